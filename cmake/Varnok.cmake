@@ -1,0 +1,43 @@
+# Helpers that keep every module's CMake to one line.
+#
+# Modules self-register their component types from static initialisers next to each class, so
+# executables link them whole: a plain static link would drop object files nothing names.
+
+set_property(GLOBAL PROPERTY VARNOK_MODULES "")
+
+# varnok_module(NAME DIR <dir> [DEPS ...]) — a static library of every .cpp under DIR.
+function(varnok_module name)
+  cmake_parse_arguments(M "" "DIR" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${M_DIR}/*.cpp)
+  if(NOT sources)
+    set(sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${M_DEPS} varnok_warnings)
+  set_property(GLOBAL APPEND PROPERTY VARNOK_MODULES ${name})
+endfunction()
+
+# varnok_link_modules(TARGET) — links every module declared so far, whole.
+function(varnok_link_modules target)
+  get_property(mods GLOBAL PROPERTY VARNOK_MODULES)
+  target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${mods}>")
+  foreach(m ${mods})
+    target_link_libraries(${target} PRIVATE ${m})
+  endforeach()
+endfunction()
+
+# varnok_test_suite(NAME DIR <dir>) — one GoogleTest executable of every .cpp under DIR.
+function(varnok_test_suite name)
+  cmake_parse_arguments(T "" "DIR" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${T_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+  varnok_link_modules(${name})
+  target_link_libraries(${name} PRIVATE varnok_test_support GTest::gtest GTest::gmock ${T_DEPS})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
+    PROPERTIES ENVIRONMENT "VARNOK_ASSETS=${CMAKE_SOURCE_DIR}/assets;VARNOK_BIN=${CMAKE_BINARY_DIR}")
+endfunction()

@@ -1,0 +1,28 @@
+#pragma once
+// The engine's debug log: plain lines, no levels. Every line goes to standard error, to varnok.log
+// in the data folder once one is opened, and to any capture a test or the automation driver holds.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class Log {
+ public:
+  static void Write(std::string_view line);
+
+  // Opens (appends to) the log file; lines written before this are not copied into it.
+  static void OpenFile(const std::string& path);
+  static void CloseFile();
+  static void SetStderr(bool on);
+
+  // Every line since the last Drain() call, oldest first. Used by the automation driver's `log`.
+  static std::vector<std::string> Drain();
+  // All lines since the last ClearCaptured(); tests use it to assert on messages.
+  static const std::vector<std::string>& Captured();
+  static void ClearCaptured();
+  static bool Contains(std::string_view fragment);
+};
+
+}  // namespace engine

@@ -1,0 +1,26 @@
+#include "engine/core/random.h"
+
+namespace engine {
+
+std::mt19937_64& Random::Engine() {
+  static std::mt19937_64 rng(0x5eed);
+  return rng;
+}
+
+void Random::Seed(uint64_t seed) { Engine().seed(seed); }
+
+int Random::Range(int minInclusive, int maxExclusive) {
+  if (maxExclusive <= minInclusive) return minInclusive;
+  std::uniform_int_distribution<int> d(minInclusive, maxExclusive - 1);
+  return d(Engine());
+}
+
+float Random::Range(float min, float max) {
+  if (max <= min) return min;
+  std::uniform_real_distribution<float> d(min, max);
+  return d(Engine());
+}
+
+float Random::Value() { return Range(0.0f, 1.0f); }
+
+}  // namespace engine

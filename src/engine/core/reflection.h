@@ -1,0 +1,359 @@
+#pragma once
+// The one registry of component types, their editor-set fields and their named handlers, plus the
+// class-level (static) fields of the game's state classes. Scene files, Invoke, button bindings,
+// instantiation and the automation driver all go through it.
+//
+// Registration sits next to each class, in its .cpp:
+//
+//   VARNOK_COMPONENT(GameSystem, engine::Behaviour) {
+//     t.Field("someEditorValue", &GameSystem::someEditorValue);
+//     t.Handler("OnHideGame", &GameSystem::OnHideGame);
+//   }
+//   VARNOK_STATICS(GameSystem) {
+//     s.Field("Timer", &GameSystem::Timer);
+//     s.Reset(&GameSystem::ResetStatics);
+//   }
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+using Json = nlohmann::json;
+class Component;
+class Object;
+
+// Turns reference values of scene files (paths) and of copies (object ids) into objects.
+class RefResolver {
+ public:
+  virtual ~RefResolver() = default;
+  // Returns nullptr and sets `error` when the value names nothing; null json is a null reference.
+  virtual Object* Resolve(const Json& value, std::string& error) const = 0;
+};
+
+// A list of calls bound by name in a scene file: [{"target": path, "component": type,
+// "method": name, "arg": value}]. Buttons' click, press and release actions are of this type.
+struct EventCall {
+  Object* target = nullptr;
+  std::string component;
+  std::string method;
+  Json arg;
+};
+struct EventList {
+  std::vector<EventCall> calls;
+  void Invoke() const;  // unknown targets or methods are logged, never fatal
+  void Add(Object* target, std::string component, std::string method, Json arg = nullptr);
+  bool empty() const { return calls.empty(); }
+};
+
+// ---- field codecs: how each field type reads and writes json ---------------------------------
+
+enum class FieldKind { Int, Float, Bool, String, Vec2, Vec3, Color, Quat, ObjectRef, ComponentRef, Event, Array, Json };
+
+// Result of a set: empty string on success, otherwise what was wrong.
+using SetError = std::string;
+
+template <class T, class Enable = void> struct FieldCodec;  // specialised below
+
+namespace detail {
+SetError ExpectNumber(const Json& v);
+Object* ResolveRef(const Json& v, const RefResolver* r, SetError& err);
+Json RefToJson(const Object* o);
+Component* FindComponentOn(Object* o, const std::type_info& t);
+}  // namespace detail
+
+template <> struct FieldCodec<int> {
+  static constexpr FieldKind kind = FieldKind::Int;
+  static Json Get(const int& v) { return v; }
+  static SetError Set(int& v, const Json& j, const RefResolver*) {
+    if (auto e = detail::ExpectNumber(j); !e.empty()) return e;
+    v = j.is_number_integer() ? j.get<int>() : static_cast<int>(j.get<double>());
+    return {};
+  }
+};
+template <class E> struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+  static constexpr FieldKind kind = FieldKind::Int;
+  static Json Get(const E& v) { return static_cast<int>(v); }
+  static SetError Set(E& v, const Json& j, const RefResolver*) {
+    if (auto e = detail::ExpectNumber(j); !e.empty()) return e;
+    v = static_cast<E>(j.get<int>());
+    return {};
+  }
+};
+template <> struct FieldCodec<float> {
+  static constexpr FieldKind kind = FieldKind::Float;
+  static Json Get(const float& v) { return v; }
+  static SetError Set(float& v, const Json& j, const RefResolver*) {
+    if (auto e = detail::ExpectNumber(j); !e.empty()) return e;
+    v = j.get<float>();
+    return {};
+  }
+};
+template <> struct FieldCodec<double> {
+  static constexpr FieldKind kind = FieldKind::Float;
+  static Json Get(const double& v) { return v; }
+  static SetError Set(double& v, const Json& j, const RefResolver*) {
+    if (auto e = detail::ExpectNumber(j); !e.empty()) return e;
+    v = j.get<double>();
+    return {};
+  }
+};
+template <> struct FieldCodec<bool> {
+  static constexpr FieldKind kind = FieldKind::Bool;
+  static Json Get(const bool& v) { return v; }
+  static SetError Set(bool& v, const Json& j, const RefResolver*) {
+    if (j.is_boolean()) { v = j.get<bool>(); return {}; }
+    if (j.is_number_integer()) { v = j.get<int>() != 0; return {}; }
+    return "expected true or false, got " + j.dump();
+  }
+};
+template <> struct FieldCodec<std::string> {
+  static constexpr FieldKind kind = FieldKind::String;
+  static Json Get(const std::string& v) { return v; }
+  static SetError Set(std::string& v, const Json& j, const RefResolver*) {
+    if (!j.is_string()) return "expected text, got " + j.dump();
+    v = j.get<std::string>();
+    return {};
+  }
+};
+SetError SetFloats(float* out, size_t n, const Json& j);
+template <> struct FieldCodec<Vec2> {
+  static constexpr FieldKind kind = FieldKind::Vec2;
+  static Json Get(const Vec2& v) { return Json::array({v.x, v.y}); }
+  static SetError Set(Vec2& v, const Json& j, const RefResolver*) { return SetFloats(&v.x, 2, j); }
+};
+template <> struct FieldCodec<Vec3> {
+  static constexpr FieldKind kind = FieldKind::Vec3;
+  static Json Get(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
+  static SetError Set(Vec3& v, const Json& j, const RefResolver*) { return SetFloats(&v.x, 3, j); }
+};
+template <> struct FieldCodec<Vec4> {
+  static constexpr FieldKind kind = FieldKind::Array;
+  static Json Get(const Vec4& v) { return Json::array({v.x, v.y, v.z, v.w}); }
+  static SetError Set(Vec4& v, const Json& j, const RefResolver*) { return SetFloats(&v.x, 4, j); }
+};
+template <> struct FieldCodec<Color> {
+  static constexpr FieldKind kind = FieldKind::Color;
+  static Json Get(const Color& c) { return Json::array({c.r, c.g, c.b, c.a}); }
+  // [r, g, b] or [r, g, b, a] in 0..1, or "#rrggbb" / "#rrggbbaa".
+  static SetError Set(Color& c, const Json& j, const RefResolver*);
+};
+template <> struct FieldCodec<Quat> {
+  static constexpr FieldKind kind = FieldKind::Quat;
+  // Euler degrees in files, like transforms.
+  static Json Get(const Quat& q);
+  static SetError Set(Quat& q, const Json& j, const RefResolver*);
+};
+template <> struct FieldCodec<Json> {
+  static constexpr FieldKind kind = FieldKind::Json;
+  static Json Get(const Json& v) { return v; }
+  static SetError Set(Json& v, const Json& j, const RefResolver*) { v = j; return {}; }
+};
+template <> struct FieldCodec<Object*> {
+  static constexpr FieldKind kind = FieldKind::ObjectRef;
+  static Json Get(Object* const& o) { return detail::RefToJson(o); }
+  static SetError Set(Object*& o, const Json& j, const RefResolver* r) {
+    SetError err;
+    o = detail::ResolveRef(j, r, err);
+    return err;
+  }
+};
+template <class C> struct FieldCodec<C*, std::enable_if_t<std::is_base_of_v<Component, C>>> {
+  static constexpr FieldKind kind = FieldKind::ComponentRef;
+  static Json Get(C* const& c);
+  static SetError Set(C*& c, const Json& j, const RefResolver* r) {
+    SetError err;
+    Object* o = detail::ResolveRef(j, r, err);
+    if (!err.empty()) return err;
+    c = nullptr;
+    if (!o) return {};
+    c = dynamic_cast<C*>(detail::FindComponentOn(o, typeid(C)));
+    if (!c) return "the object " + j.dump() + " has no component of the field's type";
+    return {};
+  }
+};
+template <> struct FieldCodec<EventList> {
+  static constexpr FieldKind kind = FieldKind::Event;
+  static Json Get(const EventList& e);
+  static SetError Set(EventList& e, const Json& j, const RefResolver* r);
+};
+template <class T> struct FieldCodec<std::vector<T>> {
+  static constexpr FieldKind kind = FieldKind::Array;
+  static Json Get(const std::vector<T>& v) {
+    Json out = Json::array();
+    for (const auto& x : v) out.push_back(FieldCodec<T>::Get(x));
+    return out;
+  }
+  static SetError Set(std::vector<T>& v, const Json& j, const RefResolver* r) {
+    if (!j.is_array()) return "expected a list, got " + j.dump();
+    std::vector<T> next(j.size());
+    for (size_t i = 0; i < j.size(); ++i) {
+      if (auto e = FieldCodec<T>::Set(next[i], j[i], r); !e.empty()) return "[" + std::to_string(i) + "]: " + e;
+    }
+    v = std::move(next);
+    return {};
+  }
+};
+
+// ---- type descriptions ------------------------------------------------------------------------
+
+struct FieldInfo {
+  std::string name;
+  FieldKind kind;
+  std::function<Json(const Component&)> get;
+  std::function<SetError(Component&, const Json&, const RefResolver*)> set;
+};
+
+struct HandlerInfo {
+  std::string name;
+  // Argument is null for handlers that take none; a wrong argument is reported, not thrown.
+  std::function<SetError(Component&, const Json&)> call;
+};
+
+struct TypeInfo {
+  std::string name;
+  std::string baseName;
+  const TypeInfo* base = nullptr;
+  std::type_index type = typeid(void);
+  std::function<std::unique_ptr<Component>()> create;  // empty for abstract types
+  std::vector<FieldInfo> fields;                        // base fields first
+  std::vector<HandlerInfo> handlers;                    // own first, then base
+
+  const FieldInfo* FindField(std::string_view n) const;
+  const HandlerInfo* FindHandler(std::string_view n) const;
+  bool IsA(const TypeInfo& other) const;
+};
+
+template <class T> class TypeBuilder {
+ public:
+  explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+  template <class M> TypeBuilder& Field(const char* name, M T::*member) {
+    info_.fields.push_back(FieldInfo{
+        name, FieldCodec<M>::kind,
+        [member](const Component& c) { return FieldCodec<M>::Get(static_cast<const T&>(c).*member); },
+        [member](Component& c, const Json& j, const RefResolver* r) {
+          return FieldCodec<M>::Set(static_cast<T&>(c).*member, j, r);
+        }});
+    return *this;
+  }
+
+  TypeBuilder& Handler(const char* name, void (T::*fn)()) {
+    info_.handlers.push_back({name, [fn](Component& c, const Json&) -> SetError {
+                                (static_cast<T&>(c).*fn)();
+                                return {};
+                              }});
+    return *this;
+  }
+  template <class A> TypeBuilder& Handler(const char* name, void (T::*fn)(A)) {
+    using Arg = std::decay_t<A>;
+    info_.handlers.push_back({name, [fn](Component& c, const Json& j) -> SetError {
+                                Arg a{};
+                                if (auto e = FieldCodec<Arg>::Set(a, j, nullptr); !e.empty()) return e;
+                                (static_cast<T&>(c).*fn)(a);
+                                return {};
+                              }});
+    return *this;
+  }
+
+ private:
+  TypeInfo& info_;
+};
+
+class Registry {
+ public:
+  // Registered at static-initialisation time; described lazily on first query, so the order in
+  // which translation units initialise does not matter.
+  template <class T> static bool Add(const char* name, const char* baseName, void (*describe)(TypeBuilder<T>&)) {
+    std::function<std::unique_ptr<Component>()> create;
+    if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
+      create = [] { return std::unique_ptr<Component>(new T()); };
+    AddRaw(name, baseName, typeid(T), std::move(create),
+           [describe](TypeInfo& info) { TypeBuilder<T> b(info); describe(b); });
+    return true;
+  }
+  static const TypeInfo* Find(std::string_view name);
+  static const TypeInfo* Find(const std::type_info& t);
+  template <class T> static const TypeInfo& Of();
+  static std::vector<const TypeInfo*> All();
+
+ private:
+  static void AddRaw(const char* name, const char* baseName, std::type_index t,
+                     std::function<std::unique_ptr<Component>()> create, std::function<void(TypeInfo&)> describe);
+};
+
+// ---- class-level state ------------------------------------------------------------------------
+
+struct StaticFieldInfo {
+  std::string name;
+  std::function<Json()> get;
+  std::function<SetError(const Json&)> set;
+};
+
+class StaticsBuilder {
+ public:
+  explicit StaticsBuilder(std::vector<StaticFieldInfo>& fields, std::function<void()>& reset)
+      : fields_(fields), reset_(reset) {}
+  template <class M> StaticsBuilder& Field(const char* name, M* field) {
+    fields_.push_back({name, [field] { return FieldCodec<M>::Get(*field); },
+                       [field](const Json& j) { return FieldCodec<M>::Set(*field, j, nullptr); }});
+    return *this;
+  }
+  StaticsBuilder& Reset(void (*fn)()) {
+    reset_ = fn;
+    return *this;
+  }
+
+ private:
+  std::vector<StaticFieldInfo>& fields_;
+  std::function<void()>& reset_;
+};
+
+class Statics {
+ public:
+  static bool Add(const char* className, void (*describe)(StaticsBuilder&));
+  static const StaticFieldInfo* Find(std::string_view className, std::string_view field);
+  static std::vector<std::string> Classes();
+  // Puts every registered class-level state back to its initial values (tests only).
+  static void ResetAll();
+};
+
+// ---- templates needing the registry -----------------------------------------------------------
+
+template <class T> const TypeInfo& Registry::Of() {
+  static const TypeInfo* info = Find(typeid(T));
+  if (!info) {
+    // A component used from code must be registered; failing loudly here beats a null deref later.
+    throw std::logic_error(std::string("component type not registered: ") + typeid(T).name());
+  }
+  return *info;
+}
+
+template <class C> Json FieldCodec<C*, std::enable_if_t<std::is_base_of_v<Component, C>>>::Get(C* const& c) {
+  return c ? detail::RefToJson(&static_cast<Component*>(c)->object()) : Json(nullptr);
+}
+
+}  // namespace engine
+
+#define VARNOK_CONCAT_(a, b) a##b
+#define VARNOK_CONCAT(a, b) VARNOK_CONCAT_(a, b)
+
+#define VARNOK_COMPONENT(Type, Base)                                                              \
+  static void VARNOK_CONCAT(VarnokDescribe_, Type)(::engine::TypeBuilder<Type> & t);              \
+  [[maybe_unused]] static const bool VARNOK_CONCAT(kVarnokRegistered_, Type) =                    \
+      ::engine::Registry::Add<Type>(#Type, #Base, &VARNOK_CONCAT(VarnokDescribe_, Type));         \
+  static void VARNOK_CONCAT(VarnokDescribe_, Type)([[maybe_unused]] ::engine::TypeBuilder<Type> & t)
+
+#define VARNOK_STATICS(Class)                                                                     \
+  static void VARNOK_CONCAT(VarnokStatics_, Class)(::engine::StaticsBuilder & s);                 \
+  [[maybe_unused]] static const bool VARNOK_CONCAT(kVarnokStatics_, Class) =                      \
+      ::engine::Statics::Add(#Class, &VARNOK_CONCAT(VarnokStatics_, Class));                      \
+  static void VARNOK_CONCAT(VarnokStatics_, Class)([[maybe_unused]] ::engine::StaticsBuilder & s)

@@ -1,0 +1,80 @@
+#pragma once
+// Scenes, the build list that numbers them, background loads, and the asset folder.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/object.h"
+
+namespace engine {
+
+class World;
+
+class Scene {
+ public:
+  Scene(World& world, std::string name, int buildIndex) : world_(world), name_(std::move(name)), buildIndex_(buildIndex) {}
+  const std::string& name() const { return name_; }
+  int buildIndex() const { return buildIndex_; }
+  const std::vector<std::unique_ptr<Object>>& roots() const { return roots_; }
+  Object* FindRoot(std::string_view name) const;
+
+ private:
+  friend class World;
+  friend class Object;
+  friend class Transform;
+  friend class SceneLoader;
+  World& world_;
+  std::string name_;
+  int buildIndex_;
+  std::vector<std::unique_ptr<Object>> roots_;
+};
+
+// assets/build.json: {"scenes": ["Entry", "MainMenu", ...]}; the position is the build index.
+class BuildList {
+ public:
+  bool Load(const std::string& assetsDir);
+  int IndexOf(std::string_view name) const;
+  std::string NameOf(int index) const;  // empty when out of range
+  int count() const { return static_cast<int>(names_.size()); }
+
+ private:
+  std::vector<std::string> names_;
+};
+
+// Progress of a background scene load, 0 to 1. The switch happens by itself when it is done.
+class AsyncOperation {
+ public:
+  float progress() const { return progress_; }
+  bool isDone() const { return done_; }
+  bool failed() const { return failed_; }
+  const std::string& sceneName() const { return sceneName_; }
+
+ private:
+  friend class World;
+  std::string sceneName_;
+  float progress_ = 0;
+  bool done_ = false;
+  bool failed_ = false;
+};
+
+// Where assets live: --assets, $VARNOK_ASSETS, assets/ next to the executable, or the source tree.
+class Assets {
+ public:
+  static std::string DefaultRoot();
+  static void SetRoot(std::string root);
+  static const std::string& Root();
+  static std::string Path(std::string_view relative);
+  // Reads a text file under the asset root; false (and `error`) when it cannot be read.
+  static bool ReadText(std::string_view relative, std::string& out, std::string* error = nullptr);
+};
+
+// Named layers: assets/layers.json {"layers": ["Default", ...]} (index = layer number).
+class Layers {
+ public:
+  static int NameToLayer(std::string_view name);  // -1 when unknown
+  static std::string LayerToName(int layer);
+  static void Load(const std::string& assetsDir);
+};
+
+}  // namespace engine

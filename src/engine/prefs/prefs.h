@@ -1,0 +1,35 @@
+#pragma once
+// The persistent preference store: string keys to an int, a float or a string.
+//
+// Writes change memory at once; Save() writes every changed key to prefs.sqlite3 in the data
+// folder in one transaction. The engine saves on scene switch, on focus loss and on quit. A
+// missing, locked or corrupt file never stops the game (see prefs.cpp for what happens).
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class Prefs {
+ public:
+  // Opens DIR/prefs.sqlite3 (creating DIR). Falls back to memory with a log line when it cannot.
+  static void Open(const std::string& dataDir);
+  // A store that lives in memory only (tests, or when no folder is usable).
+  static void OpenInMemory();
+  // Saves what is pending and closes the file; the store is then empty and in memory.
+  static void Close();
+  static bool persistent();  // true when backed by a file
+
+  static int GetInt(std::string_view key, int defaultValue = 0);
+  static float GetFloat(std::string_view key, float defaultValue = 0.0f);
+  static std::string GetString(std::string_view key, std::string_view defaultValue = "");
+  static void SetInt(std::string_view key, int value);
+  static void SetFloat(std::string_view key, float value);
+  static void SetString(std::string_view key, std::string_view value);
+  static bool HasKey(std::string_view key);
+  static void DeleteKey(std::string_view key);
+  static void DeleteAll();
+  // Flushes every changed key in one transaction. Returns false (with a log line) if it could not.
+  static bool Save();
+};
+
+}  // namespace engine
