@@ -18,25 +18,37 @@ function(varnok_module name)
   set_property(GLOBAL APPEND PROPERTY VARNOK_MODULES ${name})
 endfunction()
 
-# varnok_link_modules(TARGET) — links every module declared so far, whole.
+# varnok_link_modules(TARGET [MODULES...]) — links the given modules (default: every module
+# declared so far), whole.
 function(varnok_link_modules target)
-  get_property(mods GLOBAL PROPERTY VARNOK_MODULES)
+  set(mods ${ARGN})
+  if(NOT mods)
+    get_property(mods GLOBAL PROPERTY VARNOK_MODULES)
+  endif()
   target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${mods}>")
   foreach(m ${mods})
     target_link_libraries(${target} PRIVATE ${m})
   endforeach()
 endfunction()
 
-# varnok_test_suite(NAME DIR <dir>) — one GoogleTest executable of every .cpp under DIR.
+# varnok_test_suite(NAME DIR <dir>) — one GoogleTest executable of every .cpp under DIR. A file
+# DIR/MODULES may list the modules the suite needs (whitespace-separated); without it, all.
 function(varnok_test_suite name)
   cmake_parse_arguments(T "" "DIR" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${T_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()
+  set(mods "")
+  if(EXISTS ${CMAKE_SOURCE_DIR}/${T_DIR}/MODULES)
+    file(READ ${CMAKE_SOURCE_DIR}/${T_DIR}/MODULES mods)
+    string(REGEX REPLACE "[ \t\r\n]+" ";" mods "${mods}")
+    list(FILTER mods EXCLUDE REGEX "^$")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${T_DIR}/MODULES)
+  endif()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
-  varnok_link_modules(${name})
+  varnok_link_modules(${name} ${mods})
   target_link_libraries(${name} PRIVATE varnok_test_support GTest::gtest GTest::gmock ${T_DEPS})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "VARNOK_ASSETS=${CMAKE_SOURCE_DIR}/assets;VARNOK_BIN=${CMAKE_BINARY_DIR}")

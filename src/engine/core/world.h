@@ -75,6 +75,8 @@ class World {
   std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex);
   // Loads now, outside any frame (start-up and tests). Returns false with a log line on failure.
   bool LoadSceneNow(std::string_view name);
+  // Builds a scene from a document in memory, now (tests and tools). `name` is what it reports.
+  bool LoadSceneFromJson(std::string_view name, const Json& document);
   Scene* activeScene() const { return active_.get(); }
   Scene& persistentScene() { return *persistent_; }
   const BuildList& buildList() const { return build_; }

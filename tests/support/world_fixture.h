@@ -1,0 +1,33 @@
+#pragma once
+// A fresh headless world per test: class-level state reset, in-memory preferences, virtual clock,
+// the project's assets, and a private temporary data folder removed afterwards.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/core/world.h"
+
+namespace testsupport {
+
+class WorldFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Recreates the world (the data folder and preferences stay): a "restart" inside one test.
+  void RestartWorld();
+  // A scene built from JSON text, loaded now. Fails the test on a load error.
+  void LoadScene(const std::string& name, const std::string& jsonText);
+
+  engine::World& world() { return *world_; }
+  const std::string& dataDir() const { return dataDir_; }
+
+  std::unique_ptr<engine::World> world_;
+  std::string dataDir_;
+};
+
+// A fresh empty folder under the system's temporary folder.
+std::string MakeTempDir(const std::string& prefix = "varnok-test");
+
+}  // namespace testsupport
