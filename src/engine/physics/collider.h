@@ -1,0 +1,109 @@
+#pragma once
+// Colliders: the shapes a body or the static world is made of. Colliders on a body's object and on
+// its children form one compound body; colliders without a body above them are static geometry.
+#include <string>
+#include <vector>
+
+#include "engine/core/object.h"
+
+namespace engine {
+
+class Rigidbody;
+namespace physics_detail { struct ColliderState; }
+
+// Friction and bounciness of a surface. Touching surfaces use the average of both sides.
+struct PhysicMaterial {
+  float friction = 0.6f;
+  float bounciness = 0.0f;
+};
+
+class Collider : public Component {
+ public:
+  ~Collider() override;
+
+  // ---- editor-set ----
+  bool isTrigger = false;
+  Vec3 center{0, 0, 0};     // local offset of the shape on its object
+  // Named entry of "materials" in assets/physics.json; empty: friction and bounciness below.
+  std::string material;
+  float friction = 0.6f;
+  float bounciness = 0.0f;
+
+  // The body this collider moves with (null for static geometry). Valid after the first step or
+  // any physics query since it was enabled.
+  Rigidbody* attachedRigidbody() const;
+  PhysicMaterial sharedMaterial() const;  // resolved material
+  // World-space box around the shape as Bullet sees it; zero-size when not in the world.
+  void GetBounds(Vec3& min, Vec3& max) const;
+  // Closest point on the shape to `point` is not offered: raycasts cover the game's needs.
+
+  // Call after changing a shape field (size, radius, ...) from code outside the scene load, so
+  // the shape is rebuilt at the next step. Changes of isTrigger, center and material are noticed
+  // by themselves.
+  void MarkShapeChanged();
+
+  physics_detail::ColliderState* state() const { return state_; }
+
+ protected:
+  void Enabled() override;
+  void Disabled() override;
+  void Destroyed() override;
+
+ private:
+  friend struct physics_detail::ColliderState;
+  physics_detail::ColliderState* state_ = nullptr;
+};
+
+class BoxCollider : public Collider {
+ public:
+  Vec3 size{1, 1, 1};
+};
+
+class SphereCollider : public Collider {
+ public:
+  float radius = 0.5f;
+};
+
+// Axis of the capsule in the object's frame.
+enum class CapsuleDirection { X = 0, Y = 1, Z = 2 };
+
+class CapsuleCollider : public Collider {
+ public:
+  float radius = 0.5f;
+  float height = 2.0f;  // end to end, caps included
+  CapsuleDirection direction = CapsuleDirection::Y;
+};
+
+// A mesh as a collider. Convex: the hull of the points, usable on moving bodies. Not convex: an
+// exact triangle mesh for static or kinematic geometry (a dynamic body cannot carry one).
+// The mesh comes from `vertices` + `triangles`, or from `mesh`: an asset path to a JSON file
+// {"vertices": [[x, y, z], ...], "triangles": [i0, i1, i2, ...]}.
+class MeshCollider : public Collider {
+ public:
+  bool convex = false;
+  std::string mesh;
+  std::vector<Vec3> vertices;
+  std::vector<int> triangles;
+};
+
+// A height field: a grid of `columns` x `rows` heights (row-major, x across, z along), scaled to
+// cover `size` (x extent, y height of 1.0, z extent), with the object's position at the (0, 0)
+// corner of the grid and its lowest possible point. `heights` are 0..1. The heights come from the
+// field, or from `heightMap`: an asset path to a raw 16-bit little-endian file of
+// columns x rows samples, or a JSON file {"columns": c, "rows": r, "heights": [...]}.
+class HeightFieldCollider : public Collider {
+ public:
+  int columns = 0;
+  int rows = 0;
+  Vec3 size{100, 10, 100};
+  std::vector<float> heights;
+  std::string heightMap;
+
+  // Height in world units at a local (x, z) of the field, bilinear between samples; 0 outside.
+  float SampleHeight(float localX, float localZ) const;
+};
+
+// The terrain's collider is a height field under the name level files use.
+class TerrainCollider : public HeightFieldCollider {};
+
+}  // namespace engine

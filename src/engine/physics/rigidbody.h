@@ -1,0 +1,110 @@
+#pragma once
+// A rigid body: gives its object (and the colliders on it and below it) mass, velocity and forces,
+// simulated by the physics world at the fixed step.
+#include "engine/core/object.h"
+
+namespace engine {
+
+namespace physics_detail { struct BodyState; }
+
+enum class ForceMode {
+  Force,           // newtons, over the step
+  Acceleration,    // m/s^2 over the step, mass ignored
+  Impulse,         // N*s, at once
+  VelocityChange,  // m/s, at once, mass ignored
+};
+
+// Bit flags for Rigidbody::constraints.
+namespace RigidbodyConstraints {
+enum : int {
+  None = 0,
+  FreezePositionX = 1 << 1,
+  FreezePositionY = 1 << 2,
+  FreezePositionZ = 1 << 3,
+  FreezeRotationX = 1 << 4,
+  FreezeRotationY = 1 << 5,
+  FreezeRotationZ = 1 << 6,
+  FreezePosition = FreezePositionX | FreezePositionY | FreezePositionZ,
+  FreezeRotation = FreezeRotationX | FreezeRotationY | FreezeRotationZ,
+  FreezeAll = FreezePosition | FreezeRotation,
+};
+}
+
+enum class RigidbodyInterpolation {
+  None,         // drawn at the pose of the last step
+  Interpolate,  // drawn between the last two steps' poses (see PhysicsWorld::Render)
+};
+
+class Rigidbody : public Component {
+ public:
+  ~Rigidbody() override;
+
+  // ---- editor-set; changes made by code are taken over at the next step ----
+  float mass = 1.0f;
+  float drag = 0.0f;           // linear damping, 1/s
+  float angularDrag = 0.05f;   // angular damping, 1/s
+  bool useGravity = true;
+  // Moved by its transform (or MovePosition), pushes dynamic bodies, is not pushed itself.
+  bool isKinematic = false;
+  int constraints = RigidbodyConstraints::None;
+  RigidbodyInterpolation interpolation = RigidbodyInterpolation::None;
+  // Mass-normalised kinetic energy below which the body may fall asleep; negative: the world's.
+  float sleepThreshold = -1.0f;
+  float maxAngularVelocity = 7.0f;  // rad/s; keeps thrown cargo from spinning wildly
+
+  // ---- state held by the simulation ----
+  Vec3 velocity() const;
+  void SetVelocity(const Vec3& v);
+  Vec3 angularVelocity() const;  // rad/s, world space
+  void SetAngularVelocity(const Vec3& w);
+
+  // Local centre of mass, in the object's frame. Computed from the colliders (by volume) unless
+  // set; ResetCenterOfMass goes back to computed.
+  Vec3 centerOfMass() const;
+  void SetCenterOfMass(const Vec3& local);
+  void ResetCenterOfMass();
+  Vec3 worldCenterOfMass() const;
+  // Principal moments of inertia (local axes), computed from the colliders unless set.
+  Vec3 inertiaTensor() const;
+  void SetInertiaTensor(const Vec3& principal);
+  void ResetInertiaTensor();
+
+  // Pose of the body as the simulation holds it (the object's transform between steps).
+  Vec3 position() const;
+  Quat rotation() const;
+  // Kinematic bodies: move there over the next step, carrying what rests on them. Dynamic
+  // bodies: a teleport.
+  void MovePosition(const Vec3& position);
+  void MoveRotation(const Quat& rotation);
+  // Pose to draw this frame: between the last two steps when interpolating.
+  Vec3 interpolatedPosition() const;
+  Quat interpolatedRotation() const;
+
+  // Forces act on the next step; every call wakes the body.
+  void AddForce(const Vec3& force, ForceMode mode = ForceMode::Force);
+  void AddRelativeForce(const Vec3& localForce, ForceMode mode = ForceMode::Force);
+  void AddTorque(const Vec3& torque, ForceMode mode = ForceMode::Force);
+  void AddRelativeTorque(const Vec3& localTorque, ForceMode mode = ForceMode::Force);
+  void AddForceAtPosition(const Vec3& force, const Vec3& worldPoint, ForceMode mode = ForceMode::Force);
+
+  // Velocity of a point fixed to the body, given in world space / in the object's frame.
+  Vec3 GetPointVelocity(const Vec3& worldPoint) const;
+  Vec3 GetRelativePointVelocity(const Vec3& localPoint) const;
+
+  bool IsSleeping() const;
+  void Sleep();
+  void WakeUp();
+
+  physics_detail::BodyState* state() const { return state_; }
+
+ protected:
+  void Enabled() override;
+  void Disabled() override;
+  void Destroyed() override;
+
+ private:
+  friend struct physics_detail::BodyState;
+  physics_detail::BodyState* state_ = nullptr;
+};
+
+}  // namespace engine
