@@ -1,0 +1,18 @@
+#include "engine/prefs/prefs_flush.h"
+
+#include "engine/prefs/prefs.h"
+
+namespace engine {
+
+void PrefsFlushSystem::SceneSwitched(Scene&) { Prefs::Save(); }
+
+void PrefsFlushSystem::FocusChanged(bool focused) {
+  if (!focused) Prefs::Save();
+}
+
+void PrefsFlushSystem::Quitting() { Prefs::Save(); }
+
+// Late in the order, so writes other systems make on the same notification are in the flush.
+VARNOK_SYSTEM(PrefsFlushSystem, 1000);
+
+}  // namespace engine

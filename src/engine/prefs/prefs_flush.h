@@ -1,0 +1,16 @@
+#pragma once
+// Saves the preference store at the moments a player may leave without warning: a scene switch,
+// the window losing focus (a phone app going to the background) and quitting.
+#include "engine/core/world.h"
+
+namespace engine {
+
+class PrefsFlushSystem : public System {
+ public:
+  explicit PrefsFlushSystem(World&) {}
+  void SceneSwitched(Scene&) override;
+  void FocusChanged(bool focused) override;
+  void Quitting() override;
+};
+
+}  // namespace engine
