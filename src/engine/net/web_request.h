@@ -70,6 +70,7 @@ class WebRequest {
   std::string body_;
   std::string error_;
   bool aborted_ = false;
+  std::weak_ptr<void> client_;  // the worker that runs it; gone with its world
 };
 
 // A routine wait that ends when the request has been delivered.

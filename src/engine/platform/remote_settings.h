@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/reflection.h"
-
 namespace engine {
 
 class RemoteSettings {

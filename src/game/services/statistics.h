@@ -42,6 +42,14 @@ class Interaction {
 
   static void ResetStatics();
 
+  // Class-level state, in the order the service declares it; read it through the accessors.
+  static inline bool m_isInit = false;
+  static inline DateTime m_firstStart{};
+  static inline float m_daysFromStart = 0;
+  static inline int m_dayFromStart = 0;
+  static inline int m_dayNumBetweenStart = 0;
+  static inline int m_gameSession = 0;
+
  private:
   static float Days();
   static int DayNum();
@@ -49,11 +57,4 @@ class Interaction {
   static void SetLastDayPlay(int value);
   static int GameSessionNum();
   static void SetGameSessionNum(int value);
-
-  static inline bool m_isInit = false;
-  static inline DateTime m_firstStart{};
-  static inline float m_daysFromStart = 0;
-  static inline int m_dayFromStart = 0;
-  static inline int m_dayNumBetweenStart = 0;
-  static inline int m_gameSession = 0;
 };

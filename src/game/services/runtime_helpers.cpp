@@ -1,0 +1,161 @@
+#include "game/services/runtime_helpers.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/net/web_request.h"
+#include "engine/platform/build_settings.h"
+
+namespace {
+
+constexpr float kCheckPeriodSeconds = 2.0f;
+constexpr float kFirstCheckSeconds = 1.0f;
+// Some sites answer the check with a full page; it only has to arrive, not be used.
+constexpr size_t kCheckMaxBodyBytes = 4u << 20;
+
+bool Alive(const engine::Component* c) { return c && !c->destroyed() && !c->object().destroyed(); }
+
+engine::Object& RootOf(engine::Object& o) {
+  engine::Object* root = &o;
+  while (root->parent()) root = root->parent();
+  return *root;
+}
+
+// Finds the live host or makes one on a kept object of the given name.
+template <class Host>
+Host* EnsureHost(Host*& slot, const char* objectName) {
+  if (Alive(slot)) return slot;
+  slot = nullptr;
+  engine::World* world = engine::World::Current();
+  if (!world) {
+    engine::Log::Write(std::string(objectName) + ": no world is running, nothing can be hosted");
+    return nullptr;
+  }
+  engine::Object* object = world->CreateObject(objectName);
+  Host* host = object->AddComponent<Host>();
+  slot = host;
+  world->DontDestroyOnLoad(*object);
+  return host;
+}
+
+// Waits real time, so a paused game (time scale 0) does not hold it back. Even a zero delay ends
+// on a later frame than the call, never inside it.
+engine::Routine RunAfter(RuntimeAction action, float delay) {
+  const int64_t startFrame = engine::Time::frameCount;
+  co_await engine::WaitRealSeconds{delay};
+  if (engine::Time::frameCount == startFrame) co_await engine::WaitFrame{};
+  action();
+}
+
+template <class Host>
+void StartDelayed(Host* host, RuntimeAction action, float delay) {
+  if (!action || !(delay >= 0)) return;
+  if (host) host->StartRoutine(RunAfter(std::move(action), delay));
+}
+
+// A check whose routine dies (its host destroyed) gives up its request instead of leaving it to
+// run out its time-out.
+struct AbortUnlessDone {
+  std::shared_ptr<engine::WebRequest> request;
+  ~AbortUnlessDone() {
+    if (request && !request->isDone()) request->Abort();
+  }
+};
+
+}  // namespace
+
+// ---- OperationsRuntime ----------------------------------------------------------------------
+
+OperationsRuntime::~OperationsRuntime() {
+  if (s_instance == this) s_instance = nullptr;
+}
+
+OperationsRuntime* OperationsRuntime::Instance() { return EnsureHost(s_instance, "OperationsRuntime"); }
+
+void OperationsRuntime::RunWithDelay(RuntimeAction action, float delay) {
+  if (!action || !(delay >= 0)) return;
+  StartDelayed(Instance(), std::move(action), delay);
+}
+
+void OperationsRuntime::OnDestroy() {
+  if (s_instance == this) s_instance = nullptr;
+}
+
+void OperationsRuntime::ResetStatics() { s_instance = nullptr; }
+
+// ---- LiveOperations -------------------------------------------------------------------------
+
+LiveOperations::~LiveOperations() {
+  if (_instance == this) _instance = nullptr;
+}
+
+LiveOperations* LiveOperations::Instance() { return EnsureHost(_instance, "LiveOperations"); }
+
+void LiveOperations::RunWithDelay(RuntimeAction action, float delay) {
+  if (!action || !(delay >= 0)) return;
+  StartDelayed(Instance(), std::move(action), delay);
+}
+
+void LiveOperations::OnDestroy() {
+  if (_instance == this) _instance = nullptr;
+}
+
+void LiveOperations::ResetStatics() { _instance = nullptr; }
+
+// ---- ListenerObject -------------------------------------------------------------------------
+
+ListenerObject::~ListenerObject() {
+  if (s_instance == this) s_instance = nullptr;
+}
+
+ListenerObject* ListenerObject::Instance() { return EnsureHost(s_instance, "ListenerObject"); }
+
+void ListenerObject::OnCreate() {
+  if (Alive(s_instance) && s_instance != this) {
+    object().world().Destroy(&object());
+    return;
+  }
+  s_instance = this;
+  object().world().DontDestroyOnLoad(RootOf(object()));
+  InvokeRepeating("Update2s", kFirstCheckSeconds, kCheckPeriodSeconds);
+}
+
+void ListenerObject::OnDestroy() {
+  if (s_instance == this) s_instance = nullptr;
+}
+
+void ListenerObject::Update2s() {
+  // With the time-out below the period this only bites when game time runs faster than real time.
+  if (inFlight_ >= kMaxChecksInFlight) return;
+  StartRoutine(CheckInternetConnection());
+}
+
+engine::Routine ListenerObject::CheckInternetConnection() {
+  engine::WebRequestOptions options;
+  const float limit = kCheckPeriodSeconds * 0.9f;
+  options.timeoutSeconds = checkTimeoutSeconds > 0 ? std::min(checkTimeoutSeconds, limit) : limit;
+  options.maxBodyBytes = kCheckMaxBodyBytes;
+  AbortUnlessDone guard{engine::WebRequest::Get(engine::BuildSettings::Get("connectivity_check_url"), options)};
+  ++inFlight_;
+  co_await engine::WaitForRequest(guard.request);
+  --inFlight_;
+  m_isHasConnection = guard.request->result() == engine::WebResult::Success;
+}
+
+void ListenerObject::ResetStatics() { s_instance = nullptr; }
+
+VARNOK_COMPONENT(OperationsRuntime, engine::Behaviour) {}
+VARNOK_COMPONENT(LiveOperations, engine::Behaviour) {}
+VARNOK_COMPONENT(ListenerObject, engine::Behaviour) {
+  t.Field("m_isHasConnection", &ListenerObject::m_isHasConnection);
+  t.Field("checkTimeoutSeconds", &ListenerObject::checkTimeoutSeconds);
+  t.Handler("Update2s", &ListenerObject::Update2s);
+}
+
+VARNOK_STATICS(OperationsRuntime) { s.Reset(&OperationsRuntime::ResetStatics); }
+VARNOK_STATICS(LiveOperations) { s.Reset(&LiveOperations::ResetStatics); }
+VARNOK_STATICS(ListenerObject) { s.Reset(&ListenerObject::ResetStatics); }
