@@ -25,10 +25,14 @@ function(varnok_link_modules target)
   if(NOT mods)
     get_property(mods GLOBAL PROPERTY VARNOK_MODULES)
   endif()
-  target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${mods}>")
+  # Whole archives up front (their members all come in), then the same libraries as plain links so
+  # usage requirements, build order and the outside libraries follow as usual.
+  set(files "")
   foreach(m ${mods})
-    target_link_libraries(${target} PRIVATE ${m})
+    list(APPEND files "$<TARGET_FILE:${m}>")
   endforeach()
+  target_link_options(${target} PRIVATE "LINKER:--whole-archive" ${files} "LINKER:--no-whole-archive")
+  target_link_libraries(${target} PRIVATE ${mods})
 endfunction()
 
 # varnok_test_suite(NAME DIR <dir>) — one GoogleTest executable of every .cpp under DIR. A file

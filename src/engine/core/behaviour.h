@@ -59,6 +59,7 @@ class Behaviour : public Component {
   friend class World;
   unsigned unused_ = 0;
   bool started_ = false;
+  int slots_[4] = {-1, -1, -1, -1};  // positions in the world's per-hook lists, -1 when absent
 };
 
 }  // namespace engine

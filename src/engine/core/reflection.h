@@ -337,8 +337,11 @@ template <class T> const TypeInfo& Registry::Of() {
   return *info;
 }
 
+namespace detail {
+Json ComponentRefToJson(const Component* c);
+}
 template <class C> Json FieldCodec<C*, std::enable_if_t<std::is_base_of_v<Component, C>>>::Get(C* const& c) {
-  return c ? detail::RefToJson(&static_cast<Component*>(c)->object()) : Json(nullptr);
+  return detail::ComponentRefToJson(c);
 }
 
 }  // namespace engine

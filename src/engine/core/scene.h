@@ -16,6 +16,7 @@ class Scene {
   Scene(World& world, std::string name, int buildIndex) : world_(world), name_(std::move(name)), buildIndex_(buildIndex) {}
   const std::string& name() const { return name_; }
   int buildIndex() const { return buildIndex_; }
+  bool live() const { return live_; }  // false while a background load is still building it
   const std::vector<std::unique_ptr<Object>>& roots() const { return roots_; }
   Object* FindRoot(std::string_view name) const;
 
@@ -27,6 +28,7 @@ class Scene {
   World& world_;
   std::string name_;
   int buildIndex_;
+  bool live_ = false;
   std::vector<std::unique_ptr<Object>> roots_;
 };
 

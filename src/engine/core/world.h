@@ -116,14 +116,45 @@ class World {
   void StopRoutine(Behaviour& owner, RoutineId id);
   void StopAllRoutines(Behaviour& owner);
 
-  // ---- internals used by Object ----
+  Object* FindById(uint64_t id) const;
+
+  // ---- internals used by Object and the scene loader ----
   uint64_t NextObjectId() { return ++lastObjectId_; }
   void OnComponentAttached(Component& c);
   void OnActiveChanged(Object& o);
+  Object* MakeObject(std::string name, Object* parent, Scene& scene);
+  // Removes an object that never went live (a failed load), without lifecycle calls.
+  void DiscardUnactivated(Object* root);
+  // While one is alive, new components wait to be activated: the loader sets their fields first.
+  struct ActivationHold {
+    explicit ActivationHold(World& w);
+    ~ActivationHold();
+    World& world;
+  };
 
  private:
   friend class SceneLoader;
   struct Impl;
+  void AddToLists(Behaviour& b);
+  void RemoveFromList(Behaviour& b, int list);
+  void CompactList(int list);
+  void UpdateLive(Component& c);
+  void Refresh(Object& o);
+  void Unlink(Object& o);
+  void ForgetSubtree(Object& o);
+  void TearDownComponent(Component& c);
+  void TearDown(Object& o);
+  void FlushDestroyed();
+  void FixedStep(double fixed);
+  void RunStarts();
+  void RunList(int list);
+  void RunDue();
+  void ResumeRoutines(bool fixedStep);
+  bool QueueLoad(std::string name, std::shared_ptr<AsyncOperation> op);
+  struct PendingLoad;
+  bool BeginLoad(PendingLoad& p);
+  void SwitchTo(std::unique_ptr<Scene> next);
+  void ProcessPendingLoad();
   WorldConfig config_;
   std::unique_ptr<Impl> impl_;
   std::unique_ptr<Scene> active_;

@@ -1,0 +1,107 @@
+// The varnok executable: the game window, a headless run on the virtual clock, or the JSON-lines
+// automation driver that tests and bots use.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "app/automation_driver.h"
+#include "app/options.h"
+#include "engine/core/application.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/prefs/prefs.h"
+#if __has_include("engine/render/window.h")
+#include "engine/render/window.h"
+#define VARNOK_HAS_WINDOW 1
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string DefaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/varnok";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/varnok";
+  return ".varnok-data";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  app::Options opt;
+  std::string error;
+  if (!app::ParseOptions(argc, argv, opt, error)) {
+    std::fprintf(stderr, "varnok: %s\n%s", error.c_str(), app::Usage().c_str());
+    return 2;
+  }
+  if (opt.help) {
+    std::fputs(app::Usage().c_str(), stdout);
+    return 0;
+  }
+
+  const std::string dataDir = opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir;
+  std::error_code ec;
+  fs::create_directories(dataDir, ec);
+  engine::Application::SetPersistentDataPath(dataDir);
+  engine::Log::OpenFile(dataDir + "/varnok.log");
+  if (opt.automation) engine::Log::SetStderr(!opt.quietLog);
+  engine::Prefs::Open(dataDir);
+
+  const bool windowed = !opt.headless && !opt.automation;
+#ifdef VARNOK_HAS_WINDOW
+  if (windowed && !engine::render::DisplayAvailable()) {
+    std::fprintf(stderr, "varnok: no display found; use --headless (or run under xvfb-run)\n");
+    return 3;
+  }
+#else
+  if (windowed) {
+    std::fprintf(stderr, "varnok: this build has no window yet; use --headless or --automation\n");
+    return 3;
+  }
+#endif
+
+  engine::WorldConfig config;
+  config.headless = !windowed;
+  config.assetsDir = opt.assetsDir;
+  config.dataDir = dataDir;
+  config.seed = opt.seed;
+  if (opt.fps > 0) config.virtualFrameSeconds = 1.0f / static_cast<float>(opt.fps);
+  int code = 0;
+  {
+    engine::World world(config);
+    engine::Log::Write("varnok " + engine::Application::version() + (windowed ? "" : " headless") +
+                       ", data in " + dataDir);
+    const bool loaded = opt.scene.empty() ? (world.buildList().count() > 0 && world.LoadSceneNow(world.buildList().NameOf(0)))
+                                          : world.LoadSceneNow(opt.scene);
+    if (!loaded && !opt.automation) {
+      std::fprintf(stderr, "varnok: could not load the scene %s (see the log above)\n",
+                   opt.scene.empty() ? "at build index 0" : opt.scene.c_str());
+      code = 1;
+    } else if (opt.automation) {
+      code = app::RunAutomation(world, std::cin, std::cout);
+#ifdef VARNOK_HAS_WINDOW
+    } else if (windowed) {
+      engine::render::WindowOptions w;
+      w.fullscreen = opt.fullscreen;
+      w.width = opt.width;
+      w.height = opt.height;
+      w.screenshotPath = opt.screenshot;
+      w.frames = opt.screenshot.empty() ? opt.frames : (opt.frames > 0 ? opt.frames : 3);
+      code = engine::render::RunWindowed(world, w);
+#endif
+    } else {
+      int64_t frames = opt.frames;
+      if (frames < 0 && opt.seconds > 0) frames = static_cast<int64_t>(opt.seconds / config.virtualFrameSeconds + 0.5);
+      if (frames < 0) frames = static_cast<int64_t>(10.0 / config.virtualFrameSeconds);  // a short demo run
+      world.RunFrames(frames);
+      engine::Log::Write("headless run ended after " + std::to_string(engine::Time::frameCount) + " frames, " +
+                         std::to_string(engine::Time::time) + " s of game time");
+    }
+  }
+  engine::Prefs::Close();
+  engine::Log::CloseFile();
+  return code;
+}

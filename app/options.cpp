@@ -1,0 +1,73 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace app {
+namespace {
+
+template <class T> bool ParseNumber(const char* text, T& out) {
+  const char* end = text + std::strlen(text);
+  auto [p, ec] = std::from_chars(text, end, out);
+  return ec == std::errc() && p == end;
+}
+
+}  // namespace
+
+std::string Usage() {
+  return "usage: varnok [--headless | --automation] [--data-dir DIR] [--assets DIR] [--scene NAME]\n"
+         "              [--seconds S | --frames N] [--seed N] [--fps N]\n"
+         "              [--screenshot FILE.png] [--width W --height H] [--fullscreen]\n"
+         "  (no mode)      opens the game window at the entry scene\n"
+         "  --headless     runs without a display on the virtual clock (default 10 s of game)\n"
+         "  --automation   reads JSON commands from standard input (docs/automation.md)\n";
+}
+
+bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](const char*& v) {
+      if (i + 1 >= argc) {
+        error = a + " needs a value";
+        return false;
+      }
+      v = argv[++i];
+      return true;
+    };
+    const char* v = nullptr;
+    if (a == "--headless") o.headless = true;
+    else if (a == "--automation") o.automation = true;
+    else if (a == "--quiet-log") o.quietLog = true;
+    else if (a == "--fullscreen") o.fullscreen = true;
+    else if (a == "--help" || a == "-h") o.help = true;
+    else if (a == "--data-dir") { if (!value(v)) return false; o.dataDir = v; }
+    else if (a == "--assets") { if (!value(v)) return false; o.assetsDir = v; }
+    else if (a == "--scene") { if (!value(v)) return false; o.scene = v; }
+    else if (a == "--screenshot") { if (!value(v)) return false; o.screenshot = v; }
+    else if (a == "--seconds") {
+      if (!value(v)) return false;
+      try { o.seconds = std::stod(v); } catch (...) { error = "--seconds takes a number"; return false; }
+      if (o.seconds < 0) { error = "--seconds takes a number of 0 or more"; return false; }
+    } else if (a == "--frames") {
+      if (!value(v) || !ParseNumber(v, o.frames) || o.frames < 0) { error = "--frames takes a whole number of 0 or more"; return false; }
+    } else if (a == "--seed") {
+      if (!value(v) || !ParseNumber(v, o.seed)) { error = "--seed takes a whole number"; return false; }
+    } else if (a == "--fps") {
+      if (!value(v) || !ParseNumber(v, o.fps) || o.fps <= 0 || o.fps > 1000) { error = "--fps takes a whole number from 1 to 1000"; return false; }
+    } else if (a == "--width") {
+      if (!value(v) || !ParseNumber(v, o.width) || o.width < 64) { error = "--width takes a whole number of 64 or more"; return false; }
+    } else if (a == "--height") {
+      if (!value(v) || !ParseNumber(v, o.height) || o.height < 64) { error = "--height takes a whole number of 64 or more"; return false; }
+    } else {
+      error = "unknown option " + a;
+      return false;
+    }
+  }
+  if (o.seconds >= 0 && o.frames >= 0) {
+    error = "give --seconds or --frames, not both";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace app

@@ -1,0 +1,29 @@
+#pragma once
+// Command-line options of the varnok executable.
+#include <cstdint>
+#include <string>
+
+namespace app {
+
+struct Options {
+  bool headless = false;
+  bool automation = false;
+  bool quietLog = false;  // automation: keep standard error free of the debug log
+  bool help = false;
+  bool fullscreen = false;
+  std::string dataDir;
+  std::string assetsDir;
+  std::string scene;
+  std::string screenshot;
+  double seconds = -1;
+  int64_t frames = -1;
+  uint64_t seed = 0;
+  int fps = 0;  // headless virtual clock: frames per game second
+  int width = 1280;
+  int height = 720;
+};
+
+bool ParseOptions(int argc, char** argv, Options& out, std::string& error);
+std::string Usage();
+
+}  // namespace app

@@ -1,0 +1,156 @@
+#include "engine/core/scene.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "engine/core/log.h"
+#include "engine/core/reflection.h"
+
+namespace fs = std::filesystem;
+
+namespace engine {
+
+Object* Scene::FindRoot(std::string_view name) const {
+  for (const auto& r : roots_)
+    if (!r->destroyed() && r->name() == name) return r.get();
+  return nullptr;
+}
+
+// ---- build list -------------------------------------------------------------------------------
+
+bool BuildList::Load(const std::string& assetsDir) {
+  names_.clear();
+  std::string text, error;
+  if (!Assets::ReadText("build.json", text, &error)) {
+    Log::Write("build list: " + error);
+    return false;
+  }
+  const Json doc = Json::parse(text, nullptr, false);
+  if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
+    Log::Write("build list: build.json must be {\"scenes\": [names...]}");
+    return false;
+  }
+  for (const auto& n : doc["scenes"])
+    if (n.is_string()) names_.push_back(n.get<std::string>());
+  return true;
+}
+
+int BuildList::IndexOf(std::string_view name) const {
+  for (size_t i = 0; i < names_.size(); ++i)
+    if (names_[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+std::string BuildList::NameOf(int index) const {
+  if (index < 0 || index >= count()) return {};
+  return names_[static_cast<size_t>(index)];
+}
+
+// ---- assets -----------------------------------------------------------------------------------
+
+namespace {
+std::string& RootStorage() {
+  static std::string root;
+  return root;
+}
+
+std::string ExecutableDir() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.parent_path().string();
+}
+}  // namespace
+
+std::string Assets::DefaultRoot() {
+  if (const char* env = std::getenv("VARNOK_ASSETS"); env && *env) return env;
+  const std::string exeDir = ExecutableDir();
+  if (!exeDir.empty() && fs::exists(fs::path(exeDir) / "assets" / "build.json")) return exeDir + "/assets";
+#ifdef VARNOK_SOURCE_ASSETS
+  return VARNOK_SOURCE_ASSETS;
+#else
+  return "assets";
+#endif
+}
+
+void Assets::SetRoot(std::string root) { RootStorage() = std::move(root); }
+
+const std::string& Assets::Root() {
+  if (RootStorage().empty()) RootStorage() = DefaultRoot();
+  return RootStorage();
+}
+
+std::string Assets::Path(std::string_view relative) {
+  fs::path p = fs::path(Root()) / fs::path(relative);
+  if (fs::exists(p)) return p.string();
+  // Content generated at build time (synthesised audio, baked meshes) lives in the build folder.
+#ifdef VARNOK_GENERATED_ASSETS
+  fs::path generated = fs::path(VARNOK_GENERATED_ASSETS) / fs::path(relative);
+  if (fs::exists(generated)) return generated.string();
+#endif
+  if (const char* env = std::getenv("VARNOK_GENERATED_ASSETS"); env && *env) {
+    fs::path generated = fs::path(env) / fs::path(relative);
+    if (fs::exists(generated)) return generated.string();
+  }
+  return p.string();
+}
+
+bool Assets::ReadText(std::string_view relative, std::string& out, std::string* error) {
+  // Asset names come from data files; keep them inside the asset folders.
+  const fs::path rel(relative);
+  for (const auto& part : rel)
+    if (part == "..") {
+      if (error) *error = "asset path " + std::string(relative) + " leaves the asset folder";
+      return false;
+    }
+  const std::string path = Path(relative);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error) *error = "cannot read " + path;
+    return false;
+  }
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
+  return true;
+}
+
+// ---- layers -----------------------------------------------------------------------------------
+
+namespace {
+std::vector<std::string>& LayerNames() {
+  static std::vector<std::string> names{"Default", "TransparentFX", "Ignore Raycast", "Water", "UI", "Wheel"};
+  return names;
+}
+}  // namespace
+
+void Layers::Load(const std::string&) {
+  std::string text;
+  if (!Assets::ReadText("layers.json", text)) return;  // the built-in names stand
+  const Json doc = Json::parse(text, nullptr, false);
+  if (!doc.is_object() || !doc.contains("layers") || !doc["layers"].is_array()) {
+    Log::Write("layers: layers.json must be {\"layers\": [names...]}; using the built-in names");
+    return;
+  }
+  std::vector<std::string> names;
+  for (const auto& n : doc["layers"]) names.push_back(n.is_string() ? n.get<std::string>() : "");
+  if (names.size() > 32) names.resize(32);
+  LayerNames() = std::move(names);
+}
+
+int Layers::NameToLayer(std::string_view name) {
+  const auto& names = LayerNames();
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+std::string Layers::LayerToName(int layer) {
+  const auto& names = LayerNames();
+  if (layer < 0 || layer >= static_cast<int>(names.size())) return {};
+  return names[static_cast<size_t>(layer)];
+}
+
+}  // namespace engine

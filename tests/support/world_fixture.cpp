@@ -1,0 +1,69 @@
+#include "world_fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "engine/core/application.h"
+#include "engine/core/log.h"
+#include "engine/core/reflection.h"
+#include "engine/core/time.h"
+#include "engine/prefs/prefs.h"
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+std::string MakeTempDir(const std::string& prefix) {
+  std::random_device rd;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path p = fs::temp_directory_path() / (prefix + "-" + std::to_string(rd()));
+    std::error_code ec;
+    if (fs::create_directory(p, ec)) return p.string();
+  }
+  ADD_FAILURE() << "could not make a temporary folder";
+  return fs::temp_directory_path().string();
+}
+
+void WorldFixture::SetUp() {
+  engine::Log::SetStderr(std::getenv("VARNOK_TEST_LOG") != nullptr);
+  engine::Log::ClearCaptured();
+  engine::Log::Drain();
+  engine::Statics::ResetAll();
+  engine::WallClock::Reset();
+  engine::Application::targetFrameRate = -1;
+  engine::Application::isFocused = true;
+  dataDir_ = MakeTempDir();
+  engine::Application::SetPersistentDataPath(dataDir_);
+  engine::Prefs::OpenInMemory();
+  engine::WorldConfig config;
+  config.headless = true;
+  if (const char* assets = std::getenv("VARNOK_ASSETS")) config.assetsDir = assets;
+  config.dataDir = dataDir_;
+  world_ = std::make_unique<engine::World>(config);
+}
+
+void WorldFixture::TearDown() {
+  world_.reset();
+  engine::Prefs::Close();
+  engine::WallClock::Reset();
+  std::error_code ec;
+  fs::remove_all(dataDir_, ec);
+}
+
+void WorldFixture::RestartWorld() {
+  engine::WorldConfig config = world_->config();
+  world_.reset();
+  engine::Statics::ResetAll();
+  world_ = std::make_unique<engine::World>(config);
+}
+
+void WorldFixture::LoadScene(const std::string& name, const std::string& jsonText) {
+  const engine::Json doc = engine::Json::parse(jsonText, nullptr, false);
+  ASSERT_FALSE(doc.is_discarded()) << "test scene " << name << " is not valid JSON";
+  engine::Log::ClearCaptured();
+  const bool ok = world_->LoadSceneFromJson(name, doc);
+  ASSERT_TRUE(ok) << (engine::Log::Captured().empty() ? std::string("load failed") : engine::Log::Captured().back());
+}
+
+}  // namespace testsupport
