@@ -53,7 +53,7 @@ function(varnok_test_suite name)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
   varnok_link_modules(${name} ${mods})
-  target_link_libraries(${name} PRIVATE varnok_test_support GTest::gtest GTest::gmock ${T_DEPS})
+  target_link_libraries(${name} PRIVATE varnok_test_support GTest::gtest_main GTest::gmock ${T_DEPS})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "VARNOK_ASSETS=${CMAKE_SOURCE_DIR}/assets;VARNOK_BIN=${CMAKE_BINARY_DIR}")
 endfunction()

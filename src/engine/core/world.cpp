@@ -281,6 +281,7 @@ void World::Destroy(Object* object, float delaySeconds) {
   impl_->destroyQueue.push_back(object->id_);
   std::function<void(Object&)> mark = [&](Object& o) {
     o.destroyed_ = true;
+    for (auto& c : o.components_) c->destroyed_ = true;
     for (auto& c : o.children_) mark(*c);
   };
   mark(*object);
@@ -413,7 +414,7 @@ void World::RunStarts() {
   std::vector<Behaviour*> queue;
   queue.swap(impl_->startQueue);
   for (Behaviour* b : queue) {
-    if (!b->live_ || b->started_) continue;
+    if (!b->live_ || b->started_ || b->destroyed_) continue;
     b->started_ = true;
     Guarded(*b, "OnStart", [&] { b->OnStart(); });
   }
@@ -424,7 +425,7 @@ void World::RunList(int k) {
   const size_t n = list.size();
   for (size_t i = 0; i < n; ++i) {
     Behaviour* b = list[i];
-    if (!b || !b->started_) continue;
+    if (!b || !b->started_ || b->destroyed_) continue;
     switch (k) {
       case kPhysicsList: Guarded(*b, "OnPhysicsStep", [&] { b->OnPhysicsStep(); }); break;
       case kTickList: Guarded(*b, "OnTick", [&] { b->OnTick(); }); break;
