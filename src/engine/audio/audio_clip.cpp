@@ -1,0 +1,102 @@
+#include "engine/audio/audio_clip.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unordered_map>
+
+#include "engine/audio/audio_decoding.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Failed names stay in the cache as null, so a scene asking every frame logs once, not forever.
+std::unordered_map<std::string, AudioClipPtr>& Cache() {
+  static std::unordered_map<std::string, AudioClipPtr> cache;
+  return cache;
+}
+
+bool ReadBytes(const std::string& path, std::vector<uint8_t>& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+}  // namespace
+
+AudioClip::AudioClip(std::string name, int channels, int frequency, std::vector<int16_t> interleaved)
+    : name_(std::move(name)), channels_(channels), frequency_(frequency), data_(std::move(interleaved)) {}
+
+AudioClipPtr AudioClip::Create(std::string name, int channels, int frequency, std::vector<int16_t> interleaved) {
+  if ((channels != 1 && channels != 2) || frequency <= 0) {
+    Log::Write("audio: clip " + name + " needs one or two channels and a positive rate");
+    return nullptr;
+  }
+  auto clip = std::make_shared<const AudioClip>(name, channels, frequency, std::move(interleaved));
+  Cache()[std::move(name)] = clip;
+  return clip;
+}
+
+AudioClipPtr AudioClip::Decode(std::string name, const uint8_t* bytes, size_t size, std::string& error) {
+  audio::DecodedSound sound;
+  const bool ogg = size >= 4 && std::memcmp(bytes, "OggS", 4) == 0;
+  const bool ok = ogg ? audio::DecodeOgg(bytes, size, sound, error) : audio::DecodeWav(bytes, size, sound, error);
+  if (!ok) return nullptr;
+  return std::make_shared<const AudioClip>(std::move(name), sound.channels, sound.frequency, std::move(sound.samples));
+}
+
+AudioClipPtr AudioClip::Load(std::string_view name) {
+  const std::string key(name);
+  if (auto it = Cache().find(key); it != Cache().end()) return it->second;
+  AudioClipPtr clip;
+  // Names come from scene files; like every other asset they stay inside the asset folders.
+  bool escapes = false;
+  for (const auto& part : fs::path(key)) escapes |= part == "..";
+  if (key.empty() || escapes || fs::path(key).is_absolute()) {
+    Log::Write("audio: clip name \"" + key + "\" is not an asset name");
+  } else {
+    std::vector<std::string> candidates{key};
+    if (!fs::path(key).has_extension()) candidates = {key + ".wav", key + ".ogg"};
+    std::string found;
+    for (const auto& c : candidates) {
+      const std::string path = Assets::Path(c);
+      if (fs::is_regular_file(path)) {
+        found = path;
+        break;
+      }
+    }
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (found.empty()) {
+      Log::Write("audio: no clip named \"" + key + "\" in the assets");
+    } else if (!ReadBytes(found, bytes)) {
+      Log::Write("audio: cannot read clip " + found);
+    } else if (!(clip = Decode(key, bytes.data(), bytes.size(), error))) {
+      Log::Write("audio: clip " + found + " is not playable: " + error);
+    }
+  }
+  Cache()[key] = clip;
+  return clip;
+}
+
+void AudioClip::ResetStatics() { Cache().clear(); }
+
+SetError FieldCodec<AudioClipPtr>::Set(AudioClipPtr& c, const Json& j, const RefResolver*) {
+  if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) {
+    c = nullptr;
+    return {};
+  }
+  if (!j.is_string()) return "expected the name of an audio clip, got " + j.dump();
+  AudioClipPtr clip = AudioClip::Load(j.get<std::string>());
+  if (!clip) return "no playable audio clip named " + j.dump();
+  c = std::move(clip);
+  return {};
+}
+
+}  // namespace engine

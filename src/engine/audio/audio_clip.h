@@ -1,0 +1,54 @@
+#pragma once
+// A decoded sound: 16-bit samples, one or two channels, loaded by name from the assets (WAV or
+// OGG) and shared by every source that plays it.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/reflection.h"
+
+namespace engine {
+
+class AudioClip;
+using AudioClipPtr = std::shared_ptr<const AudioClip>;
+
+class AudioClip {
+ public:
+  AudioClip(std::string name, int channels, int frequency, std::vector<int16_t> interleaved);
+
+  const std::string& name() const { return name_; }
+  int channels() const { return channels_; }
+  int frequency() const { return frequency_; }
+  // Sample frames per channel.
+  size_t samples() const { return channels_ ? data_.size() / channels_ : 0; }
+  double length() const { return frequency_ ? static_cast<double>(samples()) / frequency_ : 0; }
+  const std::vector<int16_t>& data() const { return data_; }
+
+  // By asset name ("audio/horn_1.wav"; a name without extension also tries .wav and .ogg).
+  // Loaded once and cached; nullptr with a log line when missing or undecodable.
+  static AudioClipPtr Load(std::string_view name);
+  // A clip made in code, registered under `name` so scene copies and lookups find it too.
+  static AudioClipPtr Create(std::string name, int channels, int frequency, std::vector<int16_t> interleaved);
+  // Decodes WAV or OGG bytes (told apart by their header); nullptr and `error` when they are not
+  // a sound this engine can play.
+  static AudioClipPtr Decode(std::string name, const uint8_t* bytes, size_t size, std::string& error);
+  // Drops the cache (tests); clips still held by sources stay valid.
+  static void ResetStatics();
+
+ private:
+  std::string name_;
+  int channels_;
+  int frequency_;
+  std::vector<int16_t> data_;
+};
+
+// Clip fields in scene files hold the clip's asset name; null or "" is no clip.
+template <> struct FieldCodec<AudioClipPtr> {
+  static constexpr FieldKind kind = FieldKind::String;
+  static Json Get(const AudioClipPtr& c) { return c ? Json(c->name()) : Json(nullptr); }
+  static SetError Set(AudioClipPtr& c, const Json& j, const RefResolver*);
+};
+
+}  // namespace engine
