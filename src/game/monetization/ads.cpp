@@ -1,0 +1,140 @@
+#include "game/monetization/ads.h"
+
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "game/monetization/ads_mediation.h"
+#include "game/monetization/analytics_events.h"
+#include "game/services/save_data.h"
+#include "game/services/statistics.h"
+
+namespace {
+constexpr const char* kInterstitialCountKey = "ads_interstatial_count";
+constexpr const char* kRewardedStartedKey = "ads_rewarded_count_started";
+constexpr const char* kRewardedCompletedKey = "ads_rewarded_count_completed";
+constexpr const char* kInterstitial = "interstitial";
+constexpr const char* kRewarded = "rewarded";
+}  // namespace
+
+int AdsStartEvent::Add(Handler handler) {
+  handlers_.emplace_back(++lastId_, std::move(handler));
+  return lastId_;
+}
+
+void AdsStartEvent::Remove(int id) {
+  std::erase_if(handlers_, [id](const auto& h) { return h.first == id; });
+}
+
+void AdsStartEvent::Raise(bool started) const {
+  const auto copy = handlers_;  // a subscriber may unsubscribe itself
+  for (const auto& h : copy)
+    if (h.second) h.second(started);
+}
+
+int Ads::InterstatialCountStarted() { return SaveDataCore::GetInt(kInterstitialCountKey, 0); }
+void Ads::SetInterstatialCountStarted(int value) { SaveDataCore::SetInt(kInterstitialCountKey, value); }
+int Ads::RewardedCountStarted() { return SaveDataCore::GetInt(kRewardedStartedKey, 0); }
+void Ads::SetRewardedCountStarted(int value) { SaveDataCore::SetInt(kRewardedStartedKey, value); }
+int Ads::RewardedCountCompleted() { return SaveDataCore::GetInt(kRewardedCompletedKey, 0); }
+void Ads::SetRewardedCountCompleted(int value) { SaveDataCore::SetInt(kRewardedCompletedKey, value); }
+
+void Ads::InitAds() {
+  Interaction::SetTimer(m_timerName, m_timerOnStart);
+  if (adsType == AdsType::Mediation) AdsMediation::Init();
+}
+
+bool Ads::IsAdsInit() { return adsType == AdsType::Mediation && AdsMediation::IsAdsInit(); }
+
+bool Ads::HasRewardedVideo() { return adsType == AdsType::Mediation && AdsMediation::HasRewardedVideo(); }
+
+void Ads::ShowInterstatialAds(std::string_view placementView) {
+  const std::string placement(placementView);
+  if (!IsAdsInit()) InitAds();
+  if (Interaction::GetTimer(m_timerName) > 0) return;
+  m_placement = placement;
+  if (adsType != AdsType::Mediation) return;
+
+  const bool ready = AdsMediation::HasInterstitial();
+  AdsMediation::ShowInterstitial([placement](AdResult result) { OnInterstitialResult(placement, result); });
+  AnalyticsEvents::VideoAdsAvailable(kInterstitial, placement, ready ? "success" : "not_available");
+  if (!ready) return;
+
+  IsStartAdsEvent.Raise(true);
+  SetInterstatialCountStarted(InterstatialCountStarted() + 1);
+  Interaction::SetTimer(m_timerName, m_timerAfterAds);
+  AnalyticsEvents::VideoAdsStarted(kInterstitial, placement, "start", InterstatialCountStarted());
+}
+
+void Ads::OnInterstitialResult(const std::string& placement, AdResult result) {
+  // The next interstitial waits a full cooldown from the end of this one.
+  Interaction::SetTimer(m_timerName, m_timerAfterAds);
+  switch (result) {
+    case AdResult::completed:
+      AnalyticsEvents::VideoAdsWatch(kInterstitial, m_placement, "watched", InterstatialCountStarted());
+      break;
+    case AdResult::clicked:
+      AnalyticsEvents::VideoAdsWatch(kInterstitial, m_placement, "clicked", InterstatialCountStarted());
+      break;
+    case AdResult::skip:
+      AnalyticsEvents::VideoAdsWatch(kInterstitial, m_placement, "canceled", InterstatialCountStarted());
+      break;
+    case AdResult::failed:
+      AnalyticsEvents::VideoAdsStarted(kInterstitial, m_placement, "failed", InterstatialCountStarted());
+      break;
+  }
+  engine::Log::Write("ad interstitial " + placement + " " + ToString(result));
+  IsStartAdsEvent.Raise(false);
+}
+
+void Ads::ShowRewardedAds(std::string_view placementView, std::function<void(bool)> rewardAction) {
+  const std::string placement(placementView);
+  if (!IsAdsInit()) InitAds();
+  // Every rewarded request, ready or not, holds interstitials back.
+  Interaction::SetTimer(m_timerName, m_timerAfterAds);
+  m_placement = placement;
+  m_rewardAction = std::move(rewardAction);
+  AnalyticsEvents::VideoAdsAvailable(kRewarded, placement, HasRewardedVideo() ? "success" : "not_available");
+  if (HasRewardedVideo()) {
+    IsStartAdsEvent.Raise(true);
+    SetRewardedCountStarted(RewardedCountStarted() + 1);
+    AnalyticsEvents::VideoAdsStarted(kRewarded, placement, "start", RewardedCountStarted());
+  }
+  if (adsType == AdsType::Mediation)
+    AdsMediation::ShowRewardedVideo([placement](AdResult result) { OnRewardedResult(placement, result); });
+}
+
+void Ads::OnRewardedResult(const std::string& placement, AdResult result) {
+  Interaction::SetTimer(m_timerName, m_timerAfterAds);
+  bool earned = false;
+  switch (result) {
+    case AdResult::completed:
+    case AdResult::clicked:
+      earned = true;
+      SetRewardedCountCompleted(RewardedCountCompleted() + 1);
+      AnalyticsEvents::VideoAdsWatch(kRewarded, m_placement, result == AdResult::completed ? "watched" : "clicked",
+                                     RewardedCountCompleted());
+      break;
+    case AdResult::skip:
+      AnalyticsEvents::VideoAdsWatch(kRewarded, m_placement, "canceled", RewardedCountStarted());
+      break;
+    case AdResult::failed:
+      AnalyticsEvents::VideoAdsStarted(kRewarded, m_placement, "failed", RewardedCountStarted());
+      break;
+  }
+  // Copied first: the callback may ask for the next advertisement and replace it.
+  if (auto action = m_rewardAction) action(earned);
+  engine::Log::Write("ad rewarded " + placement + " " + ToString(result));
+  IsStartAdsEvent.Raise(false);
+}
+
+void Ads::ResetStatics() {
+  adsType = AdsType::Mediation;
+  m_placement.clear();
+  m_rewardAction = nullptr;
+  IsStartAdsEvent.Clear();
+}
+
+VARNOK_STATICS(Ads) {
+  s.Field("adsType", &Ads::adsType);
+  s.Field("m_placement", &Ads::m_placement);
+  s.Reset(&Ads::ResetStatics);
+}
