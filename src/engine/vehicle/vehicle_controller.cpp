@@ -1,0 +1,244 @@
+#include "engine/vehicle/vehicle_controller.h"
+
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/reflection.h"
+#include "engine/core/scene.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/physics/physics.h"
+#include "engine/vehicle/drivetrain.h"
+#include "engine/vehicle/vehicle_setup.h"
+#include "engine/vehicle/wheel.h"
+
+namespace engine::vehicle {
+
+VARNOK_COMPONENT(VehicleController, engine::Behaviour) {
+  t.Field("setupFile", &VehicleController::setupFile);
+  t.Field("brakeForce", &VehicleController::brakeForce);
+  t.Field("handbrakeForce", &VehicleController::handbrakeForce);
+  t.Field("topSpeedKmh", &VehicleController::topSpeedKmh);
+  t.Field("reverseTopSpeedKmh", &VehicleController::reverseTopSpeedKmh);
+  t.Field("airDrag", &VehicleController::airDrag);
+}
+
+VARNOK_STATICS(VehicleController) {
+  s.Field("Speed", &VehicleController::Speed);
+  s.Reset(&VehicleController::ResetStatics);
+}
+
+void VehicleController::ResetStatics() { Speed = 0; }
+
+void VehicleController::GetInput(float& throttleInput, float& brakeInput, float& steerInput, float& handbrakeInput,
+                                 float& clutchInput, bool& startEngineInput, int& targetGear) {
+  throttleInput = scriptedInput.throttle;
+  brakeInput = scriptedInput.brake;
+  steerInput = scriptedInput.steer;
+  handbrakeInput = scriptedInput.handbrake;
+  clutchInput = scriptedInput.clutch;
+  startEngineInput = scriptedInput.startEngine;
+  targetGear = scriptedInput.targetGear;
+}
+
+void VehicleController::FindParts() {
+  body_ = GetComponent<Rigidbody>();
+  drivetrain_ = GetComponent<Drivetrain>();
+  wheels_ = object().GetComponentsInChildren<Wheel>(true);
+}
+
+void VehicleController::OnCreate() {
+  if (!GetComponent<Rigidbody>()) object().AddComponent<Rigidbody>();
+  if (!GetComponent<Drivetrain>()) object().AddComponent<Drivetrain>();
+  FindParts();
+  scriptedInput.targetGear = drivetrain_->currentGear();
+  if (!setupFile.empty()) {
+    VehicleSetup setup;
+    std::string error;
+    if (VehicleSetup::Load(setupFile, setup, error)) ApplySetup(setup);
+    else Log::Write("Vehicle " + object().name() + ": " + error + "; the truck keeps its own values");
+  }
+}
+
+namespace {
+
+Object* Child(Object& parent, const std::string& name) {
+  for (const auto& c : parent.children())
+    if (c->name() == name && !c->destroyed()) return c.get();
+  return nullptr;
+}
+
+Object* Make(Object& parent, const std::string& name, const Vec3& localPosition, int layer) {
+  Object* o = parent.world().CreateObject(name, &parent);
+  o->transform().localPosition = localPosition;
+  if (layer >= 0) o->layer = layer;
+  return o;
+}
+
+void AddBox(Object& o, const Vec3& center, const Vec3& size) {
+  auto* box = o.AddComponent<BoxCollider>();
+  box->center = center;
+  box->size = size;
+}
+
+}  // namespace
+
+bool VehicleController::ApplySetup(const VehicleSetup& s) {
+  Object& root = object();
+  const int carLayer = Layers::NameToLayer("Car");
+  const int wheelLayer = Layers::NameToLayer("Wheel");
+  const int triggerLayer = Layers::NameToLayer("Trigger");
+
+  body_->mass = s.mass;
+  body_->SetCenterOfMass(s.centerOfMass);
+  if (carLayer >= 0) root.layer = carLayer;
+  brakeForce = s.brakeForce;
+  handbrakeForce = s.handbrakeForce;
+  topSpeedKmh = s.topSpeedKmh;
+  reverseTopSpeedKmh = s.reverseTopSpeedKmh;
+  airDrag = s.airDrag;
+  steering.maxAngle = s.steerAngle;
+  steering.highSpeedAngle = s.highSpeedSteerAngle;
+  steering.fadeSpeedKmh = s.steerFadeSpeedKmh;
+
+  Drivetrain& d = *drivetrain_;
+  d.engine.idleRpm = s.idleRpm;
+  d.engine.maxRpm = s.maxRpm;
+  d.engine.torque = TorqueCurve(s.torque);
+  d.engine.revUpRate = s.revUpRate;
+  d.engine.revDownRate = s.revDownRate;
+  d.engine.rpm = s.idleRpm;
+  d.gearbox.ratios = s.gearRatios;
+  d.gearbox.finalDrive = s.finalDrive;
+  d.gearbox.shiftTime = s.shiftTime;
+  d.efficiency = s.efficiency;
+
+  // A copy of a built truck already carries its parts; building again would double them.
+  if (!Child(root, "Wheels")) {
+    Object* bodyRoot = Make(root, "Body", Vec3(0), carLayer);
+    for (const auto& b : s.body) AddBox(*Make(*bodyRoot, b.name.empty() ? "Part" : b.name, b.center, carLayer), Vec3(0), b.size);
+
+    const auto& bed = s.bed;
+    Object* bedRoot = Make(root, "Bed", bed.floor, carLayer);
+    const float t = bed.wallThickness, h = bed.wallHeight, hw = bed.width / 2, hl = bed.length / 2;
+    AddBox(*Make(*bedRoot, "Floor", Vec3(0, -bed.floorThickness / 2, 0), carLayer), Vec3(0),
+           Vec3(bed.width + 2 * t, bed.floorThickness, bed.length + 2 * t));
+    if (h > 0) {
+      AddBox(*Make(*bedRoot, "WallLeft", Vec3(-hw - t / 2, h / 2, 0), carLayer), Vec3(0), Vec3(t, h, bed.length + 2 * t));
+      AddBox(*Make(*bedRoot, "WallRight", Vec3(hw + t / 2, h / 2, 0), carLayer), Vec3(0), Vec3(t, h, bed.length + 2 * t));
+      AddBox(*Make(*bedRoot, "WallFront", Vec3(0, h / 2, hl + t / 2), carLayer), Vec3(0), Vec3(bed.width, h, t));
+      AddBox(*Make(*bedRoot, "Tailgate", Vec3(0, h / 2, -hl - t / 2), carLayer), Vec3(0), Vec3(bed.width, h, t));
+    }
+
+    Object* wheelsRoot = Make(root, "Wheels", Vec3(0), wheelLayer);
+    for (const auto& place : s.wheels) {
+      Object* wo = Make(*wheelsRoot, place.name, place.position, wheelLayer);
+      auto* sphere = wo->AddComponent<SphereCollider>();
+      // The wheel's own shape sits at the top of its travel: it only meets the ground when the
+      // suspension bottoms out, and it is what a kerb or a wall touches first.
+      sphere->radius = s.wheelRadius;
+      auto* w = wo->AddComponent<Wheel>();
+      w->steerable = place.steerable;
+      w->driven = place.driven;
+      w->handbrakeWheel = place.handbrake;
+      w->brakeShare = place.brakeShare;
+      Make(*wo, "Model", Vec3(0, -s.suspensionLength, 0), wheelLayer);
+    }
+  }
+  for (Wheel* w : object().GetComponentsInChildren<Wheel>(true)) {
+    w->radius = s.wheelRadius;
+    w->suspensionLength = s.suspensionLength;
+    w->springFrequency = s.springFrequency;
+    w->dampingRatio = s.dampingRatio;
+    w->grip = s.grip;
+    w->lateralStiffness = s.lateralStiffness;
+    w->rollInfluence = s.rollInfluence;
+  }
+
+  // A trigger volume the truck carries under the name "BedTrigger" is fitted to the load bed, so
+  // whatever counts the cargo sees exactly what lies on the bed.
+  if (Object* trig = Child(root, "BedTrigger")) {
+    trig->transform().localPosition = s.bed.floor;
+    trig->transform().localRotation = Quat(1, 0, 0, 0);
+    if (triggerLayer >= 0) trig->layer = triggerLayer;
+    auto* box = trig->GetComponent<BoxCollider>();
+    if (!box) box = trig->AddComponent<BoxCollider>();
+    box->isTrigger = true;
+    box->center = Vec3(0, s.bed.triggerHeight / 2, 0);
+    box->size = Vec3(s.bed.width, s.bed.triggerHeight, s.bed.length);
+    box->MarkShapeChanged();
+  }
+  FindParts();
+  return true;
+}
+
+void VehicleController::OnTick() {
+  if (!drivetrain_) return;
+  Drivetrain& d = *drivetrain_;
+  DriverInput in;
+  in.targetGear = d.currentGear();
+  GetInput(in.throttle, in.brake, in.steer, in.handbrake, in.clutch, in.startEngine, in.targetGear);
+  if (in.targetGear != d.currentGear() && !d.shifting()) d.RequestShift(in.targetGear);
+
+  if (d.automaticGearbox && d.automaticReverse) {
+    switch (automaticReverse.Decide(in.throttle, in.brake, speedMs_)) {
+      case AutomaticReverse::Engage::Reverse:
+        if (d.currentGear() != Gearbox::kReverse) d.EngageGear(Gearbox::kReverse);
+        automaticReverse.reversing = true;
+        break;
+      case AutomaticReverse::Engage::First:
+        if (d.currentGear() != Gearbox::kFirst) d.EngageGear(Gearbox::kFirst);
+        automaticReverse.reversing = false;
+        break;
+      case AutomaticReverse::Engage::None:
+        break;
+    }
+  } else {
+    automaticReverse.reversing = false;
+  }
+  automaticReverse.Swap(in.throttle, in.brake);
+  input_ = in;
+  smoothing.Step(in, Time::deltaTime);
+}
+
+void VehicleController::OnPhysicsStep() {
+  if (!body_ || !drivetrain_) return;
+  const float dt = Time::fixedDeltaTime;
+  const Vec3 v = body_->velocity();
+  speedMs_ = glm::length(v);
+  forwardSpeedMs_ = glm::dot(v, transform().forward());
+  Speed = speedMs_ * 3.6f;
+
+  int grounded = 0, driven = 0;
+  float drivenRpm = 0;
+  for (Wheel* w : wheels_) {
+    w->Probe(*body_, dt);
+    if (w->grounded) ++grounded;
+    if (w->driven) { ++driven; drivenRpm += w->rpm; }
+  }
+  if (driven > 0) drivenRpm /= static_cast<float>(driven);
+
+  // The governor: the throttle fades out over the last few km/h below the truck's top speed.
+  Drivetrain& d = *drivetrain_;
+  float throttleNow = smoothing.throttle;
+  const float kmh = forwardSpeedMs_ * 3.6f;
+  if (d.gearbox.TotalRatio() > 0) throttleNow *= math::Clamp01((topSpeedKmh - kmh) / 4.0f);
+  else if (d.gearbox.TotalRatio() < 0) throttleNow *= math::Clamp01((reverseTopSpeedKmh + kmh) / 4.0f);
+  const float axle = d.Step(throttleNow, input_.clutch, input_.startEngine, drivenRpm, dt);
+
+  const float massShare = body_->mass / static_cast<float>(std::max(1, grounded));
+  const float perDriven = driven > 0 ? axle / static_cast<float>(driven) : 0.0f;
+  for (Wheel* w : wheels_) {
+    w->steerAngle = w->steerable ? steering.AngleFor(smoothing.steer, speedKmh()) : 0.0f;
+    float brakeN = smoothing.brake * brakeForce * w->brakeShare;
+    float lateral = 1.0f;
+    if (w->handbrakeWheel) {
+      brakeN += smoothing.handbrake * handbrakeForce;
+      lateral = 1.0f - 0.5f * smoothing.handbrake;
+    }
+    w->Apply(*body_, w->driven ? perDriven : 0.0f, brakeN, massShare, dt, lateral);
+  }
+  if (airDrag > 0 && speedMs_ > 0) body_->AddForce(-v * speedMs_ * airDrag);
+}
+
+}  // namespace engine::vehicle

@@ -1,0 +1,114 @@
+#include "engine/vehicle/wheel.h"
+
+#include <cmath>
+
+#include "engine/core/reflection.h"
+#include "engine/physics/physics.h"
+
+namespace engine::vehicle {
+
+VARNOK_COMPONENT(Wheel, engine::Behaviour) {
+  t.Field("radius", &Wheel::radius);
+  t.Field("suspensionLength", &Wheel::suspensionLength);
+  t.Field("springFrequency", &Wheel::springFrequency);
+  t.Field("dampingRatio", &Wheel::dampingRatio);
+  t.Field("grip", &Wheel::grip);
+  t.Field("lateralStiffness", &Wheel::lateralStiffness);
+  t.Field("steerable", &Wheel::steerable);
+  t.Field("driven", &Wheel::driven);
+  t.Field("handbrakeWheel", &Wheel::handbrakeWheel);
+  t.Field("brakeShare", &Wheel::brakeShare);
+  t.Field("rollInfluence", &Wheel::rollInfluence);
+}
+
+namespace {
+int GroundMask() {
+  // Water is a volume to drive through, not a surface to stand on.
+  static const int water = LayerMask::GetMask({"Water"});
+  return Physics::DefaultRaycastLayers() & ~water;
+}
+}  // namespace
+
+void Wheel::Probe(Rigidbody& body, float dt) {
+  const Vec3 origin = transform().position();
+  const Vec3 down = -transform().up();
+  const float reach = suspensionLength + radius;
+  RaycastHit hit;
+  lastCompression_ = hadContact_ ? compression : 0.0f;
+  if (Physics::RaycastIgnoring(&body, origin, down, reach, GroundMask(), hit, QueryTriggerInteraction::Ignore)) {
+    grounded = true;
+    compression = std::clamp(reach - hit.distance, 0.0f, suspensionLength);
+    contactPoint = hit.point;
+    contactNormal = hit.normal;
+    groundCollider = hit.collider;
+  } else {
+    grounded = false;
+    compression = 0;
+    groundCollider = nullptr;
+    load = 0;
+  }
+  hadContact_ = grounded;
+}
+
+void Wheel::Apply(Rigidbody& body, float driveTorque, float brakeForce, float massShare, float dt,
+                  float lateralGripScale) {
+  const float circumference = 2.0f * math::kPi * radius;
+  if (!grounded || dt <= 0) {
+    // In the air the wheel keeps spinning and slowly runs down.
+    rpm *= std::max(0.0f, 1.0f - 0.5f * dt);
+    slipping = false;
+    forwardSlip = sideSlip = 0;
+    spinAngle = std::fmod(spinAngle + rpm * 6.0f * dt, 360.0f);
+    return;
+  }
+  const Vec3 up = transform().up();
+  const float gravity = std::fabs(Physics::gravity().y);
+  const float compressionSpeed = (compression - lastCompression_) / dt;
+  Suspension spring{suspensionLength, springFrequency, dampingRatio};
+  load = spring.Force(compression, compressionSpeed, massShare, gravity);
+  if (load > 0) body.AddForceAtPosition(contactNormal * load, contactPoint);
+
+  // Heading of the tyre on the ground: the body's forward turned by the steering, laid flat on
+  // the contact plane.
+  const Quat steer = glm::angleAxis(steerAngle * math::kDeg2Rad, up);
+  Vec3 heading = steer * transform().forward();
+  heading -= contactNormal * glm::dot(heading, contactNormal);
+  const float len = glm::length(heading);
+  if (len < 1e-4f) return;  // a wheel standing on a wall has no heading
+  heading /= len;
+  const Vec3 side = glm::cross(contactNormal, heading);
+
+  const Vec3 v = body.GetPointVelocity(contactPoint);
+  const float vf = glm::dot(v, heading);
+  const float vs = glm::dot(v, side);
+  Tyre tyre{grip, lateralStiffness};
+  const TyreForces f = tyre.Solve(load, vf, vs, driveTorque / radius, brakeForce, massShare, dt, lateralGripScale);
+
+  const Vec3 com = body.worldCenterOfMass();
+  const Vec3 at = contactPoint + up * (glm::dot(com - contactPoint, up) * std::clamp(rollInfluence, 0.0f, 1.0f));
+  body.AddForceAtPosition(heading * f.longitudinal + side * f.lateral, at);
+
+  forwardSlip = f.slipping ? (driveTorque / radius - f.longitudinal) / std::max(1.0f, massShare) : 0.0f;
+  sideSlip = vs;
+  slipping = f.slipping;
+  rpm = vf / circumference * 60.0f;
+  spinAngle = std::fmod(spinAngle + rpm * 6.0f * dt, 360.0f);
+}
+
+Vec3 Wheel::hubPosition() const {
+  const float drop = grounded ? suspensionLength - compression : suspensionLength;
+  return transform().position() - transform().up() * drop;
+}
+
+void Wheel::UpdateModel() {
+  if (!modelLooked_) {
+    modelLooked_ = true;
+    if (Transform* m = transform().Find("Model")) model_ = &m->object();
+  }
+  if (!model_) return;
+  const float drop = grounded ? suspensionLength - compression : suspensionLength;
+  model_->transform().localPosition = Vec3(0, -drop, 0);
+  model_->transform().localRotation = math::FromEuler(Vec3(spinAngle, steerAngle, 0));
+}
+
+}  // namespace engine::vehicle
