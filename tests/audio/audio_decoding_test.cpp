@@ -1,0 +1,222 @@
+// WAV and OGG decoding: every sample layout we accept turns into the same 16-bit values, and
+// broken files turn into an error, never a crash or garbage.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_decoding.h"
+
+namespace {
+
+using engine::audio::DecodedSound;
+
+void Put16(std::vector<uint8_t>& b, uint16_t v) { b.push_back(v & 0xFF); b.push_back(v >> 8); }
+void Put32(std::vector<uint8_t>& b, uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back((v >> (8 * i)) & 0xFF); }
+void PutTag(std::vector<uint8_t>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+
+struct WavSpec {
+  uint16_t format = 1;
+  uint16_t channels = 1;
+  uint32_t rate = 8000;
+  uint16_t bits = 16;
+  bool extensible = false;
+  std::vector<uint8_t> extraChunkBeforeData;  // e.g. an odd-sized LIST chunk
+};
+
+WavSpec Spec(uint16_t format, uint16_t channels, uint32_t rate, uint16_t bits, bool extensible = false) {
+  WavSpec s;
+  s.format = format;
+  s.channels = channels;
+  s.rate = rate;
+  s.bits = bits;
+  s.extensible = extensible;
+  return s;
+}
+
+// A RIFF file around `samples` (raw bytes in the stated layout).
+std::vector<uint8_t> MakeWav(const WavSpec& s, const std::vector<uint8_t>& samples, int64_t declaredData = -1) {
+  std::vector<uint8_t> b;
+  b.reserve(64 + samples.size());
+  PutTag(b, "RIFF");
+  Put32(b, 0);  // patched below
+  PutTag(b, "WAVE");
+  PutTag(b, "fmt ");
+  Put32(b, s.extensible ? 40 : 16);
+  Put16(b, s.extensible ? 0xFFFE : s.format);
+  Put16(b, s.channels);
+  Put32(b, s.rate);
+  Put32(b, s.rate * s.channels * s.bits / 8);
+  Put16(b, static_cast<uint16_t>(s.channels * s.bits / 8));
+  Put16(b, s.bits);
+  if (s.extensible) {
+    Put16(b, 22);
+    Put16(b, s.bits);
+    Put32(b, s.channels == 2 ? 3 : 4);
+    Put16(b, s.format);  // sub-format GUID: format tag, then the fixed tail
+    const uint8_t tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    b.insert(b.end(), tail, tail + 14);
+  }
+  b.insert(b.end(), s.extraChunkBeforeData.begin(), s.extraChunkBeforeData.end());
+  PutTag(b, "data");
+  Put32(b, declaredData >= 0 ? static_cast<uint32_t>(declaredData) : static_cast<uint32_t>(samples.size()));
+  b.insert(b.end(), samples.begin(), samples.end());
+  const uint32_t riff = static_cast<uint32_t>(b.size() - 8);
+  std::memcpy(&b[4], &riff, 4);
+  return b;
+}
+
+template <class T> std::vector<uint8_t> Bytes(const std::vector<T>& v) {
+  std::vector<uint8_t> b(v.size() * sizeof(T));
+  std::memcpy(b.data(), v.data(), b.size());
+  return b;
+}
+
+std::vector<uint8_t> Pcm24(const std::vector<int32_t>& v) {
+  std::vector<uint8_t> b;
+  for (int32_t x : v) for (int i = 0; i < 3; ++i) b.push_back((static_cast<uint32_t>(x) >> (8 * i)) & 0xFF);
+  return b;
+}
+
+// Full scale up, silence, half scale down, in every layout: all must read back alike.
+struct LayoutCase {
+  const char* name;
+  WavSpec spec;
+  std::vector<uint8_t> samples;
+};
+
+TEST(WavDecoding, EverySampleLayoutReadsAsTheSameSixteenBitValues) {
+  const std::vector<LayoutCase> cases = {
+      {"pcm8", Spec(1, 1, 8000, 8), {255, 128, 64}},
+      {"pcm16", Spec(1, 1, 8000, 16), Bytes(std::vector<int16_t>{32767, 0, -16384})},
+      {"pcm24", Spec(1, 1, 8000, 24), Pcm24({8388607, 0, -4194304})},
+      {"pcm32", Spec(1, 1, 8000, 32), Bytes(std::vector<int32_t>{2147483647, 0, -1073741824})},
+      {"float32", Spec(3, 1, 8000, 32), Bytes(std::vector<float>{1.0f, 0.0f, -0.5f})},
+      {"float64", Spec(3, 1, 8000, 64), Bytes(std::vector<double>{1.0, 0.0, -0.5})},
+      {"extensible pcm16", Spec(1, 1, 8000, 16, true), Bytes(std::vector<int16_t>{32767, 0, -16384})},
+      {"extensible float32", Spec(3, 1, 8000, 32, true), Bytes(std::vector<float>{1.0f, 0.0f, -0.5f})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = MakeWav(c.spec, c.samples);
+    DecodedSound out;
+    std::string error;
+    ASSERT_TRUE(engine::audio::DecodeWav(file.data(), file.size(), out, error)) << error;
+    EXPECT_EQ(out.channels, 1);
+    EXPECT_EQ(out.frequency, 8000);
+    ASSERT_EQ(out.samples.size(), 3u);
+    EXPECT_NEAR(out.samples[0], 32767, 256);
+    EXPECT_NEAR(out.samples[1], 0, 1);
+    EXPECT_NEAR(out.samples[2], -16384, 1);
+  }
+}
+
+TEST(WavDecoding, StereoKeepsChannelOrderAndSkipsPaddedChunks) {
+  WavSpec s = Spec(1, 2, 22050, 16);
+  // An odd-sized chunk is followed by one pad byte; missing it would misread everything after.
+  s.extraChunkBeforeData = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
+  const auto file = MakeWav(s, Bytes(std::vector<int16_t>{100, -100, 200, -200}));
+  DecodedSound out;
+  std::string error;
+  ASSERT_TRUE(engine::audio::DecodeWav(file.data(), file.size(), out, error)) << error;
+  EXPECT_EQ(out.channels, 2);
+  EXPECT_EQ(out.frequency, 22050);
+  EXPECT_EQ(out.samples, (std::vector<int16_t>{100, -100, 200, -200}));
+}
+
+TEST(WavDecoding, DataSizeBeyondTheFileKeepsTheWholeFramesThatArePresent) {
+  // Streaming writers that were cut off declare more (or ~0) bytes than they wrote.
+  const auto samples = Bytes(std::vector<int16_t>{1, 2, 3});
+  for (int64_t declared : {int64_t{1000}, int64_t{0xFFFFFFFF}, int64_t{0}}) {
+    SCOPED_TRACE(declared);
+    auto file = MakeWav(Spec(1, 1, 8000, 16), samples, declared);
+    file.push_back(0x7F);  // half a frame torn off at the end
+    DecodedSound out;
+    std::string error;
+    ASSERT_TRUE(engine::audio::DecodeWav(file.data(), file.size(), out, error)) << error;
+    EXPECT_EQ(out.samples, (std::vector<int16_t>{1, 2, 3}));
+  }
+}
+
+TEST(WavDecoding, BrokenOrUnsupportedFilesAreRefusedWithAReason) {
+  const auto good = MakeWav(Spec(1, 1, 8000, 16), Bytes(std::vector<int16_t>{1, 2}));
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Case> cases = {
+      {"empty", {}},
+      {"not riff", std::vector<uint8_t>(64, 'x')},
+      {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 12)},
+      {"cut inside fmt", std::vector<uint8_t>(good.begin(), good.begin() + 28)},
+      {"no data chunk", std::vector<uint8_t>(good.begin(), good.begin() + 36)},
+      {"three channels", MakeWav(Spec(1, 3, 8000, 16), Bytes(std::vector<int16_t>{1, 2, 3}))},
+      {"adpcm", MakeWav(Spec(2, 1, 8000, 4), std::vector<uint8_t>{0, 0, 0, 0})},
+      {"12-bit pcm", MakeWav(Spec(1, 1, 8000, 12), std::vector<uint8_t>{0, 0, 0, 0})},
+      {"zero rate", MakeWav(Spec(1, 1, 0, 16), Bytes(std::vector<int16_t>{1}))},
+      {"no samples", MakeWav(Spec(1, 1, 8000, 16), {})},
+      {"huge chunk size", good},
+  };
+  // A chunk before data claiming 4 GB must not send the reader past the end.
+  std::vector<uint8_t>& huge = cases.back().bytes;
+  huge.insert(huge.begin() + 36, {'J', 'U', 'N', 'K', 0xF0, 0xFF, 0xFF, 0xFF});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DecodedSound out;
+    std::string error;
+    EXPECT_FALSE(engine::audio::DecodeWav(c.bytes.data(), c.bytes.size(), out, error));
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+std::vector<uint8_t> ReadFixture(const char* name) {
+  const auto path = std::filesystem::path(__FILE__).parent_path() / name;
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+double Rms(const std::vector<int16_t>& s, int channels, int channel) {
+  double sum = 0;
+  size_t n = 0;
+  for (size_t i = channel; i < s.size(); i += channels, ++n) sum += (s[i] / 32768.0) * (s[i] / 32768.0);
+  return n ? std::sqrt(sum / n) : 0;
+}
+
+TEST(OggDecoding, DecodesAStereoVorbisFileWithItsLengthAndChannels) {
+  // Half a second at 22050 Hz: a 440 Hz tone at half scale on the left, silence on the right.
+  const auto bytes = ReadFixture("tone_left_440.ogg");
+  ASSERT_FALSE(bytes.empty());
+  std::string error;
+  auto clip = engine::AudioClip::Decode("tone", bytes.data(), bytes.size(), error);
+  ASSERT_TRUE(clip) << error;
+  EXPECT_EQ(clip->channels(), 2);
+  EXPECT_EQ(clip->frequency(), 22050);
+  EXPECT_NEAR(clip->length(), 0.5, 0.01);
+  EXPECT_NEAR(Rms(clip->data(), 2, 0), 0.5 / std::sqrt(2.0), 0.03);
+  EXPECT_LT(Rms(clip->data(), 2, 1), 0.01);
+}
+
+TEST(OggDecoding, DamagedStreamsAreRefusedWithAReason) {
+  const auto bytes = ReadFixture("tone_left_440.ogg");
+  ASSERT_GT(bytes.size(), 200u);
+  std::vector<uint8_t> garbledHeaders = bytes;
+  for (size_t i = 30; i < 200; ++i) garbledHeaders[i] ^= 0x5A;
+  const std::vector<std::vector<uint8_t>> cases = {
+      {'O', 'g', 'g', 'S'},
+      std::vector<uint8_t>(bytes.begin(), bytes.begin() + 100),
+      garbledHeaders,
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    DecodedSound out;
+    std::string error;
+    EXPECT_FALSE(engine::audio::DecodeOgg(cases[i].data(), cases[i].size(), out, error));
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+}  // namespace
