@@ -2,6 +2,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/behaviour.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
@@ -68,10 +69,19 @@ Component* Object::AddComponent(std::string_view typeName) {
   return Attach(type->create(), *type);
 }
 
+Component* Object::AddComponent(const TypeInfo& type) {
+  if (!type.create) {
+    Log::Write("AddComponent: \"" + type.name + "\" cannot be placed on an object (" + Path() + ")");
+    return nullptr;
+  }
+  return Attach(type.create(), type);
+}
+
 Component* Object::Attach(std::unique_ptr<Component> c, const TypeInfo& type) {
   Component* raw = c.get();
   raw->object_ = this;
   raw->type_ = &type;
+  raw->isBehaviour_ = dynamic_cast<Behaviour*>(raw) != nullptr;
   components_.push_back(std::move(c));
   world_->OnComponentAttached(*raw);
   return raw;

@@ -58,6 +58,7 @@ class Component {
   bool awoken_ = false;
   bool live_ = false;  // between Enabled() and Disabled()
   bool destroyed_ = false;
+  bool isBehaviour_ = false;
 };
 
 class Transform {
@@ -142,6 +143,7 @@ class Object {
   template <class T> T* AddComponent();
   // Adds a registered type by name; nullptr (with a log line) when the name is unknown.
   Component* AddComponent(std::string_view typeName);
+  Component* AddComponent(const TypeInfo& type);
 
  private:
   friend class World;
@@ -156,6 +158,7 @@ class Object {
   std::string name_;
   bool activeSelf_ = true;
   bool destroyed_ = false;
+  bool gone_ = false;  // torn down; freed by the next sweep of its owner's list
   Transform transform_;
   Object* parent_ = nullptr;
   Scene* scene_ = nullptr;  // only meaningful on roots; children ask their root

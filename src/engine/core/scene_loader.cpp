@@ -143,11 +143,11 @@ bool SceneLoader::Parse(const std::string& text) {
     error_ = impl_->source + ": not valid JSON";
     return false;
   }
-  return Use(doc);
+  return Use(std::move(doc));
 }
 
-bool SceneLoader::Use(const Json& document) {
-  impl_->document = document;
+bool SceneLoader::Use(Json document) {
+  impl_->document = std::move(document);
   const Json& doc = impl_->document;
   const Json* objects = nullptr;
   if (doc.is_object() && doc.contains("objects")) objects = &doc["objects"];
@@ -277,7 +277,7 @@ bool SceneLoader::CreateSome(size_t budget) {
         const TypeInfo* type = Registry::Find(typeName);
         if (!type) { error_ = m.source + ": " + cwhere + ": unknown component \"" + typeName + "\""; return false; }
         if (!type->create) { error_ = m.source + ": " + cwhere + ": \"" + typeName + "\" cannot be placed on an object"; return false; }
-        Component* c = o->AddComponent(typeName);
+        Component* c = o->AddComponent(*type);
         if (auto eit = cs.find("enabled"); eit != cs.end()) {
           if (!eit->is_boolean()) { error_ = m.source + ": " + cwhere + ": \"enabled\" must be true or false"; return false; }
           c->SetEnabled(eit->get<bool>());

@@ -31,7 +31,7 @@ class SceneLoader {
 
   // Parses the document text. False (see error()) when it is not valid.
   bool Parse(const std::string& text);
-  bool Use(const Json& document);
+  bool Use(Json document);
   // Creates objects until about `budget` more exist; true once every object of the document is made.
   bool CreateSome(size_t budget);
   // Sets every field. False on the first bad field, unknown component or dangling reference.

@@ -191,7 +191,7 @@ void World::UpdateLive(Component& c) {
   if (impl_->hold > 0 || c.destroyed_) return;
   Scene* scene = c.object_->scene();
   if (!scene || !scene->live_) return;
-  Behaviour* b = dynamic_cast<Behaviour*>(&c);
+  Behaviour* b = c.isBehaviour_ ? static_cast<Behaviour*>(&c) : nullptr;
   bool active = c.object_->activeInHierarchy();
   if (active && !c.awoken_) {
     c.awoken_ = true;
@@ -203,7 +203,7 @@ void World::UpdateLive(Component& c) {
   const bool want = active && c.enabled_ && c.awoken_;
   if (want && !c.live_) {
     c.live_ = true;
-    if (b) AddToLists(*b);
+    if (b && b->started_) AddToLists(*b);  // not yet started: it joins the lists after OnStart
     for (auto& s : systems_) s->ComponentActiveChanged(c, true);
     Guarded(c, "OnEnable", [&] { c.Enabled(); });
     if (b && !b->started_ && c.live_) impl_->startQueue.push_back(b);
@@ -260,6 +260,7 @@ void World::Unlink(Object& o) {
 }
 
 void World::ForgetSubtree(Object& o) {
+  o.gone_ = true;
   impl_->byId.erase(o.id_);
   for (auto& c : o.children_) ForgetSubtree(*c);
 }
@@ -281,7 +282,11 @@ void World::Destroy(Object* object, float delaySeconds) {
   impl_->destroyQueue.push_back(object->id_);
   std::function<void(Object&)> mark = [&](Object& o) {
     o.destroyed_ = true;
-    for (auto& c : o.components_) c->destroyed_ = true;
+    for (auto& c : o.components_) {
+      c->destroyed_ = true;
+      if (c->isBehaviour_)
+        for (int k = 0; k < 4; ++k) RemoveFromList(static_cast<Behaviour&>(*c), k);
+    }
     for (auto& c : o.children_) mark(*c);
   };
   mark(*object);
@@ -290,11 +295,13 @@ void World::Destroy(Object* object, float delaySeconds) {
 void World::Destroy(Component* component) {
   if (!component || component->destroyed_) return;
   component->destroyed_ = true;
+  if (component->isBehaviour_)
+    for (int k = 0; k < 4; ++k) RemoveFromList(static_cast<Behaviour&>(*component), k);
   impl_->componentDestroyQueue.push_back(component);
 }
 
 void World::TearDownComponent(Component& c) {
-  Behaviour* b = dynamic_cast<Behaviour*>(&c);
+  Behaviour* b = c.isBehaviour_ ? static_cast<Behaviour*>(&c) : nullptr;
   if (c.live_) {
     c.live_ = false;
     if (b) for (int k = 0; k < 4; ++k) RemoveFromList(*b, k);
@@ -347,12 +354,29 @@ void World::FlushDestroyed() {
     }
     std::vector<uint64_t> ids;
     ids.swap(impl_->destroyQueue);
+    std::vector<Object*> owners;  // parents whose child lists lost members
+    bool rootsChanged = false;
     for (uint64_t id : ids) {
       Object* o = FindById(id);
       if (!o) continue;  // went with an ancestor already
       TearDown(*o);
-      ForgetSubtree(*o);
-      Unlink(*o);
+      ForgetSubtree(*o);  // from here on its descendants are not found again
+      if (o->parent_) owners.push_back(o->parent_);
+      else rootsChanged = true;
+    }
+    // Unlink in bulk: erasing one by one from a long root list is quadratic, and a scene switch
+    // destroys every root at once.
+    auto sweep = [](std::vector<std::unique_ptr<Object>>& list) {
+      list.erase(std::remove_if(list.begin(), list.end(), [](const auto& o) { return o->gone_; }), list.end());
+    };
+    std::sort(owners.begin(), owners.end());
+    owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+    for (Object* p : owners)
+      if (!p->destroyed_) sweep(p->children_);  // a destroyed owner goes with its own subtree
+    if (rootsChanged) {
+      sweep(active_->roots_);
+      sweep(persistent_->roots_);
+      if (impl_->pending && impl_->pending->staging) sweep(impl_->pending->staging->roots_);
     }
   }
   for (int k = 0; k < 4; ++k) CompactList(k);
@@ -386,12 +410,12 @@ void World::Frame(double realDelta) {
   Time::deltaTime = static_cast<float>(dt);
 
   RunStarts();
-  RunList(kTickList);
+  RunList<kTickList>();
   RunDue();
-  RunList(kLateList);
+  RunList<kLateList>();
 
   for (auto& s : systems_) s->Render();
-  RunList(kGuiList);
+  RunList<kGuiList>();
   for (auto& s : systems_) s->Gui();
 
   FlushDestroyed();
@@ -404,7 +428,7 @@ void World::FixedStep(double fixed) {
   Time::deltaTime = static_cast<float>(fixed);
   Time::time = static_cast<float>(impl_->fixedTime);
   Time::fixedTime = static_cast<float>(impl_->fixedTime);
-  RunList(kPhysicsList);
+  RunList<kPhysicsList>();
   for (auto& s : systems_) s->FixedStep();
   ResumeRoutines(true);
   Time::inFixedStep = false;
@@ -417,25 +441,36 @@ void World::RunStarts() {
     if (!b->live_ || b->started_ || b->destroyed_) continue;
     b->started_ = true;
     Guarded(*b, "OnStart", [&] { b->OnStart(); });
+    if (b->live_ && !b->destroyed_) AddToLists(*b);
   }
 }
 
-void World::RunList(int k) {
+template <int k> void World::RunList() {
+  // The lists hold only started, live behaviours (destroy and disable take them out at once), so
+  // the loop is a null check and a virtual call: its cost is what the per-frame budget is made of.
+  constexpr void (Behaviour::*kHook)() = k == kPhysicsList ? &Behaviour::OnPhysicsStep
+                                         : k == kTickList  ? &Behaviour::OnTick
+                                         : k == kLateList  ? &Behaviour::OnLateTick
+                                                           : &Behaviour::OnGui;
+  constexpr const char* kName = k == kPhysicsList ? "OnPhysicsStep" : k == kTickList ? "OnTick" : k == kLateList ? "OnLateTick" : "OnGui";
   auto& list = impl_->lists[k];
   const size_t n = list.size();
   for (size_t i = 0; i < n; ++i) {
     Behaviour* b = list[i];
-    if (!b || !b->started_ || b->destroyed_) continue;
-    switch (k) {
-      case kPhysicsList: Guarded(*b, "OnPhysicsStep", [&] { b->OnPhysicsStep(); }); break;
-      case kTickList: Guarded(*b, "OnTick", [&] { b->OnTick(); }); break;
-      case kLateList: Guarded(*b, "OnLateTick", [&] { b->OnLateTick(); }); break;
-      default: Guarded(*b, "OnGui", [&] { b->OnGui(); }); break;
+    if (!b) continue;
+    try {
+      (b->*kHook)();
+    } catch (...) {
+      ReportException(*b, kName);
     }
     // The base hook marks itself unused: drop the behaviour from this list for good.
-    if (list[i] == b && (b->unused_ & kListBits[k])) RemoveFromList(*b, k);
+    if ((b->unused_ & kListBits[k]) && list[i] == b) RemoveFromList(*b, k);
   }
   CompactList(k);
+}
+
+void World::ReportException(Behaviour& b, const char* hook) {
+  Guarded(b, hook, [] { throw; });
 }
 
 void World::RunFrames(int64_t n) {
@@ -692,10 +727,10 @@ bool World::LoadSceneNow(std::string_view name) {
   return true;
 }
 
-bool World::LoadSceneFromJson(std::string_view name, const Json& document) {
+bool World::LoadSceneFromJson(std::string_view name, Json document) {
   auto staging = std::make_unique<Scene>(*this, std::string(name), build_.IndexOf(name));
   SceneLoader loader(*this, std::string(name), *staging);
-  if (!loader.Use(document) || !loader.Finish()) {
+  if (!loader.Use(std::move(document)) || !loader.Finish()) {
     Log::Write("LoadScene " + std::string(name) + ": " + loader.error());
     loader.Abandon();
     return false;

@@ -76,7 +76,7 @@ class World {
   // Loads now, outside any frame (start-up and tests). Returns false with a log line on failure.
   bool LoadSceneNow(std::string_view name);
   // Builds a scene from a document in memory, now (tests and tools). `name` is what it reports.
-  bool LoadSceneFromJson(std::string_view name, const Json& document);
+  bool LoadSceneFromJson(std::string_view name, Json document);
   Scene* activeScene() const { return active_.get(); }
   Scene& persistentScene() { return *persistent_; }
   const BuildList& buildList() const { return build_; }
@@ -147,7 +147,8 @@ class World {
   void FlushDestroyed();
   void FixedStep(double fixed);
   void RunStarts();
-  void RunList(int list);
+  template <int list> void RunList();
+  void ReportException(Behaviour& b, const char* hook);
   void RunDue();
   void ResumeRoutines(bool fixedStep);
   bool QueueLoad(std::string name, std::shared_ptr<AsyncOperation> op);

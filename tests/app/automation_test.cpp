@@ -1,0 +1,134 @@
+// The automation driver end to end: the real executable, commands in, one answer line each.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/world_fixture.h"
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace {
+
+std::string Varnok() {
+  const char* bin = std::getenv("VARNOK_BIN");
+  return std::string(bin ? bin : "build") + "/varnok";
+}
+
+// Runs the driver over the given command lines and returns the answers, one per line.
+std::vector<Json> Drive(const std::string& dataDir, const std::vector<std::string>& commands, int* exitCode = nullptr) {
+  const std::string in = dataDir + "/commands.jsonl", out = dataDir + "/answers.jsonl";
+  {
+    std::ofstream f(in);
+    for (const auto& c : commands) f << c << "\n";
+  }
+  const std::string cmd = "'" + Varnok() + "' --automation --headless --quiet-log --data-dir '" + dataDir + "' < '" + in +
+                          "' > '" + out + "' 2>/dev/null";
+  const int rc = std::system(cmd.c_str());
+  if (exitCode) *exitCode = WEXITSTATUS(rc);
+  std::vector<Json> answers;
+  std::ifstream f(out);
+  for (std::string line; std::getline(f, line);) answers.push_back(Json::parse(line, nullptr, false));
+  return answers;
+}
+
+class AutomationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(Varnok())) GTEST_SKIP() << "no executable at " << Varnok();
+    dir_ = testsupport::MakeTempDir("varnok-auto");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string dir_;
+};
+
+TEST_F(AutomationTest, DrivesAScene) {
+  int rc = -1;
+  auto a = Drive(dir_, {
+      R"({"cmd":"load","scene":"CoreDemo","id":7})",
+      R"({"cmd":"frames","n":30})",
+      R"({"cmd":"find","path":"Shelf/DemoCrate/Lid"})",
+      R"({"cmd":"get","path":"Windmill","component":"DemoSpinner","field":"degreesPerSecond"})",
+      R"({"cmd":"set","path":"Windmill","component":"DemoSpinner","field":"degreesPerSecond","value":12.5})",
+      R"({"cmd":"get","path":"Director","component":"DemoAnnouncer","field":"spawnPrefabUnder"})",
+      R"({"cmd":"call","path":"Director","component":"DemoAnnouncer","handler":"Announce"})",
+      R"({"cmd":"log"})",
+      R"({"cmd":"static","class":"GameSystem","field":"Timer","value":42.5})",
+      R"({"cmd":"static","class":"GameSystem","field":"Timer"})",
+      R"({"cmd":"scene"})",
+      R"({"cmd":"quit"})",
+      R"({"cmd":"frames","n":1})",
+  }, &rc);
+  EXPECT_EQ(rc, 0);
+  ASSERT_EQ(a.size(), 12u) << "nothing is answered after quit";
+  EXPECT_EQ(a[0]["ok"], true);
+  EXPECT_EQ(a[0]["scene"], "CoreDemo");
+  EXPECT_EQ(a[0]["id"], 7);
+  EXPECT_EQ(a[1]["frame"], 30);
+  EXPECT_EQ(a[2]["exists"], true) << "the prefab made at start sits under the shelf";
+  EXPECT_EQ(a[3]["value"], 180.0);
+  EXPECT_EQ(a[4]["value"], 12.5);
+  EXPECT_EQ(a[5]["value"], "Shelf");
+  EXPECT_EQ(a[6]["ok"], true);
+  bool sawDelayed = false, sawHandler = false;
+  for (const auto& l : a[7]["lines"]) {
+    const std::string s = l.get<std::string>();
+    sawDelayed |= s.find("delayed call after") != std::string::npos;
+    sawHandler |= s.find("the core is alive") != std::string::npos;
+  }
+  EXPECT_TRUE(sawDelayed);
+  EXPECT_TRUE(sawHandler);
+  EXPECT_EQ(a[9]["value"], 42.5);
+  EXPECT_EQ(a[10]["scene"], "CoreDemo");
+}
+
+TEST_F(AutomationTest, BadRequestsGetAClearErrorAndTheDriverGoesOn) {
+  auto a = Drive(dir_, {
+      "this is not json",
+      R"({"cmd":"teleport"})",
+      R"({"cmd":"frames"})",
+      R"({"cmd":"load","scene":"NoSuchScene"})",
+      R"({"cmd":"get","path":"Nobody","component":"DemoSpinner","field":"x"})",
+      R"({"cmd":"static","class":"GameSystem","field":"Nope"})",
+      R"({"cmd":"scene"})",
+  });
+  ASSERT_EQ(a.size(), 7u);
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(a[i]["ok"], false) << i;
+    EXPECT_FALSE(a[i]["error"].get<std::string>().empty()) << i;
+  }
+  EXPECT_NE(a[3]["error"].get<std::string>().find("NoSuchScene"), std::string::npos);
+  EXPECT_EQ(a[6]["ok"], true);
+}
+
+TEST_F(AutomationTest, PreferencesWrittenAndFlushedAreThereOnTheNextRun) {
+  auto first = Drive(dir_, {
+      R"({"cmd":"pref.set","key":"volume_music","value":0.3})",
+      R"({"cmd":"pref.set","key":"LanguageName","value":"ru"})",
+      R"({"cmd":"pref.set","key":"Coins","value":250})",
+      R"({"cmd":"pref.flush"})",
+  });
+  ASSERT_EQ(first.size(), 4u);
+  EXPECT_EQ(first[0]["type"], "float");
+  EXPECT_EQ(first[3]["ok"], true);
+  auto second = Drive(dir_, {
+      R"({"cmd":"pref.get","key":"volume_music"})",
+      R"({"cmd":"pref.get","key":"LanguageName"})",
+      R"({"cmd":"pref.get","key":"Coins"})",
+      R"({"cmd":"pref.get","key":"Missing"})",
+  });
+  ASSERT_EQ(second.size(), 4u);
+  EXPECT_FLOAT_EQ(second[0]["value"].get<float>(), 0.3f);
+  EXPECT_EQ(second[1]["value"], "ru");
+  EXPECT_EQ(second[2]["value"], 250);
+  EXPECT_EQ(second[2]["type"], "int");
+  EXPECT_EQ(second[3]["exists"], false);
+}
+
+}  // namespace
