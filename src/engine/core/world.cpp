@@ -123,13 +123,14 @@ World::World(WorldConfig config) : config_(std::move(config)), impl_(std::make_u
 }
 
 World::~World() {
-  for (auto& s : systems_) s->Quitting();
+  // Behaviours first: what they write on the way out must be there when the systems save.
   ForEachRoot([](Object& root) {
     std::vector<Behaviour*> behaviours;
     for (Behaviour* b : root.GetComponentsInChildren<Behaviour>(false))
       if (b->isActiveAndEnabled()) behaviours.push_back(b);
     for (Behaviour* b : behaviours) Guarded(*b, "OnApplicationQuit", [&] { b->OnApplicationQuit(); });
   });
+  for (auto& s : systems_) s->Quitting();
   impl_->pending.reset();
   for (Scene* s : {active_.get(), persistent_.get()}) {
     for (auto& r : s->roots_) Destroy(r.get());
@@ -484,13 +485,13 @@ void World::RunSeconds(double seconds) {
 
 void World::SetFocus(bool focused) {
   Application::isFocused = focused;
-  for (auto& s : systems_) s->FocusChanged(focused);
   std::vector<Behaviour*> behaviours;
   ForEachRoot([&](Object& root) {
     for (Behaviour* b : root.GetComponentsInChildren<Behaviour>(false))
       if (b->isActiveAndEnabled()) behaviours.push_back(b);
   });
   for (Behaviour* b : behaviours) Guarded(*b, "OnApplicationFocus", [&] { b->OnApplicationFocus(focused); });
+  for (auto& s : systems_) s->FocusChanged(focused);
 }
 
 // ---- scheduler --------------------------------------------------------------------------------
