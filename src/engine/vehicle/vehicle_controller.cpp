@@ -113,7 +113,7 @@ bool VehicleController::ApplySetup(const VehicleSetup& s) {
   d.gearbox.shiftTime = s.shiftTime;
   d.efficiency = s.efficiency;
 
-  // A copy of a built truck already carries its parts; building again would double them.
+  // A copy of a built truck already carries its body, bed and wheels; building again would double them.
   if (!Child(root, "Wheels")) {
     Object* bodyRoot = Make(root, "Body", Vec3(0), carLayer);
     for (const auto& b : s.body) AddBox(*Make(*bodyRoot, b.name.empty() ? "Part" : b.name, b.center, carLayer), Vec3(0), b.size);

@@ -1,6 +1,6 @@
 #pragma once
-// The vehicle's brain: once per frame tick it asks its input provider (`GetInput`, which a
-// specialisation overrides) what the driver wants, starts the shift asked for, applies the
+// The vehicle's brain: once per frame tick it asks its input provider (`GetInput`, which a derived
+// controller overrides) what the driver wants, starts the shift asked for, applies the
 // automatic reverse and smooths the pedals; every physics step it measures the speed, steps the
 // drivetrain and hands drive, brake and steering to the wheels. `Speed` is the process-wide
 // speed in km/h of the vehicle that stepped last.
@@ -39,7 +39,7 @@ class VehicleController : public engine::Behaviour {
   DriverInput scriptedInput;
 
   // The input operation: the seven driving inputs of this frame. The plain controller hands out
-  // `scriptedInput`; a specialisation reads its own devices instead.
+  // `scriptedInput`; a derived controller reads its own devices instead.
   virtual void GetInput(float& throttleInput, float& brakeInput, float& steerInput, float& handbrakeInput,
                         float& clutchInput, bool& startEngineInput, int& targetGear);
 
