@@ -11,6 +11,10 @@
 namespace testsupport {
 
 class WorldFixture : public ::testing::Test {
+ public:
+  engine::World& world() { return *world_; }
+  const std::string& dataDir() const { return dataDir_; }
+
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -19,9 +23,6 @@ class WorldFixture : public ::testing::Test {
   void RestartWorld();
   // A scene built from JSON text, loaded now. Fails the test on a load error.
   void LoadScene(const std::string& name, const std::string& jsonText);
-
-  engine::World& world() { return *world_; }
-  const std::string& dataDir() const { return dataDir_; }
 
   std::unique_ptr<engine::World> world_;
   std::string dataDir_;
