@@ -22,6 +22,8 @@ namespace testsupport {
 class LoopbackServer {
  public:
   LoopbackServer() {
+    // One request per connection: a kept-alive idle connection would hold Stop() for seconds.
+    server_.set_keep_alive_max_count(1);
     // Handlers that hang wait on this until the server goes down, so stopping never blocks.
     server_.Get("/hang", [this](const httplib::Request&, httplib::Response& res) {
       ++hits_;
