@@ -6,9 +6,9 @@
 namespace engine::math {
 
 double RoundHalfEven(double v, int digits) {
+  // Halves that are exact in binary (0.125 -> 12.5 hundredths) go to the even neighbour; values
+  // like 0.135, stored a hair above the half, round up, as they do in every such library.
   const double scale = std::pow(10.0, digits);
-  // Scale through a decimal string-free path: a value like 0.125 scaled to 12.5 must round to 12.
-  // Nudging by the representation error keeps 0.125 (exact in binary) on its half.
   return std::nearbyint(v * scale) / scale;
 }
 
