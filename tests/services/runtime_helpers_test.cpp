@@ -9,6 +9,19 @@
 #include "net/loopback_server.h"
 #include "services/services_fixture.h"
 
+// Asks for a zero delay from inside a frame tick, where the scheduler's own pass is still to come.
+class ZeroDelayFromTick : public engine::Behaviour {
+ public:
+  void OnTick() override {
+    if (calledOnFrame >= 0) return;
+    calledOnFrame = engine::Time::frameCount;
+    OperationsRuntime::RunWithDelay([this] { ranOnFrame = engine::Time::frameCount; }, 0.0f);
+  }
+  int64_t calledOnFrame = -1;
+  int64_t ranOnFrame = -1;
+};
+VARNOK_COMPONENT(ZeroDelayFromTick, engine::Behaviour) {}
+
 namespace {
 
 // Both delayed-run hosts share one contract; every test runs against each of them.
@@ -39,6 +52,13 @@ TEST_F(RuntimeHelpersTest, ZeroDelayRunsOnALaterFrameNeverInsideTheCall) {
     world().RunFrames(3);
     EXPECT_EQ(runs, 1);
   }
+}
+
+TEST_F(RuntimeHelpersTest, ZeroDelayAskedForDuringAFrameRunsOnTheNextFrame) {
+  auto* caller = world().CreateObject("Caller")->AddComponent<ZeroDelayFromTick>();
+  world().RunFrames(3);
+  ASSERT_GE(caller->calledOnFrame, 0);
+  EXPECT_EQ(caller->ranOnFrame, caller->calledOnFrame + 1);
 }
 
 TEST_F(RuntimeHelpersTest, DelayCountsRealTimeWhileTheGameIsPaused) {
