@@ -1,0 +1,27 @@
+// Far trees: a quad per tree that turns about its upright axis to face the camera.
+layout(location = 0) in vec3 a_Position;  // corner: x -0.5..0.5, y 0..1
+layout(location = 3) in vec4 i_Place;     // xyz foot of the tree, w width
+layout(location = 4) in vec4 i_Shape;     // x height, y cross-fade
+layout(location = 7) in vec4 i_Tint;
+
+#include "common.glsl"
+
+out vec2 v_UV;
+out vec3 v_Tint;
+out float v_Fade;
+out vec3 v_WorldPos;
+out vec3 v_Side;
+
+void main() {
+  vec3 toCamera = u_CameraPos - i_Place.xyz;
+  toCamera.y = 0.0;
+  vec3 facing = length(toCamera) > 1e-3 ? normalize(toCamera) : vec3(0.0, 0.0, -1.0);
+  vec3 side = normalize(cross(vec3(0.0, 1.0, 0.0), facing));
+  vec3 world = i_Place.xyz + side * a_Position.x * i_Place.w + vec3(0.0, a_Position.y * i_Shape.x, 0.0);
+  v_UV = vec2(a_Position.x + 0.5, a_Position.y);
+  v_Tint = i_Tint.rgb;
+  v_Fade = i_Shape.y;
+  v_WorldPos = world;
+  v_Side = side;
+  gl_Position = u_ViewProj * vec4(world, 1.0);
+}

@@ -1,0 +1,93 @@
+#pragma once
+// Terrain: a height-map surface with trees. Trees near the camera are drawn as meshes (at most
+// `treeMaximumFullLODCount` of them), further ones as camera-facing billboards, none beyond
+// `treeDistance`; around the billboard distance the two cross-fade over `treeCrossFadeLength`.
+//
+// Layout matches the physics height field: the object's position is the (0, 0) corner and the
+// lowest point, x across and z along, `size` = (x extent, full height, z extent).
+#include <string>
+#include <vector>
+
+#include "engine/core/object.h"
+
+namespace engine {
+
+class Mesh;
+
+struct TreeInstance {
+  Vec3 position{0, 0, 0};  // fractions of the terrain's size, 0..1 on each axis
+  float widthScale = 1;
+  float heightScale = 1;
+  Color color{1, 1, 1, 1};
+};
+
+class Terrain : public Component {
+ public:
+  // A grey PNG (8 or 16 bit), a raw 16-bit little-endian square, or JSON
+  // {"columns": c, "rows": r, "heights": [...]} under assets/. Empty: the `heights` field.
+  std::string heightMap;
+  int columns = 0;
+  int rows = 0;
+  std::vector<float> heights;  // 0..1, row-major
+  Vec3 size{500, 40, 500};
+
+  // Surface colouring: grass on the flat, rock on steep slopes, optional detail texture.
+  Color grassColor{0.30f, 0.45f, 0.18f, 1};
+  Color rockColor{0.45f, 0.42f, 0.38f, 1};
+  std::string detailTexture;
+  float detailTiling = 8;  // metres a repeat
+
+  // Trees, generated from the seed when the list below is empty.
+  std::string treeMesh = "meshes/tree.obj";
+  int treeCount = 0;
+  int treeSeed = 1;
+  float treeMinHeight = 0.0f;   // fractions of size.y where trees may grow
+  float treeMaxHeight = 1.0f;
+  float treeMaxSlope = 35;      // degrees
+  float treeMinScale = 0.8f;
+  float treeMaxScale = 1.3f;
+  std::vector<Vec3> treePositions;  // optional explicit list, fractions like TreeInstance
+
+  bool drawTreesAndFoliage = true;
+  float treeDistance = 2000;
+  float treeBillboardDistance = 50;
+  int treeMaximumFullLODCount = 50;
+  float treeCrossFadeLength = 5;
+  bool castShadows = true;
+
+  // Surface height in world units (absolute y) under a world position; the edge height outside.
+  float SampleHeight(const Vec3& worldPosition) const;
+  // Surface normal (world) under a world position.
+  Vec3 SampleNormal(const Vec3& worldPosition) const;
+  Vec3 GetPosition() const;
+  Vec3 TreeWorldPosition(const TreeInstance& t) const;
+
+  const std::vector<TreeInstance>& treeInstances() const { return trees_; }
+  void SetTreeInstances(std::vector<TreeInstance> trees);
+  // Reads the height map and places the trees again (after code changed the fields).
+  void Rebuild();
+  int gridColumns() const { return gridColumns_; }
+  int gridRows() const { return gridRows_; }
+  const std::vector<float>& grid() const { return grid_; }
+  uint64_t version() const { return version_; }
+
+  // The first live terrain of the current world; null when none.
+  static Terrain* activeTerrain();
+
+ protected:
+  void Awake() override;
+
+ private:
+  float GridHeight(int x, int z) const;
+  float LocalHeight01(float fx, float fz) const;  // fx, fz in 0..1
+  void LoadHeights();
+  void PlaceTrees();
+
+  int gridColumns_ = 0;
+  int gridRows_ = 0;
+  std::vector<float> grid_;
+  std::vector<TreeInstance> trees_;
+  uint64_t version_ = 0;
+};
+
+}  // namespace engine
