@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <type_traits>
 
 namespace outside {
@@ -50,6 +51,8 @@ nlohmann::ordered_json ValueJson(const AnalyticsValue& value) {
         if constexpr (std::is_same_v<T, std::monostate>) return nullptr;
         else if constexpr (std::is_floating_point_v<T>) {
           if (!std::isfinite(v)) return ValueText(v);  // JSON has no NaN or infinity
+          // A 32-bit 0.1 goes out as 0.1, not as the double nearest to the float.
+          if constexpr (std::is_same_v<T, float>) return std::strtod(ValueText(v).c_str(), nullptr);
           return v;
         } else return v;
       },
