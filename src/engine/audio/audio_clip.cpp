@@ -66,7 +66,8 @@ AudioClipPtr AudioClip::Load(std::string_view name) {
     std::string found;
     for (const auto& c : candidates) {
       const std::string path = Assets::Path(c);
-      if (fs::is_regular_file(path)) {
+      std::error_code ec;  // an unreadable folder is "not found", not an exception in a frame
+      if (fs::is_regular_file(path, ec)) {
         found = path;
         break;
       }
