@@ -3,6 +3,7 @@
 #include <set>
 
 #include "engine/core/scene.h"
+#include "engine/vehicle/powertrain.h"
 
 namespace engine::vehicle {
 
@@ -248,8 +249,13 @@ bool VehicleSetup::Load(std::string_view path, VehicleSetup& out, std::string& e
 }
 
 float VehicleSetup::PeakPowerKw() const {
+  // Power peaks between the curve's points as often as on them, so sample the range.
+  const TorqueCurve curve(torque);
   float best = 0;
-  for (const auto& [rpm, nm] : torque) best = std::max(best, nm * rpm * 2.0f * 3.14159265f / 60.0f / 1000.0f);
+  for (int i = 0; i <= 200; ++i) {
+    const float rpm = idleRpm + (maxRpm - idleRpm) * static_cast<float>(i) / 200.0f;
+    best = std::max(best, curve.Evaluate(rpm) * rpm * 2.0f * 3.14159265f / 60.0f / 1000.0f);
+  }
   return best;
 }
 

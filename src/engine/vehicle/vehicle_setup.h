@@ -42,9 +42,13 @@ struct VehicleSetup {
   float topSpeedKmh = 100;
   float reverseTopSpeedKmh = 18;
   float airDrag = 2.2f;
-  std::vector<Box> body;
+  // Left alone, a plain two-axle truck: steering at the front, drive and handbrake at the back.
+  std::vector<Box> body{{"Chassis", {0, 0.8f, 0}, {1.7f, 0.3f, 5.0f}}};
   Bed bed;
-  std::vector<WheelPlace> wheels;
+  std::vector<WheelPlace> wheels{{"FrontLeft", {-0.85f, 0.75f, 1.6f}, true, false, false, 1.0f},
+                                 {"FrontRight", {0.85f, 0.75f, 1.6f}, true, false, false, 1.0f},
+                                 {"RearLeft", {-0.85f, 0.75f, -1.4f}, false, true, true, 1.0f},
+                                 {"RearRight", {0.85f, 0.75f, -1.4f}, false, true, true, 1.0f}};
 
   float wheelRadius = 0.5f;
   float suspensionLength = 0.35f;
