@@ -26,6 +26,8 @@
 
 namespace engine {
 
+namespace physics_detail { struct Impl; }
+
 struct RaycastHit {
   Vec3 point{0, 0, 0};
   Vec3 normal{0, 1, 0};
@@ -99,12 +101,11 @@ class PhysicsWorld : public System {
 
   int64_t stepCount() const;
 
-  struct Impl;
-  Impl& impl() const { return *impl_; }
+  physics_detail::Impl& impl() const { return *impl_; }
 
  private:
   World& world_;
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<physics_detail::Impl> impl_;
 };
 
 // Queries of the current world's physics. Without a world they find nothing.

@@ -1,0 +1,269 @@
+#pragma once
+// Private to the physics module: how colliders and bodies map onto Bullet objects. Nothing outside
+// src/engine/physics includes this (or any Bullet header).
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/physics/physics.h"
+
+namespace engine::physics_detail {
+
+inline btVector3 ToBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+inline Vec3 FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+inline btQuaternion ToBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quat FromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+
+struct Impl;
+struct BodyState;
+struct Proxy;
+
+enum class ShapeKind { None, Box, Sphere, Capsule, ConvexMesh, TriangleMesh, HeightField };
+// Where a collider sits in Bullet: a child of its body's shape, a separate object that follows its
+// body (triggers; exact meshes on kinematic bodies), static geometry of its own, or nowhere.
+enum class Role { None, Member, Follower, Standalone };
+
+// A rigid pose plus the scale that was baked into the shape.
+struct ScaledPose {
+  btTransform pose;
+  Vec3 scale{1, 1, 1};
+};
+
+struct ColliderState {
+  static void Bind(Collider& c, ColliderState* s) { c.state_ = s; }
+  Impl* impl = nullptr;
+  uint64_t id = 0;  // creation order: events come out in the same order every run
+  Collider* collider = nullptr;
+  bool live = true;
+  ShapeKind kind = ShapeKind::Box;
+
+  BodyState* body = nullptr;      // the body it was placed with
+  Object* bodyObject = nullptr;   // kept for events after the body is gone
+  Role role = Role::None;
+  Proxy* proxy = nullptr;         // the Bullet object it is part of
+  int childIndex = -1;
+
+  std::unique_ptr<btCollisionShape> shape;
+  Vec3 shapeOrigin{0, 0, 0};  // where the shape's origin sits in the collider object's local frame
+  Vec3 builtScale{0, 0, 0};
+  float volume = 0;
+  bool shapeDirty = true;
+  bool warnedDynamicMesh = false;
+
+  // What Bullet needs kept alive, and mesh or height data read from assets.
+  std::unique_ptr<btTriangleMesh> triangleMesh;
+  std::vector<float> heightData;
+  bool assetLoaded = false;
+  std::vector<Vec3> assetVertices;
+  std::vector<int> assetTriangles;
+  std::vector<float> assetHeights;
+  int assetColumns = 0, assetRows = 0;
+
+  // Change detection between steps.
+  std::vector<Object*> chain;  // own object up to its root
+  Mat4 lastMatrix{0.0f};       // world matrix (standalone) or matrix relative to the body (others)
+  bool lastTrigger = false;
+  Vec3 lastCenter{0, 0, 0};
+  std::array<float, 4> lastShapeKey{};
+  int layer = 0;
+  std::string lastMaterialName;
+  float lastFriction = -1, lastBounciness = -1;
+  PhysicMaterial material;
+};
+
+// One Bullet collision object of ours.
+struct Proxy {
+  Impl* impl = nullptr;
+  std::unique_ptr<btCollisionObject> object;
+  std::unique_ptr<btCompoundShape> compound;
+  BodyState* body = nullptr;  // the body it moves with; null for static geometry
+  bool main = false;          // the body's own rigid body
+  bool trigger = false;
+  bool inWorld = false;
+  bool wakeForStep = false;   // static object moved: let it meet sleeping bodies once
+  std::vector<ColliderState*> colliders;  // by compound child index, or the single one
+  btTransform followOffset = btTransform::getIdentity();
+  int layers = 0;  // union of the colliders' layer bits
+
+  ColliderState* ColliderAt(int index) const {
+    if (colliders.empty()) return nullptr;
+    if (compound && index >= 0 && index < static_cast<int>(colliders.size())) return colliders[static_cast<size_t>(index)];
+    return colliders[0];
+  }
+  btRigidBody* rigid() const { return btRigidBody::upcast(object.get()); }
+};
+
+struct BodyState {
+  static void Bind(Rigidbody& r, BodyState* s) { r.state_ = s; }
+  Impl* impl = nullptr;
+  Rigidbody* rb = nullptr;
+  bool live = true;
+  bool dirty = true;
+  Proxy main;
+  std::unique_ptr<btCompoundShape> emptyShape;
+  std::vector<ColliderState*> members;
+  std::vector<Proxy*> followers;
+
+  btTransform comOffset = btTransform::getIdentity();  // Bullet body frame in the object's rigid frame
+  btTransform comOffsetInverse = btTransform::getIdentity();
+  Vec3 comLocal{0, 0, 0};
+  bool comOverride = false;
+  Vec3 inertiaLocal{1, 1, 1};
+  bool inertiaOverride = false;
+  Vec3 inertiaOverrideValue{1, 1, 1};
+
+  // Fields as last applied.
+  float mass = -1, drag = -1, angularDrag = -1, sleepThreshold = -2, maxAngularVelocity = 0;
+  bool kinematic = false, useGravity = true;
+  int constraints = -1;
+
+  std::vector<Object*> chain;
+  int depth = 0;
+  bool nested = false;  // another body above it in the tree
+  Mat4 lastWorld{0.0f};
+  Vec3 lastScale{1, 1, 1};
+
+  bool hasMovePosition = false, hasMoveRotation = false;
+  Vec3 movePosition{0, 0, 0};
+  Quat moveRotation{1, 0, 0, 0};
+
+  // Interpolation: object poses after the last two steps, and what Render() wrote.
+  Vec3 prevPos{0, 0, 0}, currPos{0, 0, 0};
+  Quat prevRot{1, 0, 0, 0}, currRot{1, 0, 0, 0};
+  bool drawn = false;
+  Vec3 savedLocalPos{0, 0, 0}, drawnLocalPos{0, 0, 0};
+  Quat savedLocalRot{1, 0, 0, 0}, drawnLocalRot{1, 0, 0, 0};
+
+  // Velocities at the start of the step, for how hard new contacts met.
+  btVector3 preLinear{0, 0, 0}, preAngular{0, 0, 0}, preOrigin{0, 0, 0};
+
+  btRigidBody* rigid() const { return main.rigid(); }
+  bool dynamic() const { return !kinematic; }
+};
+
+// A pair of colliders touching (contacts) or overlapping (triggers) in the last step.
+struct Pair {
+  ColliderState* a = nullptr;
+  ColliderState* b = nullptr;
+  const btPersistentManifold* manifold = nullptr;
+  bool aIsBody0 = true;
+  bool announced = true;
+  bool dead = false;
+  bool operator<(const Pair& o) const { return a->id != o.a->id ? a->id < o.a->id : b->id < o.b->id; }
+  bool Same(const Pair& o) const { return a == o.a && b == o.b; }
+};
+
+struct PendingCollision {
+  ColliderState* a;
+  ColliderState* b;
+  Vec3 relativeVelocityOfBOnA;
+  int contactCount;
+  std::array<ContactPoint, 4> contactsOnA;  // normals pointing from b to a
+};
+
+// Broad-phase filter: bodies never meet themselves, static never meets static, and the layer
+// matrix decides the rest.
+struct OverlapFilter : btOverlapFilterCallback {
+  Impl* impl = nullptr;
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
+
+struct Impl {
+  explicit Impl(World& world);
+  ~Impl();
+
+  World& world;
+  PhysicsSettings settings;
+  int collideMask[32];  // collideMask[a] bit b: layers a and b touch
+
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
+  OverlapFilter filter;
+
+  std::vector<std::unique_ptr<ColliderState>> colliders;
+  std::vector<std::unique_ptr<BodyState>> bodies;
+  std::vector<std::unique_ptr<Proxy>> proxies;  // standalone and follower objects
+  // Removed states and objects wait here until the step's events are delivered.
+  std::vector<std::unique_ptr<ColliderState>> deadColliders;
+  std::vector<std::unique_ptr<BodyState>> deadBodies;
+  std::vector<std::unique_ptr<Proxy>> deadProxies;
+  bool structureDirty = false;
+  bool bodiesDirty = false;
+  bool bodyOrderDirty = false;
+  std::vector<BodyState*> writeOrder;  // dynamic bodies, parents before children
+
+  std::vector<Pair> triggerPairs, contactPairs, scratchTriggers, scratchContacts, leaving;
+  std::vector<ColliderState*> removeScratch;
+  std::vector<BodyState*> removeBodyScratch;
+  uint64_t nextColliderId = 0;
+  float dampingStep = 0;
+  std::vector<size_t> entering;
+  std::vector<PendingCollision> pendingCollisions;
+  Collision scratchCollision;
+  int64_t steps = 0;
+  bool delivering = false;
+  bool syncing = false;
+
+  // ---- registration (from the components) ----
+  void AddCollider(Collider& c);
+  void RemoveCollider(ColliderState& s);
+  void AddBody(Rigidbody& rb);
+  void RemoveBody(BodyState& b);
+
+  // ---- keeping Bullet in step with the objects ----
+  void Sync();               // structure and poses
+  void SyncStructure();      // only what was added, removed or rebuilt
+  void RebuildStructure();
+  void RebuildBody(BodyState& b);
+  void Detach(ColliderState& s);
+  void Attach(ColliderState& s);
+  bool BuildShape(ColliderState& s, const Vec3& scale);
+  void PlaceStandalone(ColliderState& s, const Mat4& world);
+  void PlaceFollowers(BodyState& b);
+  void AddProxy(Proxy& p);
+  void RemoveProxy(Proxy& p);
+  void RefreshMaterial(ColliderState& s);
+  void ApplyBodyFields(BodyState& b, bool force);
+  void MoveBodyTo(BodyState& b, const btTransform& objectPose, bool teleport);
+  void RebuildDirtyBodies();
+  void RecomputeWriteOrder();
+  void RefilterProxy(Proxy& p);
+  BodyState* FindOwner(const ColliderState& s) const;
+  Vec3 PointVelocityBeforeStep(const ColliderState& s, const btVector3& point) const;
+  void FreeDead();
+
+  // ---- stepping ----
+  void Step(float dt);
+  void PreStep(float dt);
+  void PostStep();
+  void CollectPairs();
+  void DeliverEvents();
+  void DeliverTrigger(ColliderState& a, ColliderState& b, bool enter);
+  void DeliverCollision(const PendingCollision& pc, bool toA);
+
+  // ---- helpers ----
+  bool LayerMasksCollide(int la, int lb) const;
+  bool LayersCollide(int a, int b) const { return a < 0 || b < 0 || a > 31 || b > 31 || (collideMask[a] >> b) & 1; }
+  void ApplySettings();
+  btTransform ObjectPose(const BodyState& b) const;  // rigid pose of the body's object from Bullet
+  void SetObjectPose(BodyState& b, const btTransform& bodyWorld);
+};
+
+// Matrix of `o` relative to `ancestor` (product of local matrices up to, not including, it).
+// False when `ancestor` is not above `o`.
+bool RelativeMatrix(const Object& o, const Object* ancestor, Mat4& out);
+// Rigid pose of the point `localOrigin` of a (possibly scaled) matrix, and the matrix's scale.
+ScaledPose PoseFromMatrix(const Mat4& m, const Vec3& localOrigin);
+void FillChain(const Object& o, std::vector<Object*>& chain);
+bool ChainUnchanged(const Object& o, const std::vector<Object*>& chain);
+std::array<float, 4> ShapeKey(const ColliderState& s);
+ShapeKind KindOf(const Collider& c);
+
+}  // namespace engine::physics_detail

@@ -1,0 +1,337 @@
+// Turning collider components into Bullet shapes, and the transform helpers the world uses to
+// notice what moved.
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <glm/gtc/matrix_transform.hpp>
+#include <iterator>
+
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/physics/physics_internal.h"
+
+namespace engine::physics_detail {
+
+namespace {
+
+constexpr float kMinExtent = 1e-4f;
+
+Vec3 AbsScale(const Vec3& s) { return Vec3(std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)); }
+
+Mat4 LocalMatrix(const Transform& t) {
+  return glm::translate(Mat4(1.0f), t.localPosition) * glm::mat4_cast(t.localRotation) *
+         glm::scale(Mat4(1.0f), t.localScale);
+}
+
+std::string Where(const Collider& c) { return c.object().Path() + " (" + c.type().name + ")"; }
+
+bool ReadVec3List(const Json& j, std::vector<Vec3>& out) {
+  if (!j.is_array()) return false;
+  out.clear();
+  out.reserve(j.size());
+  for (const Json& v : j) {
+    if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number()) return false;
+    out.emplace_back(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
+  }
+  return true;
+}
+
+// Mesh files are JSON so that the generators in tools/ can write them without a binary format.
+void LoadMeshAsset(ColliderState& s, const MeshCollider& m) {
+  s.assetLoaded = true;
+  std::string text, error;
+  if (!Assets::ReadText(m.mesh, text, &error)) {
+    Log::Write("MeshCollider " + Where(m) + ": cannot read mesh \"" + m.mesh + "\": " + error);
+    return;
+  }
+  const Json doc = Json::parse(text, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) {
+    Log::Write("MeshCollider " + Where(m) + ": mesh \"" + m.mesh + "\" is not a JSON object");
+    return;
+  }
+  if (!doc.contains("vertices") || !ReadVec3List(doc["vertices"], s.assetVertices)) {
+    Log::Write("MeshCollider " + Where(m) + ": mesh \"" + m.mesh + "\" needs \"vertices\": [[x, y, z], ...]");
+    s.assetVertices.clear();
+    return;
+  }
+  s.assetTriangles.clear();
+  if (auto it = doc.find("triangles"); it != doc.end() && it->is_array()) {
+    for (const Json& i : *it) {
+      if (!i.is_number_integer()) {
+        Log::Write("MeshCollider " + Where(m) + ": mesh \"" + m.mesh + "\" has a triangle index that is not a whole number");
+        s.assetTriangles.clear();
+        return;
+      }
+      s.assetTriangles.push_back(i.get<int>());
+    }
+  }
+}
+
+void LoadHeightAsset(ColliderState& s, const HeightFieldCollider& h) {
+  s.assetLoaded = true;
+  const std::string& name = h.heightMap;
+  const bool raw = name.size() > 4 && (name.ends_with(".r16") || name.ends_with(".raw"));
+  if (raw) {
+    std::ifstream in(Assets::Path(name), std::ios::binary);
+    if (!in) {
+      Log::Write("HeightFieldCollider " + Where(h) + ": cannot read height map \"" + name + "\"");
+      return;
+    }
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t expected = static_cast<size_t>(std::max(0, h.columns)) * static_cast<size_t>(std::max(0, h.rows)) * 2;
+    if (h.columns < 2 || h.rows < 2 || bytes.size() != expected) {
+      Log::Write("HeightFieldCollider " + Where(h) + ": height map \"" + name + "\" holds " + std::to_string(bytes.size()) +
+                 " bytes, expected " + std::to_string(expected) + " for " + std::to_string(h.columns) + " x " +
+                 std::to_string(h.rows) + " 16-bit samples");
+      return;
+    }
+    s.assetColumns = h.columns;
+    s.assetRows = h.rows;
+    s.assetHeights.resize(expected / 2);
+    for (size_t i = 0; i < s.assetHeights.size(); ++i) {
+      const unsigned v = bytes[2 * i] | (static_cast<unsigned>(bytes[2 * i + 1]) << 8);
+      s.assetHeights[i] = static_cast<float>(v) / 65535.0f;
+    }
+    return;
+  }
+  std::string text, error;
+  if (!Assets::ReadText(name, text, &error)) {
+    Log::Write("HeightFieldCollider " + Where(h) + ": cannot read height map \"" + name + "\": " + error);
+    return;
+  }
+  const Json doc = Json::parse(text, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object() || !doc.value("columns", Json()).is_number_integer() ||
+      !doc.value("rows", Json()).is_number_integer() || !doc.value("heights", Json()).is_array()) {
+    Log::Write("HeightFieldCollider " + Where(h) + ": height map \"" + name +
+               "\" needs {\"columns\": c, \"rows\": r, \"heights\": [...]}");
+    return;
+  }
+  s.assetColumns = doc["columns"].get<int>();
+  s.assetRows = doc["rows"].get<int>();
+  s.assetHeights.clear();
+  for (const Json& v : doc["heights"]) {
+    if (!v.is_number()) {
+      Log::Write("HeightFieldCollider " + Where(h) + ": height map \"" + name + "\" has a height that is not a number");
+      s.assetHeights.clear();
+      return;
+    }
+    s.assetHeights.push_back(v.get<float>());
+  }
+}
+
+btCollisionShape* MakeBox(const BoxCollider& b, const Vec3& scale, float& volume) {
+  Vec3 half = AbsScale(b.size) * scale * 0.5f;
+  half = glm::max(half, Vec3(kMinExtent));
+  auto* shape = new btBoxShape(ToBt(half));
+  // Bullet keeps the margin inside the box; thin boards need a thinner one to keep their shape.
+  const float minHalf = std::min(half.x, std::min(half.y, half.z));
+  shape->setMargin(std::min(0.04f, minHalf * 0.5f));
+  volume = 8 * half.x * half.y * half.z;
+  return shape;
+}
+
+btCollisionShape* MakeCapsule(const CapsuleCollider& c, const Vec3& scale, float& volume) {
+  const int axis = std::clamp(static_cast<int>(c.direction), 0, 2);
+  const float axial = scale[axis];
+  const float radial = std::max(scale[(axis + 1) % 3], scale[(axis + 2) % 3]);
+  const float r = std::max(kMinExtent, std::fabs(c.radius) * radial);
+  const float cylinder = std::max(0.0f, std::fabs(c.height) * axial - 2 * r);
+  volume = math::kPi * r * r * cylinder + 4.0f / 3.0f * math::kPi * r * r * r;
+  switch (axis) {
+    case 0: return new btCapsuleShapeX(r, cylinder);
+    case 2: return new btCapsuleShapeZ(r, cylinder);
+    default: return new btCapsuleShape(r, cylinder);
+  }
+}
+
+}  // namespace
+
+ShapeKind KindOf(const Collider& c) {
+  if (dynamic_cast<const BoxCollider*>(&c)) return ShapeKind::Box;
+  if (dynamic_cast<const SphereCollider*>(&c)) return ShapeKind::Sphere;
+  if (dynamic_cast<const CapsuleCollider*>(&c)) return ShapeKind::Capsule;
+  if (auto* m = dynamic_cast<const MeshCollider*>(&c)) return m->convex ? ShapeKind::ConvexMesh : ShapeKind::TriangleMesh;
+  if (dynamic_cast<const HeightFieldCollider*>(&c)) return ShapeKind::HeightField;
+  return ShapeKind::None;
+}
+
+// The few numbers that decide a simple shape; compared every step so that scripts can resize
+// colliders without telling anyone. Meshes and height fields ask for MarkShapeChanged instead.
+std::array<float, 4> ShapeKey(const ColliderState& s) {
+  const Collider& c = *s.collider;
+  switch (s.kind) {
+    case ShapeKind::Box: {
+      const Vec3& v = static_cast<const BoxCollider&>(c).size;
+      return {v.x, v.y, v.z, 0};
+    }
+    case ShapeKind::Sphere: return {static_cast<const SphereCollider&>(c).radius, 0, 0, 0};
+    case ShapeKind::Capsule: {
+      const auto& k = static_cast<const CapsuleCollider&>(c);
+      return {k.radius, k.height, static_cast<float>(k.direction), 0};
+    }
+    case ShapeKind::ConvexMesh:
+    case ShapeKind::TriangleMesh: return {static_cast<const MeshCollider&>(c).convex ? 1.0f : 0.0f, 0, 0, 0};
+    case ShapeKind::HeightField: {
+      const auto& h = static_cast<const HeightFieldCollider&>(c);
+      return {h.size.x, h.size.y, h.size.z, static_cast<float>(h.columns * 65536 + h.rows)};
+    }
+    case ShapeKind::None: break;
+  }
+  return {};
+}
+
+bool Impl::BuildShape(ColliderState& s, const Vec3& rawScale) {
+  Collider& c = *s.collider;
+  const Vec3 scale = glm::max(AbsScale(rawScale), Vec3(1e-6f));
+  s.kind = KindOf(c);
+  s.shape.reset();
+  s.triangleMesh.reset();
+  s.heightData.clear();
+  s.shapeOrigin = c.center;
+  s.volume = 0;
+  s.builtScale = rawScale;
+  s.shapeDirty = false;
+  s.lastShapeKey = ShapeKey(s);
+
+  btCollisionShape* shape = nullptr;
+  switch (s.kind) {
+    case ShapeKind::None: return false;
+    case ShapeKind::Box: shape = MakeBox(static_cast<BoxCollider&>(c), scale, s.volume); break;
+    case ShapeKind::Sphere: {
+      const float r = std::max(kMinExtent, std::fabs(static_cast<SphereCollider&>(c).radius) *
+                                               std::max(scale.x, std::max(scale.y, scale.z)));
+      shape = new btSphereShape(r);
+      s.volume = 4.0f / 3.0f * math::kPi * r * r * r;
+      break;
+    }
+    case ShapeKind::Capsule: shape = MakeCapsule(static_cast<CapsuleCollider&>(c), scale, s.volume); break;
+    case ShapeKind::ConvexMesh:
+    case ShapeKind::TriangleMesh: {
+      auto& m = static_cast<MeshCollider&>(c);
+      if (!m.mesh.empty() && !s.assetLoaded) LoadMeshAsset(s, m);
+      const bool fromAsset = m.vertices.empty() && !s.assetVertices.empty();
+      const std::vector<Vec3>& verts = fromAsset ? s.assetVertices : m.vertices;
+      const std::vector<int>& tris = fromAsset ? s.assetTriangles : m.triangles;
+      if (verts.empty()) {
+        Log::Write("MeshCollider " + Where(c) + ": no vertices, the collider is left out");
+        return false;
+      }
+      if (s.kind == ShapeKind::ConvexMesh) {
+        auto* hull = new btConvexHullShape();
+        btVector3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
+        for (const Vec3& v : verts) {
+          const btVector3 p = ToBt(v * scale);
+          hull->addPoint(p, false);
+          lo.setMin(p);
+          hi.setMax(p);
+        }
+        hull->recalcLocalAabb();
+        hull->optimizeConvexHull();
+        const btVector3 ext = hi - lo;
+        s.volume = ext.x() * ext.y() * ext.z();
+        shape = hull;
+      } else {
+        if (tris.size() < 3 || tris.size() % 3 != 0) {
+          Log::Write("MeshCollider " + Where(c) + ": triangle list must hold a multiple of three indices");
+          return false;
+        }
+        s.triangleMesh = std::make_unique<btTriangleMesh>(true, false);
+        for (size_t i = 0; i + 2 < tris.size(); i += 3) {
+          const int i0 = tris[i], i1 = tris[i + 1], i2 = tris[i + 2];
+          const int n = static_cast<int>(verts.size());
+          if (i0 < 0 || i1 < 0 || i2 < 0 || i0 >= n || i1 >= n || i2 >= n) {
+            Log::Write("MeshCollider " + Where(c) + ": triangle index out of range, the collider is left out");
+            s.triangleMesh.reset();
+            return false;
+          }
+          s.triangleMesh->addTriangle(ToBt(verts[static_cast<size_t>(i0)] * scale), ToBt(verts[static_cast<size_t>(i1)] * scale),
+                                      ToBt(verts[static_cast<size_t>(i2)] * scale), false);
+        }
+        shape = new btBvhTriangleMeshShape(s.triangleMesh.get(), true);
+      }
+      s.shapeOrigin = c.center;
+      break;
+    }
+    case ShapeKind::HeightField: {
+      auto& h = static_cast<HeightFieldCollider&>(c);
+      int columns = h.columns, rows = h.rows;
+      const std::vector<float>* heights = &h.heights;
+      if (h.heights.empty() && !h.heightMap.empty()) {
+        if (!s.assetLoaded) LoadHeightAsset(s, h);
+        heights = &s.assetHeights;
+        columns = s.assetColumns;
+        rows = s.assetRows;
+      }
+      if (columns < 2 || rows < 2 || heights->size() != static_cast<size_t>(columns) * static_cast<size_t>(rows)) {
+        Log::Write("HeightFieldCollider " + Where(c) + ": needs columns x rows heights (" + std::to_string(columns) +
+                   " x " + std::to_string(rows) + ", got " + std::to_string(heights->size()) + "), the collider is left out");
+        return false;
+      }
+      s.heightData = *heights;
+      auto [lo, hi] = std::minmax_element(s.heightData.begin(), s.heightData.end());
+      const float minH = *lo, maxH = std::max(*hi, *lo + 1e-4f);
+      auto* field = new btHeightfieldTerrainShape(columns, rows, s.heightData.data(), minH, maxH, 1, false);
+      const Vec3 extent = AbsScale(h.size) * scale;
+      field->setLocalScaling(btVector3(extent.x / static_cast<float>(columns - 1), extent.y,
+                                       extent.z / static_cast<float>(rows - 1)));
+      field->buildAccelerator();
+      // Bullet centres the grid on its origin; ours starts at the object's origin.
+      s.shapeOrigin = c.center + Vec3(std::fabs(h.size.x) * 0.5f, (minH + maxH) * 0.5f * std::fabs(h.size.y),
+                                      std::fabs(h.size.z) * 0.5f);
+      shape = field;
+      break;
+    }
+  }
+  if (!shape) return false;
+  shape->setUserPointer(&s);
+  s.shape.reset(shape);
+  return true;
+}
+
+bool RelativeMatrix(const Object& o, const Object* ancestor, Mat4& out) {
+  out = Mat4(1.0f);
+  for (const Object* cur = &o; cur != ancestor; cur = cur->parent()) {
+    if (!cur) return false;
+    out = LocalMatrix(cur->transform()) * out;
+  }
+  return true;
+}
+
+ScaledPose PoseFromMatrix(const Mat4& m, const Vec3& localOrigin) {
+  ScaledPose p;
+  glm::mat3 basis(m);
+  Vec3 scale(glm::length(basis[0]), glm::length(basis[1]), glm::length(basis[2]));
+  for (int i = 0; i < 3; ++i) {
+    if (scale[i] > 1e-12f) basis[i] /= scale[i];
+    else basis[i] = glm::vec3(i == 0, i == 1, i == 2);
+  }
+  // A mirrored object keeps a proper rotation; the mirror goes into the scale.
+  if (glm::determinant(basis) < 0) {
+    basis[0] = -basis[0];
+    scale.x = -scale.x;
+  }
+  const Vec3 origin = Vec3(m * Vec4(localOrigin, 1.0f));
+  p.pose.setOrigin(ToBt(origin));
+  p.pose.setRotation(ToBt(glm::normalize(glm::quat_cast(basis))));
+  p.scale = scale;
+  return p;
+}
+
+void FillChain(const Object& o, std::vector<Object*>& chain) {
+  chain.clear();
+  for (const Object* cur = &o; cur; cur = cur->parent()) chain.push_back(const_cast<Object*>(cur));
+}
+
+bool ChainUnchanged(const Object& o, const std::vector<Object*>& chain) {
+  const Object* cur = &o;
+  for (Object* expected : chain) {
+    if (cur != expected) return false;
+    cur = cur->parent();
+  }
+  return cur == nullptr;
+}
+
+}  // namespace engine::physics_detail
