@@ -18,7 +18,25 @@ namespace engine::render {
 #ifdef VARNOK_WITH_IMGUI
 namespace {
 ImGuiContext* gPrepared = nullptr;
+// What the font texture was made from. The interface layer rebuilds its atlas when it needs
+// glyphs the stand-in font lacks; a different pixel buffer or size means a new texture.
+const void* gUploadedPixels = nullptr;
+int gUploadedWidth = 0, gUploadedHeight = 0;
+
+void TrackFontTexture() {
+  ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+  const bool stale = atlas->TexID != nullptr &&
+                     (atlas->TexPixelsRGBA32 != gUploadedPixels || atlas->TexWidth != gUploadedWidth ||
+                      atlas->TexHeight != gUploadedHeight);
+  if (stale || atlas->TexPixelsRGBA32 == nullptr) {
+    if (atlas->TexID) ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+  }
+  gUploadedPixels = atlas->TexPixelsRGBA32;
+  gUploadedWidth = atlas->TexWidth;
+  gUploadedHeight = atlas->TexHeight;
 }
+}  // namespace
 
 bool ImGuiAvailable() { return true; }
 
@@ -29,19 +47,25 @@ void ImGuiPrepare() {
   if (ImGui::GetIO().BackendRendererUserData == nullptr) ImGui_ImplOpenGL3_Init("#version 330 core");
   gPrepared = ctx;
   ImGui_ImplOpenGL3_NewFrame();
+  TrackFontTexture();
 }
 
 void ImGuiDraw() {
   ImGuiContext* ctx = ImGui::GetCurrentContext();
   if (!ctx || ctx != gPrepared || !ImGui::GetIO().BackendRendererUserData) return;
   ImDrawData* data = ImGui::GetDrawData();
-  if (data && data->Valid && data->CmdListsCount > 0) ImGui_ImplOpenGL3_RenderDrawData(data);
+  if (!data || !data->Valid || data->CmdListsCount == 0) return;
+  // The atlas may have been rebuilt during the frame that made this draw data.
+  TrackFontTexture();
+  ImGui_ImplOpenGL3_RenderDrawData(data);
 }
 
 void ImGuiShutdown() {
   ImGuiContext* ctx = ImGui::GetCurrentContext();
   if (ctx && ctx == gPrepared && ImGui::GetIO().BackendRendererUserData) ImGui_ImplOpenGL3_Shutdown();
   gPrepared = nullptr;
+  gUploadedPixels = nullptr;
+  gUploadedWidth = gUploadedHeight = 0;
 }
 #else
 bool ImGuiAvailable() { return false; }

@@ -121,15 +121,6 @@ int RunWindowed(World& world, const WindowOptions& options) {
   int64_t frame = 0;
   while (exitCode == 0 && !world.quitRequested() && (options.frames < 0 || frame < options.frames)) {
     SDL_PumpEvents();
-    if (events.quit) {
-      events.quit = false;
-      world.RequestQuit();
-      break;
-    }
-    if (events.focus >= 0) {
-      world.SetFocus(events.focus == 1);
-      events.focus = -1;
-    }
     if (events.toggleFullscreen) {
       events.toggleFullscreen = false;
       Screen::fullScreen = !Screen::fullScreen;
@@ -158,6 +149,12 @@ int RunWindowed(World& world, const WindowOptions& options) {
       world.Frame(frame == 0 ? -1 : delta);
     }
     ++frame;
+    // The input module handles quit and focus when it polls; act only on what it left undone,
+    // so behaviours hear of a focus change once.
+    if (events.quit && !world.quitRequested()) world.RequestQuit();
+    events.quit = false;
+    if (events.focus >= 0 && Application::isFocused != (events.focus == 1)) world.SetFocus(events.focus == 1);
+    events.focus = -1;
     ImGuiDraw();
     if (screenshotRun && frame == options.frames) {
       Image image;
