@@ -458,6 +458,14 @@ void Impl::RebuildStructure() {
     if (!s.live) continue;
     Collider& c = *s.collider;
     FillChain(c.object(), s.chain);
+    if (s.layer != c.object().layer) {
+      s.layer = c.object().layer;
+      if (s.proxy && !s.proxy->main) RefilterProxy(*s.proxy);
+      if (s.body) {
+        s.body->dirty = true;
+        bodiesDirty = true;
+      }
+    }
     BodyState* owner = FindOwner(s);
     Role role = Role::Standalone;
     if (owner) {

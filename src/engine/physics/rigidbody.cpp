@@ -24,6 +24,13 @@ btVector3 WorldInertiaTimes(const btRigidBody& body, const btVector3& v) {
   return r * scaled;
 }
 
+// Calls made right after a body was added or changed act on the body as the fields describe it.
+void Ready(BodyState* b) {
+  if (!b) return;
+  if (b->dirty || b->impl->structureDirty || b->impl->bodiesDirty) b->impl->SyncStructure();
+  else b->impl->ApplyBodyFields(*b, false);
+}
+
 }  // namespace
 
 Rigidbody::~Rigidbody() {
@@ -45,6 +52,7 @@ void Rigidbody::Destroyed() {
 Vec3 Rigidbody::velocity() const { return state_ ? FromBt(state_->rigid()->getLinearVelocity()) : Vec3(0); }
 
 void Rigidbody::SetVelocity(const Vec3& v) {
+  Ready(state_);
   if (!state_ || isKinematic) return;
   state_->rigid()->setLinearVelocity(ToBt(v));
   if (glm::dot(v, v) > 0) state_->rigid()->activate(true);
@@ -53,6 +61,7 @@ void Rigidbody::SetVelocity(const Vec3& v) {
 Vec3 Rigidbody::angularVelocity() const { return state_ ? FromBt(state_->rigid()->getAngularVelocity()) : Vec3(0); }
 
 void Rigidbody::SetAngularVelocity(const Vec3& w) {
+  Ready(state_);
   if (!state_ || isKinematic) return;
   state_->rigid()->setAngularVelocity(ToBt(w));
   if (glm::dot(w, w) > 0) state_->rigid()->activate(true);
@@ -147,6 +156,7 @@ Quat Rigidbody::interpolatedRotation() const {
 }
 
 void Rigidbody::AddForce(const Vec3& force, ForceMode mode) {
+  Ready(state_);
   if (!state_ || isKinematic) return;
   btRigidBody* b = state_->rigid();
   const btVector3 f = ToBt(force);
@@ -164,6 +174,7 @@ void Rigidbody::AddRelativeForce(const Vec3& localForce, ForceMode mode) {
 }
 
 void Rigidbody::AddTorque(const Vec3& torque, ForceMode mode) {
+  Ready(state_);
   if (!state_ || isKinematic) return;
   btRigidBody* b = state_->rigid();
   const btVector3 t = ToBt(torque);
@@ -181,6 +192,7 @@ void Rigidbody::AddRelativeTorque(const Vec3& localTorque, ForceMode mode) {
 }
 
 void Rigidbody::AddForceAtPosition(const Vec3& force, const Vec3& worldPoint, ForceMode mode) {
+  Ready(state_);
   if (!state_ || isKinematic) return;
   btRigidBody* b = state_->rigid();
   const btVector3 rel = ToBt(worldPoint) - b->getWorldTransform().getOrigin();
@@ -195,6 +207,7 @@ void Rigidbody::AddForceAtPosition(const Vec3& force, const Vec3& worldPoint, Fo
 }
 
 Vec3 Rigidbody::GetPointVelocity(const Vec3& worldPoint) const {
+  Ready(state_);
   if (!state_) return Vec3(0);
   const btRigidBody* b = state_->rigid();
   return FromBt(b->getVelocityInLocalPoint(ToBt(worldPoint) - b->getWorldTransform().getOrigin()));

@@ -1,0 +1,527 @@
+// Scene tests of the physics world: real objects and components in a headless world, stepped on
+// the virtual clock.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/core/time.h"
+#include "engine/physics/physics.h"
+#include "physics_probe.h"
+#include "support/world_fixture.h"
+
+using namespace engine;
+
+namespace {
+
+class PhysicsScene : public testsupport::WorldFixture {
+ protected:
+  Object* Box(const std::string& name, Vec3 pos, Vec3 size, float mass, Object* parent = nullptr) {
+    Object* o = world().CreateObject(name, parent);
+    o->transform().localPosition = pos;
+    o->AddComponent<BoxCollider>()->size = size;
+    if (mass > 0) o->AddComponent<Rigidbody>()->mass = mass;
+    return o;
+  }
+  // A static slab whose top face is y = 0.
+  Object* Ground(const std::string& layer = "Default") {
+    Object* g = Box("Ground", Vec3(0, -0.5f, 0), Vec3(40, 1, 40), 0);
+    g->layer = Layers::NameToLayer(layer);
+    return g;
+  }
+  Object* Trigger(const std::string& name, Vec3 pos, Vec3 size) {
+    Object* t = Box(name, pos, size, 0);
+    t->GetComponent<BoxCollider>()->isTrigger = true;
+    return t;
+  }
+  void Run(double seconds) { world().RunSeconds(seconds); }
+  static float Y(Object* o) { return o->transform().position().y; }
+};
+
+TEST_F(PhysicsScene, BoxFallsAndComesToRestOnTheGround) {
+  Ground();
+  Object* box = Box("Crate", Vec3(0, 4, 0), Vec3(1, 1, 1), 10);
+  Run(0.5);
+  EXPECT_LT(Y(box), 3.0f) << "gravity pulls the box down";
+  Run(4);
+  auto* rb = box->GetComponent<Rigidbody>();
+  EXPECT_NEAR(Y(box), 0.5f, 0.03f);
+  EXPECT_LT(glm::length(rb->velocity()), 0.05f);
+  EXPECT_TRUE(rb->IsSleeping()) << "a box at rest goes to sleep";
+  EXPECT_NEAR(rb->position().y, Y(box), 1e-4f) << "the transform holds the simulated pose";
+}
+
+TEST_F(PhysicsScene, ScaledColliderRestsOnItsScaledSize) {
+  Ground();
+  Object* box = Box("Crate", Vec3(0, 3, 0), Vec3(1, 1, 1), 1);
+  box->transform().localScale = Vec3(2, 2, 2);
+  Run(3);
+  EXPECT_NEAR(Y(box), 1.0f, 0.03f);
+  box->transform().localScale = Vec3(0.5f, 0.5f, 0.5f);  // shrinks in place, then settles again
+  Run(3);
+  EXPECT_NEAR(Y(box), 0.25f, 0.03f);
+}
+
+TEST_F(PhysicsScene, BoxRestingInATriggerEntersOnceAndLeavesOnceWhenMovedOut) {
+  Ground();
+  Object* volume = Trigger("Volume", Vec3(0, 1, 0), Vec3(4, 2, 4));
+  auto* volumeProbe = volume->AddComponent<PhysicsProbe>();
+  Object* box = Box("Crate", Vec3(0, 0.6f, 0), Vec3(1, 1, 1), 5);
+  auto* boxProbe = box->AddComponent<PhysicsProbe>();
+  auto* boxCollider = box->GetComponent<BoxCollider>();
+  auto* volumeCollider = volume->GetComponent<BoxCollider>();
+
+  // The box sits on the ground with four contact points and inside the volume for hundreds of
+  // steps, through settling and sleep.
+  Run(5);
+  EXPECT_EQ(volumeProbe->Count(true, boxCollider), 1);
+  EXPECT_EQ(volumeProbe->Count(false), 0);
+  EXPECT_EQ(boxProbe->Count(true, volumeCollider), 1);
+  EXPECT_EQ(boxProbe->Count(false), 0);
+
+  box->transform().SetPosition(Vec3(10, 0.5f, 0));
+  Run(0.5);
+  EXPECT_EQ(volumeProbe->Count(false, boxCollider), 1);
+  EXPECT_EQ(boxProbe->Count(false, volumeCollider), 1);
+  Run(1);
+  EXPECT_EQ(volumeProbe->triggers.size(), 2u) << "nothing more once outside";
+}
+
+TEST_F(PhysicsScene, CompoundBodyEntersATriggerOncePerCollider) {
+  Ground();
+  Object* volume = Trigger("Volume", Vec3(0, 1.5f, 0), Vec3(6, 3, 6));
+  auto* volumeProbe = volume->AddComponent<PhysicsProbe>();
+
+  // A two-piece load: the body on the root, one box on the root and one on a child.
+  Object* load = world().CreateObject("Load");
+  load->transform().localPosition = Vec3(0, 8, 0);
+  load->AddComponent<BoxCollider>()->size = Vec3(1, 1, 1);
+  Object* part = world().CreateObject("Part", load);
+  part->transform().localPosition = Vec3(1.5f, 0, 0);
+  part->AddComponent<BoxCollider>()->size = Vec3(1, 1, 1);
+  auto* rb = load->AddComponent<Rigidbody>();
+  auto* loadProbe = load->AddComponent<PhysicsProbe>();
+  auto* partProbe = part->AddComponent<PhysicsProbe>();
+  Run(0.1);
+  ASSERT_EQ(part->GetComponent<BoxCollider>()->attachedRigidbody(), rb) << "the child's box rides the root's body";
+  EXPECT_NEAR(rb->centerOfMass().x, 0.75f, 1e-3f) << "centre of mass between two equal boxes";
+
+  Run(5);
+  EXPECT_EQ(volumeProbe->Count(true, load->GetComponent<BoxCollider>()), 1);
+  EXPECT_EQ(volumeProbe->Count(true, part->GetComponent<BoxCollider>()), 1);
+  EXPECT_EQ(volumeProbe->Count(false), 0);
+  // The body's object hears about each of its colliders; the child's object only about its own.
+  EXPECT_EQ(loadProbe->Count(true), 2);
+  EXPECT_EQ(partProbe->Count(true), 1);
+  // Both pieces fell together as one rigid body and rest on the ground.
+  EXPECT_NEAR(Y(load), 0.5f, 0.05f);
+  EXPECT_NEAR(part->transform().position().x - load->transform().position().x, 1.5f, 1e-3f);
+}
+
+enum class Removal { DestroyObject, DeactivateObject, DisableCollider, DestroyCollider };
+
+class TriggerLeaveOnRemoval : public PhysicsScene, public ::testing::WithParamInterface<Removal> {};
+
+TEST_P(TriggerLeaveOnRemoval, ColliderGoingAwayInsideATriggerLeavesExactlyOnce) {
+  Object* volume = Trigger("Volume", Vec3(0, 0, 0), Vec3(4, 4, 4));
+  auto* volumeProbe = volume->AddComponent<PhysicsProbe>();
+  Object* box = Box("Crate", Vec3(0, 0, 0), Vec3(1, 1, 1), 1);
+  box->GetComponent<Rigidbody>()->useGravity = false;
+  auto* collider = box->GetComponent<BoxCollider>();
+  Run(0.5);
+  ASSERT_EQ(volumeProbe->Count(true, collider), 1);
+
+  switch (GetParam()) {
+    case Removal::DestroyObject: world().Destroy(box); break;
+    case Removal::DeactivateObject: box->SetActive(false); break;
+    case Removal::DisableCollider: collider->SetEnabled(false); break;
+    case Removal::DestroyCollider: world().Destroy(collider); break;
+  }
+  Run(1);
+  EXPECT_EQ(volumeProbe->Count(false, collider), 1);
+  EXPECT_EQ(volumeProbe->triggers.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Removals, TriggerLeaveOnRemoval,
+                         ::testing::Values(Removal::DestroyObject, Removal::DeactivateObject, Removal::DisableCollider,
+                                           Removal::DestroyCollider));
+
+TEST_F(PhysicsScene, ReactivatedColliderInsideATriggerEntersAgain) {
+  Object* volume = Trigger("Volume", Vec3(0, 0, 0), Vec3(4, 4, 4));
+  auto* probe = volume->AddComponent<PhysicsProbe>();
+  Object* box = Box("Crate", Vec3(0, 0, 0), Vec3(1, 1, 1), 0);
+  box->AddComponent<Rigidbody>()->isKinematic = true;
+  Run(0.2);
+  box->SetActive(false);
+  Run(0.2);
+  box->SetActive(true);
+  Run(0.2);
+  ASSERT_EQ(probe->triggers.size(), 3u);
+  EXPECT_TRUE(probe->triggers[0].enter);
+  EXPECT_FALSE(probe->triggers[1].enter);
+  EXPECT_TRUE(probe->triggers[2].enter);
+}
+
+TEST_F(PhysicsScene, StaticGeometryInsideATriggerIsNotReported) {
+  Object* volume = Trigger("Volume", Vec3(0, 0, 0), Vec3(4, 4, 4));
+  auto* probe = volume->AddComponent<PhysicsProbe>();
+  Box("Rock", Vec3(0, 0, 0), Vec3(1, 1, 1), 0);
+  Run(0.5);
+  EXPECT_TRUE(probe->triggers.empty()) << "a volume reports bodies, not the level it stands in";
+}
+
+TEST_F(PhysicsScene, IgnoredLayerPairLetsABoxFallThroughTheGround) {
+  const int cargo = Layers::NameToLayer("Cargo");
+  const int terrain = Layers::NameToLayer("Terrain");
+  ASSERT_GE(cargo, 0);
+  ASSERT_GE(terrain, 0);
+  Ground("Terrain");
+  Object* kept = Box("Kept", Vec3(-3, 2, 0), Vec3(1, 1, 1), 1);
+  Object* dropped = Box("Dropped", Vec3(3, 2, 0), Vec3(1, 1, 1), 1);
+  dropped->layer = cargo;
+  Physics::IgnoreLayerCollision(cargo, terrain);
+  EXPECT_TRUE(Physics::GetIgnoreLayerCollision(terrain, cargo));
+  Run(2);
+  EXPECT_NEAR(Y(kept), 0.5f, 0.05f);
+  EXPECT_LT(Y(dropped), -2.0f);
+}
+
+TEST_F(PhysicsScene, LayerChangeAndMatrixChangeTakeEffectOnTouchingBodies) {
+  const int cargo = Layers::NameToLayer("Cargo");
+  Ground();
+  Object* box = Box("Crate", Vec3(0, 0.5f, 0), Vec3(1, 1, 1), 1);
+  Run(1);
+  ASSERT_NEAR(Y(box), 0.5f, 0.05f);
+  Physics::IgnoreLayerCollision(cargo, 0);
+  box->layer = cargo;  // already resting on the ground: the pair must be looked at again
+  Run(1);
+  EXPECT_LT(Y(box), -1.0f);
+}
+
+TEST_F(PhysicsScene, CompoundChildOnAnIgnoredLayerPassesThroughWhileTheRestCollides) {
+  const int wheel = Layers::NameToLayer("Wheel");
+  Ground("Terrain");
+  Physics::IgnoreLayerCollision(wheel, Layers::NameToLayer("Terrain"));
+  Object* body = Box("Body", Vec3(0, 3, 0), Vec3(2, 1, 2), 0);
+  Object* foot = Box("Foot", Vec3(0, -1.0f, 0), Vec3(0.5f, 1, 0.5f), 0, body);
+  foot->layer = wheel;
+  body->AddComponent<Rigidbody>()->mass = 5;
+  Run(3);
+  EXPECT_NEAR(Y(body), 0.5f, 0.05f) << "the foot sinks into the ground, the body rests on it";
+}
+
+TEST_F(PhysicsScene, CollisionEnterReportsHowHardTheBoxLanded) {
+  Object* ground = Ground();
+  auto* groundProbe = ground->AddComponent<PhysicsProbe>();
+  const float height = 4.5f;  // bottom face above the ground
+  Object* box = Box("Crate", Vec3(0, height + 0.5f, 0), Vec3(1, 1, 1), 2);
+  auto* probe = box->AddComponent<PhysicsProbe>();
+  Run(4);
+  ASSERT_EQ(probe->collisions.size(), 1u) << "one landing, however many steps it rests";
+  ASSERT_EQ(groundProbe->collisions.size(), 1u);
+  const auto& hit = probe->collisions[0];
+  const float expected = std::sqrt(2 * 9.81f * height);
+  EXPECT_NEAR(glm::length(hit.relativeVelocity), expected, 0.4f);
+  EXPECT_GT(hit.relativeVelocity.y, 0) << "the ground comes up at the falling box";
+  EXPECT_NEAR(hit.firstNormal.y, 1.0f, 1e-3f) << "normal points from the ground into the box";
+  EXPECT_EQ(hit.other, ground->GetComponent<BoxCollider>());
+  EXPECT_EQ(hit.otherBody, nullptr);
+  EXPECT_EQ(hit.otherObject, ground);
+  EXPECT_GE(hit.contactCount, 1u);
+  const auto& seen = groundProbe->collisions[0];
+  EXPECT_EQ(seen.otherBody, box->GetComponent<Rigidbody>());
+  EXPECT_NEAR(seen.relativeVelocity.y, -hit.relativeVelocity.y, 1e-4f);
+  EXPECT_NEAR(seen.firstNormal.y, -1.0f, 1e-3f);
+}
+
+TEST_F(PhysicsScene, BouncyMaterialsBounceAndFrictionHoldsOnASlope) {
+  Ground();
+  Object* ball = world().CreateObject("Ball");
+  ball->transform().localPosition = Vec3(0, 3, 0);
+  auto* sphere = ball->AddComponent<SphereCollider>();
+  sphere->bounciness = 1;
+  ball->AddComponent<Rigidbody>();
+  Object* dull = Box("Dull", Vec3(5, 3, 0), Vec3(1, 1, 1), 1);
+  Run(0.8);  // both have landed by now; only the bouncy one goes up again
+  float highest = -1;
+  for (int i = 0; i < 30; ++i) {
+    world().RunFrames(1);
+    highest = std::max(highest, Y(ball));
+  }
+  EXPECT_GT(highest, 1.0f);
+  EXPECT_NEAR(Y(dull), 0.5f, 0.05f);
+
+  // A tilted board: the grippy box stays, the icy one slides off.
+  Object* slope = Box("Slope", Vec3(0, 5, 10), Vec3(6, 0.2f, 6), 0);
+  slope->transform().localRotation = math::FromEuler(Vec3(0, 0, 20));
+  slope->GetComponent<BoxCollider>()->friction = 0.5f;  // sides average: 0.75 holds at 20 degrees, 0.25 does not
+  Object* grip = Box("Grip", Vec3(-1, 5.8f, 10), Vec3(0.5f, 0.5f, 0.5f), 1);
+  grip->transform().localRotation = slope->transform().localRotation;
+  grip->GetComponent<BoxCollider>()->friction = 1;
+  Object* ice = Box("Ice", Vec3(1, 5.6f, 10), Vec3(0.5f, 0.5f, 0.5f), 1);
+  ice->transform().localRotation = slope->transform().localRotation;
+  ice->GetComponent<BoxCollider>()->friction = 0;
+  Run(0.4);  // both drop onto the board
+  const Vec3 gripStart = grip->transform().position();
+  const Vec3 iceStart = ice->transform().position();
+  Run(1);
+  EXPECT_LT(glm::length(grip->transform().position() - gripStart), 0.05f);
+  EXPECT_GT(glm::length(ice->transform().position() - iceStart), 0.4f);
+}
+
+struct RayCase {
+  const char* name;
+  const char* mask;       // layer names joined by '+', "*" for all, "default" for the default layers
+  QueryTriggerInteraction triggers;
+  bool ignoreBody;
+  const char* expectHit;  // object name, or "" for no hit
+};
+
+class RaycastCases : public PhysicsScene, public ::testing::WithParamInterface<RayCase> {};
+
+TEST_P(RaycastCases, FindsTheNearestColliderTheMaskAndTriggerRuleAllow) {
+  const RayCase& c = GetParam();
+  // From above, downwards: a trigger at y 8, a body on "Cargo" at y 6, an "Ignore Raycast" box
+  // at y 4, the ground ("Terrain") at 0.
+  Object* volume = Trigger("Volume", Vec3(0, 8, 0), Vec3(2, 1, 2));
+  volume->layer = Layers::NameToLayer("Trigger");
+  Object* crate = Box("Crate", Vec3(0, 6, 0), Vec3(1, 1, 1), 1);
+  crate->layer = Layers::NameToLayer("Cargo");
+  crate->GetComponent<Rigidbody>()->isKinematic = true;
+  Object* hidden = Box("Hidden", Vec3(0, 4, 0), Vec3(1, 1, 1), 0);
+  hidden->layer = Layers::NameToLayer("Ignore Raycast");
+  Ground("Terrain");
+
+  int mask = 0;
+  const std::string m = c.mask;
+  if (m == "*") mask = LayerMask::kEverything;
+  else if (m == "default") mask = Physics::DefaultRaycastLayers();
+  else {
+    size_t start = 0;
+    while (start <= m.size()) {
+      const size_t end = std::min(m.find('+', start), m.size());
+      mask |= LayerMask::GetMask({std::string_view(m).substr(start, end - start)});
+      start = end + 1;
+    }
+  }
+  RaycastHit hit;
+  const bool found = Physics::RaycastIgnoring(c.ignoreBody ? crate->GetComponent<Rigidbody>() : nullptr,
+                                              Vec3(0, 20, 0), Vec3(0, -1, 0), 100, mask, hit, c.triggers);
+  if (std::string(c.expectHit).empty()) {
+    EXPECT_FALSE(found);
+    return;
+  }
+  ASSERT_TRUE(found);
+  EXPECT_EQ(hit.collider->object().name(), c.expectHit);
+  const float top = hit.collider->object().transform().position().y + hit.collider->object().GetComponent<BoxCollider>()->size.y / 2;
+  EXPECT_NEAR(hit.point.y, top, 1e-3f);
+  EXPECT_NEAR(hit.distance, 20 - top, 1e-3f);
+  EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f);
+  if (std::string(c.expectHit) == "Crate") EXPECT_EQ(hit.rigidbody, crate->GetComponent<Rigidbody>());
+  else EXPECT_EQ(hit.rigidbody, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masks, RaycastCases,
+    ::testing::Values(RayCase{"everything_hits_trigger", "*", QueryTriggerInteraction::UseGlobal, false, "Volume"},
+                      RayCase{"triggers_ignored", "*", QueryTriggerInteraction::Ignore, false, "Crate"},
+                      RayCase{"own_body_skipped", "*", QueryTriggerInteraction::Ignore, true, "Hidden"},
+                      RayCase{"default_skips_ignore_raycast", "default", QueryTriggerInteraction::Ignore, true, "Ground"},
+                      RayCase{"terrain_only", "Terrain", QueryTriggerInteraction::Collide, false, "Ground"},
+                      RayCase{"cargo_only", "Cargo", QueryTriggerInteraction::Collide, false, "Crate"},
+                      RayCase{"water_only_misses", "Water", QueryTriggerInteraction::Collide, false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsScene, RaycastsOfEveryShapeHitWhereTheShapeIs) {
+  Object* ball = world().CreateObject("Ball");
+  ball->transform().localPosition = Vec3(0, 0, 0);
+  ball->AddComponent<SphereCollider>()->radius = 2;
+  Object* pill = world().CreateObject("Pill");
+  pill->transform().localPosition = Vec3(10, 0, 0);
+  auto* capsule = pill->AddComponent<CapsuleCollider>();
+  capsule->radius = 0.5f;
+  capsule->height = 4;
+  Object* hull = world().CreateObject("Hull");
+  hull->transform().localPosition = Vec3(20, 0, 0);
+  auto* convex = hull->AddComponent<MeshCollider>();
+  convex->convex = true;
+  convex->vertices = {{-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {-1, 1, 1}, {1, 1, 1}};
+  Object* ramp = world().CreateObject("Ramp");
+  ramp->transform().localPosition = Vec3(30, 0, 0);
+  auto* mesh = ramp->AddComponent<MeshCollider>();
+  mesh->vertices = {{-2, 0, -2}, {2, 0, -2}, {-2, 3, 2}, {2, 3, 2}};
+  mesh->triangles = {0, 2, 1, 1, 2, 3};
+
+  struct Probe {
+    float x;
+    float z;
+    float expectY;
+  };
+  for (const Probe& p : {Probe{0, 0, 2}, Probe{10, 0, 2}, Probe{20, 0, 1}, Probe{30.3f, 0.5f, 1.875f}, Probe{30.5f, 1.5f, 2.625f}}) {
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vec3(p.x, 10, p.z), Vec3(0, -1, 0), 50, LayerMask::kEverything, hit)) << p.x;
+    EXPECT_NEAR(hit.point.y, p.expectY, 0.05f) << p.x << "," << p.z;
+  }
+  RaycastHit hit;
+  EXPECT_FALSE(Physics::Raycast(Vec3(5, 10, 0), Vec3(0, -1, 0), 50, LayerMask::kEverything, hit));
+  EXPECT_FALSE(Physics::Raycast(Vec3(0, 10, 0), Vec3(0, -1, 0), 7.9f, LayerMask::kEverything, hit)) << "too short";
+  std::vector<RaycastHit> all;
+  // Level with the x axis: through the ball, the capsule and the hull, under the ramp's surface.
+  EXPECT_EQ(Physics::RaycastAll(Vec3(-10, 0, 0), Vec3(1, 0, 0), 100, LayerMask::kEverything, all), 3);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].collider->object().name(), "Ball");
+  EXPECT_NEAR(all[0].distance, 8, 1e-3f);
+  EXPECT_EQ(all[2].collider->object().name(), "Hull");
+  ASSERT_TRUE(Physics::SphereCast(Vec3(10, 10, 0), 0.5f, Vec3(0, -1, 0), 50, LayerMask::kEverything, hit));
+  EXPECT_NEAR(hit.distance, 7.5f, 0.05f) << "a ball of radius 0.5 stops on top of the capsule";
+}
+
+TEST_F(PhysicsScene, BoxLandsOnAHeightFieldAtItsSampledHeight) {
+  Object* land = world().CreateObject("Land");
+  land->transform().localPosition = Vec3(-20, -5, -20);
+  auto* field = land->AddComponent<TerrainCollider>();
+  field->columns = 33;
+  field->rows = 33;
+  field->size = Vec3(40, 10, 40);
+  field->heights.resize(33 * 33);
+  for (int z = 0; z < 33; ++z)
+    for (int x = 0; x < 33; ++x) field->heights[static_cast<size_t>(z * 33 + x)] = 0.25f + 0.5f * static_cast<float>(x) / 32.0f;
+
+  // Straight down onto the slope the field is: the ray meets the interpolated height.
+  for (float wx : {-15.0f, 0.0f, 7.5f}) {
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vec3(wx, 50, 3), Vec3(0, -1, 0), 100, LayerMask::kEverything, hit));
+    const float expected = -5 + field->SampleHeight(wx + 20, 23);
+    EXPECT_NEAR(hit.point.y, expected, 0.01f) << wx;
+    EXPECT_EQ(hit.collider, field);
+  }
+  // A ball settles on it (rolling down the gentle slope, so only look at the height over ground).
+  Object* ball = world().CreateObject("Ball");
+  ball->transform().localPosition = Vec3(0, 5, 0);
+  ball->AddComponent<SphereCollider>()->radius = 0.5f;
+  auto* rb = ball->AddComponent<Rigidbody>();
+  rb->constraints = RigidbodyConstraints::FreezePositionX | RigidbodyConstraints::FreezePositionZ;
+  auto* probe = ball->AddComponent<PhysicsProbe>();
+  Run(3);
+  const Vec3 p = ball->transform().position();
+  const float ground = -5 + field->SampleHeight(p.x + 20, p.z + 20);
+  EXPECT_NEAR(p.y - ground, 0.5f / std::cos(std::atan(5.0f / 40.0f)), 0.05f);
+  ASSERT_EQ(probe->collisions.size(), 1u);
+  EXPECT_EQ(probe->collisions[0].other, field);
+}
+
+TEST_F(PhysicsScene, KinematicPlatformMovedByItsTransformCarriesAndPushesBodies) {
+  Object* platform = Box("Platform", Vec3(0, 0, 0), Vec3(4, 1, 4), 0);
+  platform->AddComponent<Rigidbody>()->isKinematic = true;
+  Object* rider = Box("Rider", Vec3(0, 1.0f, 0), Vec3(1, 1, 1), 1);
+  rider->GetComponent<BoxCollider>()->friction = 1;
+  platform->GetComponent<BoxCollider>()->friction = 1;
+  Object* wall = Box("Wall", Vec3(3, 0, 0), Vec3(1, 1, 1), 1);
+  wall->GetComponent<Rigidbody>()->useGravity = false;
+  Run(0.5);
+  // Slide the platform 1 m/s along x by moving its transform each frame.
+  for (int frame = 0; frame < 90; ++frame) {
+    platform->transform().localPosition.x += 1.0f / 60.0f;
+    world().RunFrames(1);
+  }
+  EXPECT_NEAR(platform->GetComponent<Rigidbody>()->position().x, 1.5f, 1e-3f) << "Bullet follows the transform";
+  EXPECT_NEAR(rider->transform().position().x, 1.5f, 0.15f) << "friction carried the rider along";
+  EXPECT_GT(wall->transform().position().x, 3.9f) << "the platform pushed the floating box away";
+}
+
+TEST_F(PhysicsScene, TeleportedBodyKeepsFallingFromItsNewPlace) {
+  Ground();
+  Object* box = Box("Crate", Vec3(0, 10, 0), Vec3(1, 1, 1), 1);
+  Run(0.5);
+  const float speed = box->GetComponent<Rigidbody>()->velocity().y;
+  box->transform().SetPosition(Vec3(5, 20, 0));
+  world().RunFrames(1);
+  EXPECT_NEAR(box->transform().position().x, 5, 1e-4f);
+  EXPECT_GT(box->transform().position().y, 19.5f);
+  EXPECT_LT(box->GetComponent<Rigidbody>()->velocity().y, speed + 0.01f) << "a teleport keeps the velocity";
+}
+
+TEST_F(PhysicsScene, ReparentingUnderABodyJoinsItAndRemovingTheBodyLeavesStaticColliders) {
+  Ground();
+  Object* cart = Box("Cart", Vec3(0, 3, 0), Vec3(2, 0.5f, 2), 4);
+  Object* crate = Box("Crate", Vec3(6, 0.5f, 0), Vec3(1, 1, 1), 0);
+  auto* crateCollider = crate->GetComponent<BoxCollider>();
+  Run(0.1);
+  EXPECT_EQ(crateCollider->attachedRigidbody(), nullptr);
+  crate->transform().SetParent(&cart->transform());
+  crate->transform().localPosition = Vec3(0, 0.75f, 0);
+  Run(0.1);
+  EXPECT_EQ(crateCollider->attachedRigidbody(), cart->GetComponent<Rigidbody>());
+  Run(3);
+  EXPECT_NEAR(Y(cart), 0.25f, 0.05f) << "the cart carries the crate down";
+  EXPECT_NEAR(Y(crate), 1.0f, 0.05f);
+
+  world().Destroy(cart->GetComponent<Rigidbody>());
+  crate->transform().SetParent(nullptr);
+  crate->transform().SetPosition(Vec3(0, 5, 0));
+  Run(1);
+  EXPECT_EQ(crateCollider->attachedRigidbody(), nullptr);
+  EXPECT_NEAR(Y(crate), 5.0f, 1e-4f) << "without a body the crate is static and stays put";
+}
+
+TEST_F(PhysicsScene, InterpolatedBodiesAreDrawnBetweenStepsButHooksSeeTheSteppedPose) {
+  Object* box = Box("Crate", Vec3(0, 50, 0), Vec3(1, 1, 1), 1);
+  auto* rb = box->GetComponent<Rigidbody>();
+  rb->interpolation = RigidbodyInterpolation::Interpolate;
+  auto* watcher = box->AddComponent<PoseWatcher>();
+  Run(1);
+  int between = 0;
+  for (int frame = 0; frame < 12; ++frame) {
+    world().RunFrames(1);
+    // After a frame the drawn pose stands: the interpolated one.
+    const float drawn = Y(box);
+    EXPECT_NEAR(drawn, rb->interpolatedPosition().y, 1e-4f);
+    if (std::fabs(drawn - rb->position().y) > 1e-4f) ++between;
+  }
+  EXPECT_GT(between, 0) << "at 60 frames and 50 steps a second most frames fall between steps";
+  EXPECT_GT(watcher->ticks, 0);
+  EXPECT_LT(watcher->worstGap, 1e-4f) << "ticks see the stepped pose, not the drawn one";
+  // The next frame starts by putting the stepped pose back.
+  world().GetSystem<PhysicsWorld>()->BeginFrame();
+  EXPECT_NEAR(Y(box), rb->position().y, 1e-4f);
+}
+
+TEST_F(PhysicsScene, ForcesAndConstraintsMoveBodiesAsAsked) {
+  Object* a = Box("A", Vec3(0, 0, 0), Vec3(1, 1, 1), 2);
+  Object* b = Box("B", Vec3(10, 0, 0), Vec3(1, 1, 1), 2);
+  auto* ra = a->GetComponent<Rigidbody>();
+  auto* rb = b->GetComponent<Rigidbody>();
+  ra->useGravity = rb->useGravity = false;
+  rb->constraints = RigidbodyConstraints::FreezePositionY | RigidbodyConstraints::FreezeRotation;
+  world().RunFrames(1);
+  ra->AddForce(Vec3(4, 0, 0), ForceMode::Impulse);  // 2 m/s on 2 kg
+  rb->AddForce(Vec3(0, 3, 1), ForceMode::VelocityChange);
+  rb->AddTorque(Vec3(0, 0, 50), ForceMode::Impulse);
+  world().RunFrames(1);
+  EXPECT_NEAR(ra->velocity().x, 2.0f, 1e-3f);
+  EXPECT_NEAR(rb->velocity().y, 0.0f, 1e-4f) << "frozen axis";
+  EXPECT_NEAR(rb->velocity().z, 1.0f, 1e-3f);
+  EXPECT_NEAR(glm::length(rb->angularVelocity()), 0.0f, 1e-4f) << "frozen rotation";
+  // A push off-centre spins the body.
+  ra->AddForceAtPosition(Vec3(0, 0, 4), ra->worldCenterOfMass() + Vec3(0.5f, 0, 0), ForceMode::Impulse);
+  world().RunFrames(2);
+  EXPECT_GT(std::fabs(ra->angularVelocity().y), 1.0f);
+  const Vec3 edge = ra->worldCenterOfMass() + Vec3(0.5f, 0, 0);
+  const Vec3 expected = ra->velocity() + glm::cross(ra->angularVelocity(), edge - ra->worldCenterOfMass());
+  EXPECT_LT(glm::length(ra->GetPointVelocity(edge) - expected), 1e-3f);
+}
+
+TEST_F(PhysicsScene, ExactMeshOnADynamicBodyIsLeftOutWithALogLine) {
+  Object* o = world().CreateObject("Thing");
+  auto* mesh = o->AddComponent<MeshCollider>();
+  mesh->vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+  mesh->triangles = {0, 1, 2};
+  o->AddComponent<Rigidbody>();
+  Run(0.1);
+  EXPECT_TRUE(Log::Contains("cannot move with a dynamic body"));
+  RaycastHit hit;
+  EXPECT_FALSE(Physics::Raycast(Vec3(0.2f, 5, 0.2f), Vec3(0, -1, 0), 20, LayerMask::kEverything, hit));
+}
+
+}  // namespace
