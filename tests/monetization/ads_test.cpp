@@ -1,6 +1,7 @@
 // Ad pacing over the mediation bridge and the simulated SDK, on the virtual clock: cooldowns,
 // outcomes, what analytics hears, and the bridge's reloads and retries.
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,7 @@ struct OutcomeCase {
   const char* result;
   bool earned;           // rewarded: the reward callback's argument
 };
+void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
 
 const OutcomeCase kOutcomes[] = {
     {"Completed", AdViewer::Completed, "completed", "video_ads_watch", "watched", true},
@@ -240,7 +242,15 @@ TEST_P(InterstitialOutcomeTest, ReportsTheOutcomeAndReloads) {
   EXPECT_EQ(Sdk().CountCalls("load_rewarded"), c.viewer == AdViewer::DisplayFailure ? 1u : 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Viewers, InterstitialOutcomeTest, ::testing::ValuesIn(kOutcomes),
+// An interstitial has no early close: closed is watched, whenever it happens.
+const OutcomeCase kInterstitialOutcomes[] = {
+    {"Completed", AdViewer::Completed, "completed", "video_ads_watch", "watched", false},
+    {"Skipped", AdViewer::Skipped, "completed", "video_ads_watch", "watched", false},
+    {"Clicked", AdViewer::Clicked, "clicked", "video_ads_watch", "clicked", false},
+    {"DisplayFailure", AdViewer::DisplayFailure, "failed", "video_ads_started", "failed", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Viewers, InterstitialOutcomeTest, ::testing::ValuesIn(kInterstitialOutcomes),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AdsTest, RewardedNeverFilledNeverCallsBackAndStillHoldsInterstitialsBack) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/automation.h"
+#include "engine/core/time.h"
 #include "monetization_fixture.h"
 #include "outside/analytics_value.h"
 #include "outside/main_thread_queue.h"
@@ -55,6 +56,7 @@ TEST(AdSimulationSettings, RejectsValuesOutOfRangeAndChangesNothing) {
 }
 
 TEST(MainThreadQueue, NeverRunsInsideThePostAndRunsInDueOrder) {
+  engine::Time::Reset();
   outside::MainThreadQueue::ResetStatics();
   std::string order;
   outside::MainThreadQueue::Post(2, [&] { order += "c"; });
