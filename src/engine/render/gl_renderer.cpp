@@ -20,6 +20,8 @@
 #include "engine/render/render_settings.h"
 #include "engine/render/terrain.h"
 #include "engine/render/texture.h"
+#include "engine/render/frustum.h"
+#include "engine/render/tree_lod.h"
 
 namespace engine::render {
 
@@ -33,40 +35,6 @@ static_assert(sizeof(InstanceData) == 80);
 
 constexpr int kShadowUnit = 15;
 constexpr int kMaxLocalLights = 4;
-
-// Tree mesh proportions (meshes/tree.obj): 7 m tall, leaves 3.2 m across, leaves from 1.5 m.
-constexpr float kTreeHeight = 7.0f;
-constexpr float kTreeWidth = 3.2f;
-
-struct Frustum {
-  Vec4 planes[6];
-  static Frustum From(const Mat4& m) {
-    Frustum f;
-    auto row = [&](int i) { return Vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
-    const Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
-    f.planes[0] = r3 + r0;
-    f.planes[1] = r3 - r0;
-    f.planes[2] = r3 + r1;
-    f.planes[3] = r3 - r1;
-    f.planes[4] = r3 + r2;
-    f.planes[5] = r3 - r2;
-    for (auto& p : f.planes) p /= std::max(1e-12f, glm::length(Vec3(p)));
-    return f;
-  }
-  bool Visible(const Bounds& b) const {
-    const Vec3 c = b.center(), e = b.extents();
-    for (const auto& p : planes) {
-      const Vec3 n(p);
-      if (glm::dot(n, c) + glm::dot(glm::abs(n), e) + p.w < 0) return false;
-    }
-    return true;
-  }
-  bool VisibleSphere(const Vec3& c, float r) const {
-    for (const auto& p : planes)
-      if (glm::dot(Vec3(p), c) + p.w < -r) return false;
-    return true;
-  }
-};
 
 bool ValidShaderName(std::string_view n) {
   if (n.empty() || n.size() > 64) return false;
@@ -165,12 +133,6 @@ struct DrawItem {
   Mat4 model;
   Vec4 params;
   float distance;
-};
-
-struct TreePick {
-  float distance;
-  uint32_t index;
-  float fade;
 };
 
 struct GlRenderer::Impl {
@@ -730,45 +692,6 @@ struct GlRenderer::Impl {
     }
   }
 
-  // Chooses which trees are meshes and which billboards for this camera.
-  void PickTrees(const Terrain& t, const Vec3& camPos, const Frustum& f, const Mesh* treeMesh) {
-    near.clear();
-    far.clear();
-    if (!t.drawTreesAndFoliage) return;
-    const auto& trees = t.treeInstances();
-    const float maxD = std::max(0.0f, t.treeDistance);
-    const float bbD = std::max(0.0f, t.treeBillboardDistance);
-    for (uint32_t i = 0; i < trees.size(); ++i) {
-      const TreeInstance& tr = trees[i];
-      const Vec3 p = t.TreeWorldPosition(tr);
-      const float d = glm::distance(p, camPos);
-      if (d > maxD) continue;
-      const float h = kTreeHeight * tr.heightScale, w = kTreeWidth * tr.widthScale;
-      if (!f.VisibleSphere(p + Vec3(0, h * 0.5f, 0), h * 0.5f + w * 0.5f)) continue;
-      if (d < bbD && treeMesh) near.push_back({d, i, 0});
-      else far.push_back({d, i, 1});
-    }
-    const size_t maxFull = static_cast<size_t>(std::max(0, t.treeMaximumFullLODCount));
-    if (near.size() > maxFull) {
-      std::nth_element(near.begin(), near.begin() + static_cast<long>(maxFull), near.end(),
-                       [](const TreePick& a, const TreePick& b) { return a.distance < b.distance; });
-      for (size_t k = maxFull; k < near.size(); ++k) far.push_back({near[k].distance, near[k].index, 1});
-      near.resize(maxFull);
-    }
-    const float fade = std::max(0.0f, t.treeCrossFadeLength);
-    const float fadeStart = bbD - fade;
-    for (TreePick& n : near) {
-      if (fade > 0 && n.distance > fadeStart) {
-        n.fade = std::clamp((n.distance - fadeStart) / fade, 0.0f, 1.0f);
-        far.push_back({n.distance, n.index, n.fade});
-      }
-    }
-    // Near to far, so hidden fragments fail the depth test before they are shaded.
-    auto byDistance = [](const TreePick& a, const TreePick& b) { return a.distance < b.distance; };
-    std::sort(near.begin(), near.end(), byDistance);
-    std::sort(far.begin(), far.end(), byDistance);
-  }
-
   void BuildTreeMeshItems(const Terrain& t, const Mesh& treeMesh) {
     treeMeshes.clear();
     const auto& trees = t.treeInstances();
@@ -855,10 +778,9 @@ struct GlRenderer::Impl {
   bool SetupShadows(Camera& cam, Light* sun, float aspect) {
     shadowsOn = false;
     const float dist = std::min(QualitySettings::shadowDistance, cam.farClipPlane);
-    if (!sun || sun->shadows == LightShadows::None || QualitySettings::shadows == ShadowQuality::Disable || dist <= 0 ||
-        sun->intensity <= 0)
-      return false;
-    softShadows = sun->shadows == LightShadows::Soft && QualitySettings::shadows == ShadowQuality::All;
+    const ShadowMode mode = SunShadowMode(sun);
+    if (mode == ShadowMode::Off || dist <= 0) return false;
+    softShadows = mode == ShadowMode::Soft;
     const int size = QualitySettings::ShadowMapSize(QualitySettings::shadowResolution);
     // The view slice from the near plane to the shadow distance, wrapped in a sphere so the map
     // does not swim as the camera turns.
@@ -976,7 +898,7 @@ struct GlRenderer::Impl {
         g.treeMeshResolved = true;
       }
       treeMesh = g.treeMesh;
-      PickTrees(*t, camPos, frustum, treeMesh.get());
+      PickTrees(*t, camPos, pass.viewProj, treeMesh != nullptr, near, far);
       if (treeMesh) BuildTreeMeshItems(*t, *treeMesh);
       treeTerrain = t;
       break;  // one terrain with trees per scene is what the levels use

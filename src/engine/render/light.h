@@ -24,4 +24,9 @@ class Light : public Component {
   Vec3 direction() const;
 };
 
+enum class ShadowMode { Off, Hard, Soft };
+// The shadows the sun casts under the quality settings: none without a lit sun, with shadows
+// off on the light or in the settings, or at no shadow distance; soft only when both allow it.
+ShadowMode SunShadowMode(const Light* sun);
+
 }  // namespace engine

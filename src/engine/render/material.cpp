@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <filesystem>
 
 #include "engine/core/scene.h"
@@ -217,10 +218,14 @@ bool Shader::IsKeywordEnabled(std::string_view k) { return HasSorted(G().keyword
 const std::vector<std::string>& Shader::globalKeywords() { return G().keywords; }
 
 bool Shader::Exists(std::string_view name) {
+  // Names come from scene files: plain names only, never a path out of the shader folder.
+  if (name.empty() || name.size() > 64) return false;
+  for (char c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
   std::error_code ec;
   const std::string base = "shaders/" + std::string(name);
-  return std::filesystem::exists(Assets::Path(base + ".vert"), ec) &&
-         std::filesystem::exists(Assets::Path(base + ".frag"), ec);
+  // Image-effect shaders may bring only a fragment stage.
+  return std::filesystem::exists(Assets::Path(base + ".frag"), ec);
 }
 
 void Shader::ResetStatics() { G() = Globals{}; }

@@ -95,7 +95,8 @@ class Shader {
   static bool IsKeywordEnabled(std::string_view keyword);
   static const std::vector<std::string>& globalKeywords();
 
-  // True when assets/shaders/NAME.vert and NAME.frag both exist.
+  // True when assets/shaders/NAME.frag exists (a missing NAME.vert means the full-screen
+  // triangle of image effects). Only plain names count.
   static bool Exists(std::string_view name);
 
   static void ResetStatics();

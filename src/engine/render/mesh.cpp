@@ -124,18 +124,24 @@ void SphereBand(Builder& b, float r, float yCentre, int segments, float theta0, 
   for (int i = 0; i <= rings; ++i) {
     const float t = static_cast<float>(i) / rings;
     const float theta = theta0 + (theta1 - theta0) * t;  // 0 at the top pole
+    // Exact poles: a float sin(pi) is not zero, and the slivers it leaves would face at random.
+    const bool pole = std::fabs(theta) < 1e-6f || std::fabs(theta - math::kPi) < 1e-6f;
+    const float st = pole ? 0.0f : std::sin(theta), ct = pole ? (theta < 1 ? 1.0f : -1.0f) : std::cos(theta);
     for (int s = 0; s <= segments; ++s) {
       const float phi = kTau * s / segments;
-      const Vec3 n(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+      const Vec3 n(st * std::cos(phi), ct, st * std::sin(phi));
       b.Vertex(n * r + Vec3(0, yCentre, 0), n, Vec2(1.0f - static_cast<float>(s) / segments, v0 + (v1 - v0) * t));
     }
   }
   const uint32_t stride = segments + 1;
+  const bool topPole = theta0 < 1e-6f, bottomPole = std::fabs(theta1 - math::kPi) < 1e-6f;
   for (int i = 0; i < rings; ++i)
     for (int s = 0; s < segments; ++s) {
       const uint32_t a = first + i * stride + s, c = a + stride;
-      // Along phi, then down a ring, runs counter-clockwise around the outward normal.
-      b.QuadIdx(a, a + 1, c + 1, c);
+      // Along phi, then down a ring, runs counter-clockwise around the outward normal. At a pole
+      // one half of the quad has no area and is left out.
+      if (!(topPole && i == 0)) b.Tri(a, a + 1, c + 1);
+      if (!(bottomPole && i == rings - 1)) b.Tri(a, c + 1, c);
     }
 }
 
