@@ -37,9 +37,9 @@ class Collider : public Component {
   void GetBounds(Vec3& min, Vec3& max) const;
   // Closest point on the shape to `point` is not offered: raycasts cover the game's needs.
 
-  // Call after changing a shape field (size, radius, ...) from code outside the scene load, so
-  // the shape is rebuilt at the next step. Changes of isTrigger, center and material are noticed
-  // by themselves.
+  // Changes of size, radius, height, isTrigger, center, material and layer are noticed at the
+  // next step by themselves. Meshes and height fields are too big to compare every step: call
+  // this after changing their points or heights from code.
   void MarkShapeChanged();
 
   physics_detail::ColliderState* state() const { return state_; }
@@ -89,8 +89,9 @@ class MeshCollider : public Collider {
 // A height field: a grid of `columns` x `rows` heights (row-major, x across, z along), scaled to
 // cover `size` (x extent, y height of 1.0, z extent), with the object's position at the (0, 0)
 // corner of the grid and its lowest possible point. `heights` are 0..1. The heights come from the
-// field, or from `heightMap`: an asset path to a raw 16-bit little-endian file of
-// columns x rows samples, or a JSON file {"columns": c, "rows": r, "heights": [...]}.
+// field, or from `heightMap`, read like the terrain renderer reads it: a grey image (PNG, 8 or
+// 16 bit), a raw 16-bit little-endian file (columns x rows, or a square when those are 0), or a
+// JSON file {"columns": c, "rows": r, "heights": [...]}.
 class HeightFieldCollider : public Collider {
  public:
   int columns = 0;
@@ -100,10 +101,13 @@ class HeightFieldCollider : public Collider {
   std::string heightMap;
 
   // Height in world units at a local (x, z) of the field, bilinear between samples; 0 outside.
+  // The collision surface is two triangles per cell: the same on the grid lines, a little off
+  // inside a cell where the ground bends.
   float SampleHeight(float localX, float localZ) const;
 };
 
-// The terrain's collider is a height field under the name level files use.
+// The terrain's collider: a height field that, given no data of its own, takes the height map
+// and size of the Terrain on its object.
 class TerrainCollider : public HeightFieldCollider {};
 
 }  // namespace engine

@@ -2,6 +2,17 @@
 // notice what moved.
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
+// stb stays private to this file (static functions), so it cannot clash with another module's copy.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_NO_STDIO
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +21,7 @@
 #include <iterator>
 
 #include "engine/core/log.h"
+#include "engine/core/reflection.h"
 #include "engine/core/scene.h"
 #include "engine/physics/physics_internal.h"
 
@@ -70,56 +82,83 @@ void LoadMeshAsset(ColliderState& s, const MeshCollider& m) {
   }
 }
 
+// Height maps read the same way the terrain renderer reads them, so one file serves both.
 void LoadHeightAsset(ColliderState& s, const HeightFieldCollider& h) {
   s.assetLoaded = true;
-  const std::string& name = h.heightMap;
-  const bool raw = name.size() > 4 && (name.ends_with(".r16") || name.ends_with(".raw"));
-  if (raw) {
-    std::ifstream in(Assets::Path(name), std::ios::binary);
-    if (!in) {
-      Log::Write("HeightFieldCollider " + Where(h) + ": cannot read height map \"" + name + "\"");
-      return;
-    }
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t expected = static_cast<size_t>(std::max(0, h.columns)) * static_cast<size_t>(std::max(0, h.rows)) * 2;
-    if (h.columns < 2 || h.rows < 2 || bytes.size() != expected) {
-      Log::Write("HeightFieldCollider " + Where(h) + ": height map \"" + name + "\" holds " + std::to_string(bytes.size()) +
-                 " bytes, expected " + std::to_string(expected) + " for " + std::to_string(h.columns) + " x " +
-                 std::to_string(h.rows) + " 16-bit samples");
-      return;
-    }
-    s.assetColumns = h.columns;
-    s.assetRows = h.rows;
-    s.assetHeights.resize(expected / 2);
-    for (size_t i = 0; i < s.assetHeights.size(); ++i) {
-      const unsigned v = bytes[2 * i] | (static_cast<unsigned>(bytes[2 * i + 1]) << 8);
-      s.assetHeights[i] = static_cast<float>(v) / 65535.0f;
-    }
-    return;
-  }
-  std::string text, error;
-  if (!Assets::ReadText(name, text, &error)) {
-    Log::Write("HeightFieldCollider " + Where(h) + ": cannot read height map \"" + name + "\": " + error);
-    return;
-  }
-  const Json doc = Json::parse(text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object() || !doc.value("columns", Json()).is_number_integer() ||
-      !doc.value("rows", Json()).is_number_integer() || !doc.value("heights", Json()).is_array()) {
-    Log::Write("HeightFieldCollider " + Where(h) + ": height map \"" + name +
-               "\" needs {\"columns\": c, \"rows\": r, \"heights\": [...]}");
-    return;
-  }
-  s.assetColumns = doc["columns"].get<int>();
-  s.assetRows = doc["rows"].get<int>();
   s.assetHeights.clear();
-  for (const Json& v : doc["heights"]) {
-    if (!v.is_number()) {
-      Log::Write("HeightFieldCollider " + Where(h) + ": height map \"" + name + "\" has a height that is not a number");
-      s.assetHeights.clear();
-      return;
-    }
-    s.assetHeights.push_back(v.get<float>());
+  s.assetColumns = s.assetRows = 0;
+  const std::string& name = h.heightMap;
+  auto fail = [&](const std::string& why) {
+    Log::Write("HeightFieldCollider " + Where(h) + ": height map \"" + name + "\": " + why);
+    s.assetHeights.clear();
+    s.assetColumns = s.assetRows = 0;
+  };
+  if (name.find("..") != std::string::npos) return fail("the path leaves the asset folder");
+  std::ifstream in(Assets::Path(name), std::ios::binary);
+  if (!in) return fail("cannot be read");
+  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (name.ends_with(".json")) {
+    const Json doc = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object() || !doc.value("heights", Json()).is_array())
+      return fail("expected {\"columns\": c, \"rows\": r, \"heights\": [...]}");
+    const int c = doc.value("columns", 0), r = doc.value("rows", 0);
+    const Json& list = doc["heights"];
+    if (c < 2 || r < 2 || list.size() != static_cast<size_t>(c) * static_cast<size_t>(r))
+      return fail("columns x rows does not match the number of heights");
+    for (const Json& v : list) s.assetHeights.push_back(v.is_number() ? std::clamp(v.get<float>(), 0.0f, 1.0f) : 0.0f);
+    s.assetColumns = c;
+    s.assetRows = r;
+    return;
   }
+  if (name.ends_with(".raw") || name.ends_with(".r16")) {
+    const size_t samples = bytes.size() / 2;
+    int c = h.columns, r = h.rows;
+    if (c <= 0 || r <= 0) c = r = static_cast<int>(std::lround(std::sqrt(static_cast<double>(samples))));
+    if (c < 2 || r < 2 || static_cast<size_t>(c) * static_cast<size_t>(r) != samples)
+      return fail("a raw height map must hold columns x rows 16-bit samples");
+    s.assetHeights.resize(samples);
+    for (size_t i = 0; i < samples; ++i)
+      s.assetHeights[i] = static_cast<float>(bytes[2 * i] | (static_cast<unsigned>(bytes[2 * i + 1]) << 8)) / 65535.0f;
+    s.assetColumns = c;
+    s.assetRows = r;
+    return;
+  }
+  int w = 0, hgt = 0, n = 0;
+  const int len = static_cast<int>(bytes.size());
+  if (stbi_is_16_bit_from_memory(bytes.data(), len)) {
+    stbi_us* data = stbi_load_16_from_memory(bytes.data(), len, &w, &hgt, &n, 1);
+    if (!data) return fail(stbi_failure_reason() ? stbi_failure_reason() : "cannot decode");
+    s.assetHeights.resize(static_cast<size_t>(w) * static_cast<size_t>(hgt));
+    for (size_t i = 0; i < s.assetHeights.size(); ++i) s.assetHeights[i] = static_cast<float>(data[i]) / 65535.0f;
+    stbi_image_free(data);
+  } else {
+    stbi_uc* data = stbi_load_from_memory(bytes.data(), len, &w, &hgt, &n, 1);
+    if (!data) return fail(stbi_failure_reason() ? stbi_failure_reason() : "cannot decode");
+    s.assetHeights.resize(static_cast<size_t>(w) * static_cast<size_t>(hgt));
+    for (size_t i = 0; i < s.assetHeights.size(); ++i) s.assetHeights[i] = static_cast<float>(data[i]) / 255.0f;
+    stbi_image_free(data);
+  }
+  if (w < 2 || hgt < 2) return fail("a height map needs at least 2 x 2 samples");
+  s.assetColumns = w;
+  s.assetRows = hgt;
+}
+
+// A terrain collider with no data of its own takes the terrain's on the same object, so a level
+// states its ground once.
+void AdoptTerrain(HeightFieldCollider& h) {
+  if (!dynamic_cast<TerrainCollider*>(&h) || !h.heights.empty() || !h.heightMap.empty()) return;
+  Component* terrain = h.object().GetComponent("Terrain");
+  if (!terrain) return;
+  const TypeInfo& type = terrain->type();
+  auto read = [&](const char* field, auto& into) {
+    if (const FieldInfo* f = type.FindField(field))
+      FieldCodec<std::decay_t<decltype(into)>>::Set(into, f->get(*terrain), nullptr);
+  };
+  read("heightMap", h.heightMap);
+  read("columns", h.columns);
+  read("rows", h.rows);
+  read("heights", h.heights);
+  read("size", h.size);
 }
 
 btCollisionShape* MakeBox(const BoxCollider& b, const Vec3& scale, float& volume) {
@@ -257,6 +296,7 @@ bool Impl::BuildShape(ColliderState& s, const Vec3& rawScale) {
     }
     case ShapeKind::HeightField: {
       auto& h = static_cast<HeightFieldCollider&>(c);
+      AdoptTerrain(h);
       int columns = h.columns, rows = h.rows;
       const std::vector<float>* heights = &h.heights;
       if (h.heights.empty() && !h.heightMap.empty()) {
