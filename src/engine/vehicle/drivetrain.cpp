@@ -53,6 +53,9 @@ float Drivetrain::Step(float throttle, float clutchInput, bool startEngine, floa
 
   const float ratio = gearbox.TotalRatio();
   const float coupling = clutch.engagement * gearbox.driveShare();
+  // Through a timed shift the foot comes off the throttle with the drive, so the engine does not
+  // flare up to the limiter between gears.
+  if (gearbox.shifting()) throttle *= gearbox.driveShare();
   if (ratio == 0 || coupling <= 0.001f) {
     engine.StepFree(throttle, dt);
     axleTorque_ = 0;

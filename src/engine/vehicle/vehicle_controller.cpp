@@ -38,7 +38,10 @@ void VehicleController::GetInput(float& throttleInput, float& brakeInput, float&
   handbrakeInput = scriptedInput.handbrake;
   clutchInput = scriptedInput.clutch;
   startEngineInput = scriptedInput.startEngine;
-  targetGear = scriptedInput.targetGear;
+  if (hasPendingGear_) {
+    targetGear = pendingGear_;
+    hasPendingGear_ = false;
+  }
 }
 
 void VehicleController::FindParts() {
@@ -51,7 +54,6 @@ void VehicleController::OnCreate() {
   if (!GetComponent<Rigidbody>()) object().AddComponent<Rigidbody>();
   if (!GetComponent<Drivetrain>()) object().AddComponent<Drivetrain>();
   FindParts();
-  scriptedInput.targetGear = drivetrain_->currentGear();
   if (!setupFile.empty()) {
     VehicleSetup setup;
     std::string error;
@@ -226,6 +228,7 @@ void VehicleController::OnPhysicsStep() {
   else if (d.gearbox.TotalRatio() < 0) throttleNow *= math::Clamp01((reverseTopSpeedKmh + kmh) / 4.0f);
   const float axle = d.Step(throttleNow, input_.clutch, input_.startEngine, drivenRpm, dt);
 
+  const float sprungMass = body_->mass / static_cast<float>(std::max<size_t>(1, wheels_.size()));
   const float massShare = body_->mass / static_cast<float>(std::max(1, grounded));
   const float perDriven = driven > 0 ? axle / static_cast<float>(driven) : 0.0f;
   for (Wheel* w : wheels_) {
@@ -236,7 +239,7 @@ void VehicleController::OnPhysicsStep() {
       brakeN += smoothing.handbrake * handbrakeForce;
       lateral = 1.0f - 0.5f * smoothing.handbrake;
     }
-    w->Apply(*body_, w->driven ? perDriven : 0.0f, brakeN, massShare, dt, lateral);
+    w->Apply(*body_, w->driven ? perDriven : 0.0f, brakeN, sprungMass, massShare, dt, lateral);
   }
   if (airDrag > 0 && speedMs_ > 0) body_->AddForce(-v * speedMs_ * airDrag);
 }

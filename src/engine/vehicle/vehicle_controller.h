@@ -36,10 +36,14 @@ class VehicleController : public engine::Behaviour {
   float airDrag = 2.2f;         // N per (m/s)^2
 
   // What the plain controller drives with: code sets it (tests, a driver of the computer's own).
+  // Its targetGear is not looked at; ask for gears with RequestGear.
   DriverInput scriptedInput;
+  // A one-shot gear request for the plain controller's next input call.
+  void RequestGear(int gear) { pendingGear_ = gear; hasPendingGear_ = true; }
 
-  // The input operation: the seven driving inputs of this frame. The plain controller hands out
-  // `scriptedInput`; a derived controller reads its own devices instead.
+  // The input operation: the seven driving inputs of this frame. `targetGear` comes in as the
+  // current gear. The plain controller hands out `scriptedInput` and any RequestGear; a derived
+  // controller reads its own devices instead.
   virtual void GetInput(float& throttleInput, float& brakeInput, float& steerInput, float& handbrakeInput,
                         float& clutchInput, bool& startEngineInput, int& targetGear);
 
@@ -77,6 +81,8 @@ class VehicleController : public engine::Behaviour {
   Rigidbody* body_ = nullptr;
   std::vector<Wheel*> wheels_;
   DriverInput input_;
+  int pendingGear_ = 0;
+  bool hasPendingGear_ = false;
   float speedMs_ = 0;
   float forwardSpeedMs_ = 0;
 };

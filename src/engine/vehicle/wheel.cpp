@@ -34,7 +34,6 @@ void Wheel::Probe(Rigidbody& body, float dt) {
   const Vec3 down = -transform().up();
   const float reach = suspensionLength + radius;
   RaycastHit hit;
-  lastCompression_ = hadContact_ ? compression : 0.0f;
   if (Physics::RaycastIgnoring(&body, origin, down, reach, GroundMask(), hit, QueryTriggerInteraction::Ignore)) {
     grounded = true;
     compression = std::clamp(reach - hit.distance, 0.0f, suspensionLength);
@@ -47,10 +46,9 @@ void Wheel::Probe(Rigidbody& body, float dt) {
     groundCollider = nullptr;
     load = 0;
   }
-  hadContact_ = grounded;
 }
 
-void Wheel::Apply(Rigidbody& body, float driveTorque, float brakeForce, float massShare, float dt,
+void Wheel::Apply(Rigidbody& body, float driveTorque, float brakeForce, float sprungMass, float massShare, float dt,
                   float lateralGripScale) {
   const float circumference = 2.0f * math::kPi * radius;
   if (!grounded || dt <= 0) {
@@ -63,9 +61,15 @@ void Wheel::Apply(Rigidbody& body, float driveTorque, float brakeForce, float ma
   }
   const Vec3 up = transform().up();
   const float gravity = std::fabs(Physics::gravity().y);
-  const float compressionSpeed = (compression - lastCompression_) / dt;
+  // How fast the spring closes, from the body's own motion at the contact: a step-to-step
+  // difference would see a wheel touching down as an infinitely fast compression and kick the
+  // truck back into the air.
+  Vec3 groundVelocity(0);
+  if (groundCollider)
+    if (Rigidbody* other = groundCollider->attachedRigidbody()) groundVelocity = other->GetPointVelocity(contactPoint);
+  const float compressionSpeed = -glm::dot(body.GetPointVelocity(contactPoint) - groundVelocity, up);
   Suspension spring{suspensionLength, springFrequency, dampingRatio};
-  load = spring.Force(compression, compressionSpeed, massShare, gravity);
+  load = spring.Force(compression, compressionSpeed, sprungMass, gravity);
   if (load > 0) body.AddForceAtPosition(contactNormal * load, contactPoint);
 
   // Heading of the tyre on the ground: the body's forward turned by the steering, laid flat on

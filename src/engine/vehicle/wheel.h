@@ -46,9 +46,11 @@ class Wheel : public engine::Behaviour {
 
   // Casts the ray and measures the suspension; the controller calls it for every wheel first.
   void Probe(Rigidbody& body, float dt);
-  // Applies spring and tyre forces. `massShare` is the body's mass over the wheels on the ground.
-  // `lateralGripScale` below 1 lets the tyre slide sideways (a locked rear wheel under the handbrake).
-  void Apply(Rigidbody& body, float driveTorque, float brakeForce, float massShare, float dt,
+  // Applies spring and tyre forces. `sprungMass` is this corner's share of the body (the body's
+  // mass over all its wheels: the spring's tuning); `massShare` the body's mass over the wheels
+  // on the ground (what the tyre has to hold). `lateralGripScale` below 1 lets the tyre slide
+  // sideways (a locked rear wheel under the handbrake).
+  void Apply(Rigidbody& body, float driveTorque, float brakeForce, float sprungMass, float massShare, float dt,
              float lateralGripScale = 1.0f);
   // Moves and turns the "Model" child.
   void UpdateModel();
@@ -57,8 +59,6 @@ class Wheel : public engine::Behaviour {
   Vec3 hubPosition() const;  // world
 
  private:
-  float lastCompression_ = 0;
-  bool hadContact_ = false;
   Object* model_ = nullptr;
   bool modelLooked_ = false;
 };
