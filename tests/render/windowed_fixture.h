@@ -37,11 +37,15 @@ class WindowedWorld : public testsupport::WorldFixture {
     EXPECT_TRUE(engine::render::LoadImageFile(options.screenshotPath, image, error)) << error;
     if (const char* keep = std::getenv("VARNOK_KEEP_SCREENSHOTS")) {
       engine::render::WritePng(std::string(keep) + "/" +
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png",
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                                   std::to_string(shots_++) + ".png",
                                image, error);
     }
     return image;
   }
+
+ private:
+  int shots_ = 0;
 };
 
 }  // namespace rendertest

@@ -785,9 +785,11 @@ struct GlRenderer::Impl {
     // The view slice from the near plane to the shadow distance, wrapped in a sphere so the map
     // does not swim as the camera turns.
     const Mat4 view = cam.worldToCameraMatrix();
-    Mat4 proj = cam.ProjectionFor(aspect);
+    Mat4 proj;
     const float n = std::max(0.01f, cam.nearClipPlane);
-    if (!cam.orthographic) proj = glm::perspective(std::clamp(cam.fieldOfView, 0.01f, 179.0f) * math::kDeg2Rad, aspect, n, std::max(n + 0.1f, dist));
+    const float f = std::max(n + 0.1f, dist);
+    if (cam.orthographic) proj = glm::ortho(-cam.orthographicSize * aspect, cam.orthographicSize * aspect, -cam.orthographicSize, cam.orthographicSize, n, f);
+    else proj = glm::perspective(std::clamp(cam.fieldOfView, 0.01f, 179.0f) * math::kDeg2Rad, aspect, n, f);
     const Mat4 inv = glm::inverse(proj * view);
     Vec3 corners[8];
     Vec3 centre(0);
@@ -838,6 +840,10 @@ struct GlRenderer::Impl {
     pass.stamp++;
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
     glViewport(0, 0, shadowSize, shadowSize);
+    // State left by whatever drew last (the interface, an effect) must not decide what casts.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_POLYGON_OFFSET_FILL);

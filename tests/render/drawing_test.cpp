@@ -1,0 +1,197 @@
+// Small scenes drawn in a real window and checked pixel by pixel.
+#include <gtest/gtest.h>
+
+#include "engine/core/behaviour.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/quality_settings.h"
+#include "engine/render/render_settings.h"
+#include "engine/render/render_system.h"
+#include "engine/render/texture.h"
+#include "windowed_fixture.h"
+
+namespace rendertest {
+
+// An image effect for the tests: draws the picture through ColorAdjust with its own settings.
+class TestColorEffect : public engine::Behaviour {
+ public:
+  engine::Color tint{1, 1, 1, 1};
+  float saturation = 1;
+  bool HasRenderImage() const override { return true; }
+  void OnRenderImage(engine::RenderTexture& src, engine::RenderTexture& dst) override {
+    material_.SetColor("_Tint", tint);
+    material_.SetFloat("_Saturation", saturation);
+    engine::Graphics::Blit(&src, &dst, material_);
+  }
+
+ private:
+  engine::Material material_{"ColorAdjust"};
+};
+VARNOK_COMPONENT(TestColorEffect, engine::Behaviour) {
+  t.Field("tint", &TestColorEffect::tint);
+  t.Field("saturation", &TestColorEffect::saturation);
+}
+
+namespace {
+
+using engine::render::Image;
+
+struct Rgb {
+  int r, g, b;
+};
+Rgb At(const Image& img, int x, int y) {
+  const uint8_t* p = img.Pixel(x, y);
+  return {p[0], p[1], p[2]};
+}
+::testing::AssertionResult Near(Rgb got, Rgb want, int tolerance = 6) {
+  if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance && std::abs(got.b - want.b) <= tolerance)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b << "), want (" << want.r
+                                       << ", " << want.g << ", " << want.b << ")";
+}
+
+constexpr int kW = 320, kH = 180;
+
+TEST_F(WindowedWorld, OnlyActiveCamerasDrawInDepthOrderIntoTheirRects) {
+  LoadScene("Cams", R"({"objects": [
+      {"name": "Back", "components": [{"type": "Camera", "clearFlags": 2, "backgroundColor": [1, 0, 0], "depth": 0}]},
+      {"name": "Right", "components": [{"type": "Camera", "clearFlags": 2, "backgroundColor": [0, 0, 1], "depth": 1,
+                                        "rect": [0.5, 0, 0.5, 1]}]},
+      {"name": "Hidden", "active": false, "components": [{"type": "Camera", "clearFlags": 2, "backgroundColor": [0, 1, 0], "depth": 2}]}]})");
+  Image img = Screenshot(2, kW, kH);
+  EXPECT_TRUE(Near(At(img, 40, 90), {255, 0, 0}));
+  EXPECT_TRUE(Near(At(img, 280, 90), {0, 0, 255}));
+  EXPECT_EQ(engine::Graphics::lastFrameStats().cameras, 2);
+
+  world().Find("Right")->SetActive(false);
+  img = Screenshot(1, kW, kH);
+  EXPECT_TRUE(Near(At(img, 280, 90), {255, 0, 0}));
+}
+
+TEST_F(WindowedWorld, TheSkyFollowsItsExposureAndTint) {
+  enum Look { kBlue, kRed, kBlack };
+  struct Case {
+    const char* sky;
+    Look look;
+  } cases[] = {
+      {R"({"floats": {"_Exposure": 1}, "colors": {"_Tint": [1, 1, 1]}})", kBlue},
+      {R"({"floats": {"_Exposure": 0}})", kBlack},
+      {R"({"colors": {"_Tint": [1, 0.2, 0.1]}})", kRed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sky);
+    LoadScene("Sky", std::string(R"({"objects": [
+        {"name": "Env", "components": [{"type": "RenderEnvironment", "skybox": )") + c.sky + R"(}]},
+        {"name": "Cam", "rotation": [-30, 0, 0], "components": [{"type": "Camera"}]}]})");
+    const Rgb top = At(Screenshot(1, kW, kH), kW / 2, 10);
+    switch (c.look) {
+      case kBlue: EXPECT_GT(top.b, top.r + 40); EXPECT_GT(top.b, 150); break;
+      case kRed: EXPECT_GT(top.r, top.b + 20); EXPECT_GT(top.r, 40); break;
+      case kBlack: EXPECT_LT(top.r + top.g + top.b, 10); break;
+    }
+  }
+}
+
+// A box floating 3 m over a floor, the sun coming in at 45 degrees from -x, a camera looking
+// straight down: the shadow lies 3 m towards +x.
+const char* kShadowScene = R"({"objects": [
+    {"name": "Env", "components": [{"type": "RenderEnvironment", "ambientLight": [0.3, 0.3, 0.3]}]},
+    {"name": "Sun", "rotation": [45, 90, 0], "components": [{"type": "Light", "intensity": 1, "fields": {"type": 1, "shadows": 2}}]},
+    {"name": "Cam", "position": [0, 20, 0], "rotation": [90, 0, 0],
+     "components": [{"type": "Camera", "orthographic": true, "orthographicSize": 10, "farClipPlane": 40}]},
+    {"name": "Floor", "components": [{"type": "MeshRenderer", "mesh": "plane", "material": {"floats": {"_Glossiness": 0}}}]},
+    {"name": "Box", "position": [0, 3, 0], "components": [{"type": "MeshRenderer", "mesh": "box"}]}]})";
+
+TEST_F(WindowedWorld, TheSunCastsShadowsAsTheQualitySettingsAllow) {
+  using engine::QualitySettings;
+  using engine::ShadowQuality;
+  struct Case {
+    const char* what;
+    ShadowQuality quality;
+    float distance;
+    bool shadow;
+  } cases[] = {{"soft", ShadowQuality::All, 70, true},
+               {"hard only", ShadowQuality::HardOnly, 70, true},
+               {"shadows off", ShadowQuality::Disable, 70, false},
+               {"no distance", ShadowQuality::All, 0, false}};
+  // World x maps to screen x: 32 pixels a metre at this size.
+  const int shadowX = kW / 2 + 3 * kH / 20, litX = kW / 2 - 3 * kH / 20;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadScene("Shadow", kShadowScene);
+    QualitySettings::shadows = c.quality;
+    QualitySettings::shadowDistance = c.distance;
+    const Image img = Screenshot(1, kW, kH);
+    const Rgb inShadow = At(img, shadowX, kH / 2), lit = At(img, litX, kH / 2);
+    if (c.shadow) EXPECT_LT(inShadow.g + 40, lit.g) << "the floor 3 m towards +x is in the box's shadow";
+    else EXPECT_TRUE(Near(inShadow, lit, 3));
+  }
+}
+
+TEST_F(WindowedWorld, ManyIdenticalObjectsCostNoMoreDrawCallsThanAFew) {
+  auto scene = [](int n) {
+    std::string objects;
+    for (int i = 0; i < n; ++i)
+      objects += std::string(i ? "," : "") + R"({"name": "Crate)" + std::to_string(i) + R"(", "position": [)" +
+                 std::to_string((i % 20) * 1.5 - 15) + ", 0, " + std::to_string((i / 20) * 1.5) +
+                 R"(], "components": [{"type": "MeshRenderer", "mesh": "box", "material": {"colors": {"_Color": [0.7, 0.5, 0.3]}}}]})";
+    return R"({"objects": [{"name": "Cam", "position": [0, 12, -14], "rotation": [35, 0, 0], "components": [{"type": "Camera", "clearFlags": 2}]},)" +
+           objects + "]}";
+  };
+  LoadScene("Few", scene(20));
+  Screenshot(1, kW, kH);
+  const engine::RenderStats few = engine::Graphics::lastFrameStats();
+  LoadScene("Many", scene(200));
+  Screenshot(1, kW, kH);
+  const engine::RenderStats many = engine::Graphics::lastFrameStats();
+  EXPECT_GT(many.instances, few.instances * 5) << "the many are drawn";
+  EXPECT_EQ(many.drawCalls, few.drawCalls);
+}
+
+TEST_F(WindowedWorld, ImageEffectsRunInTheirOrderOnTheCamerasPicture) {
+  // Grey first and red after leaves red; red first and grey after leaves a dim grey.
+  struct Case {
+    const char* first;
+    const char* second;
+    Rgb want;
+  } cases[] = {
+      {R"({"type": "TestColorEffect", "saturation": 0})", R"({"type": "TestColorEffect", "tint": [1, 0, 0]})", {150, 0, 0}},
+      {R"({"type": "TestColorEffect", "tint": [1, 0, 0]})", R"({"type": "TestColorEffect", "saturation": 0})", {54, 54, 54}},
+  };
+  for (const auto& c : cases) {
+    LoadScene("Effects", std::string(R"({"objects": [{"name": "Cam", "components": [
+        {"type": "Camera", "clearFlags": 2, "backgroundColor": [0.706, 0.588, 0.392]}, )") + c.first + ", " + c.second + "]}]}");
+    EXPECT_TRUE(Near(At(Screenshot(1, kW, kH), 100, 100), c.want)) << c.first << " then " << c.second;
+  }
+}
+
+TEST_F(WindowedWorld, TheTextureLimitDropsTheFinestLevelOnScreen) {
+  // A 2 x 2 checker on a quad filling the view: whole, its squares show; a level down, the
+  // single averaged pixel is all that is left.
+  LoadScene("Checker", R"({"objects": [
+      {"name": "Cam", "position": [0, 0, -1], "components": [{"type": "Camera", "clearFlags": 2, "fieldOfView": 60}]},
+      {"name": "Quad", "scale": [3, 3, 1], "components": [{"type": "MeshRenderer", "mesh": "quad", "material": {"shader": "Unlit"}}]}]})");
+  auto checker = std::make_shared<engine::Texture2D>(2, 2);
+  checker->SetPixel(0, 0, engine::Color::Black());
+  checker->SetPixel(1, 1, engine::Color::Black());
+  checker->filterMode = engine::FilterMode::Point;
+  checker->Apply();
+  world().Find("Quad")->GetComponent<engine::MeshRenderer>()->instanceMaterial().SetTexture("_MainTex", std::shared_ptr<engine::Texture>(checker));
+  struct Case {
+    int limit;
+    Rgb left, right;
+  } cases[] = {{0, {0, 0, 0}, {255, 255, 255}}, {1, {128, 128, 128}, {128, 128, 128}}};
+  for (const auto& c : cases) {
+    engine::QualitySettings::masterTextureLimit = c.limit;
+    const Image img = Screenshot(1, kW, kH);
+    // Texture rows run bottom-up on the quad: the black texel (0, 0) sits bottom left.
+    EXPECT_TRUE(Near(At(img, kW / 2 - 40, kH / 2 + 40), c.left)) << "limit " << c.limit;
+    EXPECT_TRUE(Near(At(img, kW / 2 + 40, kH / 2 + 40), c.right)) << "limit " << c.limit;
+  }
+  engine::QualitySettings::masterTextureLimit = 0;
+}
+
+}  // namespace
+}  // namespace rendertest
