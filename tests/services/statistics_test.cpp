@@ -148,7 +148,9 @@ TEST_F(StatisticsTest, TimersThatAreNotRunning) {
     EXPECT_LE(left, 0.0f);
     EXPECT_FALSE(Interaction::IsTimerActive(name));
     EXPECT_EQ(Interaction::IsTimerExist(name), c.exists);
-    if (!c.set) EXPECT_GT(left, -1.0f);
+    if (!c.set) {
+      EXPECT_GT(left, -1.0f);
+    }
   }
 }
 
@@ -201,7 +203,9 @@ TEST(StatisticsTextForm, OnlyTheFixedFormReadsBack) {
     SCOPED_TRACE(c.text);
     const auto parsed = Interaction::ParseDateTime(c.text);
     ASSERT_EQ(parsed.has_value(), c.readable);
-    if (parsed) EXPECT_EQ(Interaction::FormatDateTime(*parsed), c.text);
+    if (parsed) {
+      EXPECT_EQ(Interaction::FormatDateTime(*parsed), c.text);
+    }
   }
 }
 
