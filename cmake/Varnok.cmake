@@ -53,7 +53,9 @@ function(varnok_test_suite name)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
   varnok_link_modules(${name} ${mods})
+  # The support library sets VARNOK_ASSETS and VARNOK_BIN for the suite (see test_environment.cpp),
+  # so a suite run by hand finds the same folders as one run by ctest.
+  target_link_options(${name} PRIVATE "SHELL:-Wl,--whole-archive $<TARGET_FILE:varnok_test_support> -Wl,--no-whole-archive")
   target_link_libraries(${name} PRIVATE varnok_test_support GTest::gtest_main GTest::gmock ${T_DEPS})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "VARNOK_ASSETS=${CMAKE_SOURCE_DIR}/assets;VARNOK_BIN=${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120)
 endfunction()
