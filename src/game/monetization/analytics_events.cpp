@@ -27,15 +27,25 @@ int32_t TruncateToInt(float v) {
 }  // namespace
 
 // Interim: the level catalogue's class-level fields are read through the statics registry until
-// its header is in the tree.
+// its header is in the tree; until they are registered the events carry level 0 and no name.
+static const engine::StaticFieldInfo* LevelField(const char* name) {
+  const auto* field = engine::Statics::Find("LevelManager_GS", name);
+  static bool reported = false;
+  if (!field && !reported) {
+    reported = true;
+    engine::Log::Write(std::string("analytics: LevelManager_GS.") + name + " is not registered; events carry no level");
+  }
+  return field;
+}
+
 int AnalyticsEvents::LevelNum() {
-  const auto* field = engine::Statics::Find("LevelManager_GS", "LevelManager_LevelNum");
+  const auto* field = LevelField("LevelManager_LevelNum");
   const engine::Json v = field ? field->get() : engine::Json();
   return v.is_number_integer() ? v.get<int>() : 0;
 }
 
 Analytics::Value AnalyticsEvents::LevelName() {
-  const auto* field = engine::Statics::Find("LevelManager_GS", "LevelManager_LevelNameToLoad");
+  const auto* field = LevelField("LevelManager_LevelNameToLoad");
   const engine::Json v = field ? field->get() : engine::Json();
   return v.is_string() ? Analytics::Value(v.get<std::string>()) : Analytics::Value();
 }
