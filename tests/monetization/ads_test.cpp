@@ -106,6 +106,7 @@ struct CooldownCase {
   // Does the thing at about 92 s; the cooldown counts from when it returns.
   void (*start)(AdsTest& test);
 };
+void PrintTo(const CooldownCase& c, std::ostream* os) { *os << c.name; }
 
 class AdsCooldownTest : public AdsTest, public ::testing::WithParamInterface<CooldownCase> {};
 
