@@ -95,13 +95,14 @@ TEST_F(InputStateTest, ButtonEdgesLastOneFrame) {
   }
 }
 
-TEST_F(InputStateTest, FrameBreakSpreadsATapOverTwoFrames) {
+TEST_F(InputStateTest, ATapSpreadsOverTwoFramesWithoutDelayingOtherInput) {
   Input::QueueKey(KeyCode::C, true);
-  Input::QueueFrameBreak();
-  Input::QueueKey(KeyCode::C, false);
+  Input::NextFrame([] { Input::QueueKey(KeyCode::C, false); });
+  Input::QueueKey(KeyCode::E, true);
   Frame();
   EXPECT_TRUE(Input::GetKeyDown(KeyCode::C));
   EXPECT_TRUE(Input::GetKey(KeyCode::C));
+  EXPECT_TRUE(Input::GetKeyDown(KeyCode::E)) << "queued after the tap, still this frame";
   Frame();
   EXPECT_TRUE(Input::GetKeyUp(KeyCode::C));
   EXPECT_FALSE(Input::GetKey(KeyCode::C));

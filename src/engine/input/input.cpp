@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <deque>
 #include <set>
 #include <unordered_map>
 #include <variant>
@@ -55,9 +54,8 @@ struct PadAxisEv { int id; GamepadAxis axis; float value; };
 struct AccelEv { std::optional<Vec3> reading; };
 struct NamedButtonEv { size_t index; bool down; };
 struct NamedAxisEv { size_t index; std::optional<float> value; };
-struct BreakEv {};
 using Event = std::variant<KeyEv, MouseButtonEv, MouseMoveEv, WheelEv, PointerEv, PadAddedEv, PadRemovedEv, PadButtonEv,
-                           PadAxisEv, AccelEv, NamedButtonEv, NamedAxisEv, BreakEv>;
+                           PadAxisEv, AccelEv, NamedButtonEv, NamedAxisEv>;
 
 struct StringHash {
   using is_transparent = void;
@@ -86,7 +84,10 @@ struct State {
   std::optional<Vec3> sensor;
   Vec3 accel{0, -0.866f, -0.5f};
 
-  std::deque<Event> queue;
+  std::vector<Event> queue;
+  std::vector<Event> later;     // waits for the frame after the next
+  std::vector<Event> applying;  // kept between frames so its storage is reused
+  int deferring = 0;
   Input::RumbleBackend rumbleBackend;
   RumbleRequest lastRumble;
   double now = 0;
@@ -308,8 +309,12 @@ struct Apply {
   void operator()(const AccelEv& e) { s.sensor = e.reading; }
   void operator()(const NamedButtonEv& e) { s.named[e.index].virtualButton.Set(e.down); }
   void operator()(const NamedAxisEv& e) { s.named[e.index].virtualAxis = e.value; }
-  void operator()(const BreakEv&) {}
 };
+
+void Push(Event e) {
+  State& s = S();
+  (s.deferring > 0 ? s.later : s.queue).push_back(std::move(e));
+}
 
 }  // namespace
 
@@ -346,12 +351,11 @@ void Input::BeginFrame(float dt, double now) {
   }
 
   Apply apply{s};
-  while (!s.queue.empty()) {
-    Event e = std::move(s.queue.front());
-    s.queue.pop_front();
-    if (std::holds_alternative<BreakEv>(e)) break;
-    std::visit(apply, e);
-  }
+  s.applying.swap(s.queue);
+  for (Event& e : s.applying) std::visit(apply, e);
+  s.applying.clear();
+  for (Event& e : s.later) s.queue.push_back(std::move(e));
+  s.later.clear();
   UpdateNamed(dt);
   UpdateAcceleration();
   for (auto& p : s.pads)
@@ -458,32 +462,36 @@ float Input::gamepadRumble(int padId) {
 
 // ---- feeding ------------------------------------------------------------------------------------
 
-void Input::QueueKey(KeyCode key, bool down) { S().queue.emplace_back(KeyEv{key, down}); }
-void Input::QueueMouseButton(int button, bool down) { S().queue.emplace_back(MouseButtonEv{button, down}); }
-void Input::QueueMouseMove(Vec2 position) { S().queue.emplace_back(MouseMoveEv{position}); }
-void Input::QueueMouseWheel(Vec2 notches) { S().queue.emplace_back(WheelEv{notches}); }
+void Input::QueueKey(KeyCode key, bool down) { Push(KeyEv{key, down}); }
+void Input::QueueMouseButton(int button, bool down) { Push(MouseButtonEv{button, down}); }
+void Input::QueueMouseMove(Vec2 position) { Push(MouseMoveEv{position}); }
+void Input::QueueMouseWheel(Vec2 notches) { Push(WheelEv{notches}); }
 void Input::QueuePointer(int id, PointerEvent::Kind kind, Vec2 position, uint64_t target) {
-  S().queue.emplace_back(PointerEv{PointerEvent{id < 0 ? -1 : id, kind, position, target}});
+  Push(PointerEv{PointerEvent{id < 0 ? -1 : id, kind, position, target}});
 }
-void Input::QueueGamepadAdded(int padId, std::string name) { S().queue.emplace_back(PadAddedEv{padId, std::move(name)}); }
-void Input::QueueGamepadRemoved(int padId) { S().queue.emplace_back(PadRemovedEv{padId}); }
-void Input::QueueGamepadButton(int padId, GamepadButton b, bool down) { S().queue.emplace_back(PadButtonEv{padId, b, down}); }
-void Input::QueueGamepadAxis(int padId, GamepadAxis a, float v) { S().queue.emplace_back(PadAxisEv{padId, a, v}); }
-void Input::QueueAcceleration(std::optional<Vec3> reading) { S().queue.emplace_back(AccelEv{reading}); }
+void Input::QueueGamepadAdded(int padId, std::string name) { Push(PadAddedEv{padId, std::move(name)}); }
+void Input::QueueGamepadRemoved(int padId) { Push(PadRemovedEv{padId}); }
+void Input::QueueGamepadButton(int padId, GamepadButton b, bool down) { Push(PadButtonEv{padId, b, down}); }
+void Input::QueueGamepadAxis(int padId, GamepadAxis a, float v) { Push(PadAxisEv{padId, a, v}); }
+void Input::QueueAcceleration(std::optional<Vec3> reading) { Push(AccelEv{reading}); }
 bool Input::QueueNamedButton(std::string_view name, bool down) {
   auto it = S().index.find(name);
   if (it == S().index.end()) return false;
-  S().queue.emplace_back(NamedButtonEv{it->second, down});
+  Push(NamedButtonEv{it->second, down});
   return true;
 }
 bool Input::QueueNamedAxis(std::string_view name, std::optional<float> value) {
   auto it = S().index.find(name);
   if (it == S().index.end()) return false;
   if (value) value = math::Clamp(*value, -1.0f, 1.0f);
-  S().queue.emplace_back(NamedAxisEv{it->second, value});
+  Push(NamedAxisEv{it->second, value});
   return true;
 }
-void Input::QueueFrameBreak() { S().queue.emplace_back(BreakEv{}); }
+void Input::NextFrame(const std::function<void()>& queueEvents) {
+  ++S().deferring;
+  queueEvents();
+  --S().deferring;
+}
 
 VARNOK_STATICS(Input) { s.Reset(&Input::ResetStatics); }
 

@@ -108,13 +108,14 @@ class Input {
   // stays until changed (nullopt removes it). False when the name is not mapped.
   static bool QueueNamedButton(std::string_view name, bool down);
   static bool QueueNamedAxis(std::string_view name, std::optional<float> value);
-  // Events queued after this wait for the following frame (a tap lasts a frame).
-  static void QueueFrameBreak();
+  // Events queued inside `queueEvents` wait one frame longer than the rest: the second half of a
+  // tap (its release) lands a frame after its press, without holding back anything else.
+  static void NextFrame(const std::function<void()>& queueEvents);
 
   // ---- frame ------------------------------------------------------------------------------
   static void SetMap(InputMap map);
   static const InputMap& map();
-  // Applies queued events up to the first frame break and updates every named input.
+  // Applies the queued events and updates every named input.
   static void BeginFrame(float deltaSeconds, double now);
   using RumbleBackend = std::function<void(int padId, float strength, float seconds)>;
   static void SetRumbleBackend(RumbleBackend backend);

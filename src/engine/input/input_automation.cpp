@@ -48,10 +48,7 @@ Json ButtonCommand(World&, const Json& req) {
     Input::QueueNamedButton(name, false);
   } else {
     Input::QueueNamedButton(name, true);
-    if (state == "tap") {
-      Input::QueueFrameBreak();
-      Input::QueueNamedButton(name, false);
-    }
+    if (state == "tap") Input::NextFrame([&] { Input::QueueNamedButton(name, false); });
   }
   return Json{{"name", name}, {"state", state}};
 }
@@ -67,10 +64,7 @@ Json KeyCommand(World&, const Json& req) {
     Input::QueueKey(*key, false);
   } else {
     Input::QueueKey(*key, true);
-    if (state == "tap") {
-      Input::QueueFrameBreak();
-      Input::QueueKey(*key, false);
-    }
+    if (state == "tap") Input::NextFrame([&] { Input::QueueKey(*key, false); });
   }
   return Json{{"key", std::string(KeyName(*key))}, {"state", state}};
 }

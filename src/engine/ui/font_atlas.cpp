@@ -1,0 +1,229 @@
+#include "engine/ui/font_atlas.h"
+
+#include <imgui.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+
+namespace engine::ui {
+namespace {
+
+struct AtlasState {
+  bool context = false;
+  bool built = false;
+  bool full = false;
+  bool triedFull = false;
+  float size = 13;
+  uint64_t generation = 0;
+  // ImGui keeps pointers to the ranges for as long as the fonts live.
+  std::vector<std::unique_ptr<ImVector<ImWchar>>> ranges;
+};
+
+AtlasState& A() {
+  static AtlasState s;
+  return s;
+}
+
+bool AddNamedRange(ImFontGlyphRangesBuilder& b, const std::string& name) {
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  static const ImWchar kLatin[] = {0x0020, 0x024F, 0x1E00, 0x1EFF, 0};
+  static const ImWchar kCyrillic[] = {0x0400, 0x052F, 0x2DE0, 0x2DFF, 0xA640, 0xA69F, 0};
+  static const ImWchar kPunctuation[] = {0x2000, 0x206F, 0x2100, 0x214F, 0};
+  static const ImWchar kCurrency[] = {0x20A0, 0x20CF, 0};
+  if (name == "latin") b.AddRanges(kLatin);
+  else if (name == "cyrillic") b.AddRanges(kCyrillic);
+  else if (name == "punctuation") b.AddRanges(kPunctuation);
+  else if (name == "currency") b.AddRanges(kCurrency);
+  else if (name == "chinese-common") b.AddRanges(atlas.GetGlyphRangesChineseSimplifiedCommon());
+  else if (name == "chinese-full") b.AddRanges(atlas.GetGlyphRangesChineseFull());
+  else return false;
+  return true;
+}
+
+// Every character of the listed asset files, so captions of the text table are never missing a
+// glyph that the common ranges leave out.
+void AddTextsFrom(ImFontGlyphRangesBuilder& b, const Json& list) {
+  for (const Json& item : list) {
+    if (!item.is_string()) continue;
+    std::string text, error;
+    if (!Assets::ReadText(item.get<std::string>(), text, &error)) {
+      Log::Write("fonts: cannot read " + item.get<std::string>() + " for its characters (" + error + ")");
+      continue;
+    }
+    for (size_t i = 0; i < text.size();) {
+      const uint32_t c = NextCodepoint(text, i);
+      if (c >= 0x80 && c <= 0xFFFF) b.AddChar(static_cast<ImWchar>(c));
+    }
+  }
+}
+
+void Reset() {
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  atlas.Clear();
+  A().ranges.clear();
+}
+
+void BuildFallback() {
+  Reset();
+  ImGui::GetIO().Fonts->AddFontDefault();
+  ImGui::GetIO().Fonts->Build();
+  A().size = 13;
+  A().built = true;
+  A().full = false;
+  ++A().generation;
+}
+
+}  // namespace
+
+uint32_t NextCodepoint(std::string_view s, size_t& i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  int extra;
+  uint32_t cp;
+  if (c < 0x80) {
+    ++i;
+    return c;
+  } else if ((c >> 5) == 0x6) {
+    extra = 1;
+    cp = c & 0x1F;
+  } else if ((c >> 4) == 0xE) {
+    extra = 2;
+    cp = c & 0x0F;
+  } else if ((c >> 3) == 0x1E) {
+    extra = 3;
+    cp = c & 0x07;
+  } else {
+    ++i;
+    return 0xFFFD;
+  }
+  if (i + static_cast<size_t>(extra) >= s.size()) {  // cut off at the end
+    i = s.size();
+    return 0xFFFD;
+  }
+  for (int k = 1; k <= extra; ++k) {
+    const auto cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+    if ((cc >> 6) != 0x2) {
+      i += static_cast<size_t>(k);
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  i += static_cast<size_t>(extra) + 1;
+  static constexpr uint32_t kShortest[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kShortest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0xFFFD;
+  return cp;
+}
+
+void FontAtlas::EnsureContext() {
+  if (A().context) return;
+  if (!ImGui::GetCurrentContext()) ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // window layouts are not worth a file in the working folder
+  io.LogFilename = nullptr;
+  A().context = true;
+}
+
+void FontAtlas::EnsureBuilt() {
+  EnsureContext();
+  if (!A().built) BuildFallback();
+}
+
+bool FontAtlas::EnsureFull() {
+  EnsureContext();
+  if (A().full) return true;
+  if (A().triedFull) {
+    EnsureBuilt();
+    return false;
+  }
+  A().triedFull = true;
+  std::string text, error;
+  Json doc;
+  if (!Assets::ReadText("fonts.json", text, &error)) {
+    Log::Write("fonts: cannot read fonts.json (" + error + "); using the built-in font");
+  } else if (doc = Json::parse(text, nullptr, false); doc.is_discarded()) {
+    Log::Write("fonts: fonts.json is not valid JSON; using the built-in font");
+  } else if (!BuildFrom(doc, error)) {
+    Log::Write("fonts: " + error + "; using the built-in font");
+  }
+  EnsureBuilt();
+  return A().full;
+}
+
+bool FontAtlas::BuildFrom(const Json& doc, std::string& error) {
+  EnsureContext();
+  if (!doc.is_object() || !doc.contains("fonts") || !doc["fonts"].is_array() || doc["fonts"].empty()) {
+    error = "fonts.json needs {\"size\": pixels, \"fonts\": [{\"file\": ..., \"ranges\": [...]}]}";
+    return false;
+  }
+  const float size = doc.value("size", 32.0f);
+  Reset();
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  int added = 0;
+  for (const Json& f : doc["fonts"]) {
+    const std::string file = f.value("file", "");
+    std::error_code ec;
+    if (file.empty() || !std::filesystem::is_regular_file(file, ec)) {
+      Log::Write("fonts: font file \"" + file + "\" is missing; its characters will show as boxes");
+      continue;
+    }
+    ImFontGlyphRangesBuilder builder;
+    for (const Json& r : f.value("ranges", Json::array())) {
+      if (r.is_string()) {
+        if (!AddNamedRange(builder, r.get<std::string>())) Log::Write("fonts: unknown glyph range \"" + r.get<std::string>() + "\"");
+      } else if (r.is_array() && r.size() == 2 && r[0].is_number_unsigned() && r[1].is_number_unsigned()) {
+        const auto lo = r[0].get<unsigned>(), hi = r[1].get<unsigned>();
+        for (unsigned c = lo; c <= hi && c <= 0xFFFF; ++c) builder.AddChar(static_cast<ImWchar>(c));
+      } else {
+        Log::Write("fonts: glyph range " + r.dump() + " is neither a name nor [first, last]");
+      }
+    }
+    if (f.contains("textsFrom")) AddTextsFrom(builder, f["textsFrom"]);
+    auto ranges = std::make_unique<ImVector<ImWchar>>();
+    builder.BuildRanges(ranges.get());
+    ImFontConfig cfg;
+    cfg.MergeMode = added > 0;
+    cfg.OversampleH = f.value("oversample", 1);
+    cfg.OversampleV = 1;
+    cfg.PixelSnapH = false;
+    if (!atlas.AddFontFromFileTTF(file.c_str(), size, &cfg, ranges->Data)) {
+      Log::Write("fonts: cannot load " + file);
+      continue;
+    }
+    A().ranges.push_back(std::move(ranges));
+    ++added;
+  }
+  if (added == 0 || !atlas.Build()) {
+    error = "no font of fonts.json could be loaded";
+    BuildFallback();
+    return false;
+  }
+  A().size = size;
+  A().built = true;
+  A().full = true;
+  A().triedFull = true;
+  ++A().generation;
+  return true;
+}
+
+bool FontAtlas::full() { return A().full; }
+
+ImFont* FontAtlas::font() {
+  EnsureBuilt();
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  return atlas.Fonts.empty() ? nullptr : atlas.Fonts[0];
+}
+
+float FontAtlas::bakedSize() { return A().size; }
+uint64_t FontAtlas::generation() { return A().generation; }
+
+bool FontAtlas::HasGlyph(uint32_t codepoint) {
+  ImFont* f = font();
+  if (!f || codepoint > 0xFFFF) return false;
+  return f->FindGlyphNoFallback(static_cast<ImWchar>(codepoint)) != nullptr;
+}
+
+}  // namespace engine::ui

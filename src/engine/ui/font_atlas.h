@@ -1,0 +1,41 @@
+#pragma once
+// The process's Dear ImGui context and its font atlas: one merged font (DejaVu Sans for Latin,
+// Cyrillic and "₵", WenQuanYi Micro Hei for Chinese) built on the CPU from assets/fonts.json.
+//
+// The atlas is built once per process. Headless worlds that never show a text start with ImGui's
+// small built-in font and build the real atlas the first time a text needs it, which keeps test
+// processes that never draw a caption from paying for the Chinese glyphs.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/core/reflection.h"
+
+struct ImFont;
+
+namespace engine::ui {
+
+class FontAtlas {
+ public:
+  // Creates the ImGui context on first use (no ini or log files are written).
+  static void EnsureContext();
+  // A usable atlas exists: the real one, or the built-in stand-in.
+  static void EnsureBuilt();
+  // The real atlas from assets/fonts.json; false (with a log line) when it fell back.
+  static bool EnsureFull();
+  // Builds from a fonts document (tests and tools); false and `error` when nothing could be read.
+  static bool BuildFrom(const Json& doc, std::string& error);
+  static bool full();
+
+  static ImFont* font();        // the merged UI font
+  static float bakedSize();     // pixel size the glyphs were rasterised at
+  // Bumped on every rebuild; the renderer uploads the atlas texture again when it changes.
+  static uint64_t generation();
+  // The glyph is in the atlas from one of the fonts (not the fallback box).
+  static bool HasGlyph(uint32_t codepoint);
+};
+
+// Decodes one UTF-8 code point at `i` and advances it; malformed bytes give U+FFFD.
+uint32_t NextCodepoint(std::string_view s, size_t& i);
+
+}  // namespace engine::ui

@@ -1,0 +1,121 @@
+#pragma once
+// The UI module's per-world system. At the start of a frame it turns this frame's pointer events
+// (the mouse and every finger, each on its own) into pointer-down, drag, end-of-drag, pointer-up
+// and click events on elements, and the navigation keys into selection moves. When the world
+// renders it opens the Dear ImGui frame, updates and lays out every canvas and draws it into
+// ImGui's background draw list; after the behaviours' OnGui hooks it closes the ImGui frame.
+//
+// For the renderer: every ImDrawCmd's TextureId is either io.Fonts->TexID (the font atlas, which
+// the renderer uploads, again whenever FontAtlas::generation() changes) or an engine::Texture*.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/pointer_events.h"
+
+namespace engine::ui {
+
+class EventSystem;
+class ScrollRect;
+class Selectable;
+
+// One drawn element of a frame, in drawing order.
+struct UiNode {
+  Object* object = nullptr;
+  Graphic* graphic = nullptr;
+  Affine2 toScreen;
+  Rect rect;
+  float alpha = 1;
+  bool raycast = true;  // not under a group that lets pointers through
+  Vec2 clipMin{0, 0}, clipMax{0, 0};
+};
+
+// A pointer that went up this frame: where it went down and where it let go (the GUI pass's
+// buttons read these).
+struct PointerRelease {
+  int id;
+  Vec2 pressPosition;
+  Vec2 position;
+};
+
+class UiSystem : public System {
+ public:
+  explicit UiSystem(World& world);
+  ~UiSystem() override;
+  static UiSystem* Current();
+
+  void BeginFrame() override;
+  void Render() override;
+  void Gui() override;
+  void ComponentActiveChanged(Component& c, bool live) override;
+  void ComponentDestroyed(Component& c) override;
+
+  // ---- selection focus ----
+  Object* selected() const;
+  // Deselects the old object and selects the new one (nullptr: none), with their events.
+  void SetSelected(Object* object);
+  void SelectableGone(Selectable& s);
+
+  // ---- hit-testing and layout ----
+  // The topmost element with a hit-testable graphic under a screen point; nullptr when none.
+  Object* Raycast(Vec2 screen);
+  // Every drawn element of the last layout, in drawing order.
+  const std::vector<UiNode>& nodes() const { return nodes_; }
+  void Layout();
+
+  // ---- state for the GUI pass and tests ----
+  bool guiFrameOpen() const { return frameOpen_; }
+  const std::vector<PointerRelease>& releasedThisFrame() const { return released_; }
+  bool isPointerDown(int id) const;
+  // Automation presses: a pointer number per pressed element.
+  int AutomationPointer(const std::string& path, bool allocate);
+  void ForgetAutomationPointer(const std::string& path);
+  // A fresh pointer number for one automated tap, so taps queued together never share a finger.
+  int NextTapPointer() { return 2000 + (tapCounter_++ % 1000); }
+
+ private:
+  struct PointerState {
+    int id = 0;
+    Vec2 position{0, 0};
+    Vec2 pressPosition{0, 0};
+    uint64_t press = 0;     // object that took the pointer-down (or would take the click)
+    uint64_t drag = 0;      // object that takes the drag
+    bool dragging = false;
+    bool eligibleForClick = false;
+  };
+  void Dispatch(const PointerEvent& e);
+  void Navigate();
+  void UpdateHover(Vec2 position);
+  PointerState* State(int id);
+  EventSystem* eventSystem() const;
+  void UpdateWidgets(float dt);
+  void Draw();
+  void LayoutSubtree(Object& o, const Rect& parentRect, const Affine2& parentToScreen, float alpha, bool raycast,
+                     Vec2 clipMin, Vec2 clipMax);
+
+  World& world_;
+  std::vector<Canvas*> canvases_;
+  std::vector<Canvas*> sortedCanvases_;
+  std::vector<EventSystem*> eventSystems_;
+  std::vector<ScrollRect*> scrollRects_;
+  std::vector<UiNode> nodes_;
+  int64_t laidOutFrame_ = -1;
+  std::vector<PointerState> pointers_;
+  std::vector<PointerRelease> released_;
+  uint64_t selected_ = 0;
+  uint64_t hovered_ = 0;  // the selectable under the mouse
+  int liveTexts_ = 0;
+  bool frameOpen_ = false;
+  // Navigation repeat.
+  int lastMove_ = -1;
+  double nextMoveAt_ = 0;
+  std::unordered_map<std::string, int> automationPointers_;
+  int tapCounter_ = 0;
+};
+
+}  // namespace engine::ui

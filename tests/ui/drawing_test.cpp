@@ -1,0 +1,96 @@
+// What reaches ImGui's draw lists: canvases in the background list with their tint and group
+// alpha, the GUI pass's styled boxes on top, and GUI buttons that answer taps.
+#include <imgui.h>
+
+#include "engine/core/log.h"
+
+#include "engine/ui/gui.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "ui_scene.h"
+
+namespace uitest {
+namespace {
+
+using engine::Vec2;
+using engine::ui::GuiStyle;
+
+// Counts the vertices of one packed colour in the last frame's draw data.
+int VerticesOfColour(unsigned colour) {
+  const ImDrawData* data = ImGui::GetDrawData();
+  if (!data || !data->Valid) return 0;
+  int n = 0;
+  for (int i = 0; i < data->CmdListsCount; ++i)
+    for (const ImDrawVert& v : data->CmdLists[i]->VtxBuffer)
+      if (v.col == colour) ++n;
+  return n;
+}
+
+class GuiProbe : public engine::Behaviour {
+ public:
+  GuiStyle Main;
+  GuiStyle Knob;
+  int clicks = 0;
+  void OnGui() override {
+    engine::ui::Gui::Box({0, 0, 1280, 720}, "", Main);
+    if (engine::ui::Gui::Button({100, 100, 200, 80}, "Go", Knob)) ++clicks;
+  }
+};
+VARNOK_COMPONENT(GuiProbe, engine::Behaviour) {
+  t.Field("Main", &GuiProbe::Main);
+  t.Field("Knob", &GuiProbe::Knob);
+}
+
+class DrawingTest : public UiSceneTest {};
+
+TEST_F(DrawingTest, CanvasElementsDrawWithTintAndGroupAlpha) {
+  LoadScene("draw", CanvasScene(R"({"name": "Faded", "components": [{"type": "CanvasGroup", "alpha": 0.5}],
+      "children": [)" + ButtonJson("A", 0, 0, 200, 100, R"("pressedColor": [1, 0, 0, 1])") + R"(]},
+      {"name": "Plain", "components": [{"type": "RectTransform", "anchoredPosition": [300, 0]}, {"type": "Image", "color": [0, 0, 1, 1]}]},
+      {"name": "Label", "components": [{"type": "RectTransform", "sizeDelta": [400, 60]},
+          {"type": "Text", "text": "Цена 1500 ₵", "fontSize": 30, "color": [0, 1, 0, 1]}]})"));
+  Frame();
+  EXPECT_EQ(VerticesOfColour(engine::ui::PackColor({0, 0, 1, 1})), 4);
+  EXPECT_EQ(VerticesOfColour(engine::ui::PackColor({1, 1, 1, 0.5f})), 4);  // the faded button
+  // Every visible glyph of the label is a quad of its colour.
+  EXPECT_EQ(VerticesOfColour(engine::ui::PackColor({0, 1, 0, 1})), 4 * 9);
+
+  Down(0, Centre("Canvas/Faded/A"));
+  Frame();
+  EXPECT_EQ(VerticesOfColour(engine::ui::PackColor({1, 0, 0, 0.5f})), 4);  // pressed tint, still faded
+  Up(0, Centre("Canvas/Faded/A"));
+  Frame();
+}
+
+TEST_F(DrawingTest, GuiPassDrawsStyledBoxesAndAnswersTaps) {
+  LoadScene("gui", CanvasScene("", R"({"name": "Loader", "components": [{"type": "GuiProbe",
+      "Main": {"background": "#ff000080"}, "Knob": {"background": [0, 0.5, 0, 1], "fontSize": 20}}]})"));
+  Frame();
+  auto& probe = Get<GuiProbe>("Loader");
+  EXPECT_EQ(VerticesOfColour(engine::ui::PackColor({1, 0, 0, 128.0f / 255.0f})), 4);
+  EXPECT_EQ(VerticesOfColour(engine::ui::PackColor({0, 0.5f, 0, 1})), 4);
+
+  Down(0, Vec2(150, 120));  // down inside, up outside: no click
+  Frame();
+  Up(0, Vec2(600, 600));
+  Frame();
+  EXPECT_EQ(probe.clicks, 0);
+  Down(0, Vec2(150, 120));
+  Frame();
+  Up(0, Vec2(160, 130));
+  Frame();
+  EXPECT_EQ(probe.clicks, 1);
+  Frame(3);
+  EXPECT_EQ(probe.clicks, 1) << "a tap counts in its own frame only";
+}
+
+TEST_F(DrawingTest, BadStyleInASceneFileFailsTheLoadWithTheKey) {
+  engine::Log::ClearCaptured();
+  const auto doc = engine::Json::parse(R"({"objects": [{"name": "Loader", "components": [
+      {"type": "GuiProbe", "Main": {"backgrund": "#000000"}}]}]})");
+  EXPECT_FALSE(world().LoadSceneFromJson("bad", doc));
+  EXPECT_TRUE(engine::Log::Contains("backgrund"));
+}
+
+}  // namespace
+}  // namespace uitest

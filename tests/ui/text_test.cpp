@@ -1,0 +1,105 @@
+// Captions: UTF-8 decoding, line breaking and alignment, and the glyphs of the shipped fonts.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/core/scene.h"
+#include "engine/ui/font_atlas.h"
+#include "engine/ui/text.h"
+
+namespace engine::ui {
+namespace {
+
+std::vector<std::string> Lines(const std::string& text, float width) {
+  TextLayout l;
+  LayoutText(text, 10, 1, [](uint32_t) { return 10.0f; }, Rect{0, 0, width, 100}, TextAnchor::UpperLeft, true, l);
+  std::vector<std::string> out;
+  for (const auto& line : l.lines) out.push_back(text.substr(line.begin, line.end - line.begin));
+  return out;
+}
+
+TEST(TextLayout, BreaksLinesAtBlanksAroundChineseAndInsideOverlongWords) {
+  struct Case {
+    std::string text;
+    float width;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"the quick brown fox", 100, {"the quick", "brown fox"}},
+      {"the quick brown fox", 1000, {"the quick brown fox"}},
+      {"abcdefghijkl", 50, {"abcde", "fghij", "kl"}},
+      {"one\ntwo", 1000, {"one", "two"}},
+      {"a\n\nb", 1000, {"a", "", "b"}},
+      {"Уровень пройден", 90, {"Уровень", "пройден"}},
+      {"你好世界朋友", 35, {"你好世", "界朋友"}},
+      {"你好，世界", 25, {"你", "好，", "世界"}},  // a comma never starts a line
+      {"卡车 truck", 55, {"卡车", "truck"}},
+      {"", 100, {""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Lines(c.text, c.width), c.lines) << c.text << " in " << c.width;
+}
+
+TEST(TextLayout, AlignsTheBlockInsideTheRectangle) {
+  struct Case {
+    TextAnchor anchor;
+    Vec2 firstOrigin;  // rect (0, 0, 100, 40); one line 30 wide, 10 high
+  };
+  const Case cases[] = {
+      {TextAnchor::UpperLeft, {0, 40}},   {TextAnchor::UpperCenter, {35, 40}}, {TextAnchor::UpperRight, {70, 40}},
+      {TextAnchor::MiddleLeft, {0, 25}},  {TextAnchor::MiddleCenter, {35, 25}}, {TextAnchor::LowerRight, {70, 10}},
+  };
+  for (const Case& c : cases) {
+    TextLayout l;
+    LayoutText("abc", 10, 1, [](uint32_t) { return 10.0f; }, Rect{0, 0, 100, 40}, c.anchor, true, l);
+    ASSERT_EQ(l.lines.size(), 1u);
+    EXPECT_EQ(l.lines[0].origin, c.firstOrigin) << static_cast<int>(c.anchor);
+    EXPECT_FLOAT_EQ(l.lines[0].width, 30);
+  }
+}
+
+TEST(TextLayout, DecodesUtf8AndReplacesBrokenBytes) {
+  struct Case {
+    std::string bytes;
+    std::vector<uint32_t> codepoints;
+  };
+  const Case cases[] = {
+      {"A", {0x41}},
+      {"\xD0\xAF", {0x42F}},                  // Я
+      {"\xE2\x82\xB5", {0x20B5}},             // ₵
+      {"\xF0\x9F\x9A\x9A", {0x1F69A}},        // a truck outside the basic plane
+      {"\xE2\x82", {0xFFFD}},                 // cut off
+      {"\xFF" "A", {0xFFFD, 0x41}},           // not a lead byte
+      {"\xC0\xAF", {0xFFFD}},                 // overlong
+      {"\xE4\xBD" "A", {0xFFFD, 0x41}},       // a missing continuation does not eat the next letter
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> got;
+    for (size_t i = 0; i < c.bytes.size();) got.push_back(NextCodepoint(c.bytes, i));
+    EXPECT_EQ(got, c.codepoints);
+  }
+}
+
+TEST(FontAtlasTest, EveryGlyphOfTheShowcaseTextsIsInTheAtlas) {
+  const char* assets = std::getenv("VARNOK_ASSETS");
+  ASSERT_NE(assets, nullptr);
+  Assets::SetRoot(assets);
+  ASSERT_TRUE(FontAtlas::EnsureFull()) << "the shipped fonts.json must build";
+  const std::string showcase[] = {
+      "LEVEL #7 COMPLETED  Select truck  Loading...  Price: 1500 ₵",
+      "УРОВЕНЬ #7 ПРОЙДЕН  Выбор грузовика  Загрузка...  Цена: 1500 ₵  Ёё Її Єє Ґґ",
+      "第7关完成  选择卡车  加载中……  价格：1500 ₵  时间到了！货物全部丢失。设置 声音 音乐 灵敏度",
+  };
+  for (const std::string& text : showcase) {
+    for (size_t i = 0; i < text.size();) {
+      const uint32_t c = NextCodepoint(text, i);
+      if (c == ' ') continue;
+      EXPECT_TRUE(FontAtlas::HasGlyph(c)) << "U+" << std::hex << c << " in \"" << text << "\"";
+    }
+  }
+  EXPECT_GT(FontAtlas::bakedSize(), 20);
+}
+
+}  // namespace
+}  // namespace engine::ui
