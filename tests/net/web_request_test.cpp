@@ -148,3 +148,23 @@ TEST_F(WebRequestTest, RequestStillRunningWhenTheWorldGoesIsFinishedSilently) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped build settings point at reserved .invalid names; those must fail without any lookup.
+TEST_F(WebRequestTest, PlaceholderAddressesFailOnTheNextFrameWithoutALookup) {
+  for (const char* url : {"https://example.invalid/generate_204", "http://user@Host.INVALID.:8080/x", ""}) {
+    SCOPED_TRACE(url);
+    bool called = false;
+    auto request = WebRequest::Get(url, {}, [&](const WebRequest& r) {
+      called = true;
+      EXPECT_EQ(r.result(), WebResult::ConnectionError);
+    });
+    EXPECT_FALSE(request->isDone()) << "like any request, it completes inside a frame";
+    world().RunFrames(1);
+    EXPECT_TRUE(called);
+    EXPECT_EQ(engine::WebRequestsInFlight(), 0u);
+  }
+}
+
+}  // namespace

@@ -1,3 +1,4 @@
+#include <cctype>
 #include "engine/net/web_request.h"
 
 #include <curl/curl.h>
@@ -275,6 +276,14 @@ class WebSystem : public System {
   }
 
   void Send(const std::shared_ptr<WebRequest>& request, std::unique_ptr<Transfer> transfer) {
+    if (IsPlaceholderAddress(transfer->url)) {
+      // The shipped settings use the reserved .invalid names until a build is configured: such a
+      // name can never resolve, so no lookup leaves the machine. It fails on the next frame, as
+      // any unreachable host would.
+      live_.push_back(request);
+      local_.push_back(Finished{request, WebResult::ConnectionError, 0, {}, "the address is not configured"});
+      return;
+    }
     if (!client_) client_ = std::make_shared<WebClient>();
     WebRequest::Access::SetClient(*request, client_);
     transfer->request = request;
@@ -283,8 +292,10 @@ class WebSystem : public System {
   }
 
   void BeginFrame() override {
-    if (!client_) return;
-    client_->TakeFinished(delivering_);
+    if (!client_ && local_.empty()) return;
+    if (client_) client_->TakeFinished(delivering_);
+    for (auto& f : local_) delivering_.push_back(std::move(f));
+    local_.clear();
     for (auto& f : delivering_) Deliver(f);
     delivering_.clear();
   }
@@ -320,9 +331,22 @@ class WebSystem : public System {
     }
   }
 
+  static bool IsPlaceholderAddress(const std::string& url) {
+    if (url.empty()) return true;
+    const size_t scheme = url.find("://");
+    const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    size_t end = url.find_first_of("/:?#", start);
+    std::string host = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (const size_t at = host.rfind('@'); at != std::string::npos) host = host.substr(at + 1);
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    while (!host.empty() && host.back() == '.') host.pop_back();
+    return host == "invalid" || (host.size() > 8 && host.compare(host.size() - 8, 8, ".invalid") == 0);
+  }
+
   std::shared_ptr<WebClient> client_;
   std::vector<std::shared_ptr<WebRequest>> live_;
   std::vector<Finished> delivering_;
+  std::vector<Finished> local_;
 };
 
 VARNOK_SYSTEM(WebSystem, 10);
