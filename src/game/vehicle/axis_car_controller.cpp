@@ -20,6 +20,10 @@ VARNOK_COMPONENT(AxisCarController, engine::vehicle::VehicleController) {
   t.Field("startEngineButton", &AxisCarController::startEngineButton);
 }
 
+float AxisCarController::ClutchFor(float smoothedThrottle, float speedKmh) {
+  return smoothedThrottle > 0.3f || speedKmh > 4.0f ? 0.0f : 1.0f;
+}
+
 void AxisCarController::GetInput(float& throttleInput, float& brakeInput, float& steerInput, float& handbrakeInput,
                                  float& clutchInput, bool& startEngineInput, int& targetGear) {
   throttleInput = Clamp(Input::GetAxisRaw(throttleAxis) + GameSystem::TouchThrottleGS, -1.0f, 1.0f);
@@ -30,7 +34,7 @@ void AxisCarController::GetInput(float& throttleInput, float& brakeInput, float&
 
   // The clutch follows the smoothed throttle, so a standing truck keeps it pressed until the
   // throttle has really opened.
-  clutchInput = throttle() > 0.3f || speedKmh() > 4.0f ? 0.0f : 1.0f;
+  clutchInput = ClutchFor(throttle(), speedKmh());
 
   if (GameSystem::IsCarStoped) {
     brakeInput = 0;
