@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/platform/remote_settings.h"
 #include "engine/prefs/prefs.h"
 #if __has_include("engine/render/window.h")
 #include "engine/render/window.h"
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
     engine::World world(config);
     engine::Log::Write("varnok " + engine::Application::version() + (windowed ? "" : " headless") +
                        ", data in " + dataDir);
+    // The game asks the remote settings at start-up in every mode; the test worlds never do.
+    engine::RemoteSettings::Start();
     const bool loaded = opt.scene.empty() ? (world.buildList().count() > 0 && world.LoadSceneNow(world.buildList().NameOf(0)))
                                           : world.LoadSceneNow(opt.scene);
     if (!loaded && !opt.automation) {
