@@ -1,5 +1,5 @@
-// Far trees: a quad per tree that turns about its upright axis to face the camera.
-layout(location = 0) in vec3 a_Position;  // corner: x -0.5..0.5, y 0..1
+// Far trees: the tree's outline, turned about its upright axis to face the camera.
+layout(location = 0) in vec3 a_Position;  // x -0.5..0.5 across, y 0..1 up, z 1 on the leaves
 layout(location = 3) in vec4 i_Place;     // xyz foot of the tree, w width
 layout(location = 4) in vec4 i_Shape;     // x height, y cross-fade
 layout(location = 7) in vec4 i_Tint;
@@ -9,6 +9,7 @@ layout(location = 7) in vec4 i_Tint;
 out vec2 v_UV;
 out vec3 v_Tint;
 out float v_Fade;
+out float v_Leaves;
 out vec3 v_WorldPos;
 out vec3 v_Side;
 
@@ -21,6 +22,7 @@ void main() {
   v_UV = vec2(a_Position.x + 0.5, a_Position.y);
   v_Tint = i_Tint.rgb;
   v_Fade = i_Shape.y;
+  v_Leaves = a_Position.z;
   v_WorldPos = world;
   v_Side = side;
   gl_Position = u_ViewProj * vec4(world, 1.0);

@@ -153,7 +153,10 @@ struct GlRenderer::Impl {
   std::shared_ptr<Texture2D> white;
   std::shared_ptr<Texture2D> treePalette;
   std::unique_ptr<Mesh> billboardQuad;
+  // Dithered cross-fading costs the early depth test, so only trees in the fade band use it.
   Material treeMaterial{"Standard"};
+  Material treeFadeMaterial{"Standard"};
+  Material billboardFadeMaterial{"TreeBillboard"};
   Material billboardMaterial{"TreeBillboard"};
   Material blitMaterial{"Blit"};
 
@@ -702,38 +705,45 @@ struct GlRenderer::Impl {
       const float yaw = static_cast<float>((n.index * 2654435761u) % 360u) * math::kDeg2Rad;
       Mat4 m = glm::translate(Mat4(1), p) * glm::rotate(Mat4(1), yaw, Vec3(0, 1, 0)) *
                glm::scale(Mat4(1), Vec3(tr.widthScale, tr.heightScale, tr.widthScale));
-      treeMeshes.push_back({treeMaterial.id(), treeMesh.id(), true, &treeMaterial, &treeMesh, m,
+      const Material& mat = n.fade > 0 ? treeFadeMaterial : treeMaterial;
+      treeMeshes.push_back({mat.id(), treeMesh.id(), true, &mat, &treeMesh, m,
                             Vec4(tr.color.r, tr.color.g, tr.color.b, n.fade), n.distance});
     }
+    std::stable_partition(treeMeshes.begin(), treeMeshes.end(), [](const DrawItem& d) { return d.params.w <= 0; });
   }
 
   void DrawBillboards(const Terrain& t) {
     if (far.empty()) return;
-    Program* p = GetProgram("TreeBillboard", &billboardMaterial, true);
-    if (!p) return;
-    Use(*p);
-    ApplyMaterial(*p, &billboardMaterial, nullptr);
-    instances.clear();
     const auto& trees = t.treeInstances();
-    for (const TreePick& fp : far) {
-      const TreeInstance& tr = trees[fp.index];
-      const Vec3 pos = t.TreeWorldPosition(tr);
-      InstanceData d{};
-      d.m[0] = pos.x;
-      d.m[1] = pos.y;
-      d.m[2] = pos.z;
-      d.m[3] = kTreeWidth * tr.widthScale;
-      d.m[4] = kTreeHeight * tr.heightScale;
-      d.m[5] = fp.fade;
-      d.p[0] = tr.color.r;
-      d.p[1] = tr.color.g;
-      d.p[2] = tr.color.b;
-      d.p[3] = 1;
-      instances.push_back(d);
-    }
-    UploadInstances();
     glDisable(GL_CULL_FACE);
-    Draw(*Upload(*billboardQuad), instances.size(), 2);
+    for (int fading = 0; fading < 2; ++fading) {
+      Material& mat = fading ? billboardFadeMaterial : billboardMaterial;
+      instances.clear();
+      for (const TreePick& fp : far) {
+        if ((fp.fade < 1) != (fading == 1)) continue;
+        const TreeInstance& tr = trees[fp.index];
+        const Vec3 pos = t.TreeWorldPosition(tr);
+        InstanceData d{};
+        d.m[0] = pos.x;
+        d.m[1] = pos.y;
+        d.m[2] = pos.z;
+        d.m[3] = kTreeWidth * tr.widthScale;
+        d.m[4] = kTreeHeight * tr.heightScale;
+        d.m[5] = fp.fade;
+        d.p[0] = tr.color.r;
+        d.p[1] = tr.color.g;
+        d.p[2] = tr.color.b;
+        d.p[3] = 1;
+        instances.push_back(d);
+      }
+      if (instances.empty()) continue;
+      Program* p = GetProgram("TreeBillboard", &mat, true);
+      if (!p) continue;
+      Use(*p);
+      ApplyMaterial(*p, &mat, nullptr);
+      UploadInstances();
+      Draw(*Upload(*billboardQuad), instances.size(), static_cast<int>(billboardQuad->triangleCount()));
+    }
     glEnable(GL_CULL_FACE);
     stats->treeBillboards += static_cast<int>(far.size());
   }
@@ -1103,16 +1113,24 @@ bool GlRenderer::Init(std::string& error) {
   d.treePalette->wrapMode = WrapMode::Clamp;
   d.treeMaterial.SetTexture("_MainTex", std::shared_ptr<Texture>(d.treePalette));
   d.treeMaterial.SetFloat("_Glossiness", 0.05f);
-  d.treeMaterial.EnableKeyword("CROSS_FADE");
+  d.treeFadeMaterial = d.treeMaterial;
+  d.treeFadeMaterial.EnableKeyword("CROSS_FADE");
   d.billboardMaterial.SetColor("_LeafColor", Color{41 / 255.f, 92 / 255.f, 31 / 255.f, 1});
   d.billboardMaterial.SetColor("_TrunkColor", Color{92 / 255.f, 64 / 255.f, 38 / 255.f, 1});
   d.billboardMaterial.SetFloat("_CrownBase", 1.5f / kTreeHeight);
-  d.billboardMaterial.SetFloat("_TrunkWidth", 0.2f / (kTreeWidth * 0.5f));
+  d.billboardMaterial.SetFloat("_TrunkWidth", 0.2f / kTreeWidth);
+  d.billboardFadeMaterial = d.billboardMaterial;
+  d.billboardFadeMaterial.EnableKeyword("CROSS_FADE");
+  // The billboard is the tree's outline (a triangle of leaves over a strip of trunk) rather than
+  // a quad with holes, so no fragment is shaded only to be thrown away. z marks leaves (1).
+  const float crown = 1.5f / kTreeHeight, trunk = 0.2f / kTreeWidth;
   d.billboardQuad = std::make_unique<Mesh>();
-  d.billboardQuad->vertices = {{-0.5f, 0, 0}, {0.5f, 0, 0}, {0.5f, 1, 0}, {-0.5f, 1, 0}};
-  d.billboardQuad->normals.assign(4, Vec3(0, 0, -1));
-  d.billboardQuad->uv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  d.billboardQuad->indices = {0, 1, 2, 0, 2, 3};
+  d.billboardQuad->vertices = {{-0.5f, crown, 1},  {0.5f, crown, 1},         {0, 1, 1},
+                               {-trunk, 0, 0},     {trunk, 0, 0},            {trunk, crown + 0.02f, 0},
+                               {-trunk, crown + 0.02f, 0}};
+  d.billboardQuad->normals.assign(7, Vec3(0, 0, -1));
+  for (const Vec3& v : d.billboardQuad->vertices) d.billboardQuad->uv.push_back({v.x + 0.5f, v.y});
+  d.billboardQuad->indices = {0, 1, 2, 3, 4, 5, 3, 5, 6};
   d.billboardQuad->RecalculateBounds();
   // The core shaders must build here, so a broken install says so at start rather than drawing black.
   for (const char* name : {"Standard", "Terrain", "Sky", "Blit", "ShadowDepth"}) {

@@ -8,6 +8,7 @@
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
 #include "engine/render/frame_pacer.h"
+#include "engine/render/game_window.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/image_io.h"
 #include "engine/render/imgui_gl.h"
@@ -68,11 +69,31 @@ bool DisplayAvailable() {
   return video.ok;
 }
 
-int RunWindowed(World& world, const WindowOptions& options) {
-  SdlVideo video;
-  if (!video.ok) {
+struct GameWindow::Impl {
+  World& world;
+  explicit Impl(World& w) : world(w) {}
+  std::unique_ptr<SdlVideo> video;
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  RenderSystem* renderer = nullptr;
+  WindowEvents events;
+  bool watching = false;
+  bool fullscreen = false;
+  int swapInterval = -2;
+};
+
+GameWindow::GameWindow(World& world) : impl_(std::make_unique<Impl>(world)) {}
+GameWindow::~GameWindow() { Close(); }
+bool GameWindow::isOpen() const { return impl_->context != nullptr; }
+
+bool GameWindow::Open(const WindowOptions& options) {
+  Impl& d = *impl_;
+  Close();
+  d.video = std::make_unique<SdlVideo>();
+  if (!d.video->ok) {
     Log::Write(std::string("Window: no display can be opened: ") + SDL_GetError());
-    return 1;
+    d.video.reset();
+    return false;
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -83,83 +104,129 @@ int RunWindowed(World& world, const WindowOptions& options) {
 
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_Window* window = SDL_CreateWindow("Varnok", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        std::max(64, options.width), std::max(64, options.height), flags);
-  if (!window) {
+  d.window = SDL_CreateWindow("Varnok", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(64, options.width),
+                              std::max(64, options.height), flags);
+  if (!d.window) {
     Log::Write(std::string("Window: cannot be created: ") + SDL_GetError());
-    return 1;
+    Close();
+    return false;
   }
-  SDL_GLContext context = SDL_GL_CreateContext(window);
-  if (!context) {
+  d.context = SDL_GL_CreateContext(d.window);
+  if (!d.context) {
     Log::Write(std::string("Window: no OpenGL 3.3 core context: ") + SDL_GetError());
-    SDL_DestroyWindow(window);
-    return 1;
+    Close();
+    return false;
   }
-  SDL_GL_MakeCurrent(window, context);
+  SDL_GL_MakeCurrent(d.window, d.context);
   Log::Write(std::string("Window: OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " on " +
              reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-
-  RenderSystem* renderer = RenderSystem::Of(&world);
-  int exitCode = 0;
-  if (!renderer || !renderer->AttachContext()) {
+  d.renderer = RenderSystem::Of(&d.world);
+  if (!d.renderer || !d.renderer->AttachContext()) {
     Log::Write("Window: the renderer could not start");
-    exitCode = 1;
+    d.renderer = nullptr;
+    Close();
+    return false;
   }
   if (!ImGuiAvailable()) Log::Write("Window: this build draws no interface layer (built without ImGui)");
+  d.events = WindowEvents{};
+  d.events.windowId = SDL_GetWindowID(d.window);
+  SDL_AddEventWatch(&WatchEvents, &d.events);
+  d.watching = true;
+  Screen::fullScreen = d.fullscreen = options.fullscreen;
+  d.swapInterval = -2;
+  return true;
+}
 
-  WindowEvents events;
-  events.windowId = SDL_GetWindowID(window);
-  SDL_AddEventWatch(&WatchEvents, &events);
-  Screen::fullScreen = options.fullscreen;
-  bool fullscreen = options.fullscreen;
+void GameWindow::SetVSync(bool on) {
+  Impl& d = *impl_;
+  const int want = on ? 1 : 0;
+  if (!d.context || want == d.swapInterval) return;
+  SDL_GL_SetSwapInterval(want);
+  d.swapInterval = want;
+}
 
+void GameWindow::Step(double delta) {
+  Impl& d = *impl_;
+  if (!d.context) return;
+  SDL_PumpEvents();
+  if (d.events.toggleFullscreen) {
+    d.events.toggleFullscreen = false;
+    Screen::fullScreen = !Screen::fullScreen;
+  }
+  if (Screen::fullScreen != d.fullscreen) {
+    d.fullscreen = Screen::fullScreen;
+    SetFullscreen(d.window, d.fullscreen);
+  }
+  int dw = 1, dh = 1;
+  SDL_GL_GetDrawableSize(d.window, &dw, &dh);
+  Screen::width = std::max(1, dw);
+  Screen::height = std::max(1, dh);
+  if (d.renderer && d.renderer->gl()) d.renderer->gl()->SetDrawableSize(Screen::width, Screen::height);
+
+  ImGuiPrepare();
+  d.world.Frame(delta);
+  // The input module handles quit and focus when it polls; act only on what it left undone,
+  // so behaviours hear of a focus change once.
+  if (d.events.quit && !d.world.quitRequested()) d.world.RequestQuit();
+  d.events.quit = false;
+  if (d.events.focus >= 0 && Application::isFocused != (d.events.focus == 1)) d.world.SetFocus(d.events.focus == 1);
+  d.events.focus = -1;
+  ImGuiDraw();
+}
+
+bool GameWindow::ReadFrame(Image& out) {
+  Impl& d = *impl_;
+  return d.context && d.renderer && d.renderer->gl() && d.renderer->gl()->ReadBackbuffer(out);
+}
+
+void GameWindow::Present() {
+  Impl& d = *impl_;
+  if (!d.context) return;
+  SDL_GL_SwapWindow(d.window);
+  // Nobody drains the queue when no input module runs; keep it from growing without end.
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 4096)
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+void GameWindow::Close() {
+  Impl& d = *impl_;
+  if (d.watching) SDL_DelEventWatch(&WatchEvents, &d.events);
+  d.watching = false;
+  if (d.context) {
+    ImGuiShutdown();
+    if (d.renderer) d.renderer->DetachContext();
+    SDL_GL_DeleteContext(d.context);
+  }
+  d.renderer = nullptr;
+  d.context = nullptr;
+  if (d.window) SDL_DestroyWindow(d.window);
+  d.window = nullptr;
+  d.video.reset();
+}
+
+int RunWindowed(World& world, const WindowOptions& options) {
+  GameWindow window(world);
+  if (!window.Open(options)) return 1;
   // A screenshot run is a picture of the scene after N frames: the virtual clock makes it the
   // same picture every time, and nothing waits for the display.
   const bool screenshotRun = !options.screenshotPath.empty() && options.frames >= 0;
   FramePacer pacer;
-  int swapInterval = -2;
+  int exitCode = 0;
   int64_t frame = 0;
-  while (exitCode == 0 && !world.quitRequested() && (options.frames < 0 || frame < options.frames)) {
-    SDL_PumpEvents();
-    if (events.toggleFullscreen) {
-      events.toggleFullscreen = false;
-      Screen::fullScreen = !Screen::fullScreen;
-    }
-    if (Screen::fullScreen != fullscreen) {
-      fullscreen = Screen::fullScreen;
-      SetFullscreen(window, fullscreen);
-    }
-    int dw = 1, dh = 1;
-    SDL_GL_GetDrawableSize(window, &dw, &dh);
-    Screen::width = std::max(1, dw);
-    Screen::height = std::max(1, dh);
-    if (renderer && renderer->gl()) renderer->gl()->SetDrawableSize(Screen::width, Screen::height);
-
+  while (!world.quitRequested() && (options.frames < 0 || frame < options.frames)) {
     // With a frame-rate target we pace ourselves; without one the display's refresh does it.
-    const int wantInterval = (screenshotRun || Application::targetFrameRate > 0) ? 0 : 1;
-    if (wantInterval != swapInterval) {
-      SDL_GL_SetSwapInterval(wantInterval);
-      swapInterval = wantInterval;
-    }
-    ImGuiPrepare();
+    window.SetVSync(!screenshotRun && Application::targetFrameRate <= 0);
     if (screenshotRun) {
-      world.Frame();
+      window.Step(-1);
     } else {
       const double delta = pacer.Pace(Application::targetFrameRate);
-      world.Frame(frame == 0 ? -1 : delta);
+      window.Step(frame == 0 ? -1 : delta);
     }
     ++frame;
-    // The input module handles quit and focus when it polls; act only on what it left undone,
-    // so behaviours hear of a focus change once.
-    if (events.quit && !world.quitRequested()) world.RequestQuit();
-    events.quit = false;
-    if (events.focus >= 0 && Application::isFocused != (events.focus == 1)) world.SetFocus(events.focus == 1);
-    events.focus = -1;
-    ImGuiDraw();
     if (screenshotRun && frame == options.frames) {
       Image image;
       std::string error;
-      if (!renderer || !renderer->gl() || !renderer->gl()->ReadBackbuffer(image)) {
+      if (!window.ReadFrame(image)) {
         Log::Write("Screenshot: the frame cannot be read back");
         exitCode = 1;
       } else if (!WritePng(options.screenshotPath, image, error)) {
@@ -170,21 +237,13 @@ int RunWindowed(World& world, const WindowOptions& options) {
                    std::to_string(image.height) + ", frame " + std::to_string(frame) + ")");
       }
     }
-    SDL_GL_SwapWindow(window);
-    // Nobody drains the queue when no input module runs; keep it from growing without end.
-    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 4096) SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    window.Present();
   }
-  if (screenshotRun && frame < options.frames && exitCode == 0) {
+  if (screenshotRun && frame < options.frames) {
     Log::Write("Screenshot: the run ended after " + std::to_string(frame) + " frames, before frame " +
                std::to_string(options.frames));
     exitCode = 1;
   }
-
-  SDL_DelEventWatch(&WatchEvents, &events);
-  ImGuiShutdown();
-  if (renderer) renderer->DetachContext();
-  SDL_GL_DeleteContext(context);
-  SDL_DestroyWindow(window);
   return exitCode;
 }
 
