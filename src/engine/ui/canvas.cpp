@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/screen.h"
+#include "engine/ui/component_cast.h"
 
 namespace engine::ui {
 
@@ -37,9 +38,11 @@ Vec2 Canvas::ScreenToCanvas(Vec2 screen) const {
 }
 
 bool GroupsAllowInteraction(const Object& o) {
+  // Asked for every button every frame (for its tint): no allocation, no dynamic_cast.
   for (const Object* p = &o; p; p = p->parent()) {
-    for (const CanvasGroup* g : p->GetComponents<CanvasGroup>()) {
-      if (!g->enabled()) continue;
+    for (const auto& c : p->components()) {
+      const CanvasGroup* g = c->destroyed() ? nullptr : As<CanvasGroup>(c.get());
+      if (!g || !g->enabled()) continue;
       if (!g->interactable) return false;
       if (g->ignoreParentGroups) return true;
     }

@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/component_cast.h"
 #include "engine/ui/ui_system.h"
 
 namespace engine::ui {
@@ -68,7 +69,7 @@ void Selectable::Disabled() {
   if (UiSystem* ui = UiSystem::Current()) ui->SelectableGone(*this);
 }
 
-Graphic* Selectable::graphic() const { return targetGraphic ? targetGraphic : GetComponent<Graphic>(); }
+Graphic* Selectable::graphic() const { return targetGraphic ? targetGraphic : Find<Graphic>(object()); }
 
 bool Selectable::IsInteractable() const { return interactable && GroupsAllowInteraction(object()); }
 
@@ -95,6 +96,10 @@ Color Selectable::StateColor() const {
 }
 
 void Selectable::UpdateTint(float dt) {
+  if (transition == ColorTint && tintStarted_ && fade_ >= 1) {
+    // Settled, and the state has not changed: nothing to write.
+    if (StateColor() == to_) return;
+  }
   Graphic* g = graphic();
   if (!g) return;
   if (transition != ColorTint) {

@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/screen.h"
 #include "engine/core/time.h"
+#include "engine/ui/component_cast.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/font_atlas.h"
 #include "engine/ui/gui.h"
@@ -54,13 +55,13 @@ void Execute(Object* o, PointerEventData& e, Call call) {
 template <class T>
 T* FindComponentUp(Object* o) {
   for (; o; o = o->parent())
-    if (T* t = o->GetComponent<T>(); t && Live(*t)) return t;
+    if (T* t = Find<T>(*o); t && Live(*t)) return t;
   return nullptr;
 }
 
 bool RootCanvas(const Canvas& c) {
   for (const Object* p = c.object().parent(); p; p = p->parent())
-    if (p->GetComponent<Canvas>()) return false;
+    if (Find<Canvas>(*p)) return false;
   return true;
 }
 
@@ -89,6 +90,8 @@ void UiSystem::ComponentActiveChanged(Component& c, bool live) {
   track(dynamic_cast<Canvas*>(&c), canvases_);
   track(dynamic_cast<EventSystem*>(&c), eventSystems_);
   track(dynamic_cast<ScrollRect*>(&c), scrollRects_);
+  track(dynamic_cast<Slider*>(&c), sliders_);
+  track(dynamic_cast<Scrollbar*>(&c), scrollbars_);
   if (dynamic_cast<Text*>(&c)) liveTexts_ += live ? 1 : -1;
 }
 
@@ -163,17 +166,32 @@ void UiSystem::LayoutSubtree(Object& o, const Rect& parentRect, const Affine2& p
   const RectTransform* rt = nullptr;
   Graphic* graphic = nullptr;
   bool mask = false;
+  const TypeInfo& rtType = TypeOf<RectTransform>();
+  const TypeInfo& graphicType = TypeOf<Graphic>();
+  const TypeInfo& groupType = TypeOf<CanvasGroup>();
+  const TypeInfo& maskType = TypeOf<RectMask2D>();
   for (const auto& c : o.components()) {
     Component* comp = c.get();
     if (comp->destroyed()) continue;
-    if (!rt) rt = dynamic_cast<RectTransform*>(comp);
-    if (!graphic)
-      if (auto* g = dynamic_cast<Graphic*>(comp); g && g->enabled()) graphic = g;
-    if (auto* group = dynamic_cast<CanvasGroup*>(comp); group && group->enabled()) {
-      alpha = group->ignoreParentGroups ? group->alpha : alpha * group->alpha;
-      raycast = raycast && group->blocksRaycasts;
+    // One walk up each component's registered bases answers all four questions.
+    for (const TypeInfo* t = &comp->type(); t; t = t->base) {
+      if (t == &rtType) {
+        if (!rt) rt = static_cast<RectTransform*>(comp);
+      } else if (t == &graphicType) {
+        if (!graphic && comp->enabled()) graphic = static_cast<Graphic*>(comp);
+      } else if (t == &groupType) {
+        const auto* group = static_cast<CanvasGroup*>(comp);
+        if (group->enabled()) {
+          alpha = group->ignoreParentGroups ? group->alpha : alpha * group->alpha;
+          raycast = raycast && group->blocksRaycasts;
+        }
+      } else if (t == &maskType) {
+        if (comp->enabled()) mask = true;
+      } else {
+        continue;
+      }
+      break;
     }
-    if (dynamic_cast<RectMask2D*>(comp) && comp->enabled()) mask = true;
   }
   const ElementLayout l = LayoutIn(o, rt, parentRect);
   const Affine2 toScreen = parentToScreen * l.toParent;
@@ -215,8 +233,8 @@ void UiSystem::Layout() {
     Graphic* graphic = nullptr;
     for (const auto& c : root.components()) {
       if (c->destroyed()) continue;
-      if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled() && !graphic) graphic = g;
-      if (auto* group = dynamic_cast<CanvasGroup*>(c.get()); group && group->enabled()) {
+      if (auto* g = As<Graphic>(c.get()); g && g->enabled() && !graphic) graphic = g;
+      if (auto* group = As<CanvasGroup>(c.get()); group && group->enabled()) {
         alpha *= group->alpha;
         raycast = raycast && group->blocksRaycasts;
       }
@@ -407,11 +425,9 @@ void UiSystem::BeginFrame() {
 void UiSystem::UpdateWidgets(float dt) {
   // Scroll views first: they move their scrollbars, which then place their handles.
   for (size_t i = 0; i < scrollRects_.size(); ++i) scrollRects_[i]->UpdateScroll(dt);
-  for (Selectable* s : Selectable::all()) {
-    if (auto* slider = dynamic_cast<Slider*>(s)) slider->UpdateVisuals();
-    else if (auto* bar = dynamic_cast<Scrollbar*>(s)) bar->UpdateVisuals();
-    s->UpdateTint(dt);
-  }
+  for (size_t i = 0; i < sliders_.size(); ++i) sliders_[i]->UpdateVisuals();
+  for (size_t i = 0; i < scrollbars_.size(); ++i) scrollbars_[i]->UpdateVisuals();
+  for (Selectable* s : Selectable::all()) s->UpdateTint(dt);
 }
 
 void UiSystem::Draw() {

@@ -22,7 +22,9 @@ namespace engine::ui {
 
 class EventSystem;
 class ScrollRect;
+class Scrollbar;
 class Selectable;
+class Slider;
 
 // One drawn element of a frame, in drawing order.
 struct UiNode {
@@ -103,6 +105,8 @@ class UiSystem : public System {
   std::vector<Canvas*> sortedCanvases_;
   std::vector<EventSystem*> eventSystems_;
   std::vector<ScrollRect*> scrollRects_;
+  std::vector<Slider*> sliders_;
+  std::vector<Scrollbar*> scrollbars_;
   std::vector<UiNode> nodes_;
   int64_t laidOutFrame_ = -1;
   std::vector<PointerState> pointers_;
