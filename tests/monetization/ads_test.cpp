@@ -215,8 +215,9 @@ TEST_P(RewardedOutcomeTest, CallsBackOnceAndCountsOnlyEarnedRewards) {
   EXPECT_EQ(reported->at("parameters")["ad_type"], "rewarded");
   EXPECT_EQ(reported->at("parameters")["result"], c.result);
   EXPECT_EQ(reported->at("parameters")["count"], c.earned ? Ads::RewardedCountCompleted() : Ads::RewardedCountStarted());
-  if (c.viewer == AdViewer::Clicked)
+  if (c.viewer == AdViewer::Clicked) {
     EXPECT_TRUE(engine::Log::Contains(" Reward label: ")) << "the reward did come after the click, and changed nothing";
+  }
   EXPECT_EQ(Sdk().CountCalls("load_rewarded"), 2u) << "closed or failed: the next one is loaded at once";
 }
 
