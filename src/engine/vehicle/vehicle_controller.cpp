@@ -83,6 +83,24 @@ void AddBox(Object& o, const Vec3& center, const Vec3& size) {
   box->size = size;
 }
 
+// Something to look at: a built-in shape drawn by whatever renderer the build has. The package
+// does not link one, so it goes through the registry and does nothing in a build without it.
+void AddLook(Object& part, const char* mesh, const Vec3& scale, const Vec3& color, const Vec3& euler = Vec3(0)) {
+  static const TypeInfo* renderer = Registry::Find("MeshRenderer");
+  if (!renderer) return;
+  const FieldInfo* meshField = renderer->FindField("mesh");
+  const FieldInfo* materialField = renderer->FindField("material");
+  if (!meshField || !materialField) return;
+  Object* look = part.world().CreateObject("Look", &part);
+  look->layer = part.layer;
+  look->transform().localScale = scale;
+  look->transform().localRotation = math::FromEuler(euler);
+  Component* r = look->AddComponent("MeshRenderer");
+  if (!r) return;
+  meshField->set(*r, mesh, nullptr);
+  materialField->set(*r, Json{{"colors", {{"_Color", {color.x, color.y, color.z}}}}}, nullptr);
+}
+
 }  // namespace
 
 bool VehicleController::ApplySetup(const VehicleSetup& s) {
@@ -118,18 +136,29 @@ bool VehicleController::ApplySetup(const VehicleSetup& s) {
   // A copy of a built truck already carries its body, bed and wheels; building again would double them.
   if (!Child(root, "Wheels")) {
     Object* bodyRoot = Make(root, "Body", Vec3(0), carLayer);
-    for (const auto& b : s.body) AddBox(*Make(*bodyRoot, b.name.empty() ? "Part" : b.name, b.center, carLayer), Vec3(0), b.size);
+    for (const auto& b : s.body) {
+      Object* part = Make(*bodyRoot, b.name.empty() ? "Part" : b.name, b.center, carLayer);
+      AddBox(*part, Vec3(0), b.size);
+      AddLook(*part, "box", b.size, s.paint);
+    }
+    const Vec3 bedColor = s.paint * 0.6f;
 
     const auto& bed = s.bed;
     Object* bedRoot = Make(root, "Bed", bed.floor, carLayer);
     const float t = bed.wallThickness, h = bed.wallHeight, hw = bed.width / 2, hl = bed.length / 2;
-    AddBox(*Make(*bedRoot, "Floor", Vec3(0, -bed.floorThickness / 2, 0), carLayer), Vec3(0),
-           Vec3(bed.width + 2 * t, bed.floorThickness, bed.length + 2 * t));
+    struct Piece { const char* name; Vec3 at, size; };
+    std::vector<Piece> pieces{{"Floor", Vec3(0, -bed.floorThickness / 2, 0),
+                               Vec3(bed.width + 2 * t, bed.floorThickness, bed.length + 2 * t)}};
     if (h > 0) {
-      AddBox(*Make(*bedRoot, "WallLeft", Vec3(-hw - t / 2, h / 2, 0), carLayer), Vec3(0), Vec3(t, h, bed.length + 2 * t));
-      AddBox(*Make(*bedRoot, "WallRight", Vec3(hw + t / 2, h / 2, 0), carLayer), Vec3(0), Vec3(t, h, bed.length + 2 * t));
-      AddBox(*Make(*bedRoot, "WallFront", Vec3(0, h / 2, hl + t / 2), carLayer), Vec3(0), Vec3(bed.width, h, t));
-      AddBox(*Make(*bedRoot, "Tailgate", Vec3(0, h / 2, -hl - t / 2), carLayer), Vec3(0), Vec3(bed.width, h, t));
+      pieces.push_back({"WallLeft", Vec3(-hw - t / 2, h / 2, 0), Vec3(t, h, bed.length + 2 * t)});
+      pieces.push_back({"WallRight", Vec3(hw + t / 2, h / 2, 0), Vec3(t, h, bed.length + 2 * t)});
+      pieces.push_back({"WallFront", Vec3(0, h / 2, hl + t / 2), Vec3(bed.width, h, t)});
+      pieces.push_back({"Tailgate", Vec3(0, h / 2, -hl - t / 2), Vec3(bed.width, h, t)});
+    }
+    for (const Piece& p : pieces) {
+      Object* part = Make(*bedRoot, p.name, p.at, carLayer);
+      AddBox(*part, Vec3(0), p.size);
+      AddLook(*part, "box", p.size, bedColor);
     }
 
     Object* wheelsRoot = Make(root, "Wheels", Vec3(0), wheelLayer);
@@ -144,7 +173,10 @@ bool VehicleController::ApplySetup(const VehicleSetup& s) {
       w->driven = place.driven;
       w->handbrakeWheel = place.handbrake;
       w->brakeShare = place.brakeShare;
-      Make(*wo, "Model", Vec3(0, -s.suspensionLength, 0), wheelLayer);
+      Object* model = Make(*wo, "Model", Vec3(0, -s.suspensionLength, 0), wheelLayer);
+      // A cylinder stands on its end; laid on its side it turns about the axle.
+      AddLook(*model, "cylinder", Vec3(2 * s.wheelRadius, 0.18f, 2 * s.wheelRadius), Vec3(0.12f, 0.12f, 0.12f),
+              Vec3(0, 0, 90));
     }
   }
   for (Wheel* w : object().GetComponentsInChildren<Wheel>(true)) {

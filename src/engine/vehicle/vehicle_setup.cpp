@@ -107,6 +107,7 @@ bool VehicleSetup::FromJson(const Json& doc, VehicleSetup& out, std::string& err
   VehicleSetup s = out;
   Reader r(doc, "", error);
   r.String("name", s.name);
+  r.Vector("paint", s.paint);
   r.Float("mass", s.mass, 1, kBig);
   r.Vector("centerOfMass", s.centerOfMass);
   r.Float("topSpeedKmh", s.topSpeedKmh, 1, 1000);

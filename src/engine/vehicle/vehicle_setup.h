@@ -37,6 +37,7 @@ struct VehicleSetup {
   };
 
   std::string name;
+  Vec3 paint{0.75f, 0.2f, 0.15f};  // body colour, red, green, blue in 0..1
   float mass = 3000;
   Vec3 centerOfMass{0, 0.6f, 0};
   float topSpeedKmh = 100;
