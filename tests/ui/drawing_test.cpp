@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 
+#include "engine/render/texture.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
@@ -24,6 +25,16 @@ int VerticesOfColour(unsigned colour) {
     for (const ImDrawVert& v : data->CmdLists[i]->VtxBuffer)
       if (v.col == colour) ++n;
   return n;
+}
+
+// Screen positions of the vertices of one colour.
+std::vector<Vec2> VerticesOf(unsigned colour) {
+  std::vector<Vec2> out;
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int i = 0; data && data->Valid && i < data->CmdListsCount; ++i)
+    for (const ImDrawVert& v : data->CmdLists[i]->VtxBuffer)
+      if (v.col == colour) out.emplace_back(v.pos.x, v.pos.y);
+  return out;
 }
 
 class GuiProbe : public engine::Behaviour {
@@ -60,6 +71,62 @@ TEST_F(DrawingTest, CanvasElementsDrawWithTintAndGroupAlpha) {
   EXPECT_EQ(VerticesOfColour(engine::ui::PackColor({1, 0, 0, 0.5f})), 4);  // pressed tint, still faded
   Up(0, Centre("Canvas/Faded/A"));
   Frame();
+}
+
+TEST_F(DrawingTest, FilledImagesCoverOnlyTheirShare) {
+  struct Case {
+    const char* fill;  // Image fields
+    Vec2 lo, hi;       // bounds the vertices must stay inside (screen, the image spans 540..740, 260..460)
+    Vec2 reach;        // a corner some vertex must reach
+  };
+  const Case cases[] = {
+      {R"("fillMethod": 0, "fillAmount": 0.25)", {540, 260}, {590, 460}, {590, 260}},
+      {R"("fillMethod": 0, "fillAmount": 0.25, "fillOrigin": 1)", {690, 260}, {740, 460}, {690, 460}},
+      {R"("fillMethod": 1, "fillAmount": 0.5)", {540, 360}, {740, 460}, {740, 360}},
+      // A quarter clockwise from the top: the upper-right quadrant, corner included.
+      {R"("fillMethod": 2, "fillAmount": 0.25, "fillOrigin": 2)", {640, 260}, {740, 360}, {740, 260}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fill);
+    LoadScene("fill", CanvasScene(R"({"name": "Gauge", "components": [{"type": "RectTransform", "sizeDelta": [200, 200]},
+        {"type": "Image", "imageType": 1, "color": [1, 0, 1, 1], )" + std::string(c.fill) + "}]}"));
+    Frame();
+    const auto verts = VerticesOf(engine::ui::PackColor({1, 0, 1, 1}));
+    ASSERT_FALSE(verts.empty());
+    bool reached = false;
+    for (const Vec2& v : verts) {
+      EXPECT_GE(v.x, c.lo.x - 1e-3);
+      EXPECT_LE(v.x, c.hi.x + 1e-3);
+      EXPECT_GE(v.y, c.lo.y - 1e-3);
+      EXPECT_LE(v.y, c.hi.y + 1e-3);
+      reached |= glm::length(v - c.reach) < 1e-3;
+    }
+    EXPECT_TRUE(reached);
+  }
+}
+
+TEST_F(DrawingTest, RawImageHandsItsTextureToTheRenderer) {
+  LoadScene("raw", CanvasScene(R"({"name": "Video", "components": [{"type": "RectTransform", "sizeDelta": [320, 180]},
+      {"type": "RawImage", "uvRect": [0, 0, 0.5, 1]}]})"));
+  const uint8_t pixels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  std::shared_ptr<engine::Texture> frame = engine::Texture2D::FromRgba(2, 2, pixels, false);
+  Get<engine::ui::RawImage>("Canvas/Video").SetTexture(frame);
+  Frame();
+  const ImDrawData* data = ImGui::GetDrawData();
+  ASSERT_TRUE(data && data->Valid);
+  bool found = false;
+  float maxU = 0;
+  for (int i = 0; i < data->CmdListsCount; ++i) {
+    const ImDrawList* list = data->CmdLists[i];
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      if (cmd.TextureId != static_cast<ImTextureID>(frame.get())) continue;
+      found = true;
+      for (unsigned k = 0; k < cmd.ElemCount; ++k)
+        maxU = std::max(maxU, list->VtxBuffer[list->IdxBuffer[cmd.IdxOffset + k] + cmd.VtxOffset].uv.x);
+    }
+  }
+  EXPECT_TRUE(found) << "the draw command names the texture itself";
+  EXPECT_FLOAT_EQ(maxU, 0.5f);  // the left half of the frame, as uvRect says
 }
 
 TEST_F(DrawingTest, GuiPassDrawsStyledBoxesAndAnswersTaps) {

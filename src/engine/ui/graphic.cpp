@@ -72,7 +72,8 @@ void DrawRadial(const DrawContext& ctx, Texture* tex, const Rect& r, float fill,
     if (rel > 0 && rel < std::fabs(sweep)) angles[n++] = rel;
   }
   angles[n++] = std::fabs(sweep);
-  std::sort(angles, angles + n);
+  for (int i = 1; i < n; ++i)  // at most six: insertion sort
+    for (int j = i; j > 0 && angles[j - 1] > angles[j]; --j) std::swap(angles[j - 1], angles[j]);
   const Vec2 centre = r.center();
   ImDrawList* list = ctx.list;
   list->PushTextureID(TextureIdFor(tex));
@@ -164,7 +165,7 @@ void Image::Draw(const DrawContext& ctx) {
   KeepForThisFrame(texture_);
   const Rect full = preserveAspect ? PreserveAspect(ctx.rect, tex) : ctx.rect;
   const Vec4 uvAll(0, 0, 1, 1);
-  if (type != Filled) {
+  if (imageType != Filled) {
     DrawLocalRect(ctx, tex, full, full, uvAll, col);
     return;
   }
@@ -210,7 +211,7 @@ VARNOK_COMPONENT(Graphic, engine::Component) {
 
 VARNOK_COMPONENT(Image, Graphic) {
   t.Field("sprite", &Image::sprite);
-  t.Field("type", &Image::type);
+  t.Field("imageType", &Image::imageType);
   t.Field("fillMethod", &Image::fillMethod);
   t.Field("fillAmount", &Image::fillAmount);
   t.Field("fillOrigin", &Image::fillOrigin);

@@ -44,7 +44,7 @@ class Image : public Graphic {
   enum FillMethod { Horizontal = 0, Vertical = 1, Radial360 = 2 };
 
   std::string sprite;  // asset path of the picture ("ui/wheel.png"); empty: a plain colour
-  int type = Simple;
+  int imageType = Simple;  // "type" is taken: scene files name the component with it
   int fillMethod = Horizontal;
   float fillAmount = 1;
   // Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top. Radial: 0 bottom, 1 right, 2 top, 3 left.
