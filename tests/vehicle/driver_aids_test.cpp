@@ -117,3 +117,27 @@ TEST(Tyre, UnloadedTyreHasNoGrip) {
 
 }  // namespace
 }  // namespace engine::vehicle
+
+#include "engine/vehicle/vehicle_sound.h"
+
+namespace engine::vehicle {
+namespace {
+
+TEST(CrashStrength, GrowsWithSpeedAndHowSquarelyTheContactWasMet) {
+  struct Case { Vec3 velocity, normal; float strength; };
+  const Case cases[] = {
+      {{0, 0, -12}, {0, 0, 1}, 1.0f},        // head-on, fast: full strength
+      {{0, 0, -5}, {0, 0, 1}, 0.5f},         // head-on at 5 m/s
+      {{12, 0, 0}, {0, 0, 1}, 0.3f},         // grazing along the surface: only the 0.3
+      {{0, 0, 9}, {0, 0, 2}, 0.9f},          // the normal's length does not matter
+      {{0, 0, 0}, {0, 1, 0}, 0.0f},
+      {{6, 0, -8}, {0, 0, 1}, 1.0f},         // 10 m/s at cos 0.8: 1 x clamp01(1.1)
+      {{8, 0, -6}, {0, 0, 1}, 0.9f},         // 10 m/s at cos 0.6: 1 x 0.9, not above the threshold
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(VehicleSound::CrashStrength(c.velocity, c.normal), c.strength, 1e-5f)
+        << c.velocity.x << ", " << c.velocity.z;
+}
+
+}  // namespace
+}  // namespace engine::vehicle
