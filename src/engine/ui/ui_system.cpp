@@ -8,6 +8,9 @@
 #include "engine/core/log.h"
 #include "engine/core/screen.h"
 #include "engine/core/time.h"
+#include "engine/render/gl_renderer.h"
+#include "engine/render/render_system.h"
+#include "engine/render/texture.h"
 #include "engine/ui/component_cast.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/font_atlas.h"
@@ -489,6 +492,17 @@ void UiSystem::Gui() {
   if (!frameOpen_) return;
   ImGui::Render();
   frameOpen_ = false;
+  // Our draw commands name engine textures; the GL backend binds GL names. Swap them while the
+  // window's context is current, so pictures and render textures reach the screen.
+  RenderSystem* rs = RenderSystem::Of(&world_);
+  render::GlRenderer* gl = rs ? rs->gl() : nullptr;
+  ImDrawData* data = ImGui::GetDrawData();
+  if (!gl || !data) return;
+  const ImTextureID font = ImGui::GetIO().Fonts->TexID;
+  for (int i = 0; i < data->CmdListsCount; ++i)
+    for (ImDrawCmd& cmd : data->CmdLists[i]->CmdBuffer)
+      if (cmd.TextureId && cmd.TextureId != font)
+        cmd.TextureId = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(gl->TextureHandle(static_cast<Texture*>(cmd.TextureId))));
 }
 
 VARNOK_SYSTEM(UiSystem, 50);

@@ -5,8 +5,9 @@
 // renders it opens the Dear ImGui frame, updates and lays out every canvas and draws it into
 // ImGui's background draw list; after the behaviours' OnGui hooks it closes the ImGui frame.
 //
-// For the renderer: every ImDrawCmd's TextureId is either io.Fonts->TexID (the font atlas, which
-// the renderer uploads, again whenever FontAtlas::generation() changes) or an engine::Texture*.
+// Draw commands are built naming engine::Texture pointers; once the frame is closed, with a GL
+// renderer attached, they are swapped for the renderer's GL names, so the stock GL backend can draw
+// them. The font atlas keeps io.Fonts->TexID (rebuilt atlases bump FontAtlas::generation()).
 #include <cstdint>
 #include <string>
 #include <unordered_map>
