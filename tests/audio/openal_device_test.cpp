@@ -23,6 +23,7 @@ TEST(OpenAlBackend, PlaysAClipThatReachesTheOutputAtItsPitch) {
                       << "[wave]\nfile = " << out << "\n";
   // OpenAL Soft reads its configuration once, at its first call in the process.
   setenv("ALSOFT_CONF", conf.c_str(), 1);
+  setenv("ALSOFT_DRIVERS", "wave", 1);  // a driver list from the environment would override the file
 
   constexpr int kRate = 44100;
   constexpr double kHz = 440, kSeconds = 0.3;
