@@ -32,6 +32,19 @@ class ContactLog : public engine::Behaviour {
 };
 VARNOK_COMPONENT(ContactLog, engine::Behaviour) {}
 
+// Keeps the number of cargo colliders inside the trigger volume it sits on.
+class CargoTally : public engine::Behaviour {
+ public:
+  int inside = 0;
+  void OnTriggerEnter(engine::Collider& other) override {
+    if (other.object().CompareTag("PlayerPrefToDisable")) ++inside;
+  }
+  void OnTriggerLeave(engine::Collider& other) override {
+    if (other.object().CompareTag("PlayerPrefToDisable")) --inside;
+  }
+};
+VARNOK_COMPONENT(CargoTally, engine::Behaviour) {}
+
 // The driving range, headless on the virtual clock, with the gearbox options as stored.
 class DrivingRange : public testsupport::WorldFixture {
  protected:
@@ -49,6 +62,13 @@ class DrivingRange : public testsupport::WorldFixture {
   }
   // Puts the truck (without its cargo) at the start of another lane, facing along +z.
   void MoveTruckTo(const Vec3& p) { truck->transform().SetPosition(p); }
+  // Moves the truck and the cargo on its bed together, before the first step.
+  void MoveLoadedTruckBy(const Vec3& d) {
+    truck->transform().SetPosition(truck->transform().position() + d);
+    for (const auto& crate : world().Find("Cargo")->children())
+      crate->transform().SetPosition(crate->transform().position() + d);
+  }
+  CargoTally* TallyOnBed() { return world().Find("Truck/BedTrigger")->AddComponent<CargoTally>(); }
 
   void Run(float seconds, const std::function<void()>& each = {}) {
     const int frames = static_cast<int>(seconds * 60.0f + 0.5f);
@@ -216,6 +236,42 @@ TEST_F(DrivingRange, DrivingIntoTheWallAtSpeedGivesTheCrashSoundAndOnePulse) {
   Run(0.5f);
   EXPECT_EQ(outside::Haptics::pulses().size(), static_cast<size_t>(sound->highCrashes()))
       << "one pulse with every crash sound started";
+}
+
+TEST_F(DrivingRange, TheBedTriggerCountsTheTenPiecesAndKeepsThemThroughGentleDriving) {
+  Load(1, 1);
+  CargoTally* bed = TallyOnBed();
+  Run(1);
+  EXPECT_EQ(bed->inside, 10);
+  // Pull away, cruise with a slow bend, and stop again, the way a careful driver would.
+  GameSystem::TouchThrottleGS = 0.4f;
+  GameSystem::Sensitivity = 0.5f;
+  Run(6);
+  GameSystem::TouchSteerGS = 0.3f;
+  Run(3);
+  GameSystem::TouchSteerGS = 0;
+  GameSystem::TouchThrottleGS = 0;
+  GameSystem::TouchBrakeGS = 0.3f;
+  ASSERT_TRUE(RunUntil([&] { return controller->speedKmh() < 0.5f; }, 10));
+  EXPECT_GT(glm::length(truck->transform().position()), 20.0f) << "it did go somewhere";
+  Run(1);
+  EXPECT_EQ(bed->inside, 10);
+}
+
+TEST_F(DrivingRange, DrivingHardIntoTheRampThrowsCargoOff) {
+  Load(1, 1);
+  CargoTally* bed = TallyOnBed();
+  // Lined up so that the left wheels take the ramp and the right ones miss it.
+  MoveLoadedTruckBy(Vec3(-36.3f, 0, -60));
+  Run(1);
+  ASSERT_EQ(bed->inside, 10);
+  GameSystem::TouchThrottleGS = 1;
+  float atRamp = 0;
+  Run(14, [&] {
+    if (atRamp == 0 && truck->transform().position().z > 52) atRamp = controller->speedKmh();
+  });
+  EXPECT_GT(atRamp, 45) << "hard means fast";
+  EXPECT_LT(bed->inside, 10);
 }
 
 }  // namespace
