@@ -1,0 +1,99 @@
+#include "game/monetization/ad_test_screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/core/screen.h"
+#include "engine/core/world.h"
+#include "engine/ui/gui.h"
+#include "outside/simulated_ad_sdk.h"
+
+namespace {
+
+bool Alive(const engine::Component* c) { return c && !c->destroyed() && !c->object().destroyed(); }
+
+engine::ui::GuiStyle Style(engine::Color background, int fontSize, engine::Color text = engine::Color::White()) {
+  engine::ui::GuiStyle s;
+  s.background = background;
+  s.textColor = text;
+  s.fontSize = fontSize;
+  s.wordWrap = true;
+  return s;
+}
+
+}  // namespace
+
+AdTestScreen* AdTestScreen::Instance() { return Alive(s_instance) ? s_instance : nullptr; }
+
+void AdTestScreen::ResetStatics() { s_instance = nullptr; }
+
+void AdTestScreen::OnCloseButton() {
+  if (auto* sdk = outside::SimulatedAdSdk::Current()) sdk->ViewerClose();
+}
+
+void AdTestScreen::OnClickTarget() {
+  if (auto* sdk = outside::SimulatedAdSdk::Current()) sdk->ViewerClick();
+}
+
+void AdTestScreen::OnGui() {
+  auto* sdk = outside::SimulatedAdSdk::Current();
+  const auto* ad = sdk ? sdk->showing() : nullptr;
+  if (!ad || !ad->interactive) return;
+  using engine::Color;
+  using engine::ui::Gui::Box;
+  using engine::ui::Gui::Button;
+  using engine::ui::Gui::Label;
+  const float w = static_cast<float>(std::max(1, engine::Screen::width));
+  const float h = static_cast<float>(std::max(1, engine::Screen::height));
+  const float unit = std::min(w, h) / 12.0f;
+  const bool rewarded = ad->kind == outside::AdKind::Rewarded;
+  const double left = sdk->SecondsLeft();
+
+  Box({0, 0, w, h}, "", Style({0.05f, 0.07f, 0.12f, 0.97f}, 0));
+  Label({0, h * 0.25f, w, unit * 1.5f}, rewarded ? "Test advertisement: rewarded video" : "Test advertisement",
+        Style({0, 0, 0, 0}, static_cast<int>(unit * 0.7f)));
+
+  std::string status;
+  if (left > 0) status = (rewarded ? "Reward in " : "Ends in ") + std::to_string(static_cast<int>(std::ceil(left)));
+  else status = rewarded && ad->rewardGranted ? "Reward granted" : "Finished";
+  Label({unit * 0.5f, unit * 0.5f, unit * 5, unit}, status, Style({0, 0, 0, 0.4f}, static_cast<int>(unit * 0.45f)));
+
+  // Closing a rewarded video before its countdown ends forfeits the reward; the button says so.
+  const char* close = rewarded && left > 0 ? "Close (no reward)" : "Close";
+  if (Button({w - unit * 4.5f, unit * 0.5f, unit * 4, unit}, close,
+             Style({0.25f, 0.25f, 0.3f, 0.95f}, static_cast<int>(unit * 0.4f))))
+    OnCloseButton();
+  const Color clickColour = ad->clicked ? Color{0.2f, 0.45f, 0.25f, 1} : Color{0.15f, 0.4f, 0.85f, 1};
+  if (Button({w * 0.5f - unit * 3, h * 0.6f, unit * 6, unit * 1.4f}, ad->clicked ? "Opened" : "Learn more",
+             Style(clickColour, static_cast<int>(unit * 0.5f))))
+    OnClickTarget();
+}
+
+// Puts the screen up when the SDK first waits for a viewer; the object is kept across scenes so
+// an advertisement shown just before a scene change stays closable.
+class AdTestScreenSystem : public engine::System {
+ public:
+  explicit AdTestScreenSystem(engine::World& world) : world_(world) {}
+  void EndFrame() override {
+    if (AdTestScreen::Instance()) return;
+    auto* sdk = outside::SimulatedAdSdk::Current();
+    const auto* ad = sdk ? sdk->showing() : nullptr;
+    if (!ad || !ad->interactive) return;
+    engine::Object* object = world_.CreateObject("AdTestScreen");
+    AdTestScreen::s_instance = object->AddComponent<AdTestScreen>();
+    world_.DontDestroyOnLoad(*object);
+  }
+
+ private:
+  engine::World& world_;
+};
+
+VARNOK_SYSTEM(AdTestScreenSystem, 960);
+
+VARNOK_COMPONENT(AdTestScreen, engine::Behaviour) {
+  t.Handler("OnCloseButton", &AdTestScreen::OnCloseButton);
+  t.Handler("OnClickTarget", &AdTestScreen::OnClickTarget);
+}
+
+VARNOK_STATICS(AdTestScreen) { s.Reset(&AdTestScreen::ResetStatics); }
