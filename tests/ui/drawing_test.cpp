@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 
 #include "engine/render/texture.h"
+#include "engine/ui/font_atlas.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
@@ -157,6 +158,27 @@ TEST_F(DrawingTest, BadStyleInASceneFileFailsTheLoadWithTheKey) {
       {"type": "GuiProbe", "Main": {"backgrund": "#000000"}}]}]})");
   EXPECT_FALSE(world().LoadSceneFromJson("bad", doc));
   EXPECT_TRUE(engine::Log::Contains("backgrund"));
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+TEST_F(DrawingTest, RareCharactersJoinTheAtlasOnceAndMissingOnesDoNotRebuildAgain) {
+  // U+9F98 is far outside the common Chinese set but in the Chinese font; U+E000 is in no font.
+  LoadScene("rare", CanvasScene(R"({"name": "Name", "components": [{"type": "RectTransform", "sizeDelta": [400, 60]},
+      {"type": "Text", "text": "\u9f98 \ue000", "fontSize": 30}]})"));
+  Frame();
+  ASSERT_TRUE(engine::ui::FontAtlas::full());
+  Frame();
+  EXPECT_TRUE(engine::ui::FontAtlas::HasGlyph(0x9F98));
+  EXPECT_FALSE(engine::ui::FontAtlas::HasGlyph(0xE000));
+  const auto generation = engine::ui::FontAtlas::generation();
+  Get<engine::ui::Text>("Canvas/Name").text = "\ue000\u9f98";
+  Frame(3);
+  EXPECT_EQ(engine::ui::FontAtlas::generation(), generation) << "nothing new to look for";
 }
 
 }  // namespace

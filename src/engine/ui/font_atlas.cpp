@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -22,6 +23,10 @@ struct AtlasState {
   uint64_t generation = 0;
   // ImGui keeps pointers to the ranges for as long as the fonts live.
   std::vector<std::unique_ptr<ImVector<ImWchar>>> ranges;
+  Json doc;                        // what the full atlas was built from, for rebuilds
+  std::set<ImWchar> extra;         // characters texts asked for beyond the document's ranges
+  std::set<ImWchar> pending;       // asked for since the last build
+  std::set<ImWchar> unavailable;   // in none of the fonts: never asked for again
 };
 
 AtlasState& A() {
@@ -182,6 +187,8 @@ bool FontAtlas::BuildFrom(const Json& doc, std::string& error) {
       }
     }
     if (f.contains("textsFrom")) AddTextsFrom(builder, f["textsFrom"]);
+    // Each font is offered the extra characters; ImGui takes a glyph from the first font that has it.
+    for (ImWchar c : A().extra) builder.AddChar(c);
     auto ranges = std::make_unique<ImVector<ImWchar>>();
     builder.BuildRanges(ranges.get());
     ImFontConfig cfg;
@@ -205,7 +212,38 @@ bool FontAtlas::BuildFrom(const Json& doc, std::string& error) {
   A().built = true;
   A().full = true;
   A().triedFull = true;
+  A().doc = doc;
   ++A().generation;
+  // What was asked for and still is not there is in none of the fonts.
+  for (ImWchar c : A().pending)
+    if (!atlas.Fonts[0]->FindGlyphNoFallback(c)) A().unavailable.insert(c);
+  A().pending.clear();
+  return true;
+}
+
+void FontAtlas::NoteText(std::string_view text) {
+  if (!A().full) return;
+  ImFont* f = font();
+  if (!f) return;
+  for (size_t i = 0; i < text.size();) {
+    const uint32_t c = NextCodepoint(text, i);
+    if (c < 0x20 || c > 0xFFFF || c == 0xFFFD) continue;
+    const auto w = static_cast<ImWchar>(c);
+    if (f->FindGlyphNoFallback(w) || A().unavailable.count(w)) continue;
+    A().extra.insert(w);
+    A().pending.insert(w);
+  }
+}
+
+bool FontAtlas::RebuildIfNeeded() {
+  if (A().pending.empty() || !A().full) return false;
+  std::string error;
+  const Json doc = A().doc;
+  if (!BuildFrom(doc, error)) {
+    Log::Write("fonts: rebuilding for new characters failed: " + error);
+    A().pending.clear();
+    return false;
+  }
   return true;
 }
 

@@ -33,6 +33,11 @@ class FontAtlas {
   static uint64_t generation();
   // The glyph is in the atlas from one of the fonts (not the fallback box).
   static bool HasGlyph(uint32_t codepoint);
+  // Characters of a text that the atlas lacks are noted; the next RebuildIfNeeded (between
+  // frames) adds those any font has, so a caption with a rare character shows it a frame later
+  // instead of a box for ever.
+  static void NoteText(std::string_view text);
+  static bool RebuildIfNeeded();
 };
 
 // Decodes one UTF-8 code point at `i` and advances it; malformed bytes give U+FFFD.

@@ -36,6 +36,7 @@ Texture* StyleTexture(const std::string& name) {
 void DrawLabel(ImDrawList* list, const GuiRect& r, std::string_view text, const GuiStyle& style) {
   if (text.empty() || style.fontSize <= 0) return;
   if (!FontAtlas::full()) gTextWanted = true;
+  FontAtlas::NoteText(text);
   // Lay out in a y-up space (y = -screen y) so the caption code is shared with the canvases.
   const Affine2 flip{Vec2(1, 0), Vec2(0, -1), Vec2(0, 0)};
   const Rect inner{r.x + style.padding.x, -(r.y + r.height) + style.padding.w,

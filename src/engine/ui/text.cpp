@@ -155,6 +155,7 @@ const TextLayout& Text::Layout(const Rect& rect) {
   const uint64_t gen = FontAtlas::generation();
   if (laidText_ != text || !(laidRect_ == rect) || laidSize_ != fontSize || laidAlign_ != alignment || laidWrap_ != wrap ||
       laidSpacing_ != lineSpacing || laidGeneration_ != gen) {
+    if (laidText_ != text || laidGeneration_ != gen) FontAtlas::NoteText(text);
     LayoutText(text, static_cast<float>(fontSize), lineSpacing, FontAdvance(static_cast<float>(fontSize)), rect,
                static_cast<TextAnchor>(std::clamp(alignment, 0, 8)), wrap, layout_);
     laidText_ = text;

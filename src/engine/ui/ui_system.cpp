@@ -465,6 +465,7 @@ void UiSystem::Render() {
   ReleaseFrameTextures();
   if (!world_.headless() || liveTexts_ > 0 || ::engine::ui::Gui::textWanted()) FontAtlas::EnsureFull();
   else FontAtlas::EnsureBuilt();
+  FontAtlas::RebuildIfNeeded();
 
   ImGuiIO& io = ImGui::GetIO();
   io.DisplaySize = ImVec2(static_cast<float>(std::max(1, Screen::width)), static_cast<float>(std::max(1, Screen::height)));
