@@ -34,6 +34,27 @@ VARNOK_COMPONENT(TestColorEffect, engine::Behaviour) {
   t.Field("saturation", &TestColorEffect::saturation);
 }
 
+// Copies the picture, then lays a white picture over it through the edge-blur shader with no
+// accumulation weight at the edges: the middle turns white, the edges keep the camera's colour.
+class TestEdgeBlend : public engine::Behaviour {
+ public:
+  bool HasRenderImage() const override { return true; }
+  void OnRenderImage(engine::RenderTexture& src, engine::RenderTexture& dst) override {
+    engine::Graphics::Blit(&src, &dst);
+    const float h = static_cast<float>(src.height());
+    const float start = 0.1f * h, end = 0.3f * h;
+    engine::Shader::SetGlobalVector("_WindowsCorrection", {static_cast<float>(src.width()), h, 0, 0});
+    material_.EnableKeyword("MOTIONBLUREDGE_NORMAL");
+    material_.SetFloat("_AccumOrig", 0.0f);
+    material_.SetVector("_CenterPos", {src.width() * 0.5f, h * 0.5f, 1.0f / ((end - start) * 0.5f), (start * 0.5f) / ((end - start) * 0.5f)});
+    engine::Graphics::Blit(engine::Texture2D::White().get(), &dst, material_);
+  }
+
+ private:
+  engine::Material material_{"MotionBlurEdge"};
+};
+VARNOK_COMPONENT(TestEdgeBlend, engine::Behaviour) {}
+
 namespace {
 
 using engine::render::Image;
@@ -165,6 +186,49 @@ TEST_F(WindowedWorld, ImageEffectsRunInTheirOrderOnTheCamerasPicture) {
         {"type": "Camera", "clearFlags": 2, "backgroundColor": [0.706, 0.588, 0.392]}, )") + c.first + ", " + c.second + "]}]}");
     EXPECT_TRUE(Near(At(Screenshot(1, kW, kH), 100, 100), c.want)) << c.first << " then " << c.second;
   }
+}
+
+TEST_F(WindowedWorld, EdgeBlurLaysTheNewPictureOverTheOldOnlyInTheMiddle) {
+  LoadScene("Blur", R"({"objects": [{"name": "Cam", "components": [
+      {"type": "Camera", "clearFlags": 2, "backgroundColor": [0, 0, 1]}, {"type": "TestEdgeBlend"}]}]})");
+  const Image img = Screenshot(1, kW, kH);
+  EXPECT_TRUE(Near(At(img, kW / 2, kH / 2), {255, 255, 255}));
+  EXPECT_TRUE(Near(At(img, 5, 5), {0, 0, 255}));
+}
+
+TEST_F(WindowedWorld, ACameraDrawsIntoARenderTextureThatAnotherShows) {
+  LoadScene("Mirror", R"({"objects": [
+      {"name": "Offscreen", "components": [{"type": "Camera", "clearFlags": 2, "backgroundColor": [0, 1, 0], "depth": -1}]},
+      {"name": "Cam", "position": [0, 0, -1], "components": [{"type": "Camera", "clearFlags": 2, "backgroundColor": [0, 0, 0]}]},
+      {"name": "Screen", "scale": [0.5, 0.5, 1], "components": [{"type": "MeshRenderer", "mesh": "quad", "material": {"shader": "Unlit"}}]}]})");
+  engine::RenderTexture target(64, 64);
+  world().Find("Offscreen")->GetComponent<engine::Camera>()->targetTexture = &target;
+  world().Find("Screen")->GetComponent<engine::MeshRenderer>()->instanceMaterial().SetTexture("_MainTex", &target);
+  const Image img = Screenshot(2, kW, kH);
+  EXPECT_TRUE(Near(At(img, kW / 2, kH / 2), {0, 255, 0})) << "the quad shows what the other camera drew";
+  EXPECT_TRUE(Near(At(img, 5, 5), {0, 0, 0})) << "the off-screen camera did not draw into the window";
+  world().Find("Offscreen")->GetComponent<engine::Camera>()->targetTexture = nullptr;
+}
+
+TEST_F(WindowedWorld, LocalLightsAndFogShadeByDistance) {
+  // No sun and no ambient light: only the lamp lights the floor, and only near it. Far off, the
+  // thick fog turns everything its colour.
+  LoadScene("Night", R"({"objects": [
+      {"name": "Env", "components": [{"type": "RenderEnvironment", "ambientLight": [0, 0, 0], "fog": true, "fogMode": 1,
+                                      "fogStartDistance": 30, "fogEndDistance": 60, "fogColor": [0.5, 0.25, 0]}]},
+      {"name": "Lamp", "position": [0, 2, 10], "components": [{"type": "Light", "intensity": 2, "range": 6, "fields": {"type": 2}}]},
+      {"name": "Cam", "position": [0, 3, 0], "rotation": [12, 0, 0], "components": [{"type": "Camera", "clearFlags": 2}]},
+      {"name": "Floor", "scale": [20, 1, 20], "components": [{"type": "MeshRenderer", "mesh": "plane", "material": {"floats": {"_Glossiness": 0}}}]}]})");
+  const Image img = Screenshot(1, kW, kH);
+  const engine::Camera* cam = world().Find("Cam")->GetComponent<engine::Camera>();
+  auto pixelOf = [&](engine::Vec3 p) {
+    const engine::Vec3 s = cam->WorldToScreenPoint(p);
+    return At(img, static_cast<int>(s.x), kH - 1 - static_cast<int>(s.y));
+  };
+  const Rgb underLamp = pixelOf({0, 0, 10}), besideLamp = pixelOf({8, 0, 10}), far = pixelOf({0, 0, 90});
+  EXPECT_GT(underLamp.r, 150) << "lit by the lamp";
+  EXPECT_LT(besideLamp.r + besideLamp.g + besideLamp.b, 10) << "out of the lamp's range";
+  EXPECT_TRUE(Near(far, {128, 64, 0})) << "deep in the fog";
 }
 
 TEST_F(WindowedWorld, TheTextureLimitDropsTheFinestLevelOnScreen) {

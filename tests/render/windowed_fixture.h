@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/core/screen.h"
 #include "engine/render/image_io.h"
 #include "engine/render/window.h"
 #include "support/world_fixture.h"
@@ -21,6 +22,11 @@ class WindowedWorld : public testsupport::WorldFixture {
     config.headless = false;
     world_.reset();
     world_ = std::make_unique<engine::World>(config);
+  }
+
+  void TearDown() override {
+    engine::Screen::fullScreen = false;
+    testsupport::WorldFixture::TearDown();
   }
 
   // Runs `frames` frames in a window of the given size and reads the saved PNG back.

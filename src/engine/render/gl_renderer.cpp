@@ -80,6 +80,7 @@ struct Uniform {
 struct Program {
   GLuint id = 0;
   bool failed = false;
+  bool blend = false;  // "#pragma varnok_blend alpha" in the fragment stage
   std::string name;
   std::vector<std::string> keywords;
   std::vector<Uniform> uniforms;  // the material-facing ones, names starting with '_'
@@ -237,6 +238,8 @@ struct GlRenderer::Impl {
     if (!Source(vertFile)) vertFile = "Blit.vert";
     if (!ValidShaderName(p.name)) error = "the shader name is not a plain name";
     else if (Expand(vertFile, vs, 0, error) && Expand(p.name + ".frag", fs, 0, error)) {
+      // An effect shader may ask to be blended over what its target holds (accumulation).
+      p.blend = fs.find("#pragma varnok_blend alpha") != std::string::npos;
       GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
       GLuint f = v ? Compile(GL_FRAGMENT_SHADER, fs, error) : 0;
       if (v && f) {
@@ -1043,7 +1046,7 @@ struct GlRenderer::Impl {
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
-    if (m->renderQueue >= 2500) {
+    if (m->renderQueue >= 2500 || p->blend) {
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     } else {
