@@ -55,6 +55,34 @@ TEST_F(NavigationTest, ArrowKeysMoveTheSelectionWithSelectAndDeselectEvents) {
   EXPECT_FALSE(Get<engine::ui::Button>("Canvas/B").isSelected());
 }
 
+TEST_F(NavigationTest, GamepadPadAndStickNavigateAndAPresses) {
+  LoadRow(true);
+  using engine::GamepadAxis;
+  using engine::GamepadButton;
+  engine::Input::QueueGamepadAdded(5, "Pad");
+  engine::Input::QueueGamepadButton(5, GamepadButton::DpadRight, true);
+  Frame();
+  engine::Input::QueueGamepadButton(5, GamepadButton::DpadRight, false);
+  Frame();
+  EXPECT_EQ(Selected(), "A");
+  engine::Input::QueueGamepadAxis(5, GamepadAxis::LeftX, 0.9f);
+  Frame();
+  engine::Input::QueueGamepadAxis(5, GamepadAxis::LeftX, 0.05f);  // back to rest
+  Frame();
+  EXPECT_EQ(Selected(), "B");
+  engine::Input::QueueGamepadAxis(5, GamepadAxis::LeftY, 1.0f);  // pads report down as positive
+  Frame();
+  engine::Input::QueueGamepadAxis(5, GamepadAxis::LeftY, 0.0f);
+  Frame();
+  EXPECT_EQ(Selected(), "D");
+  UiProbe::events.clear();
+  engine::Input::QueueGamepadButton(5, GamepadButton::A, true);
+  Frame();
+  engine::Input::QueueGamepadButton(5, GamepadButton::A, false);
+  Frame();
+  EXPECT_EQ(UiProbe::events, (std::vector<std::string>{"click D"}));
+}
+
 TEST_F(NavigationTest, SubmitClicksTheSelectedButton) {
   LoadRow(true);
   Tap(KeyCode::RightArrow);
