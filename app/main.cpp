@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/platform/build_settings.h"
 #include "engine/platform/remote_settings.h"
 #include "engine/prefs/prefs.h"
 #if __has_include("engine/render/window.h")
@@ -73,6 +74,9 @@ int main(int argc, char** argv) {
   int code = 0;
   {
     engine::World world(config);
+    // A development build is a per-build setting; a debug compile always counts as one.
+    engine::Application::isDevelopmentBuild =
+        engine::BuildSettings::GetBool("development_build", false) || engine::Application::isDevelopmentBuild;
     engine::Log::Write("varnok " + engine::Application::version() + (windowed ? "" : " headless") +
                        ", data in " + dataDir);
     // The game asks the remote settings at start-up in every mode; the test worlds never do.
