@@ -27,6 +27,16 @@ enum class ShapeKind { None, Box, Sphere, Capsule, ConvexMesh, TriangleMesh, Hei
 // body (triggers; exact meshes on kinematic bodies), static geometry of its own, or nowhere.
 enum class Role { None, Member, Follower, Standalone };
 
+// One object on the way from a collider or body up to the root, with the local pose it had when
+// we last looked. Comparing these few numbers each step is how we notice code moving things.
+struct ChainLink {
+  Object* object = nullptr;
+  Vec3 position{0, 0, 0};
+  Quat rotation{1, 0, 0, 0};
+  Vec3 scale{1, 1, 1};
+};
+enum class ChainState { Same, Moved, Reparented };
+
 // A rigid pose plus the scale that was baked into the shape.
 struct ScaledPose {
   btTransform pose;
@@ -64,8 +74,8 @@ struct ColliderState {
   int assetColumns = 0, assetRows = 0;
 
   // Change detection between steps.
-  std::vector<Object*> chain;  // own object up to its root
-  Mat4 lastMatrix{0.0f};       // world matrix (standalone) or matrix relative to the body (others)
+  std::vector<ChainLink> chain;  // own object up to its root
+  size_t posedLevels = 0;        // how many links of the chain decide where the shape sits
   bool lastTrigger = false;
   Vec3 lastCenter{0, 0, 0};
   std::array<float, 4> lastShapeKey{};
@@ -121,10 +131,9 @@ struct BodyState {
   bool kinematic = false, useGravity = true;
   int constraints = -1;
 
-  std::vector<Object*> chain;
+  std::vector<ChainLink> chain;
   int depth = 0;
   bool nested = false;  // another body above it in the tree
-  Mat4 lastWorld{0.0f};
   Vec3 lastScale{1, 1, 1};
 
   bool hasMovePosition = false, hasMoveRotation = false;
@@ -153,8 +162,9 @@ struct Pair {
   bool aIsBody0 = true;
   bool announced = true;
   bool dead = false;
-  bool operator<(const Pair& o) const { return a->id != o.a->id ? a->id < o.a->id : b->id < o.b->id; }
-  bool Same(const Pair& o) const { return a == o.a && b == o.b; }
+  uint64_t key = 0;  // both creation numbers, so that sorting never looks behind the pointers
+  bool operator<(const Pair& o) const { return key < o.key; }
+  bool Same(const Pair& o) const { return key == o.key; }
 };
 
 struct PendingCollision {
@@ -261,8 +271,13 @@ struct Impl {
 bool RelativeMatrix(const Object& o, const Object* ancestor, Mat4& out);
 // Rigid pose of the point `localOrigin` of a (possibly scaled) matrix, and the matrix's scale.
 ScaledPose PoseFromMatrix(const Mat4& m, const Vec3& localOrigin);
-void FillChain(const Object& o, std::vector<Object*>& chain);
-bool ChainUnchanged(const Object& o, const std::vector<Object*>& chain);
+void FillChain(const Object& o, std::vector<ChainLink>& chain);
+// Same objects all the way up? Then, did any of the first `posedLevels` change its local pose?
+ChainState CheckChain(const Object& o, const std::vector<ChainLink>& chain, size_t posedLevels);
+// Takes the current local poses into the chain (the objects are known to be the same).
+void RefreshChainPoses(std::vector<ChainLink>& chain);
+// Links below `ancestor` (all of them when it is not in the chain).
+size_t LevelsBelow(const std::vector<ChainLink>& chain, const Object* ancestor);
 std::array<float, 4> ShapeKey(const ColliderState& s);
 ShapeKind KindOf(const Collider& c);
 

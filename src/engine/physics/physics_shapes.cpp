@@ -360,18 +360,43 @@ ScaledPose PoseFromMatrix(const Mat4& m, const Vec3& localOrigin) {
   return p;
 }
 
-void FillChain(const Object& o, std::vector<Object*>& chain) {
+void FillChain(const Object& o, std::vector<ChainLink>& chain) {
   chain.clear();
-  for (const Object* cur = &o; cur; cur = cur->parent()) chain.push_back(const_cast<Object*>(cur));
+  for (const Object* cur = &o; cur; cur = cur->parent()) {
+    const Transform& t = cur->transform();
+    chain.push_back({const_cast<Object*>(cur), t.localPosition, t.localRotation, t.localScale});
+  }
 }
 
-bool ChainUnchanged(const Object& o, const std::vector<Object*>& chain) {
+ChainState CheckChain(const Object& o, const std::vector<ChainLink>& chain, size_t posedLevels) {
   const Object* cur = &o;
-  for (Object* expected : chain) {
-    if (cur != expected) return false;
+  ChainState state = ChainState::Same;
+  for (size_t i = 0; i < chain.size(); ++i) {
+    const ChainLink& link = chain[i];
+    if (cur != link.object) return ChainState::Reparented;
+    if (i < posedLevels && state == ChainState::Same) {
+      const Transform& t = cur->transform();
+      if (t.localPosition != link.position || t.localRotation != link.rotation || t.localScale != link.scale)
+        state = ChainState::Moved;
+    }
     cur = cur->parent();
   }
-  return cur == nullptr;
+  return cur == nullptr ? state : ChainState::Reparented;
+}
+
+void RefreshChainPoses(std::vector<ChainLink>& chain) {
+  for (ChainLink& link : chain) {
+    const Transform& t = link.object->transform();
+    link.position = t.localPosition;
+    link.rotation = t.localRotation;
+    link.scale = t.localScale;
+  }
+}
+
+size_t LevelsBelow(const std::vector<ChainLink>& chain, const Object* ancestor) {
+  for (size_t i = 0; i < chain.size(); ++i)
+    if (chain[i].object == ancestor) return i;
+  return chain.size();
 }
 
 }  // namespace engine::physics_detail

@@ -376,6 +376,7 @@ void Impl::Detach(ColliderState& s) {
   s.proxy = nullptr;
   s.body = nullptr;
   s.childIndex = -1;
+  s.posedLevels = 0;
 }
 
 void Impl::Attach(ColliderState& s) {
@@ -423,7 +424,8 @@ void Impl::Attach(ColliderState& s) {
     s.body->followers.push_back(p.get());
     s.body->dirty = true;  // the body works out where its followers sit
     bodiesDirty = true;
-    RelativeMatrix(o, s.bodyObject, s.lastMatrix);
+    FillChain(o, s.chain);
+    s.posedLevels = LevelsBelow(s.chain, s.bodyObject);
   } else {
     PlaceStandalone(s, world);
     proxies.push_back(std::move(p));
@@ -440,7 +442,8 @@ void Impl::PlaceStandalone(ColliderState& s, const Mat4& world) {
     structureDirty = true;
     return;
   }
-  s.lastMatrix = world;
+  RefreshChainPoses(s.chain);
+  s.posedLevels = s.chain.size();
   btCollisionObject* obj = s.proxy->object.get();
   obj->setWorldTransform(p.pose);
   obj->setInterpolationWorldTransform(p.pose);
@@ -512,7 +515,7 @@ void Impl::RebuildBody(BodyState& b) {
   Object& bo = rb.object();
   const Mat4 bw = bo.transform().localToWorld();
   const ScaledPose bp = PoseFromMatrix(bw, Vec3(0));
-  b.lastWorld = bw;
+  FillChain(bo, b.chain);
   b.lastScale = bp.scale;
   const Mat4 bodyScale = glm::scale(Mat4(1.0f), bp.scale);
 
@@ -530,7 +533,8 @@ void Impl::RebuildBody(BodyState& b) {
       ++i;
       continue;
     }
-    m->lastMatrix = rel;
+    FillChain(m->collider->object(), m->chain);
+    m->posedLevels = LevelsBelow(m->chain, &bo);
     ScaledPose cp = PoseFromMatrix(bodyScale * rel, m->shapeOrigin);
     if (!SameScale(cp.scale, m->builtScale) || m->shapeDirty) {
       if (!BuildShape(*m, cp.scale)) {
@@ -638,7 +642,8 @@ void Impl::RebuildBody(BodyState& b) {
       structureDirty = true;
       continue;
     }
-    s->lastMatrix = rel;
+    FillChain(s->collider->object(), s->chain);
+    s->posedLevels = LevelsBelow(s->chain, &bo);
     ScaledPose fp = PoseFromMatrix(bodyScale * rel, s->shapeOrigin);
     if (s->shapeDirty || !SameScale(fp.scale, s->builtScale)) {
       if (BuildShape(*s, fp.scale)) f->object->setCollisionShape(s->shape.get());
@@ -766,7 +771,8 @@ void Impl::Sync() {
       removeScratch.push_back(&s);
       continue;
     }
-    if (!ChainUnchanged(o, s.chain) || c.isTrigger != s.lastTrigger) {
+    const ChainState chain = CheckChain(o, s.chain, s.posedLevels);
+    if (chain == ChainState::Reparented || c.isTrigger != s.lastTrigger) {
       structureDirty = true;
       continue;
     }
@@ -793,16 +799,12 @@ void Impl::Sync() {
       }
       continue;
     }
+    if (chain != ChainState::Moved) continue;
     if (s.role == Role::Standalone) {
-      const Mat4 w = o.transform().localToWorld();
-      if (w != s.lastMatrix) PlaceStandalone(s, w);
-    } else if ((s.role == Role::Member || s.role == Role::Follower) && s.body && &o != s.bodyObject) {
-      Mat4 rel;
-      if (!RelativeMatrix(o, s.bodyObject, rel)) structureDirty = true;
-      else if (rel != s.lastMatrix) {
-        s.body->dirty = true;
-        bodiesDirty = true;
-      }
+      PlaceStandalone(s, o.transform().localToWorld());
+    } else if ((s.role == Role::Member || s.role == Role::Follower) && s.body) {
+      s.body->dirty = true;
+      bodiesDirty = true;
     }
   }
   for (ColliderState* s : removeScratch) RemoveCollider(*s);
@@ -816,7 +818,8 @@ void Impl::Sync() {
       removeBodyScratch.push_back(&b);
       continue;
     }
-    if (!ChainUnchanged(rb.object(), b.chain)) {
+    const ChainState chain = CheckChain(rb.object(), b.chain, b.chain.size());
+    if (chain == ChainState::Reparented) {
       FillChain(rb.object(), b.chain);
       bodyOrderDirty = true;
       structureDirty = true;
@@ -833,10 +836,9 @@ void Impl::Sync() {
     }
     if (b.dirty) continue;
     ApplyBodyFields(b, false);
-    const Mat4 w = rb.object().transform().localToWorld();
-    if (w != b.lastWorld) {
-      const ScaledPose p = PoseFromMatrix(w, Vec3(0));
-      b.lastWorld = w;
+    if (chain != ChainState::Same) {
+      const ScaledPose p = PoseFromMatrix(rb.object().transform().localToWorld(), Vec3(0));
+      RefreshChainPoses(b.chain);
       if (!SameScale(p.scale, b.lastScale)) {
         b.dirty = true;
         bodiesDirty = true;
@@ -849,8 +851,8 @@ void Impl::Sync() {
       if (b.hasMovePosition) t.SetPosition(b.movePosition);
       if (b.hasMoveRotation) t.SetRotation(b.moveRotation);
       b.hasMovePosition = b.hasMoveRotation = false;
-      b.lastWorld = t.localToWorld();
-      const ScaledPose p = PoseFromMatrix(b.lastWorld, Vec3(0));
+      RefreshChainPoses(b.chain);
+      const ScaledPose p = PoseFromMatrix(t.localToWorld(), Vec3(0));
       MoveBodyTo(b, p.pose, !b.kinematic);
     }
   }
@@ -916,7 +918,7 @@ void Impl::PostStep() {
   for (BodyState* b : writeOrder) {
     if (!b->live || !b->main.inWorld) continue;
     if (!b->rigid()->isActive() && !b->nested) continue;
-    b->lastWorld = b->rb->object().transform().localToWorld();
+    RefreshChainPoses(b->chain);
   }
   for (auto& bp : bodies) {
     BodyState& b = *bp;
@@ -958,6 +960,7 @@ void Impl::CollectPairs() {
       p.aIsBody0 = ca->id < cb->id;
       p.a = p.aIsBody0 ? ca : cb;
       p.b = p.aIsBody0 ? cb : ca;
+      p.key = (p.a->id << 32) | (p.b->id & 0xffffffffu);
       (trigger ? scratchTriggers : scratchContacts).push_back(p);
       break;
     }
