@@ -2,6 +2,8 @@
 // alpha, the GUI pass's styled boxes on top, and GUI buttons that answer taps.
 #include <imgui.h>
 
+#include <stdexcept>
+
 #include "engine/core/log.h"
 
 #include "engine/render/texture.h"
@@ -179,6 +181,33 @@ TEST_F(DrawingTest, RareCharactersJoinTheAtlasOnceAndMissingOnesDoNotRebuildAgai
   Get<engine::ui::Text>("Canvas/Name").text = "\ue000\u9f98";
   Frame(3);
   EXPECT_EQ(engine::ui::FontAtlas::generation(), generation) << "nothing new to look for";
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+class SloppyGui : public engine::Behaviour {
+ public:
+  int frames = 0;
+  void OnGui() override {
+    ++frames;
+    ImGui::Begin("Debug");  // and never End
+    ImGui::Text("speed");
+    if (frames == 2) throw std::runtime_error("gui hook failed half way");
+  }
+};
+VARNOK_COMPONENT(SloppyGui, engine::Behaviour) {}
+
+TEST_F(DrawingTest, UnbalancedGuiHooksAreClosedAndLoggedNotFatal) {
+  LoadScene("sloppy", CanvasScene("", R"({"name": "Hud", "components": [{"type": "SloppyGui"}]})"));
+  Frame(4);
+  EXPECT_EQ(Get<SloppyGui>("Hud").frames, 4);
+  EXPECT_TRUE(engine::Log::Contains("left ImGui unbalanced"));
+  ASSERT_NE(ImGui::GetDrawData(), nullptr);
+  EXPECT_TRUE(ImGui::GetDrawData()->Valid);
 }
 
 }  // namespace

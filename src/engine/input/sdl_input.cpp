@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/log.h"
@@ -72,6 +73,18 @@ Vec3 ToScreenGravity(const float* data) {
     case SDL_ORIENTATION_PORTRAIT_FLIPPED: return Vec3(-g.x, -g.y, g.z);
     default: return g;
   }
+}
+
+// Window coordinates to drawable pixels: the two differ on high-density displays, and the game
+// lays out and draws in pixels.
+Vec2 PixelScale(Uint32 windowId) {
+  SDL_Window* w = SDL_GetWindowFromID(windowId);
+  if (!w) return Vec2(1, 1);
+  int ww = 0, wh = 0, dw = 0, dh = 0;
+  SDL_GetWindowSize(w, &ww, &wh);
+  SDL_GL_GetDrawableSize(w, &dw, &dh);
+  if (ww <= 0 || wh <= 0 || dw <= 0 || dh <= 0) return Vec2(1, 1);
+  return Vec2(static_cast<float>(dw) / static_cast<float>(ww), static_cast<float>(dh) / static_cast<float>(wh));
 }
 
 }  // namespace
@@ -163,10 +176,12 @@ void SdlInput::Poll(World& world) {
         switch (e.window.event) {
           case SDL_WINDOWEVENT_FOCUS_GAINED: world.SetFocus(true); break;
           case SDL_WINDOWEVENT_FOCUS_LOST: world.SetFocus(false); break;
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
-            Screen::width = e.window.data1;
-            Screen::height = e.window.data2;
+          case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            const Vec2 k = PixelScale(e.window.windowID);
+            Screen::width = std::max(1, static_cast<int>(static_cast<float>(e.window.data1) * k.x + 0.5f));
+            Screen::height = std::max(1, static_cast<int>(static_cast<float>(e.window.data2) * k.y + 0.5f));
             break;
+          }
           default: break;
         }
         break;
@@ -177,7 +192,7 @@ void SdlInput::Poll(World& world) {
         break;
       case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // fingers come as fingers
-        Input::QueueMouseMove(Vec2(e.motion.x, e.motion.y));
+        Input::QueueMouseMove(Vec2(e.motion.x, e.motion.y) * PixelScale(e.motion.windowID));
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
@@ -185,7 +200,7 @@ void SdlInput::Poll(World& world) {
         const int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
                       : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
         if (b < 0) break;
-        Input::QueueMouseMove(Vec2(e.button.x, e.button.y));
+        Input::QueueMouseMove(Vec2(e.button.x, e.button.y) * PixelScale(e.button.windowID));
         Input::QueueMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
         break;
       }

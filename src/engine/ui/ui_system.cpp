@@ -1,6 +1,10 @@
 #include "engine/ui/ui_system.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstdarg>
+#include <cstdio>
 
 #include <algorithm>
 #include <exception>
@@ -60,6 +64,15 @@ T* FindComponentUp(Object* o) {
   for (; o; o = o->parent())
     if (T* t = Find<T>(*o); t && Live(*t)) return t;
   return nullptr;
+}
+
+void LogImGuiError(void*, const char* fmt, ...) {
+  char line[256];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(line, sizeof line, fmt, args);
+  va_end(args);
+  Log::Write(std::string("ui: a GUI hook left ImGui unbalanced: ") + line);
 }
 
 bool RootCanvas(const Canvas& c) {
@@ -491,6 +504,9 @@ void UiSystem::Render() {
 
 void UiSystem::Gui() {
   if (!frameOpen_) return;
+  // A GUI hook that opened a window and threw (or forgot to close it) must not bring down the
+  // frame: close what it left open and say so.
+  ImGui::ErrorCheckEndFrameRecover(&LogImGuiError, nullptr);
   ImGui::Render();
   frameOpen_ = false;
   // Our draw commands name engine textures; the GL backend binds GL names. Swap them while the
