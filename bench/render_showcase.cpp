@@ -89,6 +89,7 @@ BENCHMARK(BM_ShowcaseTenTimesTheTrees)->Unit(benchmark::kMillisecond)->MinTime(3
 // Prints the ratio of the two frame times after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
   std::map<std::string, double> msPerFrame;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs)
