@@ -26,8 +26,8 @@ void main() {
   float diffuse = max(dot(n, l), 0.0) * shadow;
   vec3 v = normalize(u_CameraPos - v_WorldPos);
   vec3 h = normalize(l + v);
-  float spec = pow(max(dot(n, h), 0.0), mix(8.0, 256.0, _Glossiness)) * _Glossiness * shadow;
-  vec3 lit = albedo.rgb * (u_Ambient + u_SunColor * diffuse + LocalLights(v_WorldPos, n)) + u_SunColor * spec * 0.5;
+  float specular = pow(max(dot(n, h), 0.0), mix(8.0, 256.0, _Glossiness)) * _Glossiness * shadow;
+  vec3 lit = albedo.rgb * (u_Ambient + u_SunColor * diffuse + LocalLights(v_WorldPos, n)) + u_SunColor * specular * 0.5;
   lit += _EmissionColor.rgb;
   o_Color = vec4(ApplyFog(lit, v_WorldPos), albedo.a);
 }

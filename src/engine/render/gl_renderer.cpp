@@ -861,7 +861,7 @@ struct GlRenderer::Impl {
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
-    glDisable(GL_CULL_FACE);  // thin parts (sheet metal, leaves) must cast from either side
+    glDisable(GL_CULL_FACE);  // thin shapes (sheet metal, leaves) must cast from either side
     if (Program* p = GetProgram("ShadowDepth", nullptr, false)) {
       DrawItems(casters, p);
       if (!treeMeshes.empty()) DrawItems(treeMeshes, p);

@@ -329,18 +329,18 @@ bool ParseObj(std::string_view text, Mesh& out, std::string& error) {
       std::vector<uint32_t> corners;
       for (size_t k = 1; k < w.size(); ++k) {
         std::string_view c = w[k];
-        std::string_view parts[3];
+        std::string_view fields[3];
         int n = 0;
         size_t s = 0;
         while (n < 3) {
           size_t slash = c.find('/', s);
-          parts[n++] = c.substr(s, slash == std::string_view::npos ? std::string_view::npos : slash - s);
+          fields[n++] = c.substr(s, slash == std::string_view::npos ? std::string_view::npos : slash - s);
           if (slash == std::string_view::npos) break;
           s = slash + 1;
         }
-        const long vi = ObjIndex(parts[0], pos.size());
-        const long ti = n > 1 ? ObjIndex(parts[1], tex.size()) : -1;
-        const long ni = n > 2 ? ObjIndex(parts[2], nrm.size()) : -1;
+        const long vi = ObjIndex(fields[0], pos.size());
+        const long ti = n > 1 ? ObjIndex(fields[1], tex.size()) : -1;
+        const long ni = n > 2 ? ObjIndex(fields[2], nrm.size()) : -1;
         if (vi < 0 || ti == -2 || ni == -2) return fail("face corner '" + std::string(c) + "' refers to nothing");
         auto key = std::make_tuple(vi, ti, ni);
         auto it = seen.find(key);
