@@ -91,6 +91,23 @@ TEST_F(WindowedWorld, OnlyActiveCamerasDrawInDepthOrderIntoTheirRects) {
   EXPECT_TRUE(Near(At(img, 280, 90), {255, 0, 0}));
 }
 
+TEST_F(WindowedWorld, ACameraLeavesOutTheLayersItsMaskExcludes) {
+  // Two boxes side by side; the camera's mask drops the layer of the right one ("Water", 3).
+  LoadScene("Layers", R"({"objects": [
+      {"name": "Cam", "position": [0, 0, -6], "components": [{"type": "Camera", "clearFlags": 2, "backgroundColor": [0, 0, 0],
+                                                            "cullingMask": -9}]},
+      {"name": "Left", "position": [-1.5, 0, 0], "components": [{"type": "MeshRenderer", "mesh": "box", "material": {"shader": "Unlit"}}]},
+      {"name": "Right", "layer": "Water", "position": [1.5, 0, 0], "components": [{"type": "MeshRenderer", "mesh": "box", "material": {"shader": "Unlit"}}]}]})");
+  const Image img = Screenshot(1, kW, kH);
+  const engine::Camera* cam = world().Find("Cam")->GetComponent<engine::Camera>();
+  auto pixelOf = [&](engine::Vec3 p) {
+    const engine::Vec3 s = cam->WorldToScreenPoint(p);
+    return At(img, static_cast<int>(s.x), kH - 1 - static_cast<int>(s.y));
+  };
+  EXPECT_TRUE(Near(pixelOf({-1.5f, 0, 0}), {255, 255, 255}));
+  EXPECT_TRUE(Near(pixelOf({1.5f, 0, 0}), {0, 0, 0}));
+}
+
 TEST_F(WindowedWorld, TheSkyFollowsItsExposureAndTint) {
   enum Look { kBlue, kRed, kBlack };
   struct Case {
