@@ -512,6 +512,27 @@ TEST_F(PhysicsScene, ForcesAndConstraintsMoveBodiesAsAsked) {
   EXPECT_LT(glm::length(ra->GetPointVelocity(edge) - expected), 1e-3f);
 }
 
+TEST_F(PhysicsScene, CentreOfMassSetBeforeTheBodyIsLiveIsKeptAndMovesTheBalance) {
+  Ground();
+  // A plank on a narrow post: with its weight over the post it balances, otherwise it tips.
+  Box("Post", Vec3(0, 0.5f, 0), Vec3(0.2f, 1, 0.2f), 0);
+  Object* plank = world().CreateObject("Plank");
+  plank->SetActive(false);
+  plank->transform().localPosition = Vec3(1.5f, 1.1f, 0);
+  plank->AddComponent<BoxCollider>()->size = Vec3(4, 0.2f, 0.5f);
+  auto* rb = plank->AddComponent<Rigidbody>();
+  rb->SetCenterOfMass(Vec3(-1.5f, 0, 0));
+  plank->SetActive(true);
+  Run(2);
+  EXPECT_NEAR(rb->centerOfMass().x, -1.5f, 1e-5f);
+  EXPECT_NEAR(plank->transform().position().y, 1.1f, 0.05f) << "balanced on the post";
+  rb->ResetCenterOfMass();
+  rb->WakeUp();
+  Run(2);
+  EXPECT_NEAR(rb->centerOfMass().x, 0.0f, 1e-5f);
+  EXPECT_LT(plank->transform().position().y, 0.8f) << "the middle hangs past the post and the plank tips";
+}
+
 TEST_F(PhysicsScene, ExactMeshOnADynamicBodyIsLeftOutWithALogLine) {
   Object* o = world().CreateObject("Thing");
   auto* mesh = o->AddComponent<MeshCollider>();

@@ -121,10 +121,7 @@ struct BodyState {
   btTransform comOffset = btTransform::getIdentity();  // Bullet body frame in the object's rigid frame
   btTransform comOffsetInverse = btTransform::getIdentity();
   Vec3 comLocal{0, 0, 0};
-  bool comOverride = false;
   Vec3 inertiaLocal{1, 1, 1};
-  bool inertiaOverride = false;
-  Vec3 inertiaOverrideValue{1, 1, 1};
 
   // Fields as last applied.
   float mass = -1, drag = -1, angularDrag = -1, sleepThreshold = -2, maxAngularVelocity = 0;

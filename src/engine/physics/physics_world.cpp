@@ -131,6 +131,9 @@ Impl::Impl(World& w) : world(w) {
 }
 
 Impl::~Impl() {
+  gContactAddedCallback = nullptr;
+  gCompoundChildShapePairCallback = nullptr;
+  gCompoundCompoundChildShapePairCallback = nullptr;
   for (auto& b : bodies) {
     RemoveProxy(b->main);
     BodyState::Bind(*b->rb, nullptr);
@@ -556,9 +559,10 @@ void Impl::RebuildBody(BodyState& b) {
   auto share = [&](const Child& c) {
     return totalVolume > 0 ? c.s->volume / totalVolume : 1.0f / static_cast<float>(children.size());
   };
+  const bool comOverride = rb.centerOfMassSet_, inertiaOverride = rb.inertiaSet_;
   btVector3 com(0, 0, 0);
-  if (b.comOverride) {
-    com = ToBt(b.comLocal);
+  if (comOverride) {
+    com = ToBt(rb.centerOfMass_);
   } else {
     for (const Child& c : children) com += c.pose.getOrigin() * share(c);
   }
@@ -578,8 +582,8 @@ void Impl::RebuildBody(BodyState& b) {
   }
   btMatrix3x3 principalAxes = btMatrix3x3::getIdentity();
   btVector3 principal(mass * 0.1f, mass * 0.1f, mass * 0.1f);  // a body without shapes: a small ball
-  if (b.inertiaOverride) {
-    principal = ToBt(b.inertiaOverrideValue);
+  if (inertiaOverride) {
+    principal = ToBt(rb.inertia_);
   } else if (!children.empty()) {
     tensor.diagonalize(principalAxes, 1e-6f, 32);
     principal = btVector3(tensor[0][0], tensor[1][1], tensor[2][2]);
@@ -588,7 +592,7 @@ void Impl::RebuildBody(BodyState& b) {
   btCollisionShape* shape = b.emptyShape.get();
   b.main.colliders.clear();
   b.main.compound.reset();
-  if (children.size() == 1 && !b.comOverride && !b.inertiaOverride) {
+  if (children.size() == 1 && !comOverride && !inertiaOverride) {
     // One shape with its centre where the mass is: give it to Bullet as it is, no compound.
     b.comOffset = children[0].pose;
     shape = children[0].s->shape.get();

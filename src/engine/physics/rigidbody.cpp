@@ -68,51 +68,51 @@ void Rigidbody::SetAngularVelocity(const Vec3& w) {
 }
 
 Vec3 Rigidbody::centerOfMass() const {
-  if (!state_) return Vec3(0);
+  if (!state_) return centerOfMassSet_ ? centerOfMass_ : Vec3(0);
   state_->impl->SyncStructure();
-  return state_ ? state_->comLocal : Vec3(0);
+  return state_ ? state_->comLocal : centerOfMass_;
 }
 
+namespace {
+void Rebuild(physics_detail::BodyState* b) {
+  if (!b) return;
+  b->dirty = true;
+  b->impl->bodiesDirty = true;
+}
+}  // namespace
+
 void Rigidbody::SetCenterOfMass(const Vec3& local) {
-  if (!state_) return;
-  state_->comOverride = true;
-  state_->comLocal = local;
-  state_->dirty = true;
-  state_->impl->bodiesDirty = true;
+  centerOfMassSet_ = true;
+  centerOfMass_ = local;
+  Rebuild(state_);
 }
 
 void Rigidbody::ResetCenterOfMass() {
-  if (!state_) return;
-  state_->comOverride = false;
-  state_->dirty = true;
-  state_->impl->bodiesDirty = true;
+  centerOfMassSet_ = false;
+  Rebuild(state_);
 }
 
 Vec3 Rigidbody::worldCenterOfMass() const {
-  if (!state_) return transform().position();
+  if (!state_) return transform().TransformPoint(centerOfMass());
   state_->impl->SyncStructure();
   return state_ ? FromBt(state_->rigid()->getWorldTransform().getOrigin()) : transform().position();
 }
 
 Vec3 Rigidbody::inertiaTensor() const {
-  if (!state_) return Vec3(0);
+  if (!state_) return inertiaSet_ ? inertia_ : Vec3(0);
   state_->impl->SyncStructure();
-  return state_ ? state_->inertiaLocal : Vec3(0);
+  return state_ ? state_->inertiaLocal : inertia_;
 }
 
 void Rigidbody::SetInertiaTensor(const Vec3& principal) {
-  if (!state_) return;
-  state_->inertiaOverride = true;
-  state_->inertiaOverrideValue = glm::max(principal, Vec3(1e-6f));
-  state_->dirty = true;
-  state_->impl->bodiesDirty = true;
+  inertiaSet_ = true;
+  inertia_ = glm::max(principal, Vec3(1e-6f));
+  Rebuild(state_);
 }
 
 void Rigidbody::ResetInertiaTensor() {
-  if (!state_) return;
-  state_->inertiaOverride = false;
-  state_->dirty = true;
-  state_->impl->bodiesDirty = true;
+  inertiaSet_ = false;
+  Rebuild(state_);
 }
 
 Vec3 Rigidbody::position() const {

@@ -5,7 +5,10 @@
 
 namespace engine {
 
-namespace physics_detail { struct BodyState; }
+namespace physics_detail {
+struct BodyState;
+struct Impl;
+}
 
 enum class ForceMode {
   Force,           // newtons, over the step
@@ -104,7 +107,13 @@ class Rigidbody : public Component {
 
  private:
   friend struct physics_detail::BodyState;
+  friend struct physics_detail::Impl;
   physics_detail::BodyState* state_ = nullptr;
+  // Set by code, kept here so that a body not yet live (or rebuilt) still gets them.
+  bool centerOfMassSet_ = false;
+  Vec3 centerOfMass_{0, 0, 0};
+  bool inertiaSet_ = false;
+  Vec3 inertia_{1, 1, 1};
 };
 
 }  // namespace engine
