@@ -26,7 +26,8 @@ class Behaviour : public Component {
   virtual void OnTriggerEnter(Collider& other) {}
   virtual void OnTriggerLeave(Collider& other) {}
   virtual void OnCollisionEnter(const Collision& collision) {}
-  // Image effect on the camera of this object; the default copies src into dst.
+  // Image effect on the camera of this object. The renderer calls it only for behaviours whose
+  // HasRenderImage() is true, so an effect overrides both.
   virtual void OnRenderImage(RenderTexture& src, RenderTexture& dst);
   virtual bool HasRenderImage() const { return false; }
   virtual void OnDestroy() {}

@@ -484,6 +484,8 @@ void World::RunSeconds(double seconds) {
 }
 
 void World::SetFocus(bool focused) {
+  // Platforms repeat focus events (and a shared test display sends other windows' too).
+  if (Application::isFocused == focused) return;
   Application::isFocused = focused;
   std::vector<Behaviour*> behaviours;
   ForEachRoot([&](Object& root) {

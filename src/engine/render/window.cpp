@@ -135,6 +135,11 @@ bool GameWindow::Open(const WindowOptions& options) {
   SDL_AddEventWatch(&WatchEvents, &d.events);
   d.watching = true;
   Screen::fullScreen = d.fullscreen = options.fullscreen;
+  // The screen's density, for layouts sized in physical units; a display that reports none
+  // (Xvfb) keeps the default.
+  float diagonal = 0, horizontal = 0, vertical = 0;
+  if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(d.window), &diagonal, &horizontal, &vertical) == 0 && diagonal > 0)
+    Screen::dpi = diagonal;
   d.swapInterval = -2;
   return true;
 }
