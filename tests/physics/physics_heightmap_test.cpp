@@ -99,6 +99,28 @@ TEST_F(HeightMapFiles, TerrainColliderTakesTheTerrainsOwnData) {
   }
 }
 
+TEST_F(HeightMapFiles, MeshFilesMakeConvexHullsAndExactMeshes) {
+  // A tetrahedron standing on its base; as a hull its top is a point, as a mesh the same.
+  Write("spike.json", R"({"vertices": [[-1, 0, -1], [1, 0, -1], [0, 0, 1], [0, 2, 0]],
+                          "triangles": [0, 1, 2, 0, 3, 1, 1, 3, 2, 2, 3, 0]})");
+  Object* hull = world().CreateObject("Hull");
+  auto* convex = hull->AddComponent<MeshCollider>();
+  convex->convex = true;
+  convex->mesh = "spike.json";
+  Object* exact = world().CreateObject("Exact");
+  exact->transform().localPosition = Vec3(10, 0, 0);
+  exact->AddComponent<MeshCollider>()->mesh = "spike.json";
+  EXPECT_NEAR(HitY(0, 0), 2, 0.05f);
+  EXPECT_NEAR(HitY(10, 0), 2, 0.05f);
+  EXPECT_NEAR(HitY(0, -0.5f), 1, 0.05f) << "half way down the front face; a hull keeps a thin margin";
+  EXPECT_NEAR(HitY(10, -0.5f), 1, 1e-3f);
+  Write("broken.json", R"({"vertices": [[0, 0, 0], [1, 0, 0]], "triangles": [0, 1, 7]})");
+  Log::ClearCaptured();
+  world().CreateObject("Broken")->AddComponent<MeshCollider>()->mesh = "broken.json";
+  HitY(20, 0);
+  EXPECT_TRUE(Log::Contains("triangle index out of range"));
+}
+
 TEST_F(HeightMapFiles, UnreadableMapsAreLoggedAndLeaveNoGround) {
   Write("short.raw", std::string(5, '\0'));
   struct Case {

@@ -73,8 +73,10 @@ TEST_F(PhysicsScene, BoxRestingInATriggerEntersOnceAndLeavesOnceWhenMovedOut) {
   auto* volumeCollider = volume->GetComponent<BoxCollider>();
 
   // The box sits on the ground with four contact points and inside the volume for hundreds of
-  // steps, through settling and sleep.
-  Run(5);
+  // steps, through settling and sleep, and through slow frames that hold several steps each.
+  Run(2);
+  for (int i = 0; i < 10; ++i) world().Frame(0.1);
+  Run(2);
   EXPECT_EQ(volumeProbe->Count(true, boxCollider), 1);
   EXPECT_EQ(volumeProbe->Count(false), 0);
   EXPECT_EQ(boxProbe->Count(true, volumeCollider), 1);
@@ -531,6 +533,45 @@ TEST_F(PhysicsScene, CentreOfMassSetBeforeTheBodyIsLiveIsKeptAndMovesTheBalance)
   Run(2);
   EXPECT_NEAR(rb->centerOfMass().x, 0.0f, 1e-5f);
   EXPECT_LT(plank->transform().position().y, 0.8f) << "the middle hangs past the post and the plank tips";
+}
+
+TEST_F(PhysicsScene, DragSlowsABodyByTheStepRule) {
+  Object* o = Box("Puck", Vec3(0, 0, 0), Vec3(1, 1, 1), 1);
+  auto* rb = o->GetComponent<Rigidbody>();
+  rb->useGravity = false;
+  rb->drag = 1;
+  rb->SetVelocity(Vec3(10, 0, 0));
+  const int64_t before = world().GetSystem<PhysicsWorld>()->stepCount();
+  Run(1);
+  const int steps = static_cast<int>(world().GetSystem<PhysicsWorld>()->stepCount() - before);
+  ASSERT_GT(steps, 40);
+  EXPECT_NEAR(rb->velocity().x, 10 * std::pow(1 / (1 + 0.02f), static_cast<float>(steps)), 0.02f);
+}
+
+TEST_F(PhysicsScene, SceneFileBuildsBodiesAndVolumesFromTheirFields) {
+  LoadScene("PhysicsFields", R"({"objects": [
+    {"name": "Ground", "layer": "Terrain", "position": [0, -0.5, 0],
+     "components": [{"type": "BoxCollider", "size": [20, 1, 20], "material": "Rubber"}]},
+    {"name": "Bed", "position": [0, 1, 0],
+     "components": [{"type": "BoxCollider", "isTrigger": true, "size": [3, 2, 3], "center": [0, 0.5, 0]},
+                    {"type": "PhysicsProbe"}]},
+    {"name": "Crate", "tag": "PlayerPrefToDisable", "layer": "Cargo", "position": [0, 3, 0],
+     "components": [{"type": "Rigidbody", "mass": 45, "angularDrag": 0.1, "interpolation": 1,
+                     "constraints": 112, "sleepThreshold": 0.01},
+                    {"type": "CapsuleCollider", "radius": 0.3, "height": 1.2, "direction": 2}]}
+  ]})");
+  Run(3);
+  Object* crate = world().Find("Crate");
+  ASSERT_NE(crate, nullptr);
+  auto* rb = crate->GetComponent<Rigidbody>();
+  EXPECT_EQ(rb->mass, 45);
+  EXPECT_EQ(rb->interpolation, RigidbodyInterpolation::Interpolate);
+  EXPECT_NEAR(crate->transform().position().y, 0.3f, 0.03f) << "a capsule along z lies on its side";
+  EXPECT_NEAR(glm::length(rb->angularVelocity()), 0, 1e-5f);
+  auto* probe = world().Find("Bed")->GetComponent<PhysicsProbe>();
+  ASSERT_EQ(probe->Count(true), 1);
+  EXPECT_TRUE(probe->triggers[0].other->object().CompareTag("PlayerPrefToDisable"));
+  EXPECT_NEAR(world().Find("Ground")->GetComponent<BoxCollider>()->sharedMaterial().friction, 0.9f, 1e-5f);
 }
 
 TEST_F(PhysicsScene, ExactMeshOnADynamicBodyIsLeftOutWithALogLine) {

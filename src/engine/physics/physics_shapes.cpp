@@ -267,8 +267,11 @@ bool Impl::BuildShape(ColliderState& s, const Vec3& rawScale) {
           lo.setMin(p);
           hi.setMax(p);
         }
-        hull->recalcLocalAabb();
+        // Bullet grows a hull by its margin on every side; keep that small so crates built from
+        // points sit on their points.
+        hull->setMargin(0.01f);
         hull->optimizeConvexHull();
+        hull->recalcLocalAabb();
         const btVector3 ext = hi - lo;
         s.volume = ext.x() * ext.y() * ext.z();
         shape = hull;
