@@ -108,7 +108,9 @@ class PhysicsWorld : public System {
   std::unique_ptr<physics_detail::Impl> impl_;
 };
 
-// Queries of the current world's physics. Without a world they find nothing.
+// Queries of the current world's physics. Without a world they find nothing. They see colliders
+// added, removed or changed at once, and transforms moved by code from the next step on (or
+// after PhysicsWorld::SyncNow), like the bodies themselves.
 class Physics {
  public:
   static int DefaultRaycastLayers();  // every layer but "Ignore Raycast"

@@ -113,6 +113,7 @@ struct BodyState {
   Rigidbody* rb = nullptr;
   bool live = true;
   bool dirty = true;
+  bool built = false;
   Proxy main;
   std::unique_ptr<btCompoundShape> emptyShape;
   std::vector<ColliderState*> members;

@@ -636,6 +636,12 @@ void Impl::RebuildBody(BodyState& b) {
   body->setWorldTransform(t);
   body->setInterpolationWorldTransform(t);
   body->setCenterOfMassTransform(t);
+  if (!b.built) {
+    // Placed by code between creation and the first step: nothing to blend from.
+    b.built = true;
+    b.prevPos = b.currPos = FromBt(bp.pose.getOrigin());
+    b.prevRot = b.currRot = FromBt(bp.pose.getRotation());
+  }
 
   // Followers: where each sits relative to the Bullet body.
   for (Proxy* f : b.followers) {
