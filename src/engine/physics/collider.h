@@ -35,7 +35,6 @@ class Collider : public Component {
   PhysicMaterial sharedMaterial() const;  // resolved material
   // World-space box around the shape as Bullet sees it; zero-size when not in the world.
   void GetBounds(Vec3& min, Vec3& max) const;
-  // Closest point on the shape to `point` is not offered: raycasts cover the game's needs.
 
   // Changes of size, radius, height, isTrigger, center, material and layer are noticed at the
   // next step by themselves. Meshes and height fields are too big to compare every step: call
