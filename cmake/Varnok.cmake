@@ -57,5 +57,11 @@ function(varnok_test_suite name)
   # so a suite run by hand finds the same folders as one run by ctest.
   target_link_options(${name} PRIVATE "SHELL:-Wl,--whole-archive $<TARGET_FILE:varnok_test_support> -Wl,--no-whole-archive")
   target_link_libraries(${name} PRIVATE varnok_test_support GTest::gtest_main GTest::gmock ${T_DEPS})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120)
+  # Suites that open windows share one display; focus moves between their windows, so they take
+  # turns (a file DIR/USES_DISPLAY marks them). Everything else runs in parallel.
+  if(EXISTS ${CMAKE_SOURCE_DIR}/${T_DIR}/USES_DISPLAY)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES RESOURCE_LOCK display)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120)
+  endif()
 endfunction()

@@ -103,23 +103,6 @@ const Json* Find(std::string_view key) {
   return it == values.end() ? nullptr : &*it;
 }
 
-// Windowed runs fetch at start-up by themselves; headless runs (tests, bots) only when asked, so
-// that nothing reaches the network unless a test points the address at its own server.
-class RemoteSettingsStarter : public System {
- public:
-  explicit RemoteSettingsStarter(World& world) : world_(world) {}
-  void BeginFrame() override {
-    if (done_) return;
-    done_ = true;
-    if (!world_.headless()) RemoteSettings::Start();
-  }
-
- private:
-  World& world_;
-  bool done_ = false;
-};
-
-VARNOK_SYSTEM(RemoteSettingsStarter, 20);
 
 }  // namespace
 

@@ -10,7 +10,8 @@ namespace engine {
 class RemoteSettings {
  public:
   // Loads the kept copy (once) and starts one fetch. Called at start-up; later calls while a fetch
-  // runs do nothing. Windowed worlds call it on their first frame by themselves.
+  // runs do nothing. The executable calls it at start-up; test worlds never do, so nothing reaches
+  // the network unless a test points the address at its own server.
   static void Start();
 
   // Look-ups answer from memory; a missing key or a value of another type gives `defaultValue`.
