@@ -44,7 +44,7 @@ struct SceneLoader::Impl {
     Object* root;
   };
   struct PendingObject {
-    const Json* spec;
+    const Json* desc;
     Object* parentObj;
     size_t scope;
     std::string where;
@@ -52,7 +52,7 @@ struct SceneLoader::Impl {
   };
   struct MadeComponent {
     Component* component;
-    const Json* spec;
+    const Json* desc;
     size_t scope;
     std::string where;
   };
@@ -111,13 +111,13 @@ struct SceneLoader::Impl {
     size_t scope_;
   };
 
-  size_t Count(const Json& spec, int depth, std::string& error) {
-    if (!spec.is_object()) return 1;
+  size_t Count(const Json& desc, int depth, std::string& error) {
+    if (!desc.is_object()) return 1;
     size_t n = 1;
-    if (spec.contains("prefab") && spec["prefab"].is_string() && depth < kMaxPrefabDepth) {
-      if (const Json* p = LoadPrefabDocument(spec["prefab"].get<std::string>(), error)) n = Count(*p, depth + 1, error);
+    if (desc.contains("prefab") && desc["prefab"].is_string() && depth < kMaxPrefabDepth) {
+      if (const Json* p = LoadPrefabDocument(desc["prefab"].get<std::string>(), error)) n = Count(*p, depth + 1, error);
     }
-    if (auto it = spec.find("children"); it != spec.end() && it->is_array())
+    if (auto it = desc.find("children"); it != desc.end() && it->is_array())
       for (const auto& c : *it) n += Count(c, depth, error);
     return n;
   }
@@ -170,9 +170,9 @@ float SceneLoader::progress() const {
 
 namespace {
 
-bool ReadVec3(const Json& spec, const char* key, Vec3& out, std::string& err) {
-  auto it = spec.find(key);
-  if (it == spec.end()) return true;
+bool ReadVec3(const Json& desc, const char* key, Vec3& out, std::string& err) {
+  auto it = desc.find(key);
+  if (it == desc.end()) return true;
   if (auto e = SetFloats(&out.x, 3, *it); !e.empty()) {
     err = std::string("\"") + key + "\": " + e;
     return false;
@@ -181,16 +181,16 @@ bool ReadVec3(const Json& spec, const char* key, Vec3& out, std::string& err) {
 }
 
 // Object-level keys shared by plain objects and prefab instances.
-bool ApplyObjectKeys(Object& o, const Json& spec, std::string& err) {
-  if (auto it = spec.find("name"); it != spec.end()) {
+bool ApplyObjectKeys(Object& o, const Json& desc, std::string& err) {
+  if (auto it = desc.find("name"); it != desc.end()) {
     if (!it->is_string()) { err = "\"name\" must be text"; return false; }
     o.SetName(it->get<std::string>());
   }
-  if (auto it = spec.find("tag"); it != spec.end()) {
+  if (auto it = desc.find("tag"); it != desc.end()) {
     if (!it->is_string()) { err = "\"tag\" must be text"; return false; }
     o.tag = it->get<std::string>();
   }
-  if (auto it = spec.find("layer"); it != spec.end()) {
+  if (auto it = desc.find("layer"); it != desc.end()) {
     if (it->is_number_integer()) o.layer = it->get<int>();
     else if (it->is_string()) {
       const int l = Layers::NameToLayer(it->get<std::string>());
@@ -199,14 +199,14 @@ bool ApplyObjectKeys(Object& o, const Json& spec, std::string& err) {
     } else { err = "\"layer\" must be a layer name"; return false; }
   }
   Transform& t = o.transform();
-  if (!ReadVec3(spec, "position", t.localPosition, err)) return false;
+  if (!ReadVec3(desc, "position", t.localPosition, err)) return false;
   Vec3 euler(0);
-  if (spec.contains("rotation")) {
-    if (!ReadVec3(spec, "rotation", euler, err)) return false;
+  if (desc.contains("rotation")) {
+    if (!ReadVec3(desc, "rotation", euler, err)) return false;
     t.localRotation = math::FromEuler(euler);
   }
-  if (!ReadVec3(spec, "scale", t.localScale, err)) return false;
-  if (auto it = spec.find("active"); it != spec.end()) {
+  if (!ReadVec3(desc, "scale", t.localScale, err)) return false;
+  if (auto it = desc.find("active"); it != desc.end()) {
     if (!it->is_boolean()) { err = "\"active\" must be true or false"; return false; }
     // Set the flag directly: nothing is live yet, so no lifecycle runs.
     o.SetActive(it->get<bool>());
@@ -231,21 +231,21 @@ bool SceneLoader::CreateSome(size_t budget) {
   while (!m.work.empty() && madeNow < budget) {
     Impl::PendingObject p = std::move(m.work.back());
     m.work.pop_back();
-    const Json& spec = *p.spec;
+    const Json& desc = *p.desc;
     const std::string where = m.source + ": " + p.where;
-    if (!spec.is_object()) {
+    if (!desc.is_object()) {
       error_ = where + ": an object must be a JSON object";
       return false;
     }
-    for (auto it = spec.begin(); it != spec.end(); ++it)
+    for (auto it = desc.begin(); it != desc.end(); ++it)
       if (!IsObjectKey(it.key())) {
         error_ = where + ": unknown key \"" + it.key() + "\"";
         return false;
       }
 
-    const Json* body = &spec;  // the spec whose components and children make the object
+    const Json* body = &desc;  // the desc whose components and children make the object
     size_t scope = p.scope;
-    if (auto pit = spec.find("prefab"); pit != spec.end()) {
+    if (auto pit = desc.find("prefab"); pit != desc.end()) {
       if (!pit->is_string()) { error_ = where + ": \"prefab\" must be a prefab name"; return false; }
       if (p.prefabDepth >= kMaxPrefabDepth) { error_ = where + ": prefabs nest too deep (a prefab that contains itself?)"; return false; }
       std::string perr;
@@ -253,15 +253,15 @@ bool SceneLoader::CreateSome(size_t budget) {
       if (!body) { error_ = where + ": prefab \"" + pit->get<std::string>() + "\": " + perr; return false; }
     }
 
-    Object* o = m.world.MakeObject(body->value("name", spec.value("name", std::string("Object"))), p.parentObj, m.target);
+    Object* o = m.world.MakeObject(body->value("name", desc.value("name", std::string("Object"))), p.parentObj, m.target);
     if (p.parentObj == m.parent) createdRoots_.push_back(o);
     std::string err;
-    if (body != &spec) {
+    if (body != &desc) {
       scope = m.scopes.size();
       m.scopes.push_back({o});
-      if (!ApplyObjectKeys(*o, *body, err)) { error_ = where + " (prefab " + spec["prefab"].get<std::string>() + "): " + err; return false; }
+      if (!ApplyObjectKeys(*o, *body, err)) { error_ = where + " (prefab " + desc["prefab"].get<std::string>() + "): " + err; return false; }
     }
-    if (!ApplyObjectKeys(*o, spec, err)) { error_ = where + " \"" + o->name() + "\": " + err; return false; }
+    if (!ApplyObjectKeys(*o, desc, err)) { error_ = where + " \"" + o->name() + "\": " + err; return false; }
 
     const std::string here = p.where + " \"" + o->name() + "\"";
     if (auto cit = body->find("components"); cit != body->end()) {
@@ -285,8 +285,8 @@ bool SceneLoader::CreateSome(size_t budget) {
         m.components.push_back({c, &cs, scope, cwhere + " " + typeName});
       }
     }
-    if (body != &spec && spec.contains("overrides"))
-      m.overrides.push_back({&spec["overrides"], o, p.scope, here});
+    if (body != &desc && desc.contains("overrides"))
+      m.overrides.push_back({&desc["overrides"], o, p.scope, here});
 
     // Children: the prefab's own (in its scope), then the instance's extra ones (in the outer scope).
     std::vector<Impl::PendingObject> kids;
@@ -296,11 +296,11 @@ bool SceneLoader::CreateSome(size_t budget) {
       if (!kit->is_array()) { error_ = where + ": \"children\" must be a list"; return false; }
       for (size_t i = 0; i < kit->size(); ++i)
         kids.push_back({&(*kit)[i], o, childScope, prefix + "children[" + std::to_string(i) + "]",
-                        p.prefabDepth + (body != &spec ? 1 : 0)});
+                        p.prefabDepth + (body != &desc ? 1 : 0)});
       return true;
     };
     if (!queueChildren(*body, scope, here + " ")) return false;
-    if (body != &spec && !queueChildren(spec, p.scope, here + " ")) return false;
+    if (body != &desc && !queueChildren(desc, p.scope, here + " ")) return false;
     for (size_t i = kids.size(); i-- > 0;) m.work.push_back(std::move(kids[i]));
     ++m.made;
     ++madeNow;
@@ -333,7 +333,7 @@ bool SceneLoader::Finish() {
   };
 
   for (const auto& mc : m.components) {
-    for (auto it = mc.spec->begin(); it != mc.spec->end(); ++it) {
+    for (auto it = mc.desc->begin(); it != mc.desc->end(); ++it) {
       const std::string& key = it.key();
       if (key == "type" || key == "enabled" || key == "comment") continue;
       if (key == "fields") {
