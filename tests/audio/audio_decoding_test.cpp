@@ -19,7 +19,7 @@ void Put16(std::vector<uint8_t>& b, uint16_t v) { b.push_back(v & 0xFF); b.push_
 void Put32(std::vector<uint8_t>& b, uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back((v >> (8 * i)) & 0xFF); }
 void PutTag(std::vector<uint8_t>& b, const char* tag) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(tag[i])); }
 
-struct WavSpec {
+struct WavFormat {
   uint16_t format = 1;
   uint16_t channels = 1;
   uint32_t rate = 8000;
@@ -28,8 +28,8 @@ struct WavSpec {
   std::vector<uint8_t> extraChunkBeforeData;  // e.g. an odd-sized LIST chunk
 };
 
-WavSpec Spec(uint16_t format, uint16_t channels, uint32_t rate, uint16_t bits, bool extensible = false) {
-  WavSpec s;
+WavFormat Format(uint16_t format, uint16_t channels, uint32_t rate, uint16_t bits, bool extensible = false) {
+  WavFormat s;
   s.format = format;
   s.channels = channels;
   s.rate = rate;
@@ -39,7 +39,7 @@ WavSpec Spec(uint16_t format, uint16_t channels, uint32_t rate, uint16_t bits, b
 }
 
 // A RIFF file around `samples` (raw bytes in the stated layout).
-std::vector<uint8_t> MakeWav(const WavSpec& s, const std::vector<uint8_t>& samples, int64_t declaredData = -1) {
+std::vector<uint8_t> MakeWav(const WavFormat& s, const std::vector<uint8_t>& samples, int64_t declaredData = -1) {
   std::vector<uint8_t> b;
   b.reserve(64 + samples.size());
   PutTag(b, "RIFF");
@@ -85,24 +85,24 @@ std::vector<uint8_t> Pcm24(const std::vector<int32_t>& v) {
 // Full scale up, silence, half scale down, in every layout: all must read back alike.
 struct LayoutCase {
   const char* name;
-  WavSpec spec;
+  WavFormat format;
   std::vector<uint8_t> samples;
 };
 
 TEST(WavDecoding, EverySampleLayoutReadsAsTheSameSixteenBitValues) {
   const std::vector<LayoutCase> cases = {
-      {"pcm8", Spec(1, 1, 8000, 8), {255, 128, 64}},
-      {"pcm16", Spec(1, 1, 8000, 16), Bytes(std::vector<int16_t>{32767, 0, -16384})},
-      {"pcm24", Spec(1, 1, 8000, 24), Pcm24({8388607, 0, -4194304})},
-      {"pcm32", Spec(1, 1, 8000, 32), Bytes(std::vector<int32_t>{2147483647, 0, -1073741824})},
-      {"float32", Spec(3, 1, 8000, 32), Bytes(std::vector<float>{1.0f, 0.0f, -0.5f})},
-      {"float64", Spec(3, 1, 8000, 64), Bytes(std::vector<double>{1.0, 0.0, -0.5})},
-      {"extensible pcm16", Spec(1, 1, 8000, 16, true), Bytes(std::vector<int16_t>{32767, 0, -16384})},
-      {"extensible float32", Spec(3, 1, 8000, 32, true), Bytes(std::vector<float>{1.0f, 0.0f, -0.5f})},
+      {"pcm8", Format(1, 1, 8000, 8), {255, 128, 64}},
+      {"pcm16", Format(1, 1, 8000, 16), Bytes(std::vector<int16_t>{32767, 0, -16384})},
+      {"pcm24", Format(1, 1, 8000, 24), Pcm24({8388607, 0, -4194304})},
+      {"pcm32", Format(1, 1, 8000, 32), Bytes(std::vector<int32_t>{2147483647, 0, -1073741824})},
+      {"float32", Format(3, 1, 8000, 32), Bytes(std::vector<float>{1.0f, 0.0f, -0.5f})},
+      {"float64", Format(3, 1, 8000, 64), Bytes(std::vector<double>{1.0, 0.0, -0.5})},
+      {"extensible pcm16", Format(1, 1, 8000, 16, true), Bytes(std::vector<int16_t>{32767, 0, -16384})},
+      {"extensible float32", Format(3, 1, 8000, 32, true), Bytes(std::vector<float>{1.0f, 0.0f, -0.5f})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto file = MakeWav(c.spec, c.samples);
+    const auto file = MakeWav(c.format, c.samples);
     DecodedSound out;
     std::string error;
     ASSERT_TRUE(engine::audio::DecodeWav(file.data(), file.size(), out, error)) << error;
@@ -116,7 +116,7 @@ TEST(WavDecoding, EverySampleLayoutReadsAsTheSameSixteenBitValues) {
 }
 
 TEST(WavDecoding, StereoKeepsChannelOrderAndSkipsPaddedChunks) {
-  WavSpec s = Spec(1, 2, 22050, 16);
+  WavFormat s = Format(1, 2, 22050, 16);
   // An odd-sized chunk is followed by one pad byte; missing it would misread everything after.
   s.extraChunkBeforeData = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
   const auto file = MakeWav(s, Bytes(std::vector<int16_t>{100, -100, 200, -200}));
@@ -133,7 +133,7 @@ TEST(WavDecoding, DataSizeBeyondTheFileKeepsTheWholeFramesThatArePresent) {
   const auto samples = Bytes(std::vector<int16_t>{1, 2, 3});
   for (int64_t declared : {int64_t{1000}, int64_t{0xFFFFFFFF}, int64_t{0}}) {
     SCOPED_TRACE(declared);
-    auto file = MakeWav(Spec(1, 1, 8000, 16), samples, declared);
+    auto file = MakeWav(Format(1, 1, 8000, 16), samples, declared);
     file.push_back(0x7F);  // half a frame torn off at the end
     DecodedSound out;
     std::string error;
@@ -143,7 +143,7 @@ TEST(WavDecoding, DataSizeBeyondTheFileKeepsTheWholeFramesThatArePresent) {
 }
 
 TEST(WavDecoding, BrokenOrUnsupportedFilesAreRefusedWithAReason) {
-  const auto good = MakeWav(Spec(1, 1, 8000, 16), Bytes(std::vector<int16_t>{1, 2}));
+  const auto good = MakeWav(Format(1, 1, 8000, 16), Bytes(std::vector<int16_t>{1, 2}));
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -154,11 +154,11 @@ TEST(WavDecoding, BrokenOrUnsupportedFilesAreRefusedWithAReason) {
       {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 12)},
       {"cut inside fmt", std::vector<uint8_t>(good.begin(), good.begin() + 28)},
       {"no data chunk", std::vector<uint8_t>(good.begin(), good.begin() + 36)},
-      {"three channels", MakeWav(Spec(1, 3, 8000, 16), Bytes(std::vector<int16_t>{1, 2, 3}))},
-      {"adpcm", MakeWav(Spec(2, 1, 8000, 4), std::vector<uint8_t>{0, 0, 0, 0})},
-      {"12-bit pcm", MakeWav(Spec(1, 1, 8000, 12), std::vector<uint8_t>{0, 0, 0, 0})},
-      {"zero rate", MakeWav(Spec(1, 1, 0, 16), Bytes(std::vector<int16_t>{1}))},
-      {"no samples", MakeWav(Spec(1, 1, 8000, 16), {})},
+      {"three channels", MakeWav(Format(1, 3, 8000, 16), Bytes(std::vector<int16_t>{1, 2, 3}))},
+      {"adpcm", MakeWav(Format(2, 1, 8000, 4), std::vector<uint8_t>{0, 0, 0, 0})},
+      {"12-bit pcm", MakeWav(Format(1, 1, 8000, 12), std::vector<uint8_t>{0, 0, 0, 0})},
+      {"zero rate", MakeWav(Format(1, 1, 0, 16), Bytes(std::vector<int16_t>{1}))},
+      {"no samples", MakeWav(Format(1, 1, 8000, 16), {})},
       {"huge chunk size", good},
   };
   // A chunk before data claiming 4 GB must not send the reader past the end.
