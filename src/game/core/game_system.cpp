@@ -4,6 +4,7 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/prefs/prefs.h"
+#include "game/services/save_data.h"
 
 VARNOK_COMPONENT(GameSystem, engine::Behaviour) {
 }
@@ -98,7 +99,7 @@ void GameSystem::OnCreate() {
   FinishCrossedGS = 0;
   CarUnderWater = false;
 
-  engine::Application::targetFrameRate = engine::Prefs::GetInt("FrameRate", 60);
+  engine::Application::targetFrameRate = SaveData::FrameRate();
   engine::Time::timeScale = 1;
 
   const engine::Scene* scene = object().scene();
@@ -106,7 +107,8 @@ void GameSystem::OnCreate() {
   // Not flushed here: the engine persists it with its next save, as nothing reads it back.
   engine::Prefs::SetInt("NextLoadedLevel", buildIndex + 1);
 
-  Sensitivity = engine::Prefs::GetFloat("Sensitivity");
+  // Read directly, without the saved value's 0.5 default: absent means no touch steering.
+  Sensitivity = SaveDataCore::GetFloat("Sensitivity", 0.0f);
 
   IsCarStoped = false;
   IsGameOver = false;
