@@ -1,7 +1,10 @@
 #include "outside/main_thread_queue.h"
 
 #include <algorithm>
+#include <exception>
+#include <string>
 
+#include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
@@ -26,7 +29,17 @@ void MainThreadQueue::RunDue(double now) {
   std::sort(due.begin(), due.end(), [](const Entry& a, const Entry& b) {
     return a.due != b.due ? a.due < b.due : a.order < b.order;
   });
-  for (auto& e : due) e.action();
+  // The callbacks end in game code; one that throws is written to the log and the rest still
+  // run, since they were taken off the queue already and would otherwise be lost for good.
+  for (auto& e : due) {
+    try {
+      e.action();
+    } catch (const std::exception& error) {
+      engine::Log::Write(std::string("outside service callback failed: ") + error.what());
+    } catch (...) {
+      engine::Log::Write("outside service callback failed");
+    }
+  }
 }
 
 size_t MainThreadQueue::pending() { return entries_.size(); }

@@ -14,7 +14,8 @@ class MainThreadQueue {
   // Runs `action` once `delaySeconds` of real time have passed (0: the next frame).
   static void Post(double delaySeconds, Action action);
   // Runs everything due at `now` (real seconds since start-up), in due order, posting order on
-  // ties. What a callback posts runs no earlier than the next call.
+  // ties. What a callback posts runs no earlier than the next call. A callback that throws is
+  // logged; it stops neither the others nor the frame.
   static void RunDue(double now);
   static size_t pending();
   static void ResetStatics();

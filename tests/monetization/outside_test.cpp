@@ -2,6 +2,7 @@
 // its automation command.
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <string>
 
 #include "engine/core/automation.h"
@@ -71,6 +72,21 @@ TEST(MainThreadQueue, NeverRunsInsideThePostAndRunsInDueOrder) {
   EXPECT_EQ(order, "ab");
   outside::MainThreadQueue::RunDue(2);
   EXPECT_EQ(order, "abc");
+  EXPECT_EQ(outside::MainThreadQueue::pending(), 0u);
+}
+
+// An SDK callback lands in game code (a reward handler, say); one that throws must neither take
+// the frame down nor cost the callbacks due with it.
+class OutsideCallbacksTest : public MonetizationFixture {};
+
+TEST_F(OutsideCallbacksTest, ThrowingCallbackIsLoggedAndTheOthersDueStillRun) {
+  std::string order;
+  outside::MainThreadQueue::Post(0, [&] { order += "a"; });
+  outside::MainThreadQueue::Post(0, [] { throw std::runtime_error("reward handler broke"); });
+  outside::MainThreadQueue::Post(0, [&] { order += "b"; });
+  EXPECT_NO_THROW(world().Frame());
+  EXPECT_EQ(order, "ab");
+  EXPECT_TRUE(engine::Log::Contains("reward handler broke"));
   EXPECT_EQ(outside::MainThreadQueue::pending(), 0u);
 }
 
