@@ -91,7 +91,8 @@ TEST(InputMapReader, SkipsBadBindingsButKeepsTheRest) {
       {"name": "Throttle", "positive": ["w", "warp drive", 3], "analog": ["gamepad lefttrigger", "x"]},
       {"positive": ["a"]},
       {"name": "Brake", "positive": ["gamepad leftx"], "dead": "wide"},
-      {"name": "Throttle", "positive": ["up"]}
+      {"name": "Throttle", "positive": ["up"]},
+      {"name": "Vertical", "analog": [{"control": "gamepad lefty", "invert": "yes"}]}
   ]})");
   std::vector<std::string> warnings;
   InputMap map = InputMap::FromJson(doc, warnings);
@@ -112,6 +113,10 @@ TEST(InputMapReader, SkipsBadBindingsButKeepsTheRest) {
   EXPECT_TRUE(mentions("is analog"));
   EXPECT_TRUE(mentions("\"dead\" must be a number"));
   EXPECT_TRUE(mentions("\"x\" is not an analog control"));
+  EXPECT_TRUE(mentions("\"invert\" must be true or false"));
+  ASSERT_NE(map.Find("Vertical"), nullptr);
+  ASSERT_EQ(map.Find("Vertical")->analog.size(), 1u) << "the stick stays bound, only the flag is ignored";
+  EXPECT_FLOAT_EQ(map.Find("Vertical")->analog[0].scale, 1);
 }
 
 TEST(InputMapReader, MissingFileLeavesNothingMappedAndSaysSo) {

@@ -61,7 +61,10 @@ void ReadAnalog(const Json& entry, InputDefinition& def, const std::string& wher
       name = item["control"].get<std::string>();
       ReadNumber(item, "scale", b.scale, where + " " + name, w);
       ReadNumber(item, "dead", b.deadZone, where + " " + name, w);
-      if (item.value("invert", false)) b.scale = -b.scale;
+      if (item.contains("invert")) {
+        if (!item["invert"].is_boolean()) w.push_back(where + " " + name + ": \"invert\" must be true or false");
+        else if (item["invert"].get<bool>()) b.scale = -b.scale;
+      }
     } else {
       w.push_back(where + ": analog binding " + item.dump() + " needs a \"control\" name");
       continue;
