@@ -73,6 +73,8 @@ TEST(TextLayout, DecodesUtf8AndReplacesBrokenBytes) {
       {"\xFF" "A", {0xFFFD, 0x41}},           // not a lead byte
       {"\xC0\xAF", {0xFFFD}},                 // overlong
       {"\xE4\xBD" "A", {0xFFFD, 0x41}},       // a missing continuation does not eat the next letter
+      {"\xE4" "A", {0xFFFD, 0x41}},           // ... nor at the end of the text
+      {"\xF0\x9F\x9A", {0xFFFD}},             // cut off after three of four bytes
   };
   for (const Case& c : cases) {
     std::vector<uint32_t> got;

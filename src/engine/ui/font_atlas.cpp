@@ -105,12 +105,11 @@ uint32_t NextCodepoint(std::string_view s, size_t& i) {
     ++i;
     return 0xFFFD;
   }
-  if (i + static_cast<size_t>(extra) >= s.size()) {  // cut off at the end
-    i = s.size();
-    return 0xFFFD;
-  }
   for (int k = 1; k <= extra; ++k) {
-    const auto cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+    // A sequence cut off early, by the end of the text or by a byte that does not continue it,
+    // is one U+FFFD; what follows is read again, so "\xE4A" still shows its "A".
+    const size_t at = i + static_cast<size_t>(k);
+    const auto cc = at < s.size() ? static_cast<unsigned char>(s[at]) : 0;
     if ((cc >> 6) != 0x2) {
       i += static_cast<size_t>(k);
       return 0xFFFD;
