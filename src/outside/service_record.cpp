@@ -57,6 +57,11 @@ void ServiceRecord::Write(const std::string& call, nlohmann::ordered_json fields
   } else {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > 0 && size + text.size() + 1 > maxFileBytes) {
+      std::filesystem::rename(path, path + ".1", ec);
+      if (ec) std::filesystem::remove(path, ec);  // a bound matters more than the older lines
+    }
     std::ofstream out(path, std::ios::app);
     if (out) out << text << '\n';
     if (!out && s.reportedUnwritable.insert(path).second)
@@ -87,7 +92,10 @@ void ServiceRecord::Post(const std::string& line) {
   });
 }
 
-void ServiceRecord::ResetStatics() { S() = RecordState{}; }
+void ServiceRecord::ResetStatics() {
+  S() = RecordState{};
+  maxFileBytes = 4u << 20;
+}
 
 VARNOK_STATICS(ServiceRecord) { s.Reset(&ServiceRecord::ResetStatics); }
 

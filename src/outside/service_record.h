@@ -2,6 +2,7 @@
 // The local stand-in for what the outside services would send to their back ends: every call is
 // appended as one JSON line to analytics/<service>.jsonl in the data folder and, when the build
 // names a collector ("analytics_collector_url"), posted there as well.
+#include <cstddef>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +22,9 @@ class ServiceRecord {
   std::string FilePath() const;
 
   static constexpr int kMaxPostsInFlight = 32;
+  // A file that would grow past this is moved aside to <file>.1 (replacing the one before) and a
+  // fresh one begun, so the records keep the newest lines within twice this size per service.
+  static inline size_t maxFileBytes = 4u << 20;
   static void ResetStatics();
 
  private:

@@ -10,6 +10,7 @@
 #include "monetization_fixture.h"
 #include "outside/analytics_value.h"
 #include "outside/main_thread_queue.h"
+#include "outside/service_record.h"
 
 namespace monetization_test {
 namespace {
@@ -88,6 +89,31 @@ TEST_F(OutsideCallbacksTest, ThrowingCallbackIsLoggedAndTheOthersDueStillRun) {
   EXPECT_EQ(order, "ab");
   EXPECT_TRUE(engine::Log::Contains("reward handler broke"));
   EXPECT_EQ(outside::MainThreadQueue::pending(), 0u);
+}
+
+// Each event is a line in the player's data folder; over months of play the files must stay within
+// a bound, keeping the newest lines.
+TEST_F(OutsideCallbacksTest, RecordFilesStayBoundedAndKeepTheNewestLines) {
+  outside::ServiceRecord::maxFileBytes = 2000;
+  outside::ServiceRecord record("bounded");
+  for (int i = 0; i < 200; ++i) record.Write("event", {{"index", i}});
+
+  namespace fs = std::filesystem;
+  const fs::path current = record.FilePath();
+  const fs::path previous = current.string() + ".1";
+  ASSERT_TRUE(fs::exists(current));
+  ASSERT_TRUE(fs::exists(previous));
+  EXPECT_LE(fs::file_size(current), 2000u);
+  EXPECT_LE(fs::file_size(previous), 2000u);
+
+  const auto kept = Records("bounded");
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(kept.back()["index"], 199);
+  std::ifstream older(previous);
+  std::string lastOlder;
+  for (std::string line; std::getline(older, line);) lastOlder = line;
+  EXPECT_EQ(Record::parse(lastOlder)["seq"].get<int>() + 1, kept.front()["seq"].get<int>())
+      << "the lines go on in the fresh file where the older one stopped";
 }
 
 class AdsCommandTest : public MonetizationFixture {
