@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/prefs/prefs.h"
 #include "game/monetization/ads.h"
 #include "game/monetization/ads_mediation.h"
 #include "game/monetization/analytics.h"
@@ -77,6 +78,7 @@ TEST_F(AdsTest, NoInterstitialDuringTheFirstNinetySecondsEvenWhenOneIsReady) {
   ASSERT_EQ(Available("interstitial"), 1u);
   EXPECT_EQ(Last("video_ads_available")->at("parameters")["result"], "success");
   EXPECT_EQ(Ads::InterstatialCountStarted(), 1);
+  EXPECT_EQ(engine::Prefs::GetInt("ads_interstatial_count", -1), 1);
   EXPECT_EQ(startEvents, std::vector<bool>{true});
   auto started = Last("video_ads_started");
   ASSERT_TRUE(started);
@@ -207,6 +209,8 @@ TEST_P(RewardedOutcomeTest, CallsBackOnceAndCountsOnlyEarnedRewards) {
 
   EXPECT_EQ(answers, std::vector<bool>{c.earned});
   EXPECT_EQ(Ads::RewardedCountCompleted(), c.earned ? 1 : 0);
+  EXPECT_EQ(engine::Prefs::GetInt("ads_rewarded_count_started", -1), 1);
+  EXPECT_EQ(engine::Prefs::GetInt("ads_rewarded_count_completed", 0), c.earned ? 1 : 0);
   EXPECT_EQ(CountLines("ad rewarded x2 "), 1) << "one outcome per advertisement";
   EXPECT_EQ(CountLines(std::string("ad rewarded x2 ") + c.outcome), 1);
   EXPECT_EQ(startEvents, (std::vector<bool>{true, false}));

@@ -8,11 +8,18 @@
 #include "game/services/statistics.h"
 
 namespace {
-constexpr const char* kInterstitialCountKey = "ads_interstatial_count";
-constexpr const char* kRewardedStartedKey = "ads_rewarded_count_started";
-constexpr const char* kRewardedCompletedKey = "ads_rewarded_count_completed";
 constexpr const char* kInterstitial = "interstitial";
 constexpr const char* kRewarded = "rewarded";
+
+// A display failure is reported as a failed start; every other outcome as how it was watched.
+void ReportOutcome(const char* adType, AdResult result, int count) {
+  if (result == AdResult::failed) {
+    AnalyticsEvents::VideoAdsStarted(adType, Ads::m_placement, "failed", count);
+    return;
+  }
+  const char* watched = result == AdResult::completed ? "watched" : result == AdResult::clicked ? "clicked" : "canceled";
+  AnalyticsEvents::VideoAdsWatch(adType, Ads::m_placement, watched, count);
+}
 }  // namespace
 
 int AdsStartEvent::Add(Handler handler) {
@@ -30,12 +37,12 @@ void AdsStartEvent::Raise(bool started) const {
     if (h.second) h.second(started);
 }
 
-int Ads::InterstatialCountStarted() { return SaveDataCore::GetInt(kInterstitialCountKey, 0); }
-void Ads::SetInterstatialCountStarted(int value) { SaveDataCore::SetInt(kInterstitialCountKey, value); }
-int Ads::RewardedCountStarted() { return SaveDataCore::GetInt(kRewardedStartedKey, 0); }
-void Ads::SetRewardedCountStarted(int value) { SaveDataCore::SetInt(kRewardedStartedKey, value); }
-int Ads::RewardedCountCompleted() { return SaveDataCore::GetInt(kRewardedCompletedKey, 0); }
-void Ads::SetRewardedCountCompleted(int value) { SaveDataCore::SetInt(kRewardedCompletedKey, value); }
+int Ads::InterstatialCountStarted() { return SaveDataCore::GetInt(SaveKeys::kAdsInterstitialCount, 0); }
+void Ads::SetInterstatialCountStarted(int value) { SaveDataCore::SetInt(SaveKeys::kAdsInterstitialCount, value); }
+int Ads::RewardedCountStarted() { return SaveDataCore::GetInt(SaveKeys::kAdsRewardedStarted, 0); }
+void Ads::SetRewardedCountStarted(int value) { SaveDataCore::SetInt(SaveKeys::kAdsRewardedStarted, value); }
+int Ads::RewardedCountCompleted() { return SaveDataCore::GetInt(SaveKeys::kAdsRewardedCompleted, 0); }
+void Ads::SetRewardedCountCompleted(int value) { SaveDataCore::SetInt(SaveKeys::kAdsRewardedCompleted, value); }
 
 void Ads::InitAds() {
   Interaction::SetTimer(m_timerName, m_timerOnStart);
@@ -67,20 +74,7 @@ void Ads::ShowInterstatialAds(std::string_view placementView) {
 void Ads::OnInterstitialResult(const std::string& placement, AdResult result) {
   // The next interstitial waits a full cooldown from the end of this one.
   Interaction::SetTimer(m_timerName, m_timerAfterAds);
-  switch (result) {
-    case AdResult::completed:
-      AnalyticsEvents::VideoAdsWatch(kInterstitial, m_placement, "watched", InterstatialCountStarted());
-      break;
-    case AdResult::clicked:
-      AnalyticsEvents::VideoAdsWatch(kInterstitial, m_placement, "clicked", InterstatialCountStarted());
-      break;
-    case AdResult::skip:
-      AnalyticsEvents::VideoAdsWatch(kInterstitial, m_placement, "canceled", InterstatialCountStarted());
-      break;
-    case AdResult::failed:
-      AnalyticsEvents::VideoAdsStarted(kInterstitial, m_placement, "failed", InterstatialCountStarted());
-      break;
-  }
+  ReportOutcome(kInterstitial, result, InterstatialCountStarted());
   engine::Log::Write("ad interstitial " + placement + " " + ToString(result));
   IsStartAdsEvent.Raise(false);
 }
@@ -104,22 +98,9 @@ void Ads::ShowRewardedAds(std::string_view placementView, std::function<void(boo
 
 void Ads::OnRewardedResult(const std::string& placement, AdResult result) {
   Interaction::SetTimer(m_timerName, m_timerAfterAds);
-  bool earned = false;
-  switch (result) {
-    case AdResult::completed:
-    case AdResult::clicked:
-      earned = true;
-      SetRewardedCountCompleted(RewardedCountCompleted() + 1);
-      AnalyticsEvents::VideoAdsWatch(kRewarded, m_placement, result == AdResult::completed ? "watched" : "clicked",
-                                     RewardedCountCompleted());
-      break;
-    case AdResult::skip:
-      AnalyticsEvents::VideoAdsWatch(kRewarded, m_placement, "canceled", RewardedCountStarted());
-      break;
-    case AdResult::failed:
-      AnalyticsEvents::VideoAdsStarted(kRewarded, m_placement, "failed", RewardedCountStarted());
-      break;
-  }
+  const bool earned = result == AdResult::completed || result == AdResult::clicked;
+  if (earned) SetRewardedCountCompleted(RewardedCountCompleted() + 1);
+  ReportOutcome(kRewarded, result, earned ? RewardedCountCompleted() : RewardedCountStarted());
   // Copied first: the callback may ask for the next advertisement and replace it.
   if (auto action = m_rewardAction) action(earned);
   engine::Log::Write("ad rewarded " + placement + " " + ToString(result));
