@@ -103,5 +103,32 @@ TEST(FontAtlasTest, EveryGlyphOfTheShowcaseTextsIsInTheAtlas) {
   EXPECT_GT(FontAtlas::bakedSize(), 20);
 }
 
+TEST(FontAtlasTest, AFontsDocumentWithValuesOfTheWrongKindFallsBackInsteadOfThrowing) {
+  const char* assets = std::getenv("VARNOK_ASSETS");
+  ASSERT_NE(assets, nullptr);
+  Assets::SetRoot(assets);
+  const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const std::string docs[] = {
+      R"({"size": "big", "fonts": [{"file": ")" + font + R"("}]})",
+      R"({"fonts": [{"file": 5}]})",
+      R"({"fonts": [{"file": ")" + font + R"(", "oversample": "twice"}]})",
+      R"({"fonts": [")" + font + R"("]})",
+  };
+  for (const std::string& text : docs) {
+    SCOPED_TRACE(text);
+    std::string error;
+    bool built = true;
+    EXPECT_NO_THROW(built = FontAtlas::BuildFrom(Json::parse(text), error));
+    EXPECT_FALSE(built);
+    EXPECT_NE(error.find("wrong kind"), std::string::npos) << error;
+    EXPECT_FALSE(FontAtlas::full());
+    EXPECT_NE(FontAtlas::font(), nullptr) << "the built-in font stands in";
+  }
+  // The rest of this process draws with the shipped fonts again.
+  std::string shipped, error;
+  ASSERT_TRUE(Assets::ReadText("fonts.json", shipped, &error)) << error;
+  ASSERT_TRUE(FontAtlas::BuildFrom(Json::parse(shipped), error)) << error;
+}
+
 }  // namespace
 }  // namespace engine::ui

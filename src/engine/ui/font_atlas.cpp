@@ -157,8 +157,10 @@ bool FontAtlas::EnsureFull() {
   return A().full;
 }
 
-bool FontAtlas::BuildFrom(const Json& doc, std::string& error) {
-  EnsureContext();
+namespace {
+
+bool BuildFromDocument(const Json& doc, std::string& error) {
+  FontAtlas::EnsureContext();
   if (!doc.is_object() || !doc.contains("fonts") || !doc["fonts"].is_array() || doc["fonts"].empty()) {
     error = "fonts.json needs {\"size\": pixels, \"fonts\": [{\"file\": ..., \"ranges\": [...]}]}";
     return false;
@@ -218,6 +220,20 @@ bool FontAtlas::BuildFrom(const Json& doc, std::string& error) {
     if (!atlas.Fonts[0]->FindGlyphNoFallback(c)) A().unavailable.insert(c);
   A().pending.clear();
   return true;
+}
+
+}  // namespace
+
+bool FontAtlas::BuildFrom(const Json& doc, std::string& error) {
+  // fonts.json is read like any other file: a value of the wrong kind ("size": "big") gives the
+  // built-in font and a log line, not an exception out of the frame that first shows a caption.
+  try {
+    return BuildFromDocument(doc, error);
+  } catch (const Json::exception& e) {
+    error = std::string("fonts.json holds a value of the wrong kind (") + e.what() + ")";
+    BuildFallback();
+    return false;
+  }
 }
 
 void FontAtlas::NoteText(std::string_view text) {
