@@ -22,6 +22,16 @@ const RectTransform* Track(const Component& owner, const RectTransform* handle, 
 
 void SetAxis(Vec2& v, bool horizontal, float x) { (horizontal ? v.x : v.y) = x; }
 
+// A keyboard or gamepad move on a bar: +1 or -1 when it runs along the bar (towards its larger
+// or smaller values), 0 when it crosses it and so moves the focus instead.
+int StepAlong(int direction, MoveDirection dir) {
+  const auto d = static_cast<SliderDirection>(math::Clamp(direction, 0, 3));
+  const bool along = Horizontal(d) ? (dir == MoveDirection::Left || dir == MoveDirection::Right)
+                                   : (dir == MoveDirection::Up || dir == MoveDirection::Down);
+  if (!along) return 0;
+  return (dir == MoveDirection::Right || dir == MoveDirection::Up) != Reversed(d) ? 1 : -1;
+}
+
 void Notify(const EventList& list, const std::vector<std::function<void(float)>>& listeners, float value, const Object& o) {
   InvokeSafely(list, {}, "value change", o);
   const auto snapshot = listeners;
@@ -105,17 +115,13 @@ void Slider::OnDrag(PointerEventData& e) {
 }
 
 void Slider::OnMove(MoveDirection dir) {
-  const auto d = static_cast<SliderDirection>(math::Clamp(direction, 0, 3));
-  const bool h = Horizontal(d);
-  const bool along = h ? (dir == MoveDirection::Left || dir == MoveDirection::Right)
-                       : (dir == MoveDirection::Up || dir == MoveDirection::Down);
-  if (!along || !IsInteractable()) {
+  const int sign = StepAlong(direction, dir);
+  if (sign == 0 || !IsInteractable()) {
     Selectable::OnMove(dir);
     return;
   }
-  const bool increase = (dir == MoveDirection::Right || dir == MoveDirection::Up) != Reversed(d);
   const float step = wholeNumbers ? 1.0f : (maxValue - minValue) * 0.1f;
-  SetValue(value + (increase ? step : -step));
+  SetValue(value + static_cast<float>(sign) * step);
 }
 
 // ---- Scrollbar ----------------------------------------------------------------------------------
@@ -183,17 +189,13 @@ void Scrollbar::OnDrag(PointerEventData& e) {
 }
 
 void Scrollbar::OnMove(MoveDirection dir) {
-  const auto d = static_cast<SliderDirection>(math::Clamp(direction, 0, 3));
-  const bool h = Horizontal(d);
-  const bool along = h ? (dir == MoveDirection::Left || dir == MoveDirection::Right)
-                       : (dir == MoveDirection::Up || dir == MoveDirection::Down);
-  if (!along || !IsInteractable()) {
+  const int sign = StepAlong(direction, dir);
+  if (sign == 0 || !IsInteractable()) {
     Selectable::OnMove(dir);
     return;
   }
-  const bool increase = (dir == MoveDirection::Right || dir == MoveDirection::Up) != Reversed(d);
   const float step = numberOfSteps > 1 ? 1.0f / static_cast<float>(numberOfSteps - 1) : 0.1f;
-  SetValue(value + (increase ? step : -step));
+  SetValue(value + static_cast<float>(sign) * step);
 }
 
 VARNOK_COMPONENT(Slider, Selectable) {

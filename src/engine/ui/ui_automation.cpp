@@ -47,6 +47,16 @@ bool FindElement(World& world, const Json& req, Element& out, std::string& path,
   return true;
 }
 
+// The world's UI and the element at `path`, or an error answer.
+bool FindTarget(World& world, const Json& req, UiSystem*& ui, Element& e, std::string& path, Json& error) {
+  ui = world.GetSystem<UiSystem>();
+  if (!ui) {
+    error = Error("this world has no UI");
+    return false;
+  }
+  return FindElement(world, req, e, path, error);
+}
+
 Json Answer(const std::string& path, int pointer, const Element& e) {
   Json a{{"path", path}, {"pointer", pointer}, {"x", e.centre.x}, {"y", e.centre.y}};
   for (Object* o = e.object; o; o = o->parent())
@@ -58,12 +68,11 @@ Json Answer(const std::string& path, int pointer, const Element& e) {
 }
 
 Json PressCommand(World& world, const Json& req) {
-  UiSystem* ui = world.GetSystem<UiSystem>();
-  if (!ui) return Error("this world has no UI");
+  UiSystem* ui = nullptr;
   Element e;
   std::string path;
   Json err;
-  if (!FindElement(world, req, e, path, err)) return err;
+  if (!FindTarget(world, req, ui, e, path, err)) return err;
   if (ui->AutomationPointer(path, false) >= 0) return Error("\"" + path + "\" is pressed already; release it first");
   const int id = ui->AutomationPointer(path, true);
   Input::QueuePointer(id, PointerEvent::Kind::Down, e.centre, e.object->id());
@@ -87,12 +96,11 @@ Json ReleaseCommand(World& world, const Json& req) {
 }
 
 Json ClickCommand(World& world, const Json& req) {
-  UiSystem* ui = world.GetSystem<UiSystem>();
-  if (!ui) return Error("this world has no UI");
+  UiSystem* ui = nullptr;
   Element e;
   std::string path;
   Json err;
-  if (!FindElement(world, req, e, path, err)) return err;
+  if (!FindTarget(world, req, ui, e, path, err)) return err;
   if (ui->AutomationPointer(path, false) >= 0) return Error("\"" + path + "\" is held by \"press\"; release it instead");
   const int id = ui->NextTapPointer();
   // A tap lasts one frame: down in the next frame, up in the one after.
