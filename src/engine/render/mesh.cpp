@@ -5,18 +5,17 @@
 #include <charconv>
 #include <cmath>
 #include <map>
-#include <mutex>
 #include <unordered_map>
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/render/released_ids.h"
 
 namespace engine {
 
 namespace {
 std::atomic<uint64_t> gNextMeshId{1};
-std::mutex gReleasedMutex;
-std::vector<uint64_t> gReleased;
+render::ReleasedIds gReleased;
 }  // namespace
 
 void Bounds::Encapsulate(const Vec3& p) {
@@ -48,17 +47,9 @@ Mesh& Mesh::operator=(const Mesh& o) {
   MarkChanged();
   return *this;
 }
-Mesh::~Mesh() {
-  std::lock_guard lock(gReleasedMutex);
-  gReleased.push_back(id_);
-}
+Mesh::~Mesh() { gReleased.Add(id_); }
 
-std::vector<uint64_t> Mesh::TakeReleased() {
-  std::lock_guard lock(gReleasedMutex);
-  std::vector<uint64_t> out;
-  out.swap(gReleased);
-  return out;
-}
+std::vector<uint64_t> Mesh::TakeReleased() { return gReleased.Take(); }
 
 void Mesh::MarkChanged() { ++version_; }
 

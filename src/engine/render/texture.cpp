@@ -2,32 +2,23 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <unordered_map>
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/render/image_io.h"
+#include "engine/render/released_ids.h"
 
 namespace engine {
 
 namespace {
 std::atomic<uint64_t> gNextTextureId{1};
-std::mutex gReleasedMutex;
-std::vector<uint64_t> gReleased;
+render::ReleasedIds gReleased;
 }  // namespace
 
 Texture::Texture() : id_(gNextTextureId++) {}
-Texture::~Texture() {
-  std::lock_guard lock(gReleasedMutex);
-  gReleased.push_back(id_);
-}
-std::vector<uint64_t> Texture::TakeReleased() {
-  std::lock_guard lock(gReleasedMutex);
-  std::vector<uint64_t> out;
-  out.swap(gReleased);
-  return out;
-}
+Texture::~Texture() { gReleased.Add(id_); }
+std::vector<uint64_t> Texture::TakeReleased() { return gReleased.Take(); }
 
 Texture2D::Texture2D(int width, int height, bool mipmaps) : mipmaps_(mipmaps) {
   width_ = std::max(1, width);
