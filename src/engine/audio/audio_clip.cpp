@@ -56,9 +56,7 @@ AudioClipPtr AudioClip::Load(std::string_view name) {
   if (auto it = Cache().find(key); it != Cache().end()) return it->second;
   AudioClipPtr clip;
   // Names come from scene files; like every other asset they stay inside the asset folders.
-  bool escapes = false;
-  for (const auto& part : fs::path(key)) escapes |= part == "..";
-  if (key.empty() || escapes || fs::path(key).is_absolute()) {
+  if (!Assets::IsAssetName(key) || fs::path(key).is_absolute()) {
     Log::Write("audio: clip name \"" + key + "\" is not an asset name");
   } else {
     std::vector<std::string> candidates{key};

@@ -97,14 +97,19 @@ std::string Assets::Path(std::string_view relative) {
   return p.string();
 }
 
+bool Assets::IsAssetName(std::string_view name) {
+  if (name.empty()) return false;
+  for (const auto& part : fs::path(name))
+    if (part == "..") return false;
+  return true;
+}
+
 bool Assets::ReadText(std::string_view relative, std::string& out, std::string* error) {
   // Asset names come from data files; keep them inside the asset folders.
-  const fs::path rel(relative);
-  for (const auto& part : rel)
-    if (part == "..") {
-      if (error) *error = "asset path " + std::string(relative) + " leaves the asset folder";
-      return false;
-    }
+  if (!IsAssetName(relative)) {
+    if (error) *error = "asset path " + std::string(relative) + " leaves the asset folder";
+    return false;
+  }
   const std::string path = Path(relative);
   std::ifstream in(path, std::ios::binary);
   if (!in) {

@@ -67,6 +67,9 @@ class Assets {
   static void SetRoot(std::string root);
   static const std::string& Root();
   static std::string Path(std::string_view relative);
+  // Whether a name from a data file stays inside the asset folders (no ".." step). Every loader
+  // checks names with it before it touches the disk.
+  static bool IsAssetName(std::string_view name);
   // Reads a text file under the asset root; false (and `error`) when it cannot be read.
   static bool ReadText(std::string_view relative, std::string& out, std::string* error = nullptr);
 };

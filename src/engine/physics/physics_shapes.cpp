@@ -93,7 +93,7 @@ void LoadHeightAsset(ColliderState& s, const HeightFieldCollider& h) {
     s.assetHeights.clear();
     s.assetColumns = s.assetRows = 0;
   };
-  if (name.find("..") != std::string::npos) return fail("the path leaves the asset folder");
+  if (!Assets::IsAssetName(name)) return fail("the path leaves the asset folder");
   std::ifstream in(Assets::Path(name), std::ios::binary);
   if (!in) return fail("cannot be read");
   const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

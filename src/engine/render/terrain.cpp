@@ -33,7 +33,7 @@ void Terrain::LoadHeights() {
   if (!heightMap.empty()) {
     std::vector<uint8_t> bytes;
     const std::string path = Assets::Path(heightMap);
-    if (heightMap.find("..") != std::string::npos) {
+    if (!Assets::IsAssetName(heightMap)) {
       error = "the path leaves the asset folder";
     } else if (!render::ReadFileBytes(path, bytes, error)) {
       // reported below

@@ -107,7 +107,9 @@ std::shared_ptr<Texture2D> Texture2D::Load(std::string_view assetPath, bool mipm
   render::Image image;
   std::string error;
   std::shared_ptr<Texture2D> t;
-  if (render::LoadImageFile(Assets::Path(assetPath), image, error)) {
+  if (!Assets::IsAssetName(assetPath)) {
+    error = "the name leaves the asset folder";
+  } else if (render::LoadImageFile(Assets::Path(assetPath), image, error)) {
     t = FromRgba(image.width, image.height, image.rgba.data(), mipmaps);
     t->name = std::string(assetPath);
   } else {
