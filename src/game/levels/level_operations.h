@@ -1,0 +1,59 @@
+#pragma once
+// The level catalogue's operations: find the catalogue, map level names to scenes, load a level
+// (through the loading scene) or the next one, and keep the progress record of unlocked levels
+// and their stars in the preference store. All static; the _NonStatic twins are the same
+// operations as handlers, for buttons.
+#include <string>
+#include <string_view>
+
+#include "engine/core/behaviour.h"
+
+class LevelManager_LevelsGroups;
+
+class LevelManager_Functions : public engine::Behaviour {
+ public:
+  // The catalogue last found; refreshed by the operations that read the catalogue.
+  static inline LevelManager_LevelsGroups* _LevelManager_LevelsGroups = nullptr;
+
+  // A component to call the instance operations on, made (and kept across loads) on first use.
+  static LevelManager_Functions* Instance();
+
+  // The catalogue present in the loaded scenes, or a new one made from the resource.
+  static LevelManager_LevelsGroups* LevelManager_LevelsGroupsFind();
+  // The scene to load for a catalogue name; the name itself when no level has it.
+  static std::string SceneNameFind(std::string_view LevelToLoad);
+  // Index of the group of that name, as decimal text; the name unchanged when no group has it.
+  static std::string GroupNumFind(std::string_view GroupNumToLoad);
+
+  static void LoadLevel(std::string_view LevelToLoad);
+  static void LoadNextLevel();
+  static void LoadNextByLevelNum();
+  static void LoadNextByName();
+  static bool IsNextLevel(bool _IsNextLevel);
+
+  static void SetStars(int Stars);
+  static void UnlockNextLevel();
+  static void UnlockNextLevelByNum();
+  static void UnlockNextLevelByName();
+  static void UnlockLevel(std::string_view LevelName, int LevelNum);
+  static void UnlockAllLevels();
+  static void UnlockGroupLevels(std::string_view GroupName);
+  static void ExitGame();
+
+  // "Unlocked_" + group name + level number: present = unlocked, value = stars of the last finish.
+  static std::string ProgressKey(std::string_view groupName, int levelNum);
+
+  void LoadLevel_NonStatic(std::string LevelToLoad);
+  void LoadNextLevel_NonStatic();
+  void SetStars_NonStatic(int Stars);
+  void UnlockNextLevel_NonStatic();
+  void UnlockAllLevels_NonStatic();
+  void UnlockGroupLevels_NonStatic(std::string GroupName);
+  void ExitGame_NonStatic();
+
+  void OnDestroy() override;
+  static void ResetStatics();
+
+ private:
+  static inline LevelManager_Functions* _instance = nullptr;
+};
