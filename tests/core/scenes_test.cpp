@@ -164,3 +164,17 @@ TEST_F(ScenesTest, PrefabInstancesAndCopiesPointIntoThemselves) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AssetNames, NamesFromDataFilesStayInsideTheAssetFolders) {
+  const std::pair<const char*, bool> cases[] = {
+      {"scenes/First.json", true}, {"audio/engine_loop", true}, {"a/b/../c.png", false},
+      {"../secret.txt", false},    {"..", false},               {"", false}};
+  for (auto [name, ok] : cases) EXPECT_EQ(engine::Assets::IsAssetName(name), ok) << name;
+  std::string text, error;
+  EXPECT_FALSE(engine::Assets::ReadText("../build.json", text, &error));
+  EXPECT_NE(error.find("leaves the asset folder"), std::string::npos);
+}
+
+}  // namespace
