@@ -3,24 +3,11 @@
 #include <charconv>
 #include <string>
 
-#include "engine/core/reflection.h"
+#include "game/levels/level_session.h"
 
 VARNOK_COMPONENT(LevelConfig, engine::Behaviour) {
   t.Field("m_p1", &LevelConfig::m_p1).Field("m_p2", &LevelConfig::m_p2);
 }
-
-namespace {
-
-// The argument of the level that was loaded, as the level catalogue keeps it; empty when the
-// catalogue has none.
-std::string CurrentArgument() {
-  const engine::StaticFieldInfo* field = engine::Statics::Find("LevelManager_GS", "LevelManager_Argument");
-  if (!field) return {};
-  const engine::Json value = field->get();
-  return value.is_string() ? value.get<std::string>() : std::string();
-}
-
-}  // namespace
 
 int LevelConfig::ParseArgument(std::string_view text) {
   // Surrounding blanks and a leading sign are accepted, as people write numbers; anything else
@@ -37,7 +24,7 @@ int LevelConfig::ParseArgument(std::string_view text) {
 }
 
 void LevelConfig::OnCreate() {
-  const bool first = ParseArgument(CurrentArgument()) == 1;
+  const bool first = ParseArgument(LevelManager_GS::LevelManager_Argument) == 1;
   if (m_p1) m_p1->SetActive(first);
   if (m_p2) m_p2->SetActive(!first);
 }
