@@ -14,9 +14,9 @@ namespace {
 using CargoCount = CargoLevel;
 
 TEST_F(CargoCount, CratesOnTheBedAreCountedAndEachOneThrownOffLowersTheGradeEvenAfterTheFinish) {
-  LevelSpec spec;
-  spec.extra.push_back(Load("Cargo", FourCrates()));
-  Start(spec);
+  LevelPlan plan;
+  plan.extra.push_back(Load("Cargo", FourCrates()));
+  Start(plan);
   Run(2.5);
   ASSERT_EQ(VolumeAt("Truck/BedTrigger")->TrigerCount, 4);
   EXPECT_EQ(GameSystem::trigerCountPercentageGS, 100);
@@ -68,10 +68,10 @@ TEST_F(CargoCount, AnEmptyBedCountsAsFullForTwoSecondsOnlyAndNotAgainAfterAConti
 
 TEST_F(CargoCount, StarThresholdsFallExactlyAtFiveFortyNineAndOneHundredPercent) {
   // Two volumes whose counts the table sets directly, as a level may set their starting values.
-  LevelSpec spec;
-  spec.volumePaths = {"Truck/BedTrigger", "Truck/CabTrigger"};
-  spec.truckVolumes = Json::array({Volume("BedTrigger"), Volume("CabTrigger")});
-  Start(spec);
+  LevelPlan plan;
+  plan.volumePaths = {"Truck/BedTrigger", "Truck/CabTrigger"};
+  plan.truckVolumes = Json::array({Volume("BedTrigger"), Volume("CabTrigger")});
+  Start(plan);
   Run(2.25);  // past the first two seconds
   struct Case {
     float inside, onStart;
@@ -110,14 +110,14 @@ TEST_F(CargoCount, TagGiverMakesEveryColliderOfALoadCountInEveryVolumeItIsIn) {
                                {"position", {0, 0.3, 0}},
                                {"components", {{{"type", "BoxCollider"}, {"size", {0.4, 0.2, 0.4}}}}},
                                {"children", {{{"name", "Label"}}}}}});
-  LevelSpec spec;
-  spec.trigersOnStart = 3;
-  spec.volumePaths = {"Truck/BedTrigger", "Truck/Overlap"};
-  spec.truckVolumes = Json::array({Volume("BedTrigger"), Volume("Overlap")});
-  spec.extra.push_back(Load("Cargo", Json::array({Crate("Boxed", Vec3(-0.5f, rest, 0), lid),
+  LevelPlan plan;
+  plan.trigersOnStart = 3;
+  plan.volumePaths = {"Truck/BedTrigger", "Truck/Overlap"};
+  plan.truckVolumes = Json::array({Volume("BedTrigger"), Volume("Overlap")});
+  plan.extra.push_back(Load("Cargo", Json::array({Crate("Boxed", Vec3(-0.5f, rest, 0), lid),
                                                   Crate("Plain", Vec3(0.5f, rest, 0.5f))})));
-  spec.extra.push_back(Load("Stray", Json::array({Crate("Loose", Vec3(0.5f, rest, -0.8f))}), false));
-  Start(spec);
+  plan.extra.push_back(Load("Stray", Json::array({Crate("Loose", Vec3(0.5f, rest, -0.8f))}), false));
+  Start(plan);
   world().Frame(0.25);
   Run(1);
 
@@ -132,10 +132,10 @@ TEST_F(CargoCount, TagGiverMakesEveryColliderOfALoadCountInEveryVolumeItIsIn) {
 }
 
 TEST_F(CargoCount, AnEmptySlotInTheVolumeListIsSkippedWithALogLine) {
-  LevelSpec spec;
-  spec.volumePaths = {"Truck/BedTrigger"};
-  spec.extra.push_back(Load("Cargo", FourCrates()));
-  Json level = Level(spec);
+  LevelPlan plan;
+  plan.volumePaths = {"Truck/BedTrigger"};
+  plan.extra.push_back(Load("Cargo", FourCrates()));
+  Json level = Level(plan);
   level["objects"][2]["components"][0]["TrigerCounter"] = Json::array({nullptr, "Truck/BedTrigger"});
   LoadScene("CargoLevel", level.dump());
   Run(2.5);

@@ -1,5 +1,5 @@
 #pragma once
-// Small level scenes for the cargo and clock rules: the session objects, a truck-like kinematic
+// Small level scenes for the cargo count and the level clock: the session objects, a truck-like kinematic
 // body with a counting volume on its bed, the ground, and loose crates that really fall.
 #include <cstdio>
 #include <fstream>
@@ -70,26 +70,26 @@ inline Json Ground() {
               {"components", {{{"type", "BoxCollider"}, {"size", {40, 1, 40}}}}}};
 }
 
-struct LevelSpec {
+struct LevelPlan {
   float trigersOnStart = 4;
   std::vector<std::string> volumePaths{"Truck/BedTrigger"};
   Json truckVolumes = Json::array({Volume("BedTrigger")});
   Json extra = Json::array();  // loads and anything else
 };
 
-inline Json Level(const LevelSpec& spec) {
+inline Json Level(const LevelPlan& plan) {
   Json paths = Json::array();
-  for (const auto& p : spec.volumePaths) paths.push_back(p);
+  for (const auto& p : plan.volumePaths) paths.push_back(p);
   Json objects = Json::array({
       Json{{"name", "GameSystem"}, {"components", {{{"type", "GameSystem"}}}}},
       Json{{"name", "GameManager"}, {"components", {{{"type", "GameManager"}}}}},
       Json{{"name", "Counter"},
            {"components",
-            {{{"type", "Timer_and_Cargo_Counter"}, {"TrigerCounter", paths}, {"TrigersOnStart", spec.trigersOnStart}}}}},
+            {{{"type", "Timer_and_Cargo_Counter"}, {"TrigerCounter", paths}, {"TrigersOnStart", plan.trigersOnStart}}}}},
       Ground(),
-      Truck(spec.truckVolumes),
+      Truck(plan.truckVolumes),
   });
-  for (const auto& o : spec.extra) objects.push_back(o);
+  for (const auto& o : plan.extra) objects.push_back(o);
   return Json{{"objects", objects}};
 }
 
@@ -107,7 +107,7 @@ inline void KeepRemoteSettings(const Json& values) {
 
 class CargoLevel : public testsupport::WorldFixture {
  protected:
-  void Start(const LevelSpec& spec) { LoadScene("CargoLevel", Level(spec).dump()); }
+  void Start(const LevelPlan& plan) { LoadScene("CargoLevel", Level(plan).dump()); }
   Timer_and_Cargo_Counter* Counter() {
     return world().Find("Counter")->GetComponent<Timer_and_Cargo_Counter>();
   }

@@ -41,8 +41,8 @@ TEST_F(LevelSetup, TheArgumentOneShowsTheFirstLayoutAndAnythingElseTheSecond) {
 
 TEST_F(LevelSetup, OneLoadOfSeveralIsChosenAtRandomAndOnlyItIsCounted) {
   // Loads of one, two and three crates: the count on the bed tells which one is on the truck.
-  const auto spec = [] {
-    LevelSpec s;
+  const auto plan = [] {
+    LevelPlan s;
     Json loads = Json::array();
     Json crates = FourCrates();
     for (int n = 1; n <= 3; ++n) {
@@ -58,7 +58,7 @@ TEST_F(LevelSetup, OneLoadOfSeveralIsChosenAtRandomAndOnlyItIsCounted) {
   std::set<int> chosen;
   for (uint64_t seed = 1; seed <= 40; ++seed) {
     engine::Random::Seed(seed);
-    Start(spec);
+    Start(plan);
     int active = 0;
     for (int n = 1; n <= 3; ++n)
       if (world().Find("Load" + std::to_string(n))->activeSelf()) {
