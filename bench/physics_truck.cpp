@@ -127,6 +127,7 @@ struct RawWorld {
   std::vector<std::unique_ptr<btCollisionObject>> objects;
   std::vector<float> heights;
   btRigidBody* truck = nullptr;
+  std::vector<btRigidBody*> crates;
   btCollisionObject* bedVolume = nullptr;
   btTransform bedOffset;
 
@@ -211,8 +212,13 @@ struct RawWorld {
     auto* compound = Shape<btCompoundShape>();
     float frictionSum = 0;
     int parts = 0;
+    // The layer rules keep the load off the wheel spheres poking up through the bed; plain
+    // Bullet cannot filter parts of one compound, and a standing truck's spheres touch nothing
+    // else, so parts the cargo may not meet are left out here.
+    const int cargoLayer = g.crates.empty() ? -1 : g.crates.front()->object().layer;
     for (Collider* c : t.object().GetComponentsInChildren<Collider>()) {
       if (c->attachedRigidbody() != &t) continue;
+      if (cargoLayer >= 0 && Physics::GetIgnoreLayerCollision(c->object().layer, cargoLayer)) continue;
       const Transform& ct = c->object().transform();
       btTransform world(Bt(ct.rotation()), Bt(ct.TransformPoint(c->center)));
       if (c->isTrigger) {
@@ -268,7 +274,9 @@ struct RawWorld {
     for (const Rigidbody* c : g.crates) {
       auto* box = c->object().GetComponent<BoxCollider>();
       const btTransform pose(Bt(c->rotation()), Bt(c->worldCenterOfMass()));
-      Body(c->mass, Shape<btBoxShape>(Bt(box->size * 0.5f)), pose, c)->setFriction(friction(box));
+      btRigidBody* b = Body(c->mass, Shape<btBoxShape>(Bt(box->size * 0.5f)), pose, c);
+      b->setFriction(friction(box));
+      crates.push_back(b);
     }
   }
 
@@ -294,13 +302,18 @@ void BM_PhysicsStep(benchmark::State& state) {
   std::vector<Behaviour*> hooks;
   for (Behaviour* b : game->world->FindObjectsOfType<Behaviour>())
     if (b->isActiveAndEnabled() && !(b->unusedHooks() & Behaviour::kPhysicsStep)) hooks.push_back(b);
-  double engineSeconds = 0, rawSeconds = 0;
+  double engineSeconds = 0, rawSeconds = 0, hookSeconds = 0;
+  // How restless the load is in each world: cargo that shuffles about on the bed touches more
+  // neighbours and keeps the solver busy, which is where a difference in Bullet's own time shows.
+  double engineSpin = 0, rawSpin = 0, engineAwake = 0, rawAwake = 0;
   int64_t steps = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     Time::inFixedStep = true;
     Time::deltaTime = Time::fixedDeltaTime;
     for (Behaviour* b : hooks) b->OnPhysicsStep();
+    const auto th = Clock::now();
+    hookSeconds += Seconds(th - t0);
     physics.FixedStep();
     Time::inFixedStep = false;
     const auto t1 = Clock::now();
@@ -310,8 +323,22 @@ void BM_PhysicsStep(benchmark::State& state) {
     rawSeconds += Seconds(t2 - t1);
     ++steps;
     state.SetIterationTime(Seconds(t1 - t0));
+    for (const Rigidbody* c : game->crates) {
+      engineSpin += glm::length(c->angularVelocity());
+      engineAwake += c->IsSleeping() ? 0 : 1;
+    }
+    for (const btRigidBody* c : raw.crates) {
+      rawSpin += c->getAngularVelocity().length();
+      rawAwake += c->isActive() ? 1 : 0;
+    }
   }
+  const double samples = static_cast<double>(steps) * static_cast<double>(std::max<size_t>(1, game->crates.size()));
+  state.counters["crate_spin"] = engineSpin / samples;
+  state.counters["raw_crate_spin"] = rawSpin / samples;
+  state.counters["crates_awake"] = engineAwake / static_cast<double>(steps);
+  state.counters["raw_crates_awake"] = rawAwake / static_cast<double>(steps);
   state.counters["engine_us"] = engineSeconds / static_cast<double>(steps) * 1e6;
+  state.counters["hooks_us"] = hookSeconds / static_cast<double>(steps) * 1e6;
   state.counters["raw_us"] = rawSeconds / static_cast<double>(steps) * 1e6;
   state.counters["engine_over_raw"] = engineSeconds / rawSeconds;
   state.counters["crates_in_volume"] = game->inVolume;

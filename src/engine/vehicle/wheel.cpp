@@ -40,10 +40,16 @@ void Wheel::Probe(Rigidbody& body, float dt) {
     contactPoint = hit.point;
     contactNormal = hit.normal;
     groundCollider = hit.collider;
+    // Measured for every wheel before any of them pushes: a wheel that read the body after
+    // another's push would see motion the ground never gave it.
+    contactVelocity = body.GetPointVelocity(contactPoint);
+    if (Rigidbody* other = groundCollider ? groundCollider->attachedRigidbody() : nullptr)
+      contactVelocity -= other->GetPointVelocity(contactPoint);
   } else {
     grounded = false;
     compression = 0;
     groundCollider = nullptr;
+    contactVelocity = Vec3(0);
     load = 0;
   }
 }
@@ -64,13 +70,13 @@ void Wheel::Apply(Rigidbody& body, float driveTorque, float brakeForce, float sp
   // How fast the spring closes, from the body's own motion at the contact: a step-to-step
   // difference would see a wheel touching down as an infinitely fast compression and kick the
   // truck back into the air.
-  Vec3 groundVelocity(0);
-  if (groundCollider)
-    if (Rigidbody* other = groundCollider->attachedRigidbody()) groundVelocity = other->GetPointVelocity(contactPoint);
-  const float compressionSpeed = -glm::dot(body.GetPointVelocity(contactPoint) - groundVelocity, up);
+  const float compressionSpeed = -glm::dot(contactVelocity, up);
   Suspension spring{suspensionLength, springFrequency, dampingRatio};
   load = spring.Force(compression, compressionSpeed, sprungMass, gravity);
-  if (load > 0) body.AddForceAtPosition(contactNormal * load, contactPoint);
+  // Wheel pushes go to the body as this step's impulses rather than as forces: Bullet's friction
+  // rows do not see the turn that off-centre forces give a body within the step, so the load on
+  // the bed slid a little every step on a standing truck and crept across it.
+  if (load > 0) body.AddForceAtPosition(contactNormal * (load * dt), contactPoint, ForceMode::Impulse);
 
   // Heading of the tyre on the ground: the body's forward turned by the steering, laid flat on
   // the contact plane.
@@ -82,15 +88,14 @@ void Wheel::Apply(Rigidbody& body, float driveTorque, float brakeForce, float sp
   heading /= len;
   const Vec3 side = glm::cross(contactNormal, heading);
 
-  const Vec3 v = body.GetPointVelocity(contactPoint);
-  const float vf = glm::dot(v, heading);
-  const float vs = glm::dot(v, side);
+  const float vf = glm::dot(contactVelocity, heading);
+  const float vs = glm::dot(contactVelocity, side);
   Tyre tyre{grip, lateralStiffness};
   const TyreForces f = tyre.Solve(load, vf, vs, driveTorque / radius, brakeForce, massShare, dt, lateralGripScale);
 
   const Vec3 com = body.worldCenterOfMass();
   const Vec3 at = contactPoint + up * (glm::dot(com - contactPoint, up) * std::clamp(rollInfluence, 0.0f, 1.0f));
-  body.AddForceAtPosition(heading * f.longitudinal + side * f.lateral, at);
+  body.AddForceAtPosition((heading * f.longitudinal + side * f.lateral) * dt, at, ForceMode::Impulse);
 
   forwardSlip = f.slipping ? (driveTorque / radius - f.longitudinal) / std::max(1.0f, massShare) : 0.0f;
   sideSlip = vs;

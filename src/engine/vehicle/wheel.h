@@ -37,6 +37,7 @@ class Wheel : public engine::Behaviour {
   Vec3 contactPoint{0, 0, 0};
   Vec3 contactNormal{0, 1, 0};
   Collider* groundCollider = nullptr;
+  Vec3 contactVelocity{0, 0, 0};  // of the body at the contact, against the ground's own motion
   float steerAngle = 0;       // degrees, positive to the right
   float rpm = 0;              // signed, forward positive
   float spinAngle = 0;        // degrees, for drawing
