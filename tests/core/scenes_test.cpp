@@ -26,6 +26,13 @@ VARNOK_COMPONENT(Holder, engine::Behaviour) {
   t.Field("target", &Holder::target).Field("partner", &Holder::partner).Field("numbers", &Holder::numbers).Field("offset", &Holder::offset);
 }
 
+// Keeps its own root across loads as soon as it is created, as data holders do.
+class KeepSelf : public engine::Behaviour {
+ public:
+  void OnCreate() override { object().world().DontDestroyOnLoad(object()); }
+};
+VARNOK_COMPONENT(KeepSelf, engine::Behaviour) {}
+
 // Scenes written to a private asset folder, so tests do not depend on the game's own scenes.
 class ScenesTest : public testsupport::WorldFixture {
  protected:
@@ -41,6 +48,11 @@ class ScenesTest : public testsupport::WorldFixture {
     std::string big = R"({"objects": [)";
     for (int i = 0; i < 2000; ++i) big += std::string(i ? "," : "") + R"({"name": "O)" + std::to_string(i) + R"("})";
     Write("scenes/Big.json", big + "]}");
+    fs::create_directories(assets_ + "/resources");
+    Write("resources/Catalogue.json", R"({"name": "Catalogue", "components": [{"type": "Holder", "numbers": [3, 4]}]})");
+    Write("scenes/Keepers.json", R"({"objects": [{"name": "K1", "components": [{"type": "KeepSelf"}]},
+                                     {"name": "K2", "components": [{"type": "KeepSelf"}]},
+                                     {"name": "Plain", "components": [{"type": "Holder"}]}]})");
     Write("prefabs/Pair.json", R"({"name": "Pair", "components": [{"type": "Holder", "target": "Right", "partner": "Right", "numbers": [1, 2]}],
                                    "children": [{"name": "Right", "components": [{"type": "Holder", "target": "."}]}]})");
     config_ = world().config();
@@ -78,6 +90,33 @@ TEST_F(ScenesTest, KeptObjectsSurviveALoad) {
   world().RunFrames(1);
   EXPECT_NE(world().Find("Keeper"), nullptr);
   EXPECT_EQ(world().Find("Local"), nullptr);
+}
+
+TEST_F(ScenesTest, RootsThatKeepThemselvesWhileCreatedDoNotHideTheirNeighbours) {
+  ASSERT_TRUE(world().LoadSceneNow("Keepers"));
+  world().RunFrames(1);
+  for (const char* name : {"K1", "K2", "Plain"}) {
+    SCOPED_TRACE(name);
+    engine::Object* o = world().Find(name);
+    ASSERT_NE(o, nullptr);
+    EXPECT_TRUE(o->components().front()->isActiveAndEnabled()) << "every root of the scene is created";
+  }
+  world().LoadScene("First");
+  world().RunFrames(1);
+  EXPECT_NE(world().Find("K1"), nullptr);
+  EXPECT_NE(world().Find("K2"), nullptr);
+  EXPECT_EQ(world().Find("Plain"), nullptr);
+}
+
+TEST_F(ScenesTest, AResourceIsLoadedByNameAndKeptAcrossLoads) {
+  ASSERT_TRUE(world().LoadSceneNow("First"));
+  engine::Object* c = world().LoadResource("Catalogue");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->GetComponent<Holder>()->numbers, (std::vector<int>{3, 4}));
+  world().LoadScene("Second");
+  world().RunFrames(1);
+  EXPECT_EQ(world().Find("Catalogue"), c);
+  EXPECT_EQ(world().LoadResource("Nothing"), nullptr);
 }
 
 TEST_F(ScenesTest, ABackgroundLoadReportsRisingProgressAndSwitchesByItself) {

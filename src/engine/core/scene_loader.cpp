@@ -19,17 +19,22 @@ std::unordered_map<std::string, Json>& PrefabCache() {
 
 }  // namespace
 
-const Json* LoadPrefabDocument(const std::string& name, std::string& error) {
+const Json* LoadObjectDocument(const std::string& folder, const std::string& name, std::string& error) {
   auto& cache = PrefabCache();
-  if (auto it = cache.find(name); it != cache.end()) return &it->second;
+  const std::string file = folder + "/" + name + ".json";
+  if (auto it = cache.find(file); it != cache.end()) return &it->second;
   std::string text;
-  if (!Assets::ReadText("prefabs/" + name + ".json", text, &error)) return nullptr;
+  if (!Assets::ReadText(file, text, &error)) return nullptr;
   Json doc = Json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) {
-    error = "prefabs/" + name + ".json is not a JSON object";
+    error = file + " is not a JSON object";
     return nullptr;
   }
-  return &cache.emplace(name, std::move(doc)).first->second;
+  return &cache.emplace(file, std::move(doc)).first->second;
+}
+
+const Json* LoadPrefabDocument(const std::string& name, std::string& error) {
+  return LoadObjectDocument("prefabs", name, error);
 }
 
 struct SceneLoader::Impl {
@@ -114,9 +119,11 @@ struct SceneLoader::Impl {
   size_t Count(const Json& desc, int depth, std::string& error) {
     if (!desc.is_object()) return 1;
     size_t n = 1;
-    if (desc.contains("prefab") && desc["prefab"].is_string() && depth < kMaxPrefabDepth) {
-      if (const Json* p = LoadPrefabDocument(desc["prefab"].get<std::string>(), error)) n = Count(*p, depth + 1, error);
-    }
+    for (const char* key : {"prefab", "resource"})
+      if (desc.contains(key) && desc[key].is_string() && depth < kMaxPrefabDepth) {
+        if (const Json* p = LoadObjectDocument(std::string(key) + "s", desc[key].get<std::string>(), error))
+          n = Count(*p, depth + 1, error);
+      }
     if (auto it = desc.find("children"); it != desc.end() && it->is_array())
       for (const auto& c : *it) n += Count(c, depth, error);
     return n;
@@ -216,7 +223,7 @@ bool ApplyObjectKeys(Object& o, const Json& desc, std::string& err) {
 
 bool IsObjectKey(const std::string& k) {
   static const char* keys[] = {"name", "tag", "layer", "position", "rotation", "scale", "active", "components",
-                               "children", "prefab", "overrides", "id", "comment"};
+                               "children", "prefab", "resource", "overrides", "id", "comment"};
   for (const char* key : keys)
     if (k == key) return true;
   return false;
@@ -245,12 +252,14 @@ bool SceneLoader::CreateSome(size_t budget) {
 
     const Json* body = &desc;  // the desc whose components and children make the object
     size_t scope = p.scope;
-    if (auto pit = desc.find("prefab"); pit != desc.end()) {
-      if (!pit->is_string()) { error_ = where + ": \"prefab\" must be a prefab name"; return false; }
+    const char* templateKey = desc.contains("prefab") ? "prefab" : desc.contains("resource") ? "resource" : nullptr;
+    if (templateKey) {
+      const Json& name = desc[templateKey];
+      if (!name.is_string()) { error_ = where + ": \"" + templateKey + "\" must be a name"; return false; }
       if (p.prefabDepth >= kMaxPrefabDepth) { error_ = where + ": prefabs nest too deep (a prefab that contains itself?)"; return false; }
       std::string perr;
-      body = LoadPrefabDocument(pit->get<std::string>(), perr);
-      if (!body) { error_ = where + ": prefab \"" + pit->get<std::string>() + "\": " + perr; return false; }
+      body = LoadObjectDocument(std::string(templateKey) + "s", name.get<std::string>(), perr);
+      if (!body) { error_ = where + ": " + templateKey + " \"" + name.get<std::string>() + "\": " + perr; return false; }
     }
 
     Object* o = m.world.MakeObject(body->value("name", desc.value("name", std::string("Object"))), p.parentObj, m.target);
@@ -259,7 +268,7 @@ bool SceneLoader::CreateSome(size_t budget) {
     if (body != &desc) {
       scope = m.scopes.size();
       m.scopes.push_back({o});
-      if (!ApplyObjectKeys(*o, *body, err)) { error_ = where + " (prefab " + desc["prefab"].get<std::string>() + "): " + err; return false; }
+      if (!ApplyObjectKeys(*o, *body, err)) { error_ = where + " (" + templateKey + " " + desc[templateKey].get<std::string>() + "): " + err; return false; }
     }
     if (!ApplyObjectKeys(*o, desc, err)) { error_ = where + " \"" + o->name() + "\": " + err; return false; }
 

@@ -219,9 +219,14 @@ void World::UpdateLive(Component& c) {
 }
 
 void World::Refresh(Object& o) {
-  // Index loops: a hook may add components or children while we walk.
+  // Index loop: a hook may add components while we walk.
   for (size_t i = 0; i < o.components_.size(); ++i) UpdateLive(*o.components_[i]);
-  for (size_t i = 0; i < o.children_.size(); ++i) Refresh(*o.children_[i]);
+  // A hook may also move children away (or keep one across loads): walk a copy, so none is skipped.
+  if (o.children_.empty()) return;
+  std::vector<Object*> children;
+  children.reserve(o.children_.size());
+  for (auto& c : o.children_) children.push_back(c.get());
+  for (Object* c : children) Refresh(*c);
 }
 
 void World::OnComponentAttached(Component& c) { UpdateLive(c); }
@@ -672,7 +677,11 @@ void World::SwitchTo(std::unique_ptr<Scene> next) {
   FlushDestroyed();
   active_ = std::move(next);
   active_->live_ = true;
-  for (size_t i = 0; i < active_->roots_.size(); ++i) Refresh(*active_->roots_[i]);
+  // A creation hook may keep its root across loads, which takes it out of this list: walk a copy.
+  std::vector<Object*> roots;
+  roots.reserve(active_->roots_.size());
+  for (auto& r : active_->roots_) roots.push_back(r.get());
+  for (Object* r : roots) Refresh(*r);
   for (auto& s : systems_) s->SceneSwitched(*active_);
 }
 
@@ -843,18 +852,26 @@ Object* World::Instantiate(const Object& original, const Vec3& position, const Q
   return o;
 }
 
-Object* World::InstantiatePrefab(std::string_view name, Object* parent) {
+Object* World::InstantiateTemplate(const char* key, std::string_view name, Object* parent) {
   Scene& scene = parent ? *parent->scene() : *active_;
-  SceneLoader loader(*this, "prefabs/" + std::string(name) + ".json", scene, parent);
-  Json doc = {{"objects", Json::array({Json{{"prefab", std::string(name)}}})}};
+  SceneLoader loader(*this, std::string(key) + "s/" + std::string(name) + ".json", scene, parent);
+  Json doc = {{"objects", Json::array({Json{{key, std::string(name)}}})}};
   if (!loader.Use(doc) || !loader.Finish() || loader.createdRoots().empty()) {
-    Log::Write("InstantiatePrefab " + std::string(name) + ": " + loader.error());
+    Log::Write("Instantiate " + std::string(key) + " " + std::string(name) + ": " + loader.error());
     loader.Abandon();
     return nullptr;
   }
   Object* root = loader.createdRoots().front();
   Refresh(*root);
   return root;
+}
+
+Object* World::InstantiatePrefab(std::string_view name, Object* parent) { return InstantiateTemplate("prefab", name, parent); }
+
+Object* World::LoadResource(std::string_view name, bool keepAcrossLoads) {
+  Object* o = InstantiateTemplate("resource", name, nullptr);
+  if (o && keepAcrossLoads) DontDestroyOnLoad(*o);
+  return o;
 }
 
 Object* World::Find(std::string_view path) const {

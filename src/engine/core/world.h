@@ -89,6 +89,9 @@ class World {
   Object* Instantiate(const Object& original, const Vec3& position, const Quat& rotation);
   // Instantiates a prefab from assets/prefabs/NAME.json; nullptr with a log line on failure.
   Object* InstantiatePrefab(std::string_view name, Object* parent = nullptr);
+  // Makes the object of assets/resources/NAME.json (laid out like a prefab), kept across scene
+  // loads when asked: data objects such as the level catalogue live this way.
+  Object* LoadResource(std::string_view name, bool keepAcrossLoads = true);
   void Destroy(Object* object, float delaySeconds = 0);
   void Destroy(Component* component);
   // "Root/Child/Name" over every loaded scene, kept objects included.
@@ -152,6 +155,7 @@ class World {
   void RunDue();
   void ResumeRoutines(bool fixedStep);
   bool QueueLoad(std::string name, std::shared_ptr<AsyncOperation> op);
+  Object* InstantiateTemplate(const char* key, std::string_view name, Object* parent);
   struct PendingLoad;
   bool BeginLoad(PendingLoad& p);
   void SwitchTo(std::unique_ptr<Scene> next);
