@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "game/core/game_system.h"
+#include "game/levels/level_session.h"
 #include "engine/core/object.h"
 #include "game/services/runtime_helpers.h"
 #include "game/services/save_data.h"
@@ -26,29 +27,9 @@ int32_t TruncateToInt(float v) {
 
 }  // namespace
 
-// Interim: the level catalogue's class-level fields are read through the statics registry until
-// its header is in the tree; until they are registered the events carry level 0 and no name.
-static const engine::StaticFieldInfo* LevelField(const char* name) {
-  const auto* field = engine::Statics::Find("LevelManager_GS", name);
-  static bool reported = false;
-  if (!field && !reported) {
-    reported = true;
-    engine::Log::Write(std::string("analytics: LevelManager_GS.") + name + " is not registered; events carry no level");
-  }
-  return field;
-}
+int AnalyticsEvents::LevelNum() { return LevelManager_GS::LevelManager_LevelNum; }
 
-int AnalyticsEvents::LevelNum() {
-  const auto* field = LevelField("LevelManager_LevelNum");
-  const engine::Json v = field ? field->get() : engine::Json();
-  return v.is_number_integer() ? v.get<int>() : 0;
-}
-
-Analytics::Value AnalyticsEvents::LevelName() {
-  const auto* field = LevelField("LevelManager_LevelNameToLoad");
-  const engine::Json v = field ? field->get() : engine::Json();
-  return v.is_string() ? Analytics::Value(v.get<std::string>()) : Analytics::Value();
-}
+Analytics::Value AnalyticsEvents::LevelName() { return Analytics::Value(LevelManager_GS::LevelManager_LevelNameToLoad); }
 
 std::string AnalyticsEvents::Version() { return engine::Application::version(); }
 
