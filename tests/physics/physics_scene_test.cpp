@@ -379,6 +379,27 @@ TEST_F(PhysicsScene, RaycastsOfEveryShapeHitWhereTheShapeIs) {
   EXPECT_NEAR(hit.distance, 7.5f, 0.05f) << "a ball of radius 0.5 stops on top of the capsule";
 }
 
+// Wheels stand on wide floors: a ray onto a big box has to find its top to the millimetre,
+// wherever along the floor it lands and however long the ray is.
+TEST_F(PhysicsScene, RaysOntoALargeBoxFloorHitItsTopFace) {
+  Object* floor = Box("Floor", Vec3(0, -5, 0), Vec3(400, 10, 400), 0);
+  floor->transform().localRotation = math::FromEuler(Vec3(0, 30, 0));
+  struct Ray {
+    float x, z, from, length;
+  };
+  for (const Ray& r : {Ray{0, 0, 1, 2}, Ray{37, -61, 0.7f, 1}, Ray{-88, 12, 5, 20}, Ray{60, 60, 50, 100}, Ray{150, -20, 2, 4}, Ray{-120, 140, 1, 2}}) {
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vec3(r.x, r.from, r.z), Vec3(0, -1, 0), r.length, LayerMask::kEverything, hit))
+        << r.x << "," << r.z;
+    EXPECT_NEAR(hit.point.y, 0, 0.002f) << r.x << "," << r.z;
+    EXPECT_NEAR(hit.distance, r.from, 0.002f) << r.x << "," << r.z;
+    EXPECT_NEAR(hit.normal.y, 1, 1e-3f);
+    std::vector<RaycastHit> all;
+    ASSERT_EQ(Physics::RaycastAll(Vec3(r.x, r.from, r.z), Vec3(0, -1, 0), r.length, LayerMask::kEverything, all), 1);
+    EXPECT_NEAR(all[0].point.y, 0, 0.002f) << r.x << "," << r.z;
+  }
+}
+
 TEST_F(PhysicsScene, BoxLandsOnAHeightFieldAtItsSampledHeight) {
   Object* land = world().CreateObject("Land");
   land->transform().localPosition = Vec3(-20, -5, -20);

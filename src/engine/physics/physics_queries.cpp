@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/physics/physics_internal.h"
@@ -36,6 +38,10 @@ struct QueryFilter {
   }
 };
 
+// Bullet's default ray test against convex shapes stops short of large boxes by centimetres (a
+// wheel on a wide floor would sink or float); the GJK cast finds the face itself.
+constexpr unsigned kExactConvexRays = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+
 void FillHit(RaycastHit& hit, ColliderState& s, const btVector3& point, const btVector3& normal, float distance) {
   hit.point = FromBt(point);
   hit.normal = FromBt(normal.fuzzyZero() ? btVector3(0, 1, 0) : normal.normalized());
@@ -48,7 +54,7 @@ struct ClosestRay : btCollisionWorld::RayResultCallback {
   QueryFilter filter;
   ColliderState* best = nullptr;
   btVector3 normal{0, 1, 0};
-  explicit ClosestRay(QueryFilter f) : filter(f) {}
+  explicit ClosestRay(QueryFilter f) : filter(f) { m_flags |= kExactConvexRays; }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return filter.Object(static_cast<const btCollisionObject*>(proxy->m_clientObject));
   }
@@ -71,7 +77,7 @@ struct AllRays : btCollisionWorld::RayResultCallback {
     btVector3 normal;
   };
   std::vector<Hit> hits;
-  explicit AllRays(QueryFilter f) : filter(f) {}
+  explicit AllRays(QueryFilter f) : filter(f) { m_flags |= kExactConvexRays; }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return filter.Object(static_cast<const btCollisionObject*>(proxy->m_clientObject));
   }
