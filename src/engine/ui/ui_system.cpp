@@ -109,9 +109,14 @@ void UiSystem::ComponentActiveChanged(Component& c, bool live) {
   track(dynamic_cast<Slider*>(&c), sliders_);
   track(dynamic_cast<Scrollbar*>(&c), scrollbars_);
   if (dynamic_cast<Text*>(&c)) liveTexts_ += live ? 1 : -1;
+  if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+    if (!live) std::erase(guiHooks_, b);
+    else if (!(b->unusedHooks() & Behaviour::kGui)) guiHooks_.push_back(b);
+  }
 }
 
 void UiSystem::ComponentDestroyed(Component& c) {
+  if (auto* b = dynamic_cast<Behaviour*>(&c)) std::erase(guiHooks_, b);
   for (PointerEventDispatcher* d : PointerEventDispatcher::all()) d->RemoveListenersOf(&c);
 }
 
@@ -479,6 +484,10 @@ void UiSystem::Render() {
   if (!world_.headless() || liveTexts_ > 0 || ::engine::ui::Gui::textWanted()) FontAtlas::EnsureFull();
   else FontAtlas::EnsureBuilt();
   FontAtlas::RebuildIfNeeded();
+  // Headless, with no canvas and no GUI hook left, nothing can draw: a long headless run need not
+  // pay for an immediate-mode frame every frame.
+  std::erase_if(guiHooks_, [](const Behaviour* b) { return (b->unusedHooks() & Behaviour::kGui) != 0; });
+  if (world_.headless() && canvases_.empty() && guiHooks_.empty()) return;
 
   ImGuiIO& io = ImGui::GetIO();
   io.DisplaySize = ImVec2(static_cast<float>(std::max(1, Screen::width)), static_cast<float>(std::max(1, Screen::height)));

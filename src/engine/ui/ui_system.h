@@ -115,6 +115,8 @@ class UiSystem : public System {
   uint64_t selected_ = 0;
   uint64_t hovered_ = 0;  // the selectable under the mouse
   int liveTexts_ = 0;
+  // Behaviours whose OnGui may still draw: a base hook marks itself unused on its first call.
+  std::vector<Behaviour*> guiHooks_;
   bool frameOpen_ = false;
   // Navigation repeat.
   int lastMove_ = -1;
