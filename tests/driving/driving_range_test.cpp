@@ -14,6 +14,7 @@
 #include "game/vehicle/touch_controls.h"
 #include "game/vehicle/truck_sound.h"
 #include "outside/haptics.h"
+#include "game/core/cargo_counter.h"
 #include "support/world_fixture.h"
 
 namespace {
@@ -32,18 +33,6 @@ class ContactLog : public engine::Behaviour {
 };
 VARNOK_COMPONENT(ContactLog, engine::Behaviour) {}
 
-// Keeps the number of cargo colliders inside the trigger volume it sits on.
-class CargoTally : public engine::Behaviour {
- public:
-  int inside = 0;
-  void OnTriggerEnter(engine::Collider& other) override {
-    if (other.object().CompareTag("PlayerPrefToDisable")) ++inside;
-  }
-  void OnTriggerLeave(engine::Collider& other) override {
-    if (other.object().CompareTag("PlayerPrefToDisable")) --inside;
-  }
-};
-VARNOK_COMPONENT(CargoTally, engine::Behaviour) {}
 
 // The driving range, headless on the virtual clock, with the gearbox options as stored.
 class DrivingRange : public testsupport::WorldFixture {
@@ -68,7 +57,12 @@ class DrivingRange : public testsupport::WorldFixture {
     for (const auto& crate : world().Find("Cargo")->children())
       crate->transform().SetPosition(crate->transform().position() + d);
   }
-  CargoTally* TallyOnBed() { return world().Find("Truck/BedTrigger")->AddComponent<CargoTally>(); }
+  // The game's own counting volume on the truck's bed.
+  TrigerCounter* CounterOnBed() {
+    TrigerCounter* c = world().Find("Truck/BedTrigger")->GetComponent<TrigerCounter>();
+    EXPECT_NE(c, nullptr) << "every truck's bed trigger counts its cargo";
+    return c;
+  }
 
   void Run(float seconds, const std::function<void()>& each = {}) {
     const int frames = static_cast<int>(seconds * 60.0f + 0.5f);
@@ -181,7 +175,9 @@ TEST_F(DrivingRange, TheReverseButtonAtSpeedSelectsReverseAtTheNextStepWithoutNe
   const int64_t pressedAt = Steps();
   while (Steps() == pressedAt) {
     world().Frame();
-    if (Steps() == pressedAt) ASSERT_NE(drivetrain->currentGear(), Gearbox::kNeutral);
+    if (Steps() == pressedAt) {
+      ASSERT_NE(drivetrain->currentGear(), Gearbox::kNeutral);
+    }
   }
   EXPECT_EQ(drivetrain->currentGear(), Gearbox::kReverse);
   EXPECT_FALSE(drivetrain->shifting());
@@ -240,9 +236,10 @@ TEST_F(DrivingRange, DrivingIntoTheWallAtSpeedGivesTheCrashSoundAndOnePulse) {
 
 TEST_F(DrivingRange, TheBedTriggerCountsTheTenPiecesAndKeepsThemThroughGentleDriving) {
   Load(1, 1);
-  CargoTally* bed = TallyOnBed();
+  TrigerCounter* bed = CounterOnBed();
+  ASSERT_NE(bed, nullptr);
   Run(1);
-  EXPECT_EQ(bed->inside, 10);
+  EXPECT_EQ(bed->TrigerCount, 10);
   // Pull away, cruise with a slow bend, and stop again, the way a careful driver would.
   GameSystem::TouchThrottleGS = 0.4f;
   GameSystem::Sensitivity = 0.5f;
@@ -255,23 +252,24 @@ TEST_F(DrivingRange, TheBedTriggerCountsTheTenPiecesAndKeepsThemThroughGentleDri
   ASSERT_TRUE(RunUntil([&] { return controller->speedKmh() < 0.5f; }, 10));
   EXPECT_GT(glm::length(truck->transform().position()), 20.0f) << "it did go somewhere";
   Run(1);
-  EXPECT_EQ(bed->inside, 10);
+  EXPECT_EQ(bed->TrigerCount, 10);
 }
 
 TEST_F(DrivingRange, DrivingHardIntoTheRampThrowsCargoOff) {
   Load(1, 1);
-  CargoTally* bed = TallyOnBed();
+  TrigerCounter* bed = CounterOnBed();
+  ASSERT_NE(bed, nullptr);
   // Lined up so that the left wheels take the ramp and the right ones miss it.
   MoveLoadedTruckBy(Vec3(-36.3f, 0, -60));
   Run(1);
-  ASSERT_EQ(bed->inside, 10);
+  ASSERT_EQ(bed->TrigerCount, 10);
   GameSystem::TouchThrottleGS = 1;
   float atRamp = 0;
   Run(14, [&] {
     if (atRamp == 0 && truck->transform().position().z > 52) atRamp = controller->speedKmh();
   });
   EXPECT_GT(atRamp, 45) << "hard means fast";
-  EXPECT_LT(bed->inside, 10);
+  EXPECT_LT(bed->TrigerCount, 10);
 }
 
 }  // namespace
