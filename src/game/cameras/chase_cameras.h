@@ -1,0 +1,37 @@
+#pragma once
+// The two chase cameras of a level. Both run in the late tick, after the truck has moved, and follow
+// the truck where it is drawn this frame, so an interpolated truck does not judder in view.
+#include "engine/core/behaviour.h"
+
+// Trails behind the direction the truck is actually moving (also when it slides or reverses), and
+// keeps its heading while the truck stands or creeps.
+class CamSmoothFollow : public engine::Behaviour {
+ public:
+  engine::Object* target = nullptr;
+  float distance = 10;
+  float height = 5;
+  float targetHeightRatio = 0.5f;
+  float heightDamping = 2;
+  float rotationDamping = 3;
+  bool followVelocity = true;
+  float velocityDamping = 5;
+
+  engine::Vec3 lastPos{0, 0, 0};
+  engine::Vec3 currentVelocity{0, 0, 0};
+  float wantedRotationAngle = 0;
+  bool reset = true;
+
+  void OnLateTick() override;
+};
+
+// Trails behind the truck's heading.
+class SmoothFollowCS : public engine::Behaviour {
+ public:
+  engine::Object* target = nullptr;
+  float distance = 10;
+  float height = 5;
+  float heightDamping = 2;
+  float rotationDamping = 3;
+
+  void OnLateTick() override;
+};
