@@ -1,0 +1,192 @@
+// The text table: look-ups in the stored language, what stands in when a language or an entry is
+// missing, the shipped texts themselves, and the glyphs the font atlas must hold for them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/ui/font_atlas.h"
+#include "game/localization/text_library.h"
+#include "game/services/save_data.h"
+#include "support/world_fixture.h"
+
+namespace {
+
+class TextLibraryTest : public testsupport::WorldFixture {
+ protected:
+  static std::string In(std::string_view code, std::string_view id) {
+    SaveDataCore::SetString(SaveKeys::kLanguageName, code);
+    return TextLibrary::Instance().Text(id);
+  }
+};
+
+bool Carries(std::string_view code) { return code == "en" || code == "zh" || code == "ru" || code == "uk"; }
+
+TEST_F(TextLibraryTest, TextGivesTheEntryInTheStoredLanguage) {
+  struct Case {
+    const char* code;
+    const char* id;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"en", "74_1", "YOU CAN EARN "},  // the caller appends the profit straight after the blank
+      {"ru", "74_1", "МОЖЕТЕ ЗАРАБОТАТЬ "},
+      {"zh", "74_1", "你可以赚 "},
+      {"uk", "71_1", "НЕОБХІДНО "},
+      {"en", "75", "₵"}, {"zh", "75", "₵"}, {"ru", "75", "₵"}, {"uk", "75", "₵"},
+      {"en", "12", "English"}, {"zh", "12", "中文"}, {"ru", "12", "Русский"}, {"uk", "12", "Українська"},
+      {"zh", "Version", "版"}, {"ru", "Version", "ВЕРСИЯ"}, {"uk", "Version", "ВЕРСІЯ"},
+      {"ru", "18_2", "ПРОЙДЕН"}, {"uk", "18_2", "ПРОЙДЕНО"}, {"zh", "49", "帮助"},
+      {"en", "17", "BUTTONS"}, {"en", "57", "BUTTONS"}, {"en", "58", "BUTTONS"}, {"en", "99", "BUTTONS"},
+      {"en", "51", " ''You can change the control type in settings'' "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(In(c.code, c.id), c.text) << c.code << c.id;
+}
+
+TEST_F(TextLibraryTest, ALanguageChangeShowsInTheNextCallWithoutAnyReset) {
+  TextLibrary& library = TextLibrary::Instance();
+  EXPECT_EQ(In("en", "1"), "PLAY");
+  EXPECT_EQ(In("ru", "1"), "ИГРАТЬ");
+  EXPECT_EQ(In("uk", "1"), "ГРАТИ");
+  EXPECT_EQ(&TextLibrary::Instance(), &library);
+}
+
+TEST_F(TextLibraryTest, LanguagesWithoutTextsGiveTheEmptyTextForEveryEntry) {
+  ASSERT_FALSE(TextLibrary::Ids().empty());
+  for (std::string_view code : TextLibrary::kLanguageCodes) {
+    if (Carries(code)) continue;
+    for (const std::string& id : TextLibrary::Ids()) EXPECT_EQ(In(code, id), "") << code << id;
+  }
+}
+
+TEST_F(TextLibraryTest, AnUnknownLanguageFallsBackToEnglishAndAnUnknownEntryToTheEmptyText) {
+  EXPECT_EQ(TextLibrary::Instance().Text("4"), "SELECT") << "\"LanguageName\" never written";
+  struct Case {
+    const char* code;
+    const char* id;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"", "78", "YOUR COINS"},   {"xx", "78", "YOUR COINS"}, {"EN", "1", "PLAY"},
+      {"en", "38", ""},           {"ru", "nope", ""},         {"xx", "38", ""},
+      {"en", "", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(In(c.code, c.id), c.text) << "\"" << c.code << "\" \"" << c.id << "\"";
+  EXPECT_TRUE(engine::Log::Contains("text library: no text \"en38\""));
+}
+
+TEST_F(TextLibraryTest, NamesOfCodeAndIdResolveLikeTheirParts) {
+  ASSERT_NE(TextLibrary::Find("en74_1"), nullptr);
+  EXPECT_EQ(*TextLibrary::Find("en74_1"), "YOU CAN EARN ");
+  EXPECT_EQ(TextLibrary::Find("uk74_2"), TextLibrary::Find("uk", "74_2"));
+  EXPECT_EQ(*TextLibrary::Find("zhTitle"), "Varnok");
+  EXPECT_EQ(TextLibrary::Find("ar1"), TextLibrary::Find("ar", "1"));
+  EXPECT_EQ(*TextLibrary::Find("ar1"), "");
+  EXPECT_EQ(TextLibrary::Find("xx1"), nullptr);
+  EXPECT_EQ(TextLibrary::Find("en"), nullptr);
+  EXPECT_EQ(TextLibrary::Find("en", "100"), nullptr);
+}
+
+// Every entry the game has, in table order, with its English text exactly as the screens need it.
+TEST_F(TextLibraryTest, TheShippedTableHoldsEveryEntryWithTextsInEnglishChineseRussianAndUkrainian) {
+  const std::pair<const char*, std::string> english[] = {
+      {"Title", "Varnok"}, {"Version", "VERSION"}, {"1", "PLAY"}, {"2", "EXIT"}, {"3", "SELECT TRUCK"},
+      {"4", "SELECT"}, {"5", "Difficulty"}, {"6", "EASY"}, {"7", "HARD"}, {"8", "SELECT LEVEL"},
+      {"9", "SETTINGS"}, {"10", "Language"}, {"11", "Control"}, {"12", "English"}, {"13", "Steering Wheel"},
+      {"14", "Tilt"}, {"15", "AutoGearbox"}, {"16", "AutoRevers"}, {"17", "BUTTONS"}, {"18_1", "LEVEL"},
+      {"18_2", "COMPLETED"}, {"19", "ALL CARGO LOST"}, {"20", "TIME IS OVER"}, {"21", "RESUME"},
+      {"22", "RESTART"}, {"23", "SETTING"}, {"24", "Done"}, {"25", "NEXT"}, {"26", "LEVEL FAILED"},
+      {"27", "Loading"}, {"28", "Graphics"}, {"29", "MUSIC"}, {"30", "SHADOW QUALITY"}, {"31", "AUTO"},
+      {"32", "HIGH"}, {"33", "OFF"}, {"34", "SHADOW DISTANCE"}, {"35", "FRAME RATE LIMIT"},
+      {"36", "TEXTURE QUALITY"}, {"37", "SOUND EFFECTS"}, {"39", "LOCKED"}, {"40", "MORE GAMES"},
+      {"41", "NEW CAR UNLOCKED"}, {"42", "UNLOCK TRUCK"}, {"43", "UNLOCK LEVELS"}, {"49", "Tips:"},
+      {"51", " ''You can change the control type in settings'' "},
+      {"52", " ''You can turn off the music in settings'' "},
+      {"53", " ''Turn on manual gearbox in settings to have better car control'' "},
+      {"54", " ''Deliver the cargo to the next point for the limited time and don't lose it'' "},
+      {"55", " ''If the road is blocked or damaged you can find another way'' "},
+      {"56", " ''Avoid collision with obstacles to avoid losing cargo'' "},
+      {"57", "BUTTONS"}, {"58", "BUTTONS"}, {"60", "SENSITIVITY"}, {"61", "TREE DISTANCE"},
+      {"62", "YOU CAN CHANGE DIFFICULTY LATER IN SETTING"}, {"63", "Your rank"}, {"64", "Your best time"},
+      {"65", "Your current time"}, {"66", "Loading leaderboard"}, {"67", "NO INTERNET"},
+      {"68", "LEADERBOARDS"}, {"69", "DAY / NIGHT MODE"}, {"71_1", "YOU NEED"},
+      {"71_2", "TO UNLOCK THIS CAR"}, {"72", "KM/H"}, {"73", "CONTINUE"}, {"74_1", "YOU CAN EARN "},
+      {"74_2", "PER MISSION"}, {"75", "₵"}, {"76", "Watch video ads to get"}, {"77", "Your mission reward"},
+      {"78", "YOUR COINS"}, {"99", "BUTTONS"},
+  };
+  const auto& ids = TextLibrary::Ids();
+  ASSERT_EQ(ids.size(), std::size(english));
+  for (size_t i = 0; i < ids.size(); ++i) {
+    EXPECT_EQ(ids[i], english[i].first) << "entry " << i;
+    EXPECT_EQ(*TextLibrary::Find("en", english[i].first), english[i].second) << english[i].first;
+    for (std::string_view code : TextLibrary::kLanguageCodes) {
+      const std::string* text = TextLibrary::Find(code, ids[i]);
+      ASSERT_NE(text, nullptr) << code << ids[i];
+      EXPECT_EQ(text->empty(), !Carries(code)) << code << ids[i];
+    }
+  }
+  EXPECT_FALSE(engine::Log::Contains("text library:")) << "the shipped table reads cleanly";
+}
+
+TEST_F(TextLibraryTest, EveryTipIsFramedByABlankAndTwoApostrophesInEveryLanguageThatHasIt) {
+  for (const char* id : {"51", "52", "53", "54", "55", "56"}) {
+    for (const char* code : {"en", "zh", "ru", "uk"}) {
+      const std::string& tip = *TextLibrary::Find(code, id);
+      ASSERT_GT(tip.size(), 6u) << code << id;
+      EXPECT_EQ(tip.substr(0, 3), " ''") << code << id;
+      EXPECT_EQ(tip.substr(tip.size() - 3), "'' ") << code << id;
+    }
+  }
+}
+
+TEST_F(TextLibraryTest, ADamagedTableKeepsItsWholeEntriesAndReadsTheRestAsEmpty) {
+  const std::string root = testsupport::MakeTempDir("varnok-texts");
+  std::ofstream(std::filesystem::path(root) / "texts.json")
+      << R"({"entries": [
+           {"id": "1", "en": "PLAY", "zh": "开始", "ru": 7},
+           {"en": "no id"},
+           {"id": "1", "en": "SECOND"},
+           {"id": "2", "en": "EXIT"}]})";
+  const std::string shipped = engine::Assets::Root();
+  engine::Assets::SetRoot(root);
+  TextLibrary::ResetStatics();
+  EXPECT_EQ(In("en", "1"), "PLAY") << "the first of two entries with one id stands";
+  EXPECT_EQ(In("zh", "1"), "开始");
+  EXPECT_EQ(In("ru", "1"), "") << "a text of the wrong kind";
+  EXPECT_EQ(In("uk", "2"), "") << "a missing text";
+  EXPECT_EQ(In("en", "2"), "EXIT");
+  EXPECT_EQ(TextLibrary::Ids(), (std::vector<std::string>{"1", "2"}));
+  EXPECT_TRUE(engine::Log::Contains("texts.json entry \"1\" has no \"ru\" text"));
+  EXPECT_TRUE(engine::Log::Contains("texts.json entry 2 has no id"));
+  EXPECT_TRUE(engine::Log::Contains("holds the entry \"1\" twice"));
+
+  std::ofstream(std::filesystem::path(root) / "texts.json", std::ios::trunc) << "{\"entries\": [";
+  TextLibrary::ResetStatics();
+  EXPECT_EQ(In("en", "1"), "") << "an unreadable table leaves every text empty";
+  EXPECT_TRUE(engine::Log::Contains("every text is empty"));
+
+  engine::Assets::SetRoot(shipped);
+  TextLibrary::ResetStatics();
+  std::filesystem::remove_all(root);
+}
+
+// Captions are drawn from one atlas baked at start; a character of the table it lacks would show
+// as a box, so the atlas is built from the table's own file.
+TEST_F(TextLibraryTest, TheFontAtlasHoldsEveryCharacterOfEveryText) {
+  ASSERT_TRUE(engine::ui::FontAtlas::EnsureFull()) << "the shipped fonts.json must build";
+  for (const std::string& id : TextLibrary::Ids()) {
+    for (std::string_view code : TextLibrary::kLanguageCodes) {
+      const std::string& text = *TextLibrary::Find(code, id);
+      for (size_t i = 0; i < text.size();) {
+        const uint32_t c = engine::ui::NextCodepoint(text, i);
+        if (c == ' ') continue;
+        EXPECT_TRUE(engine::ui::FontAtlas::HasGlyph(c)) << "U+" << std::hex << c << " in " << code << id;
+      }
+    }
+  }
+}
+
+}  // namespace
