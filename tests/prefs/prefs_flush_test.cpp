@@ -38,7 +38,9 @@ TEST_P(PrefsFlushMoments, PendingWritesReachTheFileExactlyWhenTheEngineSaves) {
   GetParam().happen(*this);
   auto row = prefstest::ReadStoredRow(db, "NextLoadedLevel");
   EXPECT_EQ(row.has_value(), GetParam().saves);
-  if (row) EXPECT_EQ(row->value, "4");
+  if (row) {
+    EXPECT_EQ(row->value, "4");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

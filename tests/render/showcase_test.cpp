@@ -121,7 +121,9 @@ TEST(ShowcaseTexts, EveryGlyphOfTheShowcaseTextsIsInTheFontAtlas) {
     for (size_t i = 0; i < t.size();) {
       const uint32_t c = engine::ui::NextCodepoint(t, i);
       sawCedi |= c == 0x20B5;
-      if (c != ' ') EXPECT_TRUE(engine::ui::FontAtlas::HasGlyph(c)) << "U+" << std::hex << c << " in \"" << t << "\"";
+      if (c != ' ') {
+        EXPECT_TRUE(engine::ui::FontAtlas::HasGlyph(c)) << "U+" << std::hex << c << " in \"" << t << "\"";
+      }
     }
   EXPECT_TRUE(sawCedi) << "the showcase shows the cedi sign";
 }

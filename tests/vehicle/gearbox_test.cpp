@@ -60,7 +60,9 @@ TEST(Gearbox, ShiftsIntoAndOutOfNeutralAndHPatternShiftsCompleteAtOnce) {
     Gearbox box;
     box.ForceGear(c.from);
     EXPECT_EQ(box.RequestShift(c.to, c.hPattern), c.expected) << c.from << " -> " << c.to;
-    if (c.expected == Shift::Completed) EXPECT_EQ(box.gear(), c.to) << c.from << " -> " << c.to;
+    if (c.expected == Shift::Completed) {
+      EXPECT_EQ(box.gear(), c.to) << c.from << " -> " << c.to;
+    }
   }
 }
 
