@@ -15,10 +15,7 @@
 #include "engine/platform/build_settings.h"
 #include "engine/platform/remote_settings.h"
 #include "engine/prefs/prefs.h"
-#if __has_include("engine/render/window.h")
 #include "engine/render/window.h"
-#define VARNOK_HAS_WINDOW 1
-#endif
 
 namespace fs = std::filesystem;
 
@@ -53,17 +50,10 @@ int main(int argc, char** argv) {
   engine::Prefs::Open(dataDir);
 
   const bool windowed = !opt.headless && !opt.automation;
-#ifdef VARNOK_HAS_WINDOW
   if (windowed && !engine::render::DisplayAvailable()) {
     std::fprintf(stderr, "varnok: no display found; use --headless (or run under xvfb-run)\n");
     return 3;
   }
-#else
-  if (windowed) {
-    std::fprintf(stderr, "varnok: this build has no window yet; use --headless or --automation\n");
-    return 3;
-  }
-#endif
 
   engine::WorldConfig config;
   config.headless = !windowed;
@@ -89,7 +79,6 @@ int main(int argc, char** argv) {
       code = 1;
     } else if (opt.automation) {
       code = app::RunAutomation(world, std::cin, std::cout);
-#ifdef VARNOK_HAS_WINDOW
     } else if (windowed) {
       engine::render::WindowOptions w;
       w.fullscreen = opt.fullscreen;
@@ -98,7 +87,6 @@ int main(int argc, char** argv) {
       w.screenshotPath = opt.screenshot;
       w.frames = opt.screenshot.empty() ? opt.frames : (opt.frames > 0 ? opt.frames : 3);
       code = engine::render::RunWindowed(world, w);
-#endif
     } else {
       int64_t frames = opt.frames;
       if (frames < 0 && opt.seconds > 0) frames = static_cast<int64_t>(opt.seconds / config.virtualFrameSeconds + 0.5);

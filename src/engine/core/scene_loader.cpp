@@ -33,10 +33,6 @@ const Json* LoadObjectDocument(const std::string& folder, const std::string& nam
   return &cache.emplace(file, std::move(doc)).first->second;
 }
 
-const Json* LoadPrefabDocument(const std::string& name, std::string& error) {
-  return LoadObjectDocument("prefabs", name, error);
-}
-
 struct SceneLoader::Impl {
   World& world;
   std::string source;

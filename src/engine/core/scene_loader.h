@@ -53,6 +53,5 @@ class SceneLoader {
 // Object documents by folder and name (assets/prefabs/NAME.json, assets/resources/NAME.json), parsed
 // once; a resource is laid out like a prefab.
 const Json* LoadObjectDocument(const std::string& folder, const std::string& name, std::string& error);
-const Json* LoadPrefabDocument(const std::string& name, std::string& error);
 
 }  // namespace engine
