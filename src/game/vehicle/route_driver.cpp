@@ -2,13 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
+#include "engine/core/log.h"
 #include "engine/core/reflection.h"
+#include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
 #include "game/core/game_system.h"
+#include "game/levels/level_catalogue.h"
+#include "game/levels/level_operations.h"
+#include "game/levels/level_session.h"
 #include "game/vehicle/axis_car_controller.h"
 
 using engine::Vec3;
@@ -186,4 +192,89 @@ VARNOK_COMPONENT(RouteDriver, engine::Behaviour) {
       .Field("targetKmh", &RouteDriver::targetKmh)
       .Field("recoveries", &RouteDriver::recoveries)
       .Field("done", &RouteDriver::done);
+}
+
+bool LevelAutopilot::Start(const std::string& level, std::string& error) {
+  result_ = Result{};
+  result_.level = level;
+  LevelManager_LevelsGroups* catalogue = LevelManager_Functions::LevelManager_LevelsGroupsFind();
+  const LevelManager_LevelsGroups::Object_* entry = nullptr;
+  std::string group;
+  int number = 0;
+  if (catalogue) {
+    for (const auto& g : catalogue->Groups)
+      for (size_t i = 0; i < g.SceneObject_.size(); ++i)
+        if (g.SceneObject_[i].NameScene == level) {
+          entry = &g.SceneObject_[i];
+          group = g.GroupName;
+          number = static_cast<int>(i) + 1;
+        }
+  }
+  if (!entry) {
+    error = "the level catalogue has no level \"" + level + "\"";
+    return false;
+  }
+  // What a level button does when it is clicked.
+  LevelManager_GS::LevelManager_Argument = entry->Argument;
+  LevelManager_GS::LevelManager_LevelNum = number;
+  LevelManager_GS::LevelManager_GroupName = group;
+  scene_ = LevelManager_Functions::SceneNameFind(level);
+  LevelManager_Functions::LoadLevel(level);
+  phase_ = Phase::Loading;
+  phaseStart_ = engine::Time::time;
+  engine::Log::Write("autopilot: loading " + level + " (scene " + scene_ + ", argument " + entry->Argument + ")");
+  return true;
+}
+
+void LevelAutopilot::Finish(bool finished, const std::string& reason) {
+  result_.finished = finished;
+  result_.reason = reason;
+  result_.stars = GameSystem::YouHaveStarsGS;
+  result_.cargo = GameSystem::trigerCountPercentageGS;
+  result_.time = GameSystem::playTime;
+  phase_ = Phase::Done;
+}
+
+bool LevelAutopilot::Update() {
+  engine::World* w = engine::World::Current();
+  const float now = engine::Time::time;
+  switch (phase_) {
+    case Phase::Idle:
+    case Phase::Done:
+      return phase_ == Phase::Done;
+    case Phase::Loading: {
+      const engine::Scene* s = w ? w->activeScene() : nullptr;
+      if (s && s->name() == scene_ && w->Find("Truck")) {
+        driver_ = w->CreateObject("Autopilot")->AddComponent<RouteDriver>();
+        levelTime_ = GameSystem::Timer;
+        phase_ = Phase::Driving;
+        phaseStart_ = now;
+      } else if (now - phaseStart_ > kLoadLimit) {
+        Finish(false, "load");
+      }
+      return phase_ == Phase::Done;
+    }
+    case Phase::Driving:
+      if (GameSystem::CarUnderWater) Finish(false, "water");
+      else if (GameSystem::FinishCrossedGS == 1) {
+        phase_ = Phase::Finishing;
+        phaseStart_ = now;
+      } else if (GameSystem::IsGameOver) Finish(false, GameSystem::Timer <= 0 ? "timeout" : "cargo");
+      else if (now - phaseStart_ > levelTime_ + kOvertime) Finish(false, "stuck");
+      return phase_ == Phase::Done;
+    case Phase::Finishing:
+      // The finish menu opens a second after the finish; the grade is read as it shows.
+      if (now - phaseStart_ > 1.5f) Finish(true, "");
+      return phase_ == Phase::Done;
+  }
+  return false;
+}
+
+std::string LevelAutopilot::Line() const {
+  char figures[96];
+  std::snprintf(figures, sizeof figures, "stars=%d cargo=%.1f time=%.1f", result_.stars, result_.cargo, result_.time);
+  std::string line = "autopilot level=" + result_.level;
+  if (result_.finished) line += " result=finished ";
+  else line += " result=failed reason=" + result_.reason + " ";
+  return line + figures;
 }

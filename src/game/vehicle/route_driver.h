@@ -1,7 +1,8 @@
 #pragma once
 // The route a layout's track takes, and a driver that follows it the way a player does: through
-// the named throttle, brake and steering inputs, never by moving the truck. The playability tests
-// and `varnok --autopilot` put the driver into a level.
+// the named throttle, brake and steering inputs, never by moving the truck. LevelAutopilot starts
+// a catalogue level as the level select does, puts the driver in and reports how it went; the
+// playability tests and `varnok --autopilot` both use it.
 #include <string>
 #include <vector>
 
@@ -61,4 +62,42 @@ class RouteDriver : public engine::Behaviour {
   float stuckFor_ = 0;
   float reverseFor_ = 0;
   float reverseSteer_ = 0;
+};
+
+// One autopilot run of a catalogue level. Call Update after every frame until it returns true.
+class LevelAutopilot {
+ public:
+  struct Result {
+    std::string level;
+    bool finished = false;
+    std::string reason;  // why it failed: "water", "timeout", "cargo", "load", "stuck"
+    int stars = 0;
+    float cargo = 0;     // percent still on board
+    float time = 0;      // seconds played
+  };
+
+  // Sets the chosen level as the level menu does and loads it through the catalogue. False, with
+  // the reason, when the catalogue has no such level.
+  bool Start(const std::string& level, std::string& error);
+  bool Update();
+  const Result& result() const { return result_; }
+  RouteDriver* driver() const { return driver_; }
+  // "autopilot level=Level7 result=finished stars=3 cargo=92.5 time=143.2", or result=failed
+  // with reason=... before the figures.
+  std::string Line() const;
+
+  // Game seconds the loading may take before the run counts as failed.
+  static constexpr float kLoadLimit = 60;
+  // Game seconds past the level time at which a run that neither finished nor failed gives up.
+  static constexpr float kOvertime = 30;
+
+ private:
+  void Finish(bool finished, const std::string& reason);
+
+  enum class Phase { Idle, Loading, Driving, Finishing, Done } phase_ = Phase::Idle;
+  std::string scene_;
+  float phaseStart_ = 0;
+  float levelTime_ = 0;
+  RouteDriver* driver_ = nullptr;
+  Result result_;
 };
