@@ -311,7 +311,12 @@ void LM_LevelMenu::OnStart() {
     return;
   }
   const float value = ScrollValue(SaveData::LastLevel());
-  if (m_scrollRect->verticalScrollbar) m_scrollRect->verticalScrollbar->SetValue(value);
+  // The view follows its scrollbar, and the bar follows the view on the next update: set both, or
+  // a value the bar already has would be taken back from where the view stands.
+  if (m_scrollRect->verticalScrollbar) {
+    m_scrollRect->verticalScrollbar->SetValue(value);
+    m_scrollRect->SetVerticalNormalizedPosition(value);
+  }
   m_scrollRect->SetHorizontalNormalizedPosition(value);
 }
 
