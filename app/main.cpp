@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/automation_driver.h"
+#include "app/autopilot.h"
 #include "app/options.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
@@ -123,6 +124,8 @@ int main(int argc, char** argv) {
       code = 1;
     } else if (opt.automation && automationWindow) {
       code = RunAutomationInWindow(world, opt);
+    } else if (opt.autopilot) {
+      code = app::RunAutopilot(world, opt, windowed);
     } else if (opt.automation) {
       code = app::RunAutomation(world, std::cin, std::cout);
     } else if (windowed) {
