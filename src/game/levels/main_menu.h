@@ -20,6 +20,13 @@ class MenuTruckDisplay : public engine::Behaviour {
   void OnStart() override;
 };
 
+// Escape or the gamepad's B on a menu screen goes back, as players expect of menus.
+class MenuBackOnCancel : public engine::Behaviour {
+ public:
+  std::string target = "MainMenu";  // a catalogue name or a scene, through the loading scene
+  void OnTick() override;
+};
+
 // The quit button.
 class ApplicationManager : public engine::Behaviour {
  public:
