@@ -301,3 +301,19 @@ TEST_F(LevelMenuTest, TheArrowSwingsTheStartHintGoesWithTheFocusAndTheFirstModeS
 }
 
 }  // namespace
+
+namespace {
+
+class PageIndicatorTest : public MenuSceneTest {};
+
+TEST_F(PageIndicatorTest, TheIndicatorFollowsThePageShown) {
+  Open("LevelManager");
+  auto* label = Get<engine::ui::Text>("Canvas/PageNumber");
+  EXPECT_EQ(label->text, "1 / 2");
+  Click("Canvas/NextPage");
+  EXPECT_EQ(label->text, "2 / 2");
+  Click("Canvas/PrevPage");
+  EXPECT_EQ(label->text, "1 / 2");
+}
+
+}  // namespace

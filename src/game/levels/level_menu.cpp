@@ -91,6 +91,8 @@ VARNOK_STATICS(LevelManager_ArrowAnim) {
       .Reset(&LevelManager_ArrowAnim::ResetStatics);
 }
 
+VARNOK_COMPONENT(LevelPageIndicator, engine::Behaviour) {}
+
 VARNOK_COMPONENT(LevelManager_DisableStartButton, engine::Behaviour) {}
 
 VARNOK_COMPONENT(LevelManager_ModeSelect, engine::Behaviour) { t.Field("Mode1", &LevelManager_ModeSelect::Mode1); }
@@ -318,6 +320,15 @@ void LM_LevelMenu::OnStart() {
     m_scrollRect->SetVerticalNormalizedPosition(value);
   }
   m_scrollRect->SetHorizontalNormalizedPosition(value);
+}
+
+void LevelPageIndicator::OnTick() {
+  auto* label = object().GetComponent<engine::ui::Text>();
+  const int pages = GS::LevelManager_MaxPages - 1;
+  if (!label || pages < 1) return;
+  const int page = std::clamp(GS::LevelManager_Page, 1, pages);
+  std::string text = std::to_string(page) + " / " + std::to_string(pages);
+  if (label->text != text) label->text = std::move(text);
 }
 
 // ---- helpers -----------------------------------------------------------------------------------

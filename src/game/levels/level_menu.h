@@ -127,6 +127,12 @@ class LM_LevelMenu : public engine::Behaviour {
   float ScrollValue(int lastLevel) const;
 };
 
+// "1 / 2" under the pages: which page is shown, of how many.
+class LevelPageIndicator : public engine::Behaviour {
+ public:
+  void OnTick() override;
+};
+
 // A pointing arrow that swings sideways; every arrow shares one swing.
 class LevelManager_ArrowAnim : public engine::Behaviour {
  public:
