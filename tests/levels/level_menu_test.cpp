@@ -317,3 +317,30 @@ TEST_F(PageIndicatorTest, TheIndicatorFollowsThePageShown) {
 }
 
 }  // namespace
+
+namespace {
+
+class PageStripTest : public MenuSceneTest {};
+
+TEST_F(PageStripTest, BothStripsSlideToTheChosenPageAlongTheirOwnAxis) {
+  const struct { int mode; float step; bool vertical; } cases[] = {{0, 750, true}, {1, -1250, false}};
+  for (const auto& c : cases) {
+    LoadScene("Strip", R"({"objects": [{"name": "Strip", "components": [{"type": "LevelManager_LevelPage", "_AnimationPage": )" +
+                           std::to_string(c.mode) + R"(, "Page": ["Strip/P1", "Strip/P2"]}], "children": [{"name": "P1"}, {"name": "P2"}]},
+      {"name": "Switch", "components": [{"type": "LevelManager_LevelsPageSwithButtons"}]}]})");
+    auto* strip = Get<LevelManager_LevelPage>("Strip");
+    EXPECT_EQ(strip->PageStep, c.step);
+    EXPECT_EQ(strip->AnimationMode, c.vertical);
+    EXPECT_EQ(engine::Time::fixedDeltaTime, 0.02f);
+    world().RunSeconds(2);
+    Get<LevelManager_LevelsPageSwithButtons>("Switch")->NextPage();
+    world().RunSeconds(4);
+    const engine::Vec3 p = world().Find("Strip")->transform().localPosition;
+    EXPECT_FALSE(GS::LevelManager_OverMoveBool) << c.mode;
+    EXPECT_NEAR(c.vertical ? p.y : p.x, c.step, 10) << c.mode;
+    EXPECT_EQ(c.vertical ? p.x : p.y, 0) << c.mode;
+    EXPECT_EQ(strip->CurrentPage, 2);
+  }
+}
+
+}  // namespace

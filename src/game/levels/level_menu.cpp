@@ -246,7 +246,10 @@ void LevelManager_LevelPage::MoveAlong(int axis, float& targetField, float& curr
     currentField = target;
     GS::LevelManager_OverMoveBool = false;
   }
-  if (std::fabs(target - pos) > PageStep * 0.5f) GS::LevelManager_SpeedPageSpeed += 1;
+  // Half a page's distance, whichever way the strip runs: against the signed step the horizontal
+  // strip (a negative step) would speed up for ever and stall short of its page, going back and
+  // forth by its whole speed without ever coming within reach.
+  if (std::fabs(target - pos) > std::fabs(PageStep) * 0.5f) GS::LevelManager_SpeedPageSpeed += 1;
   else if (GS::LevelManager_SpeedPageSpeed > 2) GS::LevelManager_SpeedPageSpeed -= 1;
 }
 
