@@ -2,6 +2,7 @@
 
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/ui/selectable.h"
 #include "game/core/game_system.h"
 #include "game/core/level_outcome.h"
 #include "game/levels/level_operations.h"
@@ -15,6 +16,8 @@ VARNOK_COMPONENT(PauseMenu, engine::Behaviour) {
       .Handler("Restart", &PauseMenu::Restart)
       .Handler("MainMenu", &PauseMenu::MainMenu);
 }
+
+VARNOK_COMPONENT(FocusOnShow, engine::Behaviour) { t.Field("Buttons", &FocusOnShow::Buttons); }
 
 namespace {
 void Show(engine::Object* o, bool shown) {
@@ -79,4 +82,18 @@ void PauseMenu::MainMenu() {
 
 void PauseMenu::OnDestroy() {
   if (paused_) engine::Time::timeScale = 1;
+}
+
+void FocusOnShow::OnEnable() { pending_ = true; }
+
+void FocusOnShow::OnTick() {
+  if (!pending_) return;
+  pending_ = false;
+  for (engine::Object* button : Buttons) {
+    if (!button || !button->activeInHierarchy()) continue;
+    auto* selectable = button->GetComponent<engine::ui::Selectable>();
+    if (!selectable || !selectable->IsInteractable()) continue;
+    selectable->Select();
+    return;
+  }
 }
