@@ -9,6 +9,7 @@
 #include "engine/input/controls.h"
 #include "engine/input/input.h"
 #include "engine/ui/ui_system.h"
+#include "engine/vehicle/drivetrain.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "engine/vehicle/vehicle_setup.h"
 #include "game/cameras/chase_cameras.h"
@@ -393,6 +394,27 @@ TEST_F(ScreenFocus, ThePauseMenuTakesTheFocusAndTheArrowsMoveThroughIt) {
   Tap("return");
   EXPECT_FALSE(Find(kCanvas)->GetComponent<PauseMenu>()->paused());
   EXPECT_FLOAT_EQ(engine::Time::timeScale, 1);
+}
+
+TEST_F(ScreenFocus, KeysPressedInThePauseMenuDoNotDriveTheTruck) {
+  Load();
+  Run(2.5);  // standing, in first gear, cargo settled
+  auto* controller = Truck()->GetComponent<engine::vehicle::VehicleController>();
+  ASSERT_NE(controller, nullptr);
+  ASSERT_NE(controller->drivetrain(), nullptr);
+  const int gear = controller->drivetrain()->currentGear();
+  Tap("escape");
+  // Down through the menu and back up, a shift key by mistake, the brake held a while.
+  for (const char* key : {"down", "down", "up", "e", "q", "e"}) Tap(key);
+  engine::Input::QueueKey(*engine::KeyFromName("down"), true);
+  world().RunFrames(90);
+  EXPECT_EQ(controller->drivetrain()->currentGear(), gear);
+  engine::Input::QueueKey(*engine::KeyFromName("down"), false);
+  world().Frame();
+  Tap("escape");
+  ASSERT_FALSE(Find(kCanvas)->GetComponent<PauseMenu>()->paused());
+  EXPECT_TRUE(controller->enabled()) << "the truck drives again after the pause";
+  EXPECT_EQ(controller->drivetrain()->currentGear(), gear);
 }
 
 TEST_F(ScreenFocus, TheFinishMenuOpensOnThePlainNextAndEnterTakesIt) {

@@ -31,7 +31,12 @@ class PauseMenu : public engine::Behaviour {
   // over and their own buttons lead on.
   static bool AttemptRunning();
   void Leave();
+  // The truck's controllers read the keys in frame ticks, which run while paused: the arrows that
+  // move through the pause menu would otherwise brake it into reverse or shift its gears.
+  void HoldTruck();
+  void ReleaseTruck();
   bool paused_ = false;
+  std::vector<const engine::Component*> held_;
 };
 
 // On a screen of the level canvas (pause, finish menu, fail screen): when the screen is shown,
