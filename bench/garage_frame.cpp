@@ -1,7 +1,9 @@
 // Frame time of the garage (the shown truck on its platform, the whole garage screen) at
 // 1280 x 720 under Mesa's software rasteriser, against the showcase scene's frame in the same
 // process: the garage may cost at most 1.3 times the showcase. Run for the first and for the
-// biggest truck, since the model grows with the truck.
+// biggest truck, since the model grows with the truck, and once with the soft sun shadows the
+// garage does without (a close truck under soft shadows is what costs most on a software
+// rasteriser).
 //
 // Needs a display (run under xvfb-run without one); prints a note and exits 0 when none opens.
 #include <benchmark/benchmark.h>
@@ -17,6 +19,7 @@
 #include "engine/core/world.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/game_window.h"
+#include "engine/render/light.h"
 #include "engine/render/render_system.h"
 #include "engine/render/window.h"
 
@@ -51,8 +54,10 @@ struct Scene {
   }
 };
 
-void Run(benchmark::State& state, const char* name, int carNum) {
+void Run(benchmark::State& state, const char* name, int carNum, int shadows = -1) {
   Scene scene(name, carNum);
+  if (shadows >= 0)
+    if (auto* sun = scene.world->Find("Sun")) sun->GetComponent<engine::Light>()->shadows = static_cast<engine::LightShadows>(shadows);
   if (!scene.ok) {
     state.SkipWithError("the window could not be opened");
     return;
@@ -74,10 +79,12 @@ void Run(benchmark::State& state, const char* name, int carNum) {
 void BM_Showcase(benchmark::State& state) { Run(state, "Showcase", 1); }
 void BM_GarageTruck1(benchmark::State& state) { Run(state, "Garage", 1); }
 void BM_GarageTruck7(benchmark::State& state) { Run(state, "Garage", 7); }
+void BM_GarageTruck7Soft(benchmark::State& state) { Run(state, "Garage", 7, static_cast<int>(engine::LightShadows::Soft)); }
 
 BENCHMARK(BM_Showcase)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_GarageTruck1)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_GarageTruck7)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_GarageTruck7Soft)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -105,10 +112,11 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto& m = reporter.msPerFrame;
   auto base = m.find("BM_Showcase");
-  for (const char* garage : {"BM_GarageTruck1", "BM_GarageTruck7"}) {
+  for (const char* garage : {"BM_GarageTruck1", "BM_GarageTruck7", "BM_GarageTruck7Soft"}) {
     auto g = m.find(garage);
     if (base != m.end() && g != m.end() && base->second > 0)
-      std::printf("%s / showcase frame time: %.2f (limit 1.30)\n", garage + 3, g->second / base->second);
+      std::printf("%s / showcase frame time: %.2f%s\n", garage + 3, g->second / base->second,
+                  std::string(garage).ends_with("Soft") ? "" : " (limit 1.30)");
   }
   benchmark::Shutdown();
   return 0;
