@@ -8,6 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "engine/vehicle/vehicle_setup.h"
@@ -238,6 +239,31 @@ TEST_F(Garage, AStoredTruckOutsideTheRosterShowsTruckOneWithOneLogLine) {
     EXPECT_TRUE(Shown("Trucks/Truck1"));
     EXPECT_EQ(CountLines("is not in the roster"), 1);
   }
+}
+
+TEST_F(Garage, WithNoTruckStoredYetTheFreeTruckStandsOnThePlatform) {
+  Store(1, 0);
+  engine::Prefs::DeleteKey("CarNum");
+  OpenGarage();
+  EXPECT_TRUE(Shown("Trucks/Truck1"));
+  EXPECT_EQ(CarLock::carNum, 1);
+  EXPECT_TRUE(Shown("Canvas/Select"));
+}
+
+TEST_F(Garage, TheLampButtonSwitchesTheShownTrucksHeadlamps) {
+  Store(2, 0);
+  SaveData::SetCarLock(2, 0);
+  OpenGarage();
+  auto* image = world().Find("Canvas/LightsPanel/Lights")->GetComponent<engine::ui::Image>();
+  EXPECT_FALSE(Shown("Trucks/Truck2/HeadLight"));
+  EXPECT_EQ(image->sprite, "ui/headlight_off.png");
+  Tap("Canvas/LightsPanel/Lights");
+  EXPECT_TRUE(GameSystem::CarLightOn);
+  EXPECT_TRUE(Shown("Trucks/Truck2/HeadLight"));
+  EXPECT_EQ(image->sprite, "ui/headlight_on.png");
+  Tap("Canvas/LightsPanel/Lights");
+  EXPECT_FALSE(GameSystem::CarLightOn);
+  EXPECT_FALSE(Shown("Trucks/Truck2/HeadLight"));
 }
 
 TEST_F(Garage, EachTrucksFiguresComeFromItsDataFile) {

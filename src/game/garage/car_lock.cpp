@@ -240,8 +240,9 @@ std::string GarageShowcase::Figures(int car) {
 void GarageShowcase::OnTick() {
   const int stored = SaveData::CarNum();
   if (stored != shown_ && switcher) {
-    for (int n = 1; n <= kMaxCars; ++n) Show(switcher->Car(n), false);
-    switcher->CheckCar();
+    // By the saved value's own default, so a garage opened before any truck was stored shows the
+    // free truck rather than an empty platform.
+    for (int n = 1; n <= kMaxCars; ++n) Show(switcher->Car(n), n == stored);
     shown_ = stored;
     framed_ = false;
     if (figures) figures->text = Figures(stored);
