@@ -411,7 +411,12 @@ bool BuildGround(const Description& d, Ground& g, std::string& error) {
     const double x = 5 + unit(rng) * (d.size - 10), z = 5 + unit(rng) * (d.size - 10);
     if (!clearOfRoad(x, z, 3)) continue;
     const double s = 0.6 + 2.2 * unit(rng) * unit(rng);
-    g.rocks.push_back({x, g.At(x, z) + s * 0.15, z, s * (0.9 + 0.4 * unit(rng)), s * 0.6, s, unit(rng) * 360, false});
+    // Rocks a truck can reach from the road are solid; the far ones are only seen.
+    const int xi = std::clamp(static_cast<int>(std::lround(x / g.spacing)), 0, n - 1);
+    const int zi = std::clamp(static_cast<int>(std::lround(z / g.spacing)), 0, n - 1);
+    const bool nearRoad = g.nearest[static_cast<size_t>(zi) * n + xi] >= 0 &&
+                          g.nearestDist[static_cast<size_t>(zi) * n + xi] < d.roadHalfWidth + 16;
+    g.rocks.push_back({x, g.At(x, z) + s * 0.15, z, s * (0.9 + 0.4 * unit(rng)), s * 0.6, s, unit(rng) * 360, nearRoad});
   }
   // The walls of each pass: boulders along both edges, solid, so the pass is narrow for real.
   for (size_t i = 0; i < count; i += 5) {
