@@ -266,6 +266,35 @@ TEST_F(Garage, TheLampButtonSwitchesTheShownTrucksHeadlamps) {
   EXPECT_FALSE(Shown("Trucks/Truck2/HeadLight"));
 }
 
+// A keyboard or pad player: the arrows browse, Enter buys what can be bought and takes what is owned.
+TEST_F(Garage, EnterBuysTheShownTruckAndThenTakesIt) {
+  Store(1, 1000);
+  OpenGarage();
+  auto enter = [&] {
+    engine::Input::QueueKey(engine::KeyCode::Return, true);
+    world().Frame();
+    engine::Input::QueueKey(engine::KeyCode::Return, false);
+    world().Frame();
+  };
+  for (int i = 0; i < 2; ++i) {
+    engine::Input::QueueKey(engine::KeyCode::RightArrow, true);
+    world().RunFrames(2);
+    engine::Input::QueueKey(engine::KeyCode::RightArrow, false);
+    world().RunFrames(2);
+  }
+  world().RunSeconds(0.6);
+  ASSERT_EQ(CarLock::carNum, 3);
+  ASSERT_TRUE(Shown("Canvas/Unlock"));
+  enter();
+  EXPECT_EQ(SaveData::GetCarLock(3), 0);
+  EXPECT_EQ(SaveData::Coins(), 0);
+  EXPECT_TRUE(Shown("Canvas/Select"));
+  enter();
+  for (int i = 0; i < 600 && world().activeScene()->name() != "Difficult"; ++i) world().Frame();
+  EXPECT_EQ(world().activeScene()->name(), "Difficult");
+  EXPECT_EQ(SaveData::CarNum(), 3);
+}
+
 TEST_F(Garage, EachTrucksFiguresComeFromItsDataFile) {
   Store(1, 0);
   OpenGarage();
