@@ -10,13 +10,17 @@
 #include "game/localization/text_library.h"
 #include "game/services/save_data.h"
 
-VARNOK_COMPONENT(LanguageGetSystemLanguage, engine::Behaviour) { t.Field("lang", &LanguageGetSystemLanguage::lang); }
+VARNOK_COMPONENT(LanguageGetSystemLanguage, engine::Behaviour) {
+  t.Field("lang", &LanguageGetSystemLanguage::lang);
+  t.Field("keepChosen", &LanguageGetSystemLanguage::keepChosen);
+}
 VARNOK_COMPONENT(SetLanguageForFirstStart, engine::Behaviour) {}
 VARNOK_COMPONENT(Language_Null_Cheker, engine::Behaviour) {}
 VARNOK_COMPONENT(LanguageRoundSwitch, engine::Behaviour) {
   t.Field("MaxLanguages", &LanguageRoundSwitch::MaxLanguages);
   t.Handler("NextLanguage", &LanguageRoundSwitch::NextLanguage);
   t.Handler("PrevLanguage", &LanguageRoundSwitch::PrevLanguage);
+  t.Handler("SetLanguageNum", &LanguageRoundSwitch::SetLanguageNum);
 }
 VARNOK_COMPONENT(LanguageMarkers, engine::Behaviour) {
   t.Field("EnActive", &LanguageMarkers::EnActive);
@@ -56,6 +60,7 @@ int LanguageGetSystemLanguage::NumberFor(const std::string& name) {
 
 void LanguageGetSystemLanguage::OnCreate() {
   lang = engine::platform::SystemLanguageName();
+  if (keepChosen && language::StoredNumber() > 0) return;
   SetNumber(NumberFor(lang));
 }
 
@@ -93,6 +98,12 @@ void LanguageRoundSwitch::PrevLanguage() {
     --n;
   }
   SetNumber(n);
+  Click();
+}
+
+void LanguageRoundSwitch::SetLanguageNum(int number) {
+  if (number < 1 || number > MaxLanguages) return;
+  SetNumber(number);
   Click();
 }
 

@@ -22,6 +22,9 @@ int StoredNumber();
 class LanguageGetSystemLanguage : public engine::Behaviour {
  public:
   std::string lang;  // the system language's name as last read
+  // Leaves a language the player chose alone and only fills in a missing one. The scene that
+  // starts the game sets it, so a restart does not undo the player's choice.
+  bool keepChosen = false;
 
   // "English" 1, the Chinese names 7, "Russian" 10, "Ukrainian" 11, anything else 1.
   static int NumberFor(const std::string& systemLanguage);
@@ -52,6 +55,9 @@ class LanguageRoundSwitch : public engine::Behaviour {
   // Steps down and on past the languages without texts, so it mirrors NextLanguage: "en" goes
   // back to "uk", "zh" to "en", "ru" to "zh".
   void PrevLanguage();
+  // Picks a language by its number directly (the language screen's tiles); the late tick writes
+  // its code.
+  void SetLanguageNum(int number);
   void OnTick() override;
   void OnLateTick() override;
 
