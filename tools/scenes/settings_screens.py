@@ -183,7 +183,7 @@ def options():
     objects = [
         camera(),
         {"name": "Functions", "components": [{"type": "LevelManager_Functions"}]},
-        {"name": "Language", "components": [{"type": "SetLanguageForFirstStart"}, {"type": "Language_Null_Cheker"}]},
+        {"name": "Language", "components": [{"type": "Language_Null_Cheker"}]},
         canvas([
             label("Title", 0, -18, 1280, 64, "SETTINGS", 46, "Options_Text", 4, WHITE),
             control, graphics, audio,
@@ -217,7 +217,7 @@ def language_menu():
     objects = [
         camera(),
         {"name": "Functions", "components": [{"type": "LevelManager_Functions"}]},
-        {"name": "Language", "components": [{"type": "SetLanguageForFirstStart"}, {"type": "Language_Null_Cheker"},
+        {"name": "Language", "components": [{"type": "Language_Null_Cheker"},
                                             dict({"type": "LanguageCheckerChanger"}, **markers)]},
         canvas([
             label("Title", 0, -60, 1280, 70, "Language", 50, "Language_Text", 4, WHITE),
