@@ -39,8 +39,10 @@ void AutoQuality::OnStart() {
 void AutoQuality::OnTick() {
   AFpsSumm += 1;
   ATimeSumm += engine::Time::deltaTime;
-  // No time has passed yet on a frame whose game time stands still: keep the last average.
-  if (ATimeSumm > 0) AvgFps = static_cast<int>(AFpsSumm / ATimeSumm);
+  // No time has passed yet on a frame whose game time stands still: keep the last average. Frame
+  // times summed as floats come out a hair long, so a steady 30 frames a second would truncate
+  // to 29 without the small allowance.
+  if (ATimeSumm > 0) AvgFps = static_cast<int>(AFpsSumm / ATimeSumm + 1e-3f);
 }
 
 void AutoQuality::RepeteableUpdate() { UpdateQuality(m_levelOfQuality, AvgFps); }
