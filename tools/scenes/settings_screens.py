@@ -118,9 +118,19 @@ def canvas(children):
 
 
 def back_button(x, y):
-    return button("Back", x, y, 240, 64, "Done",
-                  [call("Functions", "LevelManager_Functions", "LoadLevel_NonStatic", "MainMenu")],
+    return button("Back", x, y, 240, 64, "Done", [call("Menu", "LevelManager_LoadLevelFromFunction", "_1_LoadMainMenu")],
                   32, "Done_Text", [0.2, 0.55, 0.3, 1])
+
+
+def toggle(name, path, x, y, w, caption, component, enable, disable):
+    """An option row of the tilt scheme: its caption and one button that shows the state (the
+    changer shows "On" or "Off") and switches to the other one; a stripe marks the automatic choice."""
+    return {"name": name, "components": [rect(x, y, w, 86)], "children": [
+        label("Caption", 0, 0, w, 34, caption[1], 24, caption[0]),
+        button("On", 0, -38, w, 46, "✔", [call("Canvas/Control", component, disable)], 28, None, FILL),
+        button("Off", 0, -38, w, 46, "✖", [call("Canvas/Control", component, enable)], 28, None, TRACK),
+        {"name": "AutoMark", "components": [rect(-10, -38, 6, 46), {"type": "Image", "color": FILL}]},
+    ]}
 
 
 def options():
@@ -174,15 +184,52 @@ def options():
     ])
 
     c = "Canvas/Control"
+    inner = col_w - 40
+    scheme = {"name": "Scheme", "components": [rect(20, -56, inner, 46),
+                                               {"type": "AudioSource", "clip": CLICK, "playOnAwake": False},
+                                               {"type": "ControlRoundSwitcher"}],
+              "children": [
+                  button("Prev", 0, 0, 56, 46, "<", [call(c + "/Scheme", "ControlRoundSwitcher", "PrevControl")]),
+                  {"name": "Value", "components": [rect(62, 0, inner - 124, 46), {"type": "Image", "color": TRACK}],
+                   "children": [
+                       {"name": "Buttons", "components": [stretch(), text("BUTTONS", 26, 4, WHITE), {"type": "Buttons_Text"}]},
+                       {"name": "Tilt", "components": [stretch(), text("Tilt", 26, 4, WHITE), {"type": "Tilt_Text"}]},
+                       {"name": "SteeringWheel", "components": [stretch(), text("Steering Wheel", 26, 4, WHITE),
+                                                                {"type": "SteeringWheel_Text"}]}]},
+                  button("Next", inner - 56, 0, 56, 46, ">", [call(c + "/Scheme", "ControlRoundSwitcher", "NextControl")]),
+              ]}
+    # The gearbox options mean something in the tilt scheme only; they live in its group.
+    tilt = {"name": "TiltOptions", "children": [
+        toggle("Gearbox", c + "/TiltOptions/Gearbox", 20, -130, inner, ("AutoTransmission_Text", "AutoGearbox"),
+               "ChangeAutoTransmission", "AutoTransmissionEnable", "AutoTransmissionDisable"),
+        toggle("Reverse", c + "/TiltOptions/Reverse", 20, -230, inner, ("AutoRevers_Text", "AutoRevers"),
+               "ChangeAutoRevers", "AutoReversEnable", "AutoReversDisable"),
+    ]}
     control = panel("Control", 40, top, col_w, 516, [
         label("Heading", 0, -6, col_w, 44, "Control", 32, "Control_Text", 4, WHITE),
-        slider("Sensitivity", c + "/Sensitivity", 20, -416, col_w - 40, ("Sensitivity_Text", "SENSITIVITY"),
+        scheme, tilt,
+        slider("Sensitivity", c + "/Sensitivity", 20, -416, inner, ("Sensitivity_Text", "SENSITIVITY"),
                "SteerSensitivitySlider", "Sensitivity", "SteerSensitivityCoefText", 0.25, 0.75, 0.5),
     ])
+    t = c + "/TiltOptions"
+    control["components"] += [
+        {"type": "ControlCheckerChanger", "Buttons": c + "/Scheme/Value/Buttons", "Accelerometer": t,
+         "SteeringWheel": c + "/Scheme/Value/SteeringWheel", "SteerSensitivitySlider": c + "/Sensitivity/Slider",
+         "SensitivityText": c + "/Sensitivity/Percent"},
+        {"type": "ChangeAutoTransmission"}, {"type": "ChangeAutoRevers"},
+        {"type": "AutoTransmissionChanger", "AutoTransmissionOn": t + "/Gearbox/On", "AutoTransmissionOff": t + "/Gearbox/Off"},
+        {"type": "AutoReversChanger", "AutoReversOn": t + "/Reverse/On", "AutoReversOff": t + "/Reverse/Off"},
+        {"type": "HideRevesTransButtonsInOptions", "Revers": t + "/Reverse/AutoMark", "Transmission": t + "/Gearbox/AutoMark"},
+        {"type": "GearSettingResetter"},
+    ]
+    # The tilt picture sits in the scheme box but belongs to the tilt group, so one switch shows both.
+    tilt_label = scheme["children"][1]["children"].pop(1)
+    tilt["children"].insert(0, {"name": "TiltName", "components": [rect(82, -56, inner - 124, 46)],
+                                "children": [dict(tilt_label, name="Label")]})
 
     objects = [
         camera(),
-        {"name": "Functions", "components": [{"type": "LevelManager_Functions"}]},
+        {"name": "Menu", "components": [{"type": "LevelManager_LoadLevelFromFunction"}]},
         {"name": "Language", "components": [{"type": "Language_Null_Cheker"}]},
         canvas([
             label("Title", 0, -18, 1280, 64, "SETTINGS", 46, "Options_Text", 4, WHITE),
@@ -216,7 +263,7 @@ def language_menu():
     s = "Canvas/Switch"
     objects = [
         camera(),
-        {"name": "Functions", "components": [{"type": "LevelManager_Functions"}]},
+        {"name": "Menu", "components": [{"type": "LevelManager_LoadLevelFromFunction"}]},
         {"name": "Language", "components": [{"type": "Language_Null_Cheker"},
                                             dict({"type": "LanguageCheckerChanger"}, **markers)]},
         canvas([
