@@ -11,6 +11,7 @@
 #include "engine/platform/version.h"
 #include "engine/prefs/prefs.h"
 #include "engine/ui/text.h"
+#include "game/core/game_system.h"
 #include "game/levels/level_session.h"
 #include "game/localization/localized_labels.h"
 #include "game/localization/text_library.h"
@@ -193,6 +194,42 @@ TEST_P(ScreenCaptions, EveryCaptionFitsItsBoxWithRealGlyphsInEachLanguage) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, ScreenCaptions, ::testing::Values("Options", "LanguageMenu"));
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenCaptions,
+                         ::testing::Values("Options", "LanguageMenu", "MainMenu", "Loading", "LevelManager", "Difficult"));
+
+// The level canvas with its finish menu and fail screen opened the way the game opens them.
+class LevelCaptions : public ScreenCaptions {
+ protected:
+  void Open(const char* code) {
+    engine::Prefs::SetString(SaveKeys::kLanguageName, code);
+    LevelManager_GS::LevelManager_LevelNum = 10;
+    ASSERT_TRUE(world().LoadSceneNow("Level_1"));
+    world().RunFrames(10);
+  }
+  void Expect(const char* what) {
+    const auto faults = captiontest::CheckCaptions(world());
+    EXPECT_TRUE(faults.empty()) << what << captiontest::Describe(faults);
+  }
+};
+
+TEST_F(LevelCaptions, TheLevelCanvasFinishMenuAndFailScreenFitInEachLanguage) {
+  for (const char* code : {"en", "zh", "ru", "uk"}) {
+    SCOPED_TRACE(code);
+    Open(code);
+    Expect("level canvas");
+    GameSystem::LevelFinishedGS = 1;
+    world().RunFrames(5);
+    ASSERT_TRUE(world().Find("LevelCommon/Canvas/FinishMenu")->activeInHierarchy());
+    EXPECT_EQ(world().Find("LevelCommon/Canvas/FinishMenu/Panel/Heading")->GetComponent<engine::ui::Text>()->text,
+              Entry(code, "18_1") + " #10 " + Entry(code, "18_2"));
+    Expect("finish menu");
+    Open(code);
+    world().Find("LevelCommon/Canvas/FailScreen")->SetActive(true);
+    world().RunFrames(2);
+    EXPECT_EQ(world().Find("LevelCommon/Canvas/FailScreen/Panel/Heading")->GetComponent<engine::ui::Text>()->text,
+              Entry(code, "26"));
+    Expect("fail screen");
+  }
+}
 
 }  // namespace
