@@ -2,6 +2,9 @@
 // the system, the repair of a missing number, both directions of the switch and the markers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "engine/core/log.h"
@@ -9,6 +12,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/system_language.h"
 #include "engine/prefs/prefs.h"
+#include "engine/ui/text.h"
 #include "game/localization/language_selection.h"
 #include "game/services/save_data.h"
 #include "support/world_fixture.h"
@@ -95,19 +99,46 @@ TEST_F(LanguageSelection, EmptyLanguagesArePassedOverInOneLateTick) {
 }
 
 TEST_F(LanguageSelection, AMissingNumberIsRepairedWithOneReloadOfTheScene) {
-  ASSERT_TRUE(world().LoadSceneNow("LanguageMenu"));
-  const engine::Object* before = world().Find("Canvas/Switch");
-  ASSERT_NE(before, nullptr);
+  // A scene file of its own, found beside the generated content, so the repair can load it again
+  // by name.
+  const std::string dir = testsupport::MakeTempDir("varnok-lang");
+  std::filesystem::create_directories(dir + "/scenes");
+  std::ofstream(dir + "/scenes/LanguageRepair.json") << R"({"objects": [
+    {"name": "Repair", "components": [{"type": "Language_Null_Cheker"}, {"type": "LanguageRoundSwitch"}]},
+    {"name": "Caption", "components": [{"type": "Text", "text": "editor"}, {"type": "Play_Text"}]}]})";
+  setenv("VARNOK_GENERATED_ASSETS", dir.c_str(), 1);
+  engine::Prefs::SetString(SaveKeys::kLanguageName, "ru");  // stale: the number was lost
+  const bool loaded = world().LoadSceneNow("LanguageRepair");
+  unsetenv("VARNOK_GENERATED_ASSETS");
+  ASSERT_TRUE(loaded);
+  const engine::Object* before = world().Find("Repair");
+  EXPECT_EQ(world().Find("Caption")->GetComponent<engine::ui::Text>()->text, "ИГРАТЬ");
+  setenv("VARNOK_GENERATED_ASSETS", dir.c_str(), 1);
   world().Frame();
   EXPECT_EQ(Num(), 1);
   EXPECT_EQ(Code(), "en");
   world().RunFrames(30);
+  unsetenv("VARNOK_GENERATED_ASSETS");
   int reloads = 0;
   for (const std::string& line : engine::Log::Captured())
     reloads += line.find("language: no language was set") != std::string::npos;
   EXPECT_EQ(reloads, 1) << "on the reload the number is 1, so no further reload follows";
-  EXPECT_EQ(world().activeScene()->name(), "LanguageMenu");
-  EXPECT_NE(world().Find("Canvas/Switch"), before) << "the scene was built again";
+  EXPECT_EQ(world().activeScene()->name(), "LanguageRepair");
+  EXPECT_NE(world().Find("Repair"), before) << "the scene was built again";
+  EXPECT_EQ(world().Find("Caption")->GetComponent<engine::ui::Text>()->text, "PLAY")
+      << "a caption that ran once reads the repaired language";
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(LanguageSelection, TheScreensSetAMissingNumberWhenTheyStart) {
+  for (const char* scene : {"LanguageMenu", "Options", "Entry"}) {
+    SCOPED_TRACE(scene);
+    engine::Prefs::DeleteAll();
+    ASSERT_TRUE(world().LoadSceneNow(scene));
+    world().Frame();
+    EXPECT_EQ(Num(), 1);
+    EXPECT_EQ(Code(), "en");
+  }
 }
 
 TEST_F(LanguageSelection, NextAndPreviousStepThroughTheFourLanguagesAsMirrorImages) {

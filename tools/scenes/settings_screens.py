@@ -230,7 +230,7 @@ def options():
     objects = [
         camera(),
         {"name": "Menu", "components": [{"type": "LevelManager_LoadLevelFromFunction"}]},
-        {"name": "Language", "components": [{"type": "Language_Null_Cheker"}]},
+        {"name": "Language", "components": [{"type": "SetLanguageForFirstStart"}]},
         canvas([
             label("Title", 0, -18, 1280, 64, "SETTINGS", 46, "Options_Text", 4, WHITE),
             control, graphics, audio,
@@ -264,7 +264,7 @@ def language_menu():
     objects = [
         camera(),
         {"name": "Menu", "components": [{"type": "LevelManager_LoadLevelFromFunction"}]},
-        {"name": "Language", "components": [{"type": "Language_Null_Cheker"},
+        {"name": "Language", "components": [{"type": "SetLanguageForFirstStart"},
                                             dict({"type": "LanguageCheckerChanger"}, **markers)]},
         canvas([
             label("Title", 0, -60, 1280, 70, "Language", 50, "Language_Text", 4, WHITE),
