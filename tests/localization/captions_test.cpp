@@ -195,7 +195,8 @@ TEST_P(ScreenCaptions, EveryCaptionFitsItsBoxWithRealGlyphsInEachLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenCaptions,
-                         ::testing::Values("Options", "LanguageMenu", "MainMenu", "Loading", "LevelManager", "Difficult"));
+                         ::testing::Values("Options", "LanguageMenu", "MainMenu", "Loading", "LevelManager", "Difficult",
+                                           "Garage"));
 
 // The level canvas with its finish menu and fail screen opened the way the game opens them.
 class LevelCaptions : public ScreenCaptions {
