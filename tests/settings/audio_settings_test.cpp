@@ -93,6 +93,11 @@ TEST_F(AudioSettings, TheSoundSliderReachesTheTrucksEngineSound) {
   const float half = engineVolume(0.5f);
   ASSERT_GT(full, 0);
   EXPECT_NEAR(half / full, 0.5f, 1e-3);
+  // The horn of the same truck follows it too.
+  engine::Object* horn = world().Find("Truck/Horn");
+  ASSERT_NE(horn, nullptr);
+  const float maxVolume = horn->GetComponent<SoundEffectsVolumeChanger>()->MaxVolume;
+  EXPECT_NEAR(horn->GetComponent<engine::AudioSource>()->volume, 0.5f * maxVolume, 1e-4);
 }
 
 TEST_F(AudioSettings, EveryEffectSourceFollowsTheSoundVolume) {
