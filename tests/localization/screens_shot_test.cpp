@@ -6,6 +6,10 @@
 
 #include "caption_check.h"
 #include "engine/prefs/prefs.h"
+#include "engine/ui/text.h"
+#include "game/core/game_system.h"
+#include "game/levels/level_session.h"
+#include "game/localization/text_library.h"
 #include "game/services/save_data.h"
 #include "render/windowed_fixture.h"
 
@@ -66,5 +70,26 @@ TEST_P(ScreenShots, TheScreenFitsASmallPhoneScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, ScreenShots, ::testing::Values("Options", "LanguageMenu"));
+
+class FinishMenuShots : public rendertest::WindowedWorld {};
+
+TEST_F(FinishMenuShots, TheFinishMenuReadsInEachLanguage) {
+  for (const Language& l : kLanguages) {
+    SCOPED_TRACE(l.code);
+    engine::Prefs::SetString(SaveKeys::kLanguageName, l.code);
+    engine::Prefs::SetInt(SaveKeys::kLanguageNum, l.number);
+    LevelManager_GS::LevelManager_LevelNum = 7;
+    ASSERT_TRUE(world().LoadSceneNow("Level_1"));
+    GameSystem::LevelFinishedGS = 1;  // the finish was crossed a second ago
+    const Image img = Screenshot(6);
+    ASSERT_TRUE(world().Find("LevelCommon/Canvas/FinishMenu")->activeInHierarchy());
+    const std::string* first = TextLibrary::Find(l.code, "18_1");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(world().Find("LevelCommon/Canvas/FinishMenu/Panel/Heading")->GetComponent<engine::ui::Text>()->text.rfind(*first, 0), 0u);
+    EXPECT_GT(BrightShare(img, 340, 100, 940, 300), 0.005) << "the heading and reward lines are drawn";
+    const auto faults = captiontest::CheckCaptions(world());
+    EXPECT_TRUE(faults.empty()) << captiontest::Describe(faults);
+  }
+}
 
 }  // namespace
