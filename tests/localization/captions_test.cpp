@@ -117,6 +117,17 @@ TEST_F(Captions, LevelCompletedPutsTheLevelNumberBetweenTheHalves) {
   EXPECT_EQ(Shown("LevelCompleted_Text"), "LEVEL #7 COMPLETED");
 }
 
+TEST_F(Captions, AnEntryCaptionShowsAnyEntryAndFollowsTheLanguage) {
+  SetLanguage("en");
+  LoadScene("E", R"({"objects": [{"name": "C", "components": [{"type": "Text", "text": "x"},
+    {"type": "EntryCaption", "entry": "78"}]}]})");
+  world().Frame();
+  EXPECT_EQ(Shown("C"), "YOUR COINS");
+  SetLanguage("uk");
+  world().Frame();
+  EXPECT_EQ(Shown("C"), Entry("uk", "78"));
+}
+
 TEST_F(Captions, LoadingDotsCycleEveryHundredFrameTicks) {
   SetLanguage("en");
   LoadEveryCaption();

@@ -16,9 +16,8 @@ bool IsLanguageCode(std::string_view code) {
   return false;
 }
 
-std::string EntryText(std::string_view code, std::string_view id) {
-  const std::string* t = TextLibrary::Find(code, id);
-  return t ? *t : std::string();
+void AppendEntry(std::string_view code, std::string_view id, std::string& out) {
+  if (const std::string* t = TextLibrary::Find(code, id)) out += *t;
 }
 
 }  // namespace
@@ -32,10 +31,12 @@ void LocalizedLabel::Run() {
   if (!Applies()) return;
   const std::string code = engine::Prefs::GetString(SaveKeys::kLanguageName, "");
   if (!IsLanguageCode(code)) return;
-  text->text = Compose(code);
+  composed_.clear();
+  Compose(code, composed_);
+  if (text->text != composed_) text->text = composed_;
 }
 
-std::string LocalizedLabel::Compose(std::string_view code) const { return EntryText(code, entry_); }
+void LocalizedLabel::Compose(std::string_view code, std::string& out) const { AppendEntry(code, entry_, out); }
 
 // ---- the single-entry captions ----
 
@@ -105,9 +106,12 @@ const std::vector<LabelEntry>& LocalizedLabelTable() {
 
 VARNOK_COMPONENT(LevelCompleted_Text, LocalizedLabel) {}
 
-std::string LevelCompleted_Text::Compose(std::string_view code) const {
-  return EntryText(code, "18_1") + " #" + std::to_string(LevelManager_GS::LevelManager_LevelNum) + " " +
-         EntryText(code, "18_2");
+void LevelCompleted_Text::Compose(std::string_view code, std::string& out) const {
+  AppendEntry(code, "18_1", out);
+  out += " #";
+  out += std::to_string(LevelManager_GS::LevelManager_LevelNum);
+  out += ' ';
+  AppendEntry(code, "18_2", out);
 }
 
 VARNOK_COMPONENT(Loading_Text, LocalizedLabel) {
@@ -128,15 +132,24 @@ void Loading_Text::Prepare(engine::ui::Text&) {
   }
 }
 
-std::string Loading_Text::Compose(std::string_view code) const { return EntryText(code, "27") + dots; }
+void Loading_Text::Compose(std::string_view code, std::string& out) const {
+  AppendEntry(code, "27", out);
+  out += dots;
+}
 
 VARNOK_COMPONENT(VersionAutoText, LocalizedLabel) {}
 
 void VersionAutoText::Prepare(engine::ui::Text& label) { label.text = engine::platform::VersionText(); }
 
-std::string VersionAutoText::Compose(std::string_view code) const {
-  return EntryText(code, "Version") + " " + engine::platform::VersionText();
+void VersionAutoText::Compose(std::string_view code, std::string& out) const {
+  AppendEntry(code, "Version", out);
+  out += ' ';
+  out += engine::platform::VersionText();
 }
+
+VARNOK_COMPONENT(EntryCaption, LocalizedLabel) { t.Field("entry", &EntryCaption::entry); }
+
+void EntryCaption::Compose(std::string_view code, std::string& out) const { AppendEntry(code, entry, out); }
 
 VARNOK_COMPONENT(Off_forquality_Text, LocalizedLabel) {}
 VARNOK_COMPONENT(LOW_forquality_Text, LocalizedLabel) {}

@@ -32,12 +32,14 @@ class LocalizedLabel : public engine::Behaviour {
   virtual void Prepare(engine::ui::Text&) {}
   // False: this run does nothing further (the shadow-quality captions of the other value).
   virtual bool Applies() const { return true; }
-  // The caption for `code`, from the entry's text in that language.
-  virtual std::string Compose(std::string_view code) const;
+  // The caption for `code` into `out`, from the entry's text in that language.
+  virtual void Compose(std::string_view code, std::string& out) const;
 
  private:
   std::string_view entry_;
   Runs runs_;
+  // Reused every run, so a caption that runs each frame costs no allocation once it is shown.
+  std::string composed_;
 };
 
 // "LEVEL #7 COMPLETED": the level number between the entry's two halves.
@@ -46,7 +48,7 @@ class LevelCompleted_Text : public LocalizedLabel {
   LevelCompleted_Text() : LocalizedLabel("18", Runs::Created) {}
 
  protected:
-  std::string Compose(std::string_view code) const override;
+  void Compose(std::string_view code, std::string& out) const override;
 };
 
 // "Loading" with one to six dots, cycling every 100 frame ticks.
@@ -58,7 +60,7 @@ class Loading_Text : public LocalizedLabel {
 
  protected:
   void Prepare(engine::ui::Text&) override;
-  std::string Compose(std::string_view code) const override;
+  void Compose(std::string_view code, std::string& out) const override;
 };
 
 // The version caption: the entry's text, a blank and the application's version.
@@ -68,7 +70,7 @@ class VersionAutoText : public LocalizedLabel {
 
  protected:
   void Prepare(engine::ui::Text& label) override;
-  std::string Compose(std::string_view code) const override;
+  void Compose(std::string_view code, std::string& out) const override;
 };
 
 // The shadow-quality value caption: "OFF" shows only for 0, "AUTO" only for 1.
@@ -86,6 +88,17 @@ class LOW_forquality_Text : public LocalizedLabel {
 
  protected:
   bool Applies() const override;
+};
+
+// A caption for any entry of the library that no member above shows (the coin balance's
+// heading on the main menu), following the language on every frame tick.
+class EntryCaption : public LocalizedLabel {
+ public:
+  std::string entry;  // the entry id, "78"
+  EntryCaption() : LocalizedLabel("", Runs::Tick) {}
+
+ protected:
+  void Compose(std::string_view code, std::string& out) const override;
 };
 
 // A font size per language code (0 or below keeps the label's own), set when it starts.
