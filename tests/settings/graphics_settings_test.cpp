@@ -138,6 +138,19 @@ TEST_F(GraphicsSettings, TheStoredTreeDistanceReachesTheLevelTerrain) {
   }
 }
 
+TEST_F(GraphicsSettings, ALevelKeepsTheChosenTreeDistanceAfterItsCameraSetsItsQuality) {
+  Prefs::SetInt(SaveKeys::kTreeDistance, 2);
+  Prefs::SetInt(SaveKeys::kShadowQualityNum, 1);
+  Prefs::SetInt(SaveKeys::kShadowDistanceNum, 1);
+  ASSERT_TRUE(world().LoadSceneNow("Level_1"));
+  world().RunSeconds(12);  // past both applies of the level camera
+  engine::Terrain* terrain = engine::Terrain::activeTerrain();
+  ASSERT_NE(terrain, nullptr);
+  EXPECT_EQ(terrain->treeDistance, 150);
+  EXPECT_EQ(QualitySettings::shadowDistance, 50);
+  EXPECT_EQ(QualitySettings::GetQualityLevel(), 1);
+}
+
 TEST_F(GraphicsSettings, PPAndroidDisablerSwitchesTheCameraEffectsOff) {
   engine::QualitySettings::SetQualityLevel(5);  // a preset on which the controller wants them on
   LoadScene("Cam", R"({"objects": [{"name": "Cam", "components": [
