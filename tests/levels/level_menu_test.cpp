@@ -301,3 +301,65 @@ TEST_F(LevelMenuTest, TheArrowSwingsTheStartHintGoesWithTheFocusAndTheFirstModeS
 }
 
 }  // namespace
+
+namespace {
+
+class PageIndicatorTest : public MenuSceneTest {};
+
+TEST_F(PageIndicatorTest, TheIndicatorFollowsThePageShown) {
+  Open("LevelManager");
+  auto* label = Get<engine::ui::Text>("Canvas/PageNumber");
+  EXPECT_EQ(label->text, "1 / 2");
+  Click("Canvas/NextPage");
+  EXPECT_EQ(label->text, "2 / 2");
+  Click("Canvas/PrevPage");
+  EXPECT_EQ(label->text, "1 / 2");
+}
+
+}  // namespace
+
+namespace {
+
+class PageStripTest : public MenuSceneTest {};
+
+TEST_F(PageStripTest, BothStripsSlideToTheChosenPageAlongTheirOwnAxis) {
+  const struct { int mode; float step; bool vertical; } cases[] = {{0, 750, true}, {1, -1250, false}};
+  for (const auto& c : cases) {
+    LoadScene("Strip", R"({"objects": [{"name": "Strip", "components": [{"type": "LevelManager_LevelPage", "_AnimationPage": )" +
+                           std::to_string(c.mode) + R"(, "Page": ["Strip/P1", "Strip/P2"]}], "children": [{"name": "P1"}, {"name": "P2"}]},
+      {"name": "Switch", "components": [{"type": "LevelManager_LevelsPageSwithButtons"}]}]})");
+    auto* strip = Get<LevelManager_LevelPage>("Strip");
+    EXPECT_EQ(strip->PageStep, c.step);
+    EXPECT_EQ(strip->AnimationMode, c.vertical);
+    EXPECT_EQ(engine::Time::fixedDeltaTime, 0.02f);
+    world().RunSeconds(2);
+    Get<LevelManager_LevelsPageSwithButtons>("Switch")->NextPage();
+    world().RunSeconds(4);
+    const engine::Vec3 p = world().Find("Strip")->transform().localPosition;
+    EXPECT_FALSE(GS::LevelManager_OverMoveBool) << c.mode;
+    EXPECT_NEAR(c.vertical ? p.y : p.x, c.step, 10) << c.mode;
+    EXPECT_EQ(c.vertical ? p.x : p.y, 0) << c.mode;
+    EXPECT_EQ(strip->CurrentPage, 2);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class LevelMenuFocusTest : public MenuSceneTest {};
+
+TEST_F(LevelMenuFocusTest, TheFirstArrowPressTakesTheFocusToTheLastLevelOnThePageShown) {
+  const struct { int lastLevel; int focused; int page; } cases[] = {{15, 15, 2}, {3, 3, 1}, {0, 1, 1}};
+  for (const auto& c : cases) {
+    LevelManager_Functions::UnlockAllLevels();
+    SaveData::SetLastLevel(c.lastLevel);
+    Open("LevelManager");
+    Key("right");
+    EXPECT_EQ(GS::LevelManager_SelectedButton, c.focused) << c.lastLevel;
+    world().RunFrames(5);
+    EXPECT_EQ(GS::LevelManager_Page, c.page) << c.lastLevel;
+  }
+}
+
+}  // namespace

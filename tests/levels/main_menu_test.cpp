@@ -151,3 +151,22 @@ TEST_F(MainMenuTest, EveryButtonIsOnScreenAndClearOfTheOthersAtBothScreenSizes) 
 }
 
 }  // namespace
+
+namespace {
+
+class MenuBackTest : public MenuSceneTest {};
+
+TEST_F(MenuBackTest, EscapeOnAMenuScreenGoesBackToTheMainMenuAndDoesNothingThere) {
+  for (const char* scene : {"Difficult", "LevelManager", "LanguageMenu", "Options", "Garage"}) {
+    Open(scene);
+    Key("escape");
+    EXPECT_TRUE(RunUntilScene("MainMenu")) << scene << " ended in " << SceneName();
+  }
+  Open("MainMenu");
+  Key("escape");
+  world().RunFrames(30);
+  EXPECT_EQ(SceneName(), "MainMenu");
+  EXPECT_FALSE(world().quitRequested());
+}
+
+}  // namespace

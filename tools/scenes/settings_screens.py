@@ -229,15 +229,14 @@ def options():
 
     objects = [
         camera(),
-        {"name": "Menu", "components": [{"type": "LevelManager_LoadLevelFromFunction"}]},
+        {"name": "Menu", "components": [{"type": "LevelManager_LoadLevelFromFunction"}, {"type": "MenuBackOnCancel"}]},
         {"name": "Language", "components": [{"type": "SetLanguageForFirstStart"}]},
         canvas([
             label("Title", 0, -18, 1280, 64, "SETTINGS", 46, "Options_Text", 4, WHITE),
             control, graphics, audio,
             back_button(520, -632),
         ]),
-        {"name": "EventSystem", "components": [{"type": "EventSystem", "firstSelected": "Canvas/Graphics/ShadowQuality/Next"},
-                                               {"type": "CancelClicksButton", "button": "Canvas/Back"}]},
+        {"name": "EventSystem", "components": [{"type": "EventSystem", "firstSelected": "Canvas/Graphics/ShadowQuality/Next"}]},
     ]
     return {"objects": objects}
 
@@ -263,7 +262,7 @@ def language_menu():
     s = "Canvas/Switch"
     objects = [
         camera(),
-        {"name": "Menu", "components": [{"type": "LevelManager_LoadLevelFromFunction"}]},
+        {"name": "Menu", "components": [{"type": "LevelManager_LoadLevelFromFunction"}, {"type": "MenuBackOnCancel"}]},
         {"name": "Language", "components": [{"type": "SetLanguageForFirstStart"},
                                             dict({"type": "LanguageCheckerChanger"}, **markers)]},
         canvas([
@@ -279,8 +278,7 @@ def language_menu():
              ]},
             back_button(520, -600),
         ]),
-        {"name": "EventSystem", "components": [{"type": "EventSystem", "firstSelected": "Canvas/Switch/Next"},
-                                               {"type": "CancelClicksButton", "button": "Canvas/Back"}]},
+        {"name": "EventSystem", "components": [{"type": "EventSystem", "firstSelected": "Canvas/Switch/Next"}]},
     ]
     return {"objects": objects}
 

@@ -9,6 +9,7 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/prefs/prefs.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
@@ -90,6 +91,9 @@ VARNOK_STATICS(LevelManager_ArrowAnim) {
       .Field("GoRevers", &LevelManager_ArrowAnim::GoRevers)
       .Reset(&LevelManager_ArrowAnim::ResetStatics);
 }
+
+VARNOK_COMPONENT(LevelPageIndicator, engine::Behaviour) {}
+VARNOK_COMPONENT(LevelMenuFocus, engine::Behaviour) { t.Field("eventSystem", &LevelMenuFocus::eventSystem); }
 
 VARNOK_COMPONENT(LevelManager_DisableStartButton, engine::Behaviour) {}
 
@@ -244,7 +248,10 @@ void LevelManager_LevelPage::MoveAlong(int axis, float& targetField, float& curr
     currentField = target;
     GS::LevelManager_OverMoveBool = false;
   }
-  if (std::fabs(target - pos) > PageStep * 0.5f) GS::LevelManager_SpeedPageSpeed += 1;
+  // Half a page's distance, whichever way the strip runs: against the signed step the horizontal
+  // strip (a negative step) would speed up for ever and stall short of its page, going back and
+  // forth by its whole speed without ever coming within reach.
+  if (std::fabs(target - pos) > std::fabs(PageStep) * 0.5f) GS::LevelManager_SpeedPageSpeed += 1;
   else if (GS::LevelManager_SpeedPageSpeed > 2) GS::LevelManager_SpeedPageSpeed -= 1;
 }
 
@@ -318,6 +325,30 @@ void LM_LevelMenu::OnStart() {
     m_scrollRect->SetVerticalNormalizedPosition(value);
   }
   m_scrollRect->SetHorizontalNormalizedPosition(value);
+}
+
+void LevelMenuFocus::OnStart() {
+  auto* events = eventSystem ? eventSystem->GetComponent<engine::ui::EventSystem>() : nullptr;
+  if (!events) return;
+  const int wanted = std::max(1, SaveData::LastLevel());
+  // Whether the buttons have started is not fixed: read the number from the label, which a
+  // button blanks only when its level is locked (and a locked level takes no focus anyway).
+  for (Buttons* b : object().world().FindObjectsOfType<Buttons>()) {
+    int num = 0;
+    if (b->LevelNumTex && ParseInt(b->LevelNumTex->text, num) && num == wanted) {
+      events->firstSelected = &b->object();
+      return;
+    }
+  }
+}
+
+void LevelPageIndicator::OnTick() {
+  auto* label = object().GetComponent<engine::ui::Text>();
+  const int pages = GS::LevelManager_MaxPages - 1;
+  if (!label || pages < 1) return;
+  const int page = std::clamp(GS::LevelManager_Page, 1, pages);
+  std::string text = std::to_string(page) + " / " + std::to_string(pages);
+  if (label->text != text) label->text = std::move(text);
 }
 
 // ---- helpers -----------------------------------------------------------------------------------
