@@ -97,6 +97,27 @@ TEST_F(MenuCameras, TheRigRidesOnItsTarget) {
   EXPECT_GT(std::fabs(glm::dot(world().Find("Rig")->transform().rotation(), world().Find("Target")->transform().rotation())), 0.9999f);
 }
 
+// The difficulty screen itself: its menu camera turns to the hard stretch when hard is stored and
+// back to the easy one when the player switches.
+TEST_F(MenuCameras, TheDifficultyScreenFramesTheStretchOfTheStoredDifficulty) {
+  engine::Prefs::SetInt("Difficult", 2);
+  ASSERT_TRUE(world().LoadSceneNow("Difficult"));
+  for (int difficult : {2, 1, 2}) {
+    SCOPED_TRACE(difficult);
+    engine::Prefs::SetInt("Difficult", difficult);  // as the screen's switch stores it
+    world().RunSeconds(3);
+    engine::Object* camera = world().Find("MenuCamera");
+    ASSERT_NE(camera, nullptr);
+    auto* look = camera->GetComponent<ObjMenuSmoothLookAt>();
+    ASSERT_NE(look, nullptr);
+    const char* framed = difficult == 2 ? "Targets2" : "Targets1";
+    ASSERT_NE(look->target(), nullptr);
+    EXPECT_EQ(look->target()->name(), framed);
+    const Vec3 want = glm::normalize(world().Find(framed)->transform().position() - camera->transform().position());
+    EXPECT_GT(glm::dot(camera->transform().forward(), want), 0.995f);
+  }
+}
+
 // ---- the garage's gestures, on the real scene ----
 
 class GarageGestures : public GarageFixture {

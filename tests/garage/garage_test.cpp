@@ -8,11 +8,15 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "engine/vehicle/vehicle_setup.h"
 #include "game/core/game_system.h"
 #include "game/garage/car_lock.h"
+#include "game/garage/car_prefab_changer.h"
+#include "game/garage/truck_model.h"
+#include "game/vehicle/axis_car_controller.h"
 #include "garage_fixture.h"
 
 namespace garage_test {
@@ -170,23 +174,56 @@ TEST_F(Garage, LeavingWithALockedTruckOnShowBringsBackTheLastUnlockedOne) {
       world().Frame();
     }
     world().RunFrames(2);
+    // Menus load through the loading scene: wait for where the player is going.
+    for (int i = 0; i < 600 && world().activeScene()->name() == "Loading"; ++i) world().Frame();
     ASSERT_NE(world().activeScene(), nullptr);
     EXPECT_NE(world().activeScene()->name(), "Garage");
     EXPECT_EQ(SaveData::CarNum(), c.expected);
-    EXPECT_EQ(engine::Prefs::GetInt("CarNum", 0), c.expected) << "read directly, as a level reads it";
+    // A level started now builds that truck.
+    ASSERT_TRUE(world().LoadSceneNow("Level_2"));
+    world().RunFrames(3);
+    ASSERT_NE(world().Find("CarSpawn"), nullptr);
+    auto* changer = world().Find("CarSpawn")->GetComponent<CarPrefabChanger>();
+    ASSERT_NE(changer, nullptr);
+    ASSERT_NE(changer->truck(), nullptr);
+    EXPECT_EQ(changer->truck()->GetComponent<AxisCarController>()->setupFile,
+              "trucks/" + std::to_string(c.expected) + ".json");
   }
 }
 
-TEST_F(Garage, SelectTakesAnUnlockedTruckToTheLevelMenu) {
+TEST_F(Garage, SelectTakesAnUnlockedTruckOnToTheDifficultyChoice) {
   Store(1, 0);
   SaveData::SetCarLock(4, 0);
   OpenGarage();
   for (int i = 0; i < 3; ++i) Tap("Canvas/Next");
   ASSERT_TRUE(Shown("Canvas/Select"));
   Tap("Canvas/Select");
-  world().RunFrames(2);
-  EXPECT_EQ(world().activeScene()->name(), "LevelManager");
+  for (int i = 0; i < 600 && world().activeScene()->name() != "Difficult"; ++i) world().Frame();
+  EXPECT_EQ(world().activeScene()->name(), "Difficult");
   EXPECT_EQ(SaveData::CarNum(), 4);
+}
+
+// What the garage stores is what the level builds: each truck with its own data file and model.
+TEST_F(Garage, ALevelBuildsTheStoredTruckWithItsOwnData) {
+  for (int n = 1; n <= 7; ++n) {
+    SCOPED_TRACE(n);
+    Store(n, 0);
+    SaveData::SetCarLock(n, 0);
+    ASSERT_TRUE(world().LoadSceneNow("Level_1"));
+    world().RunFrames(3);
+    ASSERT_NE(world().Find("CarSpawn"), nullptr);
+    auto* changer = world().Find("CarSpawn")->GetComponent<CarPrefabChanger>();
+    ASSERT_NE(changer, nullptr);
+    ASSERT_NE(changer->truck(), nullptr);
+    EXPECT_EQ(changer->carNum(), n);
+    auto* controller = changer->truck()->GetComponent<AxisCarController>();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->setupFile, "trucks/" + std::to_string(n) + ".json");
+    auto* model = changer->truck()->GetComponent<TruckModel>();
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(model->dressed());
+    EXPECT_EQ(model->model, "meshes/truck" + std::to_string(n) + "/model.json");
+  }
 }
 
 TEST_F(Garage, AStoredTruckOutsideTheRosterShowsTruckOneWithOneLogLine) {
@@ -202,6 +239,31 @@ TEST_F(Garage, AStoredTruckOutsideTheRosterShowsTruckOneWithOneLogLine) {
     EXPECT_TRUE(Shown("Trucks/Truck1"));
     EXPECT_EQ(CountLines("is not in the roster"), 1);
   }
+}
+
+TEST_F(Garage, WithNoTruckStoredYetTheFreeTruckStandsOnThePlatform) {
+  Store(1, 0);
+  engine::Prefs::DeleteKey("CarNum");
+  OpenGarage();
+  EXPECT_TRUE(Shown("Trucks/Truck1"));
+  EXPECT_EQ(CarLock::carNum, 1);
+  EXPECT_TRUE(Shown("Canvas/Select"));
+}
+
+TEST_F(Garage, TheLampButtonSwitchesTheShownTrucksHeadlamps) {
+  Store(2, 0);
+  SaveData::SetCarLock(2, 0);
+  OpenGarage();
+  auto* image = world().Find("Canvas/LightsPanel/Lights")->GetComponent<engine::ui::Image>();
+  EXPECT_FALSE(Shown("Trucks/Truck2/HeadLight"));
+  EXPECT_EQ(image->sprite, "ui/headlight_off.png");
+  Tap("Canvas/LightsPanel/Lights");
+  EXPECT_TRUE(GameSystem::CarLightOn);
+  EXPECT_TRUE(Shown("Trucks/Truck2/HeadLight"));
+  EXPECT_EQ(image->sprite, "ui/headlight_on.png");
+  Tap("Canvas/LightsPanel/Lights");
+  EXPECT_FALSE(GameSystem::CarLightOn);
+  EXPECT_FALSE(Shown("Trucks/Truck2/HeadLight"));
 }
 
 TEST_F(Garage, EachTrucksFiguresComeFromItsDataFile) {

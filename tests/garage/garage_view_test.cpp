@@ -7,6 +7,9 @@
 
 #include "engine/core/world.h"
 #include "engine/prefs/prefs.h"
+#include "engine/vehicle/drivetrain.h"
+#include "engine/vehicle/gearbox.h"
+#include "game/core/game_system.h"
 #include "game/services/save_data.h"
 #include "render/windowed_fixture.h"
 
@@ -56,6 +59,47 @@ TEST_F(GarageView, EveryTruckFillsAFairPartOfTheFrameAndNoTwoLookAlike) {
     EXPECT_LT(share, 0.75) << "the truck overflows the frame";
     for (int m = 1; m < n; ++m) EXPECT_GT(MeanDifference(shots[n - 1], shots[m - 1]), 2.0) << "looks like truck " << m;
   }
+}
+
+// At night the headlamps light the ground ahead of the truck, and only while they are on; the
+// reversing lamp lights the ground behind it while reverse is selected.
+TEST_F(GarageView, AtNightTheLampsLightTheGroundAheadAndBehind) {
+  auto night = [&](bool lightsOn, int gear) {
+    GameSystem::CarLightOn = lightsOn;
+    EXPECT_TRUE(world().LoadSceneFromJson("Night", engine::Json::parse(R"({"objects": [
+      {"name": "Environment", "components": [{"type": "RenderEnvironment", "ambientLight": [0.03, 0.03, 0.05]}]},
+      {"name": "Ground", "layer": "Terrain", "components": [{"type": "BoxCollider", "center": [0, -0.5, 0], "size": [200, 1, 200]}],
+       "children": [{"name": "Look", "scale": [10, 1, 10], "components": [{"type": "MeshRenderer", "mesh": "plane",
+         "material": {"colors": {"_Color": [0.6, 0.6, 0.6]}}}]}]},
+      {"prefab": "Truck1", "name": "Truck", "position": [0, 0.05, 0]},
+      {"name": "Cam", "position": [0, 14, 2], "rotation": [90, 0, 0], "components": [
+        {"type": "Camera", "fieldOfView": 70, "clearFlags": 2, "backgroundColor": [0, 0, 0]}]}]})")));
+    // The gear selected as a driver selects it, after the truck was made in first.
+    auto* drivetrain = world().Find("Truck")->GetComponent<engine::vehicle::Drivetrain>();
+    EXPECT_NE(drivetrain, nullptr);
+    if (drivetrain) drivetrain->EngageGear(gear);
+    return Screenshot(20, kW, kH);
+  };
+  // Looking straight down with the truck's front at the top of the picture: ahead is above the
+  // truck in the image, behind below it.
+  auto luminance = [](const Image& img, int y0, int y1) {
+    double sum = 0;
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = kW / 2 - 60; x < kW / 2 + 60; ++x, ++n) {
+        const uint8_t* p = img.Pixel(x, y);
+        sum += 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+      }
+    return sum / n;
+  };
+  using engine::vehicle::Gearbox;
+  const Image off = night(false, Gearbox::kReverse);
+  const Image on = night(true, Gearbox::kFirst);
+  const Image reversing = night(true, Gearbox::kReverse);
+  const double aheadOff = luminance(off, 10, 60), aheadOn = luminance(on, 10, 60);
+  EXPECT_GT(aheadOn, aheadOff + 20) << "the ground ahead, lamps off " << aheadOff << ", on " << aheadOn;
+  const double behindOn = luminance(on, kH - 50, kH - 10), behindReversing = luminance(reversing, kH - 50, kH - 10);
+  EXPECT_GT(behindReversing, behindOn + 8) << "behind, forward gear " << behindOn << ", reverse " << behindReversing;
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // (ASSETS/trucks/N.json) into OUTDIR/meshes/truckN/: one OBJ per material and model.json, which
 // names the meshes with their materials and places the lamps' lights. The body, bed and wheels
 // are sized and placed from the same numbers the physics reads, so the model cannot drift from
-// the truck that drives. Then OUTDIR/meshes/.trucks_stamp so the build knows the set is complete.
+// the truck that drives. Also the headlight button's pictures (OUTDIR/ui/). Then
+// OUTDIR/meshes/.trucks_stamp so the build knows the set is complete.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "truck_models/lamp_icons.h"
 #include "truck_models/truck.h"
 
 int main(int argc, char** argv) {
@@ -52,6 +54,11 @@ int main(int argc, char** argv) {
     }
     total += triangles;
     summary += " " + std::to_string(n) + ":" + std::to_string(triangles);
+  }
+  std::string iconError;
+  if (!trucks::WriteLampIcons(out / "ui", iconError)) {
+    std::fprintf(stderr, "varnok_truck_models: %s\n", iconError.c_str());
+    return 1;
   }
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   FILE* stamp = std::fopen((out / "meshes" / ".trucks_stamp").c_str(), "w");

@@ -7,7 +7,6 @@
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
 #include "engine/core/time.h"
-#include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/mesh.h"
@@ -74,13 +73,6 @@ VARNOK_COMPONENT(GarageShowcase, engine::Behaviour) {
   t.Field("distanceScale", &GarageShowcase::distanceScale);
   t.Field("easing", &GarageShowcase::easing);
   t.Field("figures", &GarageShowcase::figures);
-}
-
-VARNOK_COMPONENT(GarageMenu, engine::Behaviour) {
-  t.Field("selectScene", &GarageMenu::selectScene);
-  t.Field("backScene", &GarageMenu::backScene);
-  t.Handler("Select", &GarageMenu::Select);
-  t.Handler("Back", &GarageMenu::Back);
 }
 
 namespace {
@@ -248,8 +240,9 @@ std::string GarageShowcase::Figures(int car) {
 void GarageShowcase::OnTick() {
   const int stored = SaveData::CarNum();
   if (stored != shown_ && switcher) {
-    for (int n = 1; n <= kMaxCars; ++n) Show(switcher->Car(n), false);
-    switcher->CheckCar();
+    // By the saved value's own default, so a garage opened before any truck was stored shows the
+    // free truck rather than an empty platform.
+    for (int n = 1; n <= kMaxCars; ++n) Show(switcher->Car(n), n == stored);
     shown_ = stored;
     framed_ = false;
     if (figures) figures->text = Figures(stored);
@@ -278,20 +271,4 @@ void GarageShowcase::OnTick() {
     p.z = math::Lerp(p.z, -distance_, k);
     cameraObject->transform().localPosition = p;
   }
-}
-
-// ---- GarageMenu ----
-
-void GarageMenu::OnTick() {
-  if (engine::Input::GetButtonDown("Cancel")) Back();
-}
-
-void GarageMenu::Select() {
-  CarLock::KeepUnlockedCarStored();
-  object().world().LoadScene(selectScene);
-}
-
-void GarageMenu::Back() {
-  CarLock::KeepUnlockedCarStored();
-  object().world().LoadScene(backScene);
 }

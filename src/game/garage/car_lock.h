@@ -1,7 +1,7 @@
 #pragma once
 // The garage screen: browsing the roster, the price, earning and lock of the shown truck, the
 // unlock with coins, coins for a rewarded advertisement, the keyboard's browsing, the tips and
-// truck-unlocked panels, the shown truck on its platform with its figures, and the ways out.
+// truck-unlocked panels, and the shown truck on its platform with its figures.
 #include <string>
 
 #include "engine/core/behaviour.h"
@@ -103,16 +103,4 @@ class GarageShowcase : public engine::Behaviour {
   bool framed_ = false;
   engine::Vec3 center_{0, 1, 0};
   float distance_ = 8;
-};
-
-// The garage's ways out: the select button, the back button and Escape. A locked truck on show
-// never leaves with the player (CarLock puts the last unlocked one back).
-class GarageMenu : public engine::Behaviour {
- public:
-  std::string selectScene = "LevelManager";
-  std::string backScene = "MainMenu";
-
-  void OnTick() override;
-  void Select();
-  void Back();
 };
