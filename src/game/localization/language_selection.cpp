@@ -125,8 +125,9 @@ void LanguageRoundSwitch::OnLateTick() {
 
 void LanguageMarkers::ShowStored() {
   const int n = language::StoredNumber();
-  for (engine::Object* marker : {EnActive, RuActive, CnActive, UaActive})
-    if (marker) marker->SetActive(false);
   engine::Object* shown = n == 1 ? EnActive : n == 7 ? CnActive : n == 10 ? RuActive : n == 11 ? UaActive : nullptr;
-  if (shown) shown->SetActive(true);
+  // All hidden but the one shown; a marker already in its state is left alone, so the changer's
+  // every-frame run does not switch the shown marker off and on again.
+  for (engine::Object* marker : {EnActive, RuActive, CnActive, UaActive})
+    if (marker && marker->activeSelf() != (marker == shown)) marker->SetActive(marker == shown);
 }
