@@ -119,6 +119,13 @@ TEST_F(GraphicsSettings, StoredOptionsHoldAfterARestartWithoutTheSettingsScreen)
   }
 }
 
+TEST_F(GraphicsSettings, AFirstStartRunsWithTheFirstRunChoicesAtOnce) {
+  ASSERT_TRUE(world().LoadSceneNow("Entry"));  // writes the first-run values as it comes in
+  EXPECT_EQ(Prefs::GetInt(SaveKeys::kShadowQualityNum), 1);
+  EXPECT_EQ(QualitySettings::GetQualityLevel(), 1);
+  EXPECT_EQ(QualitySettings::shadowDistance, 100);
+}
+
 TEST_F(GraphicsSettings, NoStoredOptionsLeaveTheEngineDefaults) {
   const int preset = QualitySettings::GetQualityLevel();
   const float distance = QualitySettings::shadowDistance;
