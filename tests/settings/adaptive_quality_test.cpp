@@ -126,6 +126,20 @@ TEST_F(AdaptiveQuality, ThePlayersShadowAndTreeChoicesHoldInTheLevel) {
   }
 }
 
+TEST_F(AdaptiveQuality, OnlyTheCameraInUseJudgesTheFrameRate) {
+  LoadScene("Level", R"({"objects": [
+    {"name": "Cam1", "components": [{"type": "Camera"}, {"type": "AutoQuality"}]},
+    {"name": "Cam2", "components": [{"type": "Camera"}, {"type": "AutoQuality"}]}]})");
+  world().Frame();  // both start, as the level's cameras do before the switcher picks one
+  world().Find("Cam2")->SetActive(false);
+  engine::Log::ClearCaptured();
+  world().RunSeconds(10.1);
+  EXPECT_EQ(SaveData::QualityLevel(), 5) << "60 frames a second raise the fresh level";
+  EXPECT_EQ(Count("Calculate LevelOfQuality"), 1) << "the switched-off camera measured nothing and says nothing";
+  world().RunSeconds(1);
+  EXPECT_EQ(Count("Apply LevelOfQuality = 1"), 1);
+}
+
 TEST_F(AdaptiveQuality, AMissingTerrainOrCameraIsLoggedAndTheLevelRunsOn) {
   LoadLevel(false, false);
   world().RunFrames(2);

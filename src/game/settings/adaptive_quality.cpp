@@ -45,9 +45,15 @@ void AutoQuality::OnTick() {
   if (ATimeSumm > 0) AvgFps = static_cast<int>(AFpsSumm / ATimeSumm + 1e-3f);
 }
 
-void AutoQuality::RepeteableUpdate() { UpdateQuality(m_levelOfQuality, AvgFps); }
+// Every level camera carries one, and the cameras not in use are switched off: their scheduled
+// calls go on, but only the camera in use has measured anything, so only it may judge the rate.
+void AutoQuality::RepeteableUpdate() {
+  if (isActiveAndEnabled()) UpdateQuality(m_levelOfQuality, AvgFps);
+}
 
-void AutoQuality::RepeteableSetQuality() { ApplyQuality(SaveData::QualityLevel()); }
+void AutoQuality::RepeteableSetQuality() {
+  if (isActiveAndEnabled()) ApplyQuality(SaveData::QualityLevel());
+}
 
 void AutoQuality::UpdateQuality(int currentQuality, int fps) {
   int level = currentQuality;
