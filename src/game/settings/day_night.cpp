@@ -108,11 +108,13 @@ void DayNightLight::OnCreate() {
   }
   if (engine::Prefs::HasKey(SaveKeys::kSunPosX)) PosX = engine::Prefs::GetFloat(SaveKeys::kSunPosX, 0);
   InvokeRepeating("Save", 5, 5);
+  running_ = true;
 }
 
 void DayNightLight::Save() { engine::Prefs::SetFloat(SaveKeys::kSunPosX, PosX); }
 
 void DayNightLight::OnPhysicsStep() {
+  if (!running_) return;
   PosX += Speed / 1000;
   if (PosX > 360) PosX = 0;
   Sun->SetEulerAngles(engine::Vec3(PosX, StartPosY, StartPosZ));

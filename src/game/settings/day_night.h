@@ -51,6 +51,12 @@ class DayNightLight : public engine::Behaviour {
   void OnPhysicsStep() override;
   void Save();
 
+  // The cycle runs: the option was on and the scene has its sun.
+  bool running() const { return running_; }
+
   // The brightness factor for a sun pitch in degrees (0 to 360): 1 at 90, about 0.349 at 0, 0 at 270.
   static float IntensityForPitch(float pitch);
+
+ private:
+  bool running_ = false;  // a component on its way out turns nothing
 };
