@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/audio/audio_source.h"
+#include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/prefs/prefs.h"
@@ -168,6 +169,25 @@ TEST_F(Trucks, EveryModelFaceIsWoundOutwardsWithItsNormal) {
       }
       EXPECT_EQ(wrong, 0) << "of " << mesh->triangleCount() << " triangles";
     }
+  }
+}
+
+TEST_F(Trucks, AMissingOrBrokenModelLeavesThePlainShapesWithALogLine) {
+  for (const char* model : {"meshes/no_such_truck/model.json", "trucks/1.json"}) {
+    SCOPED_TRACE(model);
+    engine::Log::ClearCaptured();
+    Flat(std::string(R"(, {"name": "Truck", "components": [{"type": "AxisCarController", "setupFile": "trucks/1.json"},
+      {"type": "TruckModel", "model": ")") + model + R"("}]})");
+    engine::Object* truck = world().Find("Truck");
+    ASSERT_NE(truck, nullptr);
+    EXPECT_FALSE(truck->GetComponent<TruckModel>()->dressed());
+    EXPECT_EQ(truck->transform().Find("Model"), nullptr);
+    int looks = 0;
+    for (auto* r : truck->GetComponentsInChildren<engine::MeshRenderer>(false)) looks += r->object().name() == "Look";
+    EXPECT_GT(looks, 4) << "the plain shapes still show";
+    bool logged = false;
+    for (const auto& l : engine::Log::Captured()) logged |= l.find("TruckModel Truck") != std::string::npos;
+    EXPECT_TRUE(logged);
   }
 }
 

@@ -240,8 +240,9 @@ void BuildBody(const TruckData& t, Parts& p, std::vector<Lamp>& headBeams, std::
       p.chrome.CylinderZ({lx, ly, B.maxZ() + 0.012f}, lampR * 1.18f, 0.024f, 16);
       p.lamps.Disc({lx, ly, B.maxZ() + 0.026f}, {0, 0, 1}, lampR, 16);
       p.headGlow.Disc({lx, ly, B.maxZ() + 0.03f}, {0, 0, 1}, lampR * 0.96f, 16);
-      // The beams dip a little so they light the ground ahead, not the sky.
-      headBeams.push_back({{lx, ly, B.maxZ() + 0.08f}, {9, 0, 0}});
+      // The beams dip a little so they light the ground ahead, not the sky, and splay a little
+      // so the road's edges are lit too.
+      headBeams.push_back({{lx, ly, B.maxZ() + 0.08f}, {9, s * 4, 0}});
     }
   }
 

@@ -208,8 +208,8 @@ void VertPivot::OnLateTick() {
   vertSpeed = math::Lerp(vertSpeed, 0.0f, dt * lerpSpeed) / 1.15f;
   horiSpeed = math::Lerp(horiSpeed, 0.0f, dt * lerpSpeed) / 1.15f;
   rotationY = math::Clamp(rotationY + vertSpeed * rotationSpeed * -0.8f, -maximumTilt, -minimumTilt);
-  // Tilting about the left axis: a positive rotationY raises the view's far side, so the
-  // camera behind the pivot climbs as the tilt goes negative.
+  // The tilt is held within its limits; the turn about the vertical lasts only while the drag's
+  // speed does (the rig's turn that stays is the parent pivot's).
   transform().localRotation = startRotation_ * glm::angleAxis(rotationY * math::kDeg2Rad, Vec3(-1, 0, 0));
   if (horiSpeed != 0) transform().Rotate(Vec3(0, horiSpeed * rotationSpeed, 0), true);
 }

@@ -136,7 +136,17 @@ void TruckModel::OnCreate() {
     return;
   }
   const Json m = Json::parse(text, nullptr, false);
-  if (m.is_discarded() || !Dress(root, m, error)) {
+  bool ok = !m.is_discarded();
+  if (ok) {
+    // A value of the wrong kind in the file must not take the frame down with it.
+    try {
+      ok = Dress(root, m, error);
+    } catch (const Json::exception& e) {
+      error = e.what();
+      ok = false;
+    }
+  }
+  if (!ok) {
     engine::Log::Write("TruckModel " + root.name() + ": " + model + " " + (m.is_discarded() ? "is not JSON" : error) +
                        "; the truck keeps its plain shapes");
     return;
