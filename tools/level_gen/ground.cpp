@@ -427,7 +427,7 @@ bool BuildGround(const Description& d, Ground& g, std::string& error) {
       const double s = 1.3 + 0.6 * unit(rng);
       const double off = sgn * (p.half + 0.4 + s * 0.5);
       const double x = p.p.x + r.x * off, z = p.p.z + r.z * off;
-      g.rocks.push_back({x, g.At(x, z) + s * 0.2, z, s, s * 0.9, s * 1.1, unit(rng) * 360, true});
+      g.rocks.push_back({x, g.At(x, z) + s * 0.2, z, s, s * 0.9, s * 1.1, unit(rng) * 360, true, true});
     }
   }
   return true;
