@@ -67,6 +67,7 @@ TEST_F(Garage, BrowsingClampsAtTheEndsAndHidesTheButtonThatWouldLeaveTheRoster) 
 
 TEST_F(Garage, ALockedTruckShowsItsPriceAndUnlocksOnceTheCoinsSuffice) {
   Store(3, 999);
+  StartAds();  // the services the entry scene starts, analytics among them
   OpenGarage();
   EXPECT_TRUE(Shown("Canvas/LockIcon"));
   EXPECT_TRUE(Shown("Canvas/LockIcon/UnlockText"));
@@ -87,6 +88,9 @@ TEST_F(Garage, ALockedTruckShowsItsPriceAndUnlocksOnceTheCoinsSuffice) {
   EXPECT_FALSE(Shown("Canvas/Unlock"));
   EXPECT_TRUE(Shown("Canvas/Select"));
   EXPECT_EQ(world().Find("Canvas/Coins/CoinsAmount")->GetComponent<engine::ui::Text>()->text, "0");
+  const auto unlocks = Events("car_unlock");
+  ASSERT_EQ(unlocks.size(), 1u);
+  EXPECT_EQ(unlocks[0]["parameters"]["car_num"], 3);
 }
 
 TEST_F(Garage, ATruckWithoutAStoredLockFlagCountsAsUnlocked) {
