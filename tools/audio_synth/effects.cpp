@@ -259,6 +259,7 @@ std::vector<Clip> EffectClips() {
   add("horn_1.wav", Horn({185.0, 233.1, 277.2}, 1.1, 900, 61));  // air horn, major triad
   add("horn_2.wav", Horn({370.0, 466.2}, 0.8, 1400, 62));        // bright two-tone
   add("horn_3.wav", Horn({110.0, 138.6}, 1.4, 520, 63));         // deep
+  add("horn_air.wav", Horn({98.0, 123.5, 146.8, 196.0}, 1.8, 450, 64));  // the big truck's air horn
   add("click.wav", Click());
   add("crash_high.wav", Crash(1.4, 1.0, 9, 71));
   add("crash_low.wav", Crash(0.7, 0.6, 3, 72));

@@ -154,10 +154,19 @@ void DrawText(ImDrawList* list, std::string_view text, const TextLayout& layout,
 const TextLayout& Text::Layout(const Rect& rect) {
   const uint64_t gen = FontAtlas::generation();
   if (laidText_ != text || !(laidRect_ == rect) || laidSize_ != fontSize || laidAlign_ != alignment || laidWrap_ != wrap ||
-      laidSpacing_ != lineSpacing || laidGeneration_ != gen) {
+      laidSpacing_ != lineSpacing || laidGeneration_ != gen || laidFit_ != bestFit || laidMin_ != minFontSize) {
     if (laidText_ != text || laidGeneration_ != gen) FontAtlas::NoteText(text);
-    LayoutText(text, static_cast<float>(fontSize), lineSpacing, FontAdvance(static_cast<float>(fontSize)), rect,
-               static_cast<TextAnchor>(std::clamp(alignment, 0, 8)), wrap, layout_);
+    const auto anchor = static_cast<TextAnchor>(std::clamp(alignment, 0, 8));
+    int size = fontSize;
+    const int smallest = bestFit ? std::max(1, std::min(minFontSize, fontSize)) : fontSize;
+    for (;; --size) {
+      LayoutText(text, static_cast<float>(size), lineSpacing, FontAdvance(static_cast<float>(size)), rect, anchor, wrap,
+                 layout_);
+      if (size <= smallest || LayoutFits(text, layout_, rect)) break;
+    }
+    drawnSize_ = size;
+    laidFit_ = bestFit;
+    laidMin_ = minFontSize;
     laidText_ = text;
     laidRect_ = rect;
     laidSize_ = fontSize;
@@ -176,12 +185,33 @@ Vec2 Text::preferredSize() {
   return l.size;
 }
 
+bool LayoutFits(std::string_view text, const TextLayout& layout, const Rect& rect) {
+  const float slack = 0.5f;  // rounding of advances
+  if (layout.size.y > rect.height + slack) return false;
+  for (size_t i = 0; i < layout.lines.size(); ++i) {
+    const TextLine& line = layout.lines[i];
+    if (line.width > rect.width + slack) return false;
+    if (i == 0 || line.begin == 0 || line.begin >= text.size()) continue;
+    // The character before the break and the one after it: a break between two letters of a
+    // script that separates words by blanks cut a word apart.
+    size_t before = line.begin - 1;
+    while (before > 0 && (static_cast<unsigned char>(text[before]) & 0xC0) == 0x80) --before;
+    size_t at = before, next = line.begin;
+    const uint32_t p = NextCodepoint(text, at), c = NextCodepoint(text, next);
+    if (!IsBlank(p) && p != '\n' && !IsBlank(c) && !IsCjk(p) && !IsCjk(c)) return false;
+  }
+  return true;
+}
+
 void Text::Draw(const DrawContext& ctx) {
   if (text.empty() || fontSize <= 0) return;
   const unsigned col = PackColor(DrawColor(ctx.alpha));
   if ((col & IM_COL32_A_MASK) == 0) return;
-  DrawText(ctx.list, text, Layout(ctx.rect), static_cast<float>(fontSize), ctx.toScreen, col);
+  const TextLayout& layout = Layout(ctx.rect);
+  DrawText(ctx.list, text, layout, static_cast<float>(drawnSize_), ctx.toScreen, col);
 }
+
+bool Text::Fits(const Rect& rect) { return LayoutFits(text, Layout(rect), rect); }
 
 VARNOK_COMPONENT(Text, Graphic) {
   t.Field("text", &Text::text);
@@ -189,6 +219,8 @@ VARNOK_COMPONENT(Text, Graphic) {
   t.Field("alignment", &Text::alignment);
   t.Field("wrap", &Text::wrap);
   t.Field("lineSpacing", &Text::lineSpacing);
+  t.Field("bestFit", &Text::bestFit);
+  t.Field("minFontSize", &Text::minFontSize);
 }
 
 }  // namespace engine::ui

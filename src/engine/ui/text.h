@@ -43,6 +43,9 @@ void DrawText(ImDrawList* list, std::string_view text, const TextLayout& layout,
               unsigned color);
 // The advance function for the UI font at `fontSize`.
 AdvanceFn FontAdvance(float fontSize);
+// The layout stays inside `rect`: no line wider, no more height than it has, and (with `text`)
+// no line break inside a word.
+bool LayoutFits(std::string_view text, const TextLayout& layout, const Rect& rect);
 
 class Text : public Graphic {
  public:
@@ -51,6 +54,11 @@ class Text : public Graphic {
   int alignment = static_cast<int>(TextAnchor::UpperLeft);
   bool wrap = true;
   float lineSpacing = 1;
+  // Shrinks the drawn size, never below minFontSize, until the text fits its rectangle: every
+  // line within the width, no word cut apart, and the lines within the height. A caption that
+  // reads longer in one language than another keeps its box.
+  bool bestFit = false;
+  int minFontSize = 10;
 
   Text() { raycastTarget = false; }  // captions sit on buttons; presses go to the button
   void Draw(const DrawContext& ctx) override;
@@ -58,13 +66,18 @@ class Text : public Graphic {
   const TextLayout& Layout(const Rect& rect);
   // Size the text would take unwrapped.
   Vec2 preferredSize();
+  // The size the last layout used: fontSize, or less with bestFit.
+  int drawnFontSize() const { return drawnSize_; }
+  // The text laid out in `rect` at the drawn size stays inside it (see bestFit).
+  bool Fits(const Rect& rect);
 
  private:
   TextLayout layout_;
   std::string laidText_;
   Rect laidRect_;
-  int laidSize_ = -1, laidAlign_ = -1;
-  bool laidWrap_ = false;
+  int laidSize_ = -1, laidAlign_ = -1, laidMin_ = -1;
+  int drawnSize_ = 0;
+  bool laidWrap_ = false, laidFit_ = false;
   float laidSpacing_ = 0;
   uint64_t laidGeneration_ = 0;
 };

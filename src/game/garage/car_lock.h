@@ -1,0 +1,116 @@
+#pragma once
+// The garage screen: browsing the roster, the price, earning and lock of the shown truck, the
+// unlock with coins, coins for a rewarded advertisement, the keyboard's browsing, the tips and
+// truck-unlocked panels, and the shown truck on its platform with its figures.
+#include <string>
+
+#include "engine/core/behaviour.h"
+
+namespace engine::ui {
+class Button;
+class Text;
+}  // namespace engine::ui
+class CarStartSwitcher;
+
+class CarLock : public engine::Behaviour {
+ public:
+  engine::Object* LockIcon = nullptr;
+  engine::ui::Text* m_txtCoinsAmount = nullptr;
+  engine::ui::Text* m_txtCoinsText = nullptr;
+  engine::ui::Text* m_carUnlockText = nullptr;
+  engine::ui::Text* m_txtMaxPrice = nullptr;
+  engine::Object* MinButton = nullptr;
+  engine::Object* MaxButton = nullptr;
+  engine::Object* m_btnSelect = nullptr;
+  engine::ui::Text* m_txtSelect = nullptr;
+  engine::Object* m_unlockButton = nullptr;
+  engine::ui::Text* m_txtUnlockButton = nullptr;
+  engine::ui::Button* m_btnAdsButton = nullptr;
+  engine::Object* m_activeButtonInfo = nullptr;
+  engine::ui::Text* m_txtAdsReward = nullptr;
+  engine::ui::Text* m_txtAdsInfo = nullptr;
+  engine::ui::Text* m_txtNoInternet = nullptr;
+
+  static constexpr int m_coinsPerAds = 100;
+
+  // The cache UpdateUI refreshes.
+  static inline int carNum = 1;
+  static inline int carCost = 0;
+  static inline int coins = 0;
+  static inline int isCarLocked = 0;
+  // The last unlocked truck the player had on show: what the levels get when the garage is left
+  // with a locked truck on show.
+  static inline int lastUnlockedCar = 1;
+  static void ResetStatics();
+
+  void OnCreate() override;
+  void OnStart() override;
+  void OnDestroy() override;
+
+  void CheckAdsButton();
+  void UpdateUI();
+  void NextCar();
+  void NextPrev();
+  void OnClickUnlockCar();
+  void GetAdsMoney();
+
+  // Puts the last unlocked truck back into "CarNum" when a locked one is stored.
+  static void KeepUnlockedCarStored();
+  // The stored truck within the roster; a number outside it reads as truck 1, with a log line.
+  static int StoredCarInRoster();
+
+ private:
+  static inline CarLock* live_ = nullptr;  // the garage on screen, for a late ad callback
+};
+
+// Browsing with the keyboard or a gamepad: one truck per push of the "Horizontal" axis.
+class CarSwitchGarageKeyboard : public engine::Behaviour {
+ public:
+  void OnTick() override;
+
+ private:
+  bool m_isAxisInUse = false;
+};
+
+// The truck-unlocked panel while `GameSystem::NewCarUnlocked` is 1, the tips otherwise.
+class CarLockScreenEnable : public engine::Behaviour {
+ public:
+  engine::Object* CarUnlockSreen = nullptr;
+  engine::Object* Tips = nullptr;
+
+  void OnTick() override;
+};
+
+// Keeps the stored truck on the platform (through the scene's truck switcher) and frames it: the
+// camera's pivot on the truck's middle, the camera far enough back for the whole truck.
+class GarageShowcase : public engine::Behaviour {
+ public:
+  CarStartSwitcher* switcher = nullptr;
+  engine::Object* pivot = nullptr;
+  engine::Object* cameraObject = nullptr;
+  float distanceScale = 2.2f;  // camera distance per metre of the truck's half-diagonal
+  float easing = 4;            // per second, towards the new framing
+  engine::ui::Text* figures = nullptr;  // power, top speed and bed of the shown truck
+
+  void OnTick() override;
+  int shown() const { return shown_; }
+  float wantedDistance() const { return distance_; }
+  // "165 kW   95 KM/H   BED 2.4 x 1.7 m" for a truck's data file; empty when it cannot be read.
+  static std::string Figures(int carNum);
+
+ private:
+  int shown_ = 0;
+  bool framed_ = false;
+  engine::Vec3 center_{0, 1, 0};
+  float distance_ = 8;
+};
+
+// Enter or the gamepad's A in the garage: takes the shown truck when it is the player's, buys it
+// when it can be bought. The arrows and the stick browse, so this is all a pad player needs.
+class GarageSubmit : public engine::Behaviour {
+ public:
+  engine::ui::Button* selectButton = nullptr;
+  engine::ui::Button* unlockButton = nullptr;
+
+  void OnTick() override;
+};

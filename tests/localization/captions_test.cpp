@@ -1,0 +1,253 @@
+// The caption family: each member writes its entry in the stored language, at its own moment;
+// the captions with extras; and every caption of the screens inside its box with real glyphs in
+// each of the four languages.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "caption_check.h"
+#include "engine/core/screen.h"
+#include "engine/core/world.h"
+#include "engine/platform/version.h"
+#include "engine/prefs/prefs.h"
+#include "engine/ui/text.h"
+#include "game/core/game_system.h"
+#include "game/levels/level_session.h"
+#include "game/localization/localized_labels.h"
+#include "game/localization/text_library.h"
+#include "game/services/save_data.h"
+#include "support/world_fixture.h"
+
+namespace {
+
+constexpr const char* kEditorText = "editor text";
+
+std::string Entry(std::string_view code, std::string_view id) {
+  const std::string* t = TextLibrary::Find(code, id);
+  return t ? *t : "<no entry>";
+}
+
+class Captions : public testsupport::WorldFixture {
+ protected:
+  void SetLanguage(const std::string& code) {
+    if (code.empty()) engine::Prefs::DeleteKey(SaveKeys::kLanguageName);
+    else engine::Prefs::SetString(SaveKeys::kLanguageName, code);
+  }
+  // One object per caption component, each with the same editor text.
+  void LoadEveryCaption() {
+    std::string objects;
+    for (const LabelEntry& e : LocalizedLabelTable())
+      objects += std::string(objects.empty() ? "" : ",") + R"({"name": ")" + e.component +
+                 R"(", "components": [{"type": "Text", "text": ")" + kEditorText + R"("}, {"type": ")" + e.component +
+                 R"("}]})";
+    for (const char* extra : {"LevelCompleted_Text", "Loading_Text", "VersionAutoText"})
+      objects += std::string(R"(,{"name": ")") + extra + R"(", "components": [{"type": "Text", "text": ")" +
+                 kEditorText + R"("}, {"type": ")" + extra + R"("}]})";
+    LoadScene("Captions", R"({"objects": [)" + objects + "]}");
+  }
+  std::string Shown(const std::string& name) {
+    return world().Find(name)->GetComponent<engine::ui::Text>()->text;
+  }
+};
+
+TEST_F(Captions, EveryCaptionShowsItsEntryInTheStoredLanguage) {
+  for (const char* code : {"en", "zh", "ru", "uk", "ar", "ja"}) {
+    SCOPED_TRACE(code);
+    SetLanguage(code);
+    LoadEveryCaption();
+    world().Frame();
+    for (const LabelEntry& e : LocalizedLabelTable()) EXPECT_EQ(Shown(e.component), Entry(code, e.entry)) << e.component;
+  }
+  // The empty languages blank every single-entry caption: there is no fallback to English.
+  EXPECT_EQ(Shown("Play_Text"), "");
+}
+
+TEST_F(Captions, AnUnmatchedCodeLeavesEveryCaptionAsItIs) {
+  for (const char* code : {"", "xx", "EN"}) {
+    SCOPED_TRACE(code);
+    SetLanguage(code);
+    LoadEveryCaption();
+    world().RunFrames(2);
+    for (const LabelEntry& e : LocalizedLabelTable()) EXPECT_EQ(Shown(e.component), kEditorText) << e.component;
+    EXPECT_EQ(Shown("VersionAutoText"), engine::platform::VersionText()) << "the bare version";
+    EXPECT_EQ(Shown("LevelCompleted_Text"), kEditorText);
+  }
+}
+
+TEST_F(Captions, ComposedCaptionsKeepTheirOtherPartsInAnEmptyLanguage) {
+  SetLanguage("ar");
+  LoadEveryCaption();
+  world().Frame();
+  EXPECT_EQ(Shown("Loading_Text"), ".");
+  EXPECT_EQ(Shown("VersionAutoText"), " " + engine::platform::VersionText());
+  LevelManager_GS::LevelManager_LevelNum = 3;
+}
+
+TEST_F(Captions, TickCaptionsFollowALanguageChangeAndTheOthersWaitForTheNextLoad) {
+  SetLanguage("en");
+  LoadEveryCaption();
+  world().Frame();
+  SetLanguage("ru");
+  world().Frame();
+  EXPECT_EQ(Shown("Options_Text"), Entry("ru", "9")) << "runs on every frame tick";
+  EXPECT_EQ(Shown("Play_Text"), Entry("en", "1")) << "ran once, when created";
+  EXPECT_EQ(Shown("Continue_Text"), Entry("en", "73")) << "ran once, when started";
+  LoadEveryCaption();
+  world().Frame();
+  EXPECT_EQ(Shown("Play_Text"), Entry("ru", "1"));
+  EXPECT_EQ(Shown("Continue_Text"), Entry("ru", "73"));
+}
+
+TEST_F(Captions, LevelCompletedPutsTheLevelNumberBetweenTheHalves) {
+  struct Case {
+    const char* code;
+    int level;
+  };
+  for (const Case& c : {Case{"en", 7}, Case{"ru", 12}, Case{"zh", 1}, Case{"uk", 10}}) {
+    SCOPED_TRACE(c.code);
+    SetLanguage(c.code);
+    LevelManager_GS::LevelManager_LevelNum = c.level;
+    LoadEveryCaption();
+    EXPECT_EQ(Shown("LevelCompleted_Text"),
+              Entry(c.code, "18_1") + " #" + std::to_string(c.level) + " " + Entry(c.code, "18_2"));
+  }
+  SetLanguage("en");
+  LevelManager_GS::LevelManager_LevelNum = 7;
+  LoadEveryCaption();
+  EXPECT_EQ(Shown("LevelCompleted_Text"), "LEVEL #7 COMPLETED");
+}
+
+TEST_F(Captions, AnEntryCaptionShowsAnyEntryAndFollowsTheLanguage) {
+  SetLanguage("en");
+  LoadScene("E", R"({"objects": [{"name": "C", "components": [{"type": "Text", "text": "x"},
+    {"type": "EntryCaption", "entry": "78"}]}]})");
+  world().Frame();
+  EXPECT_EQ(Shown("C"), "YOUR COINS");
+  SetLanguage("uk");
+  world().Frame();
+  EXPECT_EQ(Shown("C"), Entry("uk", "78"));
+}
+
+TEST_F(Captions, LoadingDotsCycleEveryHundredFrameTicks) {
+  SetLanguage("en");
+  LoadEveryCaption();
+  // Dots shown on frame tick k (from 0) of a cycle.
+  auto dotsAt = [](int k) {
+    k %= 100;
+    if (k < 19) return 1;
+    if (k < 39) return 2;
+    if (k < 59) return 3;
+    if (k < 79) return 4;
+    if (k < 99) return 5;
+    return 6;
+  };
+  for (int k = 0; k < 230; ++k) {
+    world().Frame();
+    ASSERT_EQ(Shown("Loading_Text"), "Loading" + std::string(static_cast<size_t>(dotsAt(k)), '.')) << "tick " << k;
+  }
+}
+
+TEST_F(Captions, TheShadowQualityValueReadsOffOrAuto) {
+  SetLanguage("en");
+  LoadScene("Q", R"({"objects": [{"name": "V", "components": [{"type": "Text", "text": "?"},
+    {"type": "Off_forquality_Text"}, {"type": "LOW_forquality_Text"}]}]})");
+  for (const auto& [num, shown] : {std::pair{1, "AUTO"}, std::pair{0, "OFF"}, std::pair{1, "AUTO"}}) {
+    engine::Prefs::SetInt(SaveKeys::kShadowQualityNum, num);
+    world().Frame();
+    EXPECT_EQ(Shown("V"), shown) << num;
+  }
+  engine::Prefs::SetInt(SaveKeys::kShadowQualityNum, 5);
+  world().Frame();
+  EXPECT_EQ(Shown("V"), "AUTO") << "neither runs for another value";
+}
+
+TEST_F(Captions, TextSizeChangerSetsTheSizeOfTheStoredLanguage) {
+  struct Case {
+    const char* code;
+    int size;
+  };
+  for (const Case& c : {Case{"en", 30}, Case{"ru", 24}, Case{"zh", 40}, Case{"uk", 36}, Case{"", 36}}) {
+    SCOPED_TRACE(c.code);
+    SetLanguage(c.code);
+    LoadScene("S", R"({"objects": [{"name": "T", "components": [{"type": "Text", "text": "x", "fontSize": 36},
+      {"type": "TextSizeChanger", "en": 30, "ru": 24, "zh": 40, "uk": 0}]}]})");
+    world().Frame();
+    EXPECT_EQ(world().Find("T")->GetComponent<engine::ui::Text>()->fontSize, c.size);
+  }
+}
+
+// ---- the screens ----
+
+struct ScreenCase {
+  const char* scene;
+};
+
+class ScreenCaptions : public testsupport::WorldFixture, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    engine::Screen::width = 1280;
+    engine::Screen::height = 720;
+    WorldFixture::SetUp();
+  }
+};
+
+TEST_P(ScreenCaptions, EveryCaptionFitsItsBoxWithRealGlyphsInEachLanguage) {
+  for (const char* code : {"en", "zh", "ru", "uk"}) {
+    SCOPED_TRACE(code);
+    engine::Prefs::SetString(SaveKeys::kLanguageName, code);
+    engine::Prefs::SetInt(SaveKeys::kLanguageNum, code == std::string("en") ? 1 : code == std::string("zh") ? 7
+                                                                            : code == std::string("ru") ? 10 : 11);
+    engine::Prefs::SetInt(SaveKeys::kShadowQualityNum, 1);
+    ASSERT_TRUE(world().LoadSceneNow(GetParam()));
+    world().RunFrames(3);
+    const auto faults = captiontest::CheckCaptions(world());
+    EXPECT_TRUE(faults.empty()) << captiontest::Describe(faults);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenCaptions,
+                         ::testing::Values("Options", "LanguageMenu", "MainMenu", "Loading", "LevelManager", "Difficult",
+                                           "Garage"));
+
+// The level canvas with its finish menu and fail screen opened the way the game opens them.
+class LevelCaptions : public ScreenCaptions {
+ protected:
+  void Open(const char* code) {
+    engine::Prefs::SetString(SaveKeys::kLanguageName, code);
+    LevelManager_GS::LevelManager_LevelNum = 10;
+    ASSERT_TRUE(world().LoadSceneNow("Level_1"));
+    world().RunFrames(10);
+  }
+  void Expect(const char* what) {
+    const auto faults = captiontest::CheckCaptions(world());
+    EXPECT_TRUE(faults.empty()) << what << captiontest::Describe(faults);
+  }
+};
+
+TEST_F(LevelCaptions, TheLevelCanvasFinishMenuAndFailScreenFitInEachLanguage) {
+  for (const char* code : {"en", "zh", "ru", "uk"}) {
+    SCOPED_TRACE(code);
+    Open(code);
+    Expect("level canvas");
+    GameSystem::LevelFinishedGS = 1;
+    world().RunFrames(5);
+    ASSERT_TRUE(world().Find("LevelCommon/Canvas/FinishMenu")->activeInHierarchy());
+    EXPECT_EQ(world().Find("LevelCommon/Canvas/FinishMenu/Panel/Heading")->GetComponent<engine::ui::Text>()->text,
+              Entry(code, "18_1") + " #10 " + Entry(code, "18_2"));
+    Expect("finish menu");
+    Open(code);
+    world().Find("LevelCommon/Canvas/FailScreen")->SetActive(true);
+    world().RunFrames(2);
+    EXPECT_EQ(world().Find("LevelCommon/Canvas/FailScreen/Panel/Heading")->GetComponent<engine::ui::Text>()->text,
+              Entry(code, "26"));
+    Expect("fail screen");
+    for (const char* overlay : {"TimeEnd", "CargoLost", "PauseMenu"}) {
+      Open(code);
+      world().Find(std::string("LevelCommon/Canvas/") + overlay)->SetActive(true);
+      world().RunFrames(2);
+      Expect(overlay);
+    }
+  }
+}
+
+}  // namespace
