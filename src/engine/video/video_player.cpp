@@ -15,6 +15,7 @@ struct VideoPlayer::Pending {
   video::DecodedFrame frame;
 };
 
+VideoPlayer::VideoPlayer() = default;
 VideoPlayer::~VideoPlayer() = default;
 
 void VideoPlayer::Play() {

@@ -25,6 +25,7 @@ namespace engine {
 
 class VideoPlayer : public Behaviour {
  public:
+  VideoPlayer();
   ~VideoPlayer() override;
 
   // Path of the file to play.
