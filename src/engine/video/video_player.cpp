@@ -26,6 +26,7 @@ void VideoPlayer::Play() {
   error_.clear();
   playing_ = url;
   source_ = url;
+  framesShown_ = 0;
   int w = 0, h = 0;
   if (targetTexture) {
     w = targetTexture->width();

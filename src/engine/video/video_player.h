@@ -45,7 +45,7 @@ class VideoPlayer : public Behaviour {
   double frameRate() const { return frameRate_; }
   // Seconds of playback shown so far (the loops laid end to end).
   double time() const { return clock_; }
-  // Pictures shown so far, and whether the last Play failed (with the reason).
+  // Pictures shown since the last Play, and whether the last Play failed (with the reason).
   uint64_t framesShown() const { return framesShown_; }
   bool failed() const { return failed_; }
   const std::string& error() const { return error_; }
