@@ -60,6 +60,16 @@ std::shared_ptr<Resolution> Resolve(outside::VideoStreamResolver& resolver, cons
   return r;
 }
 
+// Waits are made in plain functions, never as lambdas written inside a co_await: with g++ 12 a
+// capturing lambda temporary in a co_await operand had its captures freed twice (valgrind
+// caught it), corrupting the heap a while later.
+template <class T> engine::WaitUntil UntilDone(std::shared_ptr<T> job) {
+  return engine::WaitUntil([job] { return job->done; });
+}
+engine::WaitUntil UntilSized(engine::VideoPlayer* player) {
+  return engine::WaitUntil([player] { return player->height() > 0 || player->failed() || !player->isPlaying(); });
+}
+
 }  // namespace
 
 std::optional<CrossVideoData> ParseCrossVideoEntry(std::string_view text) {
@@ -177,7 +187,7 @@ engine::Routine CrossPromo::VideoSitePath(std::string id) {
   }
   if (!m_resolver) co_return;
   auto resolution = Resolve(*m_resolver, m_videoSiteUrl + *parsed);
-  co_await engine::WaitUntil([resolution] { return resolution->done; });
+  co_await UntilDone(resolution);
   if (resolution->address.empty()) {
     Log::Write("CrossPromo: " + cross_promo::Printable(resolution->error));
     co_return;
@@ -193,7 +203,7 @@ engine::Routine CrossPromo::DownloadAndShow(std::string address, std::string fil
   }
   SendEvent("ADS_PROMO_START_LOAD");
   auto download = cross_promo::StartDownload(address, file);
-  co_await engine::WaitUntil([download] { return download->done; });
+  co_await UntilDone(download);
   if (!download->ok) {
     Log::Write("CrossPromo: download of " + cross_promo::Printable(address) + " failed: " + download->error);
     SendEvent("ADS_PROMO_LOAD_ERROR");
@@ -218,7 +228,7 @@ engine::Routine CrossPromo::ShowCrossPromoWnd(std::string file) {
   const float d = wndSize.y - imageHeight;
 
   engine::VideoPlayer* player = m_videoPlayer;
-  co_await engine::WaitUntil([player] { return player->height() > 0 || player->failed() || !player->isPlaying(); });
+  co_await UntilSized(player);
   if (player->height() <= 0) {
     // Not a video after all (cut off, damaged, a codec we lack): hide, drop the file and fetch it
     // again once; a second failure leaves the window hidden for this run.
@@ -322,7 +332,7 @@ engine::Routine CrossPromoLoader::LoadAndSaveAllVideo() {
     if (site) {
       m_link.clear();
       auto resolution = Resolve(*m_resolver, CrossPromo::m_videoSiteUrl + entry.wwwVideoLink);
-      co_await engine::WaitUntil([resolution] { return resolution->done; });
+      co_await UntilDone(resolution);
       if (resolution->address.empty()) {
         Log::Write("CrossPromoLoader: " + cross_promo::Printable(resolution->error));
         m_link = "error";
@@ -333,7 +343,7 @@ engine::Routine CrossPromoLoader::LoadAndSaveAllVideo() {
       address = m_link;
     }
     auto download = cross_promo::StartDownload(address, file);
-    co_await engine::WaitUntil([download] { return download->done; });
+    co_await UntilDone(download);
     if (!download->ok) {
       Log::Write("CrossPromoLoader: download of " + cross_promo::Printable(address) + " failed: " + download->error);
       continue;
