@@ -83,7 +83,7 @@ TEST_F(CacheTest, ABrokenOrHostileServerLeavesNothingInTheCache) {
   };
   const Case cases[] = {
       {"half a file, then closed", server_.Url("/half/square.mp4"), ""},
-      {"never answers", server_.Url("/hang"), ""},
+      {"never answers", server_.Url("/hang"), "imeout"},
       {"100 MiB with its length", server_.Url("/huge"), ""},
       {"100 MiB streamed", server_.Url("/huge_chunked"), "larger than"},
       {"not found", server_.Url("/v/missing.mp4"), "404"},
@@ -92,10 +92,12 @@ TEST_F(CacheTest, ABrokenOrHostileServerLeavesNothingInTheCache) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // Short for the server that never answers; room to spare for the others on a busy machine.
+    cross_promo::SetDownloadTimeoutSeconds(std::string(c.what) == "never answers" ? 1.0 : 6.0);
     const auto started = std::chrono::steady_clock::now();
     auto download = cross_promo::StartDownload(c.url, CacheFile("x.mp4"));
     ASSERT_TRUE(Pump([&] { return download->done; }, 10));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(7));
     EXPECT_FALSE(download->ok);
     EXPECT_NE(download->error.find(c.error), std::string::npos) << download->error;
     EXPECT_TRUE(CacheFiles().empty()) << "left " << (CacheFiles().empty() ? "" : CacheFiles()[0]);
