@@ -1,0 +1,145 @@
+// What the promotion video costs a level: the frame time of a level scene at 1280 x 720 under
+// Mesa's software rasteriser, with and without a 256 x 256 video decoded and drawn into the
+// promotion window's render texture. Both run in one process so the ratio compares like with
+// like; the video should cost at most a tenth of the frame.
+//
+// Needs a display (run it under xvfb-run without one) and the ffmpeg command, which makes the
+// video; prints a note and exits 0 when either is missing.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/core/application.h"
+#include "engine/core/log.h"
+#include "engine/core/reflection.h"
+#include "engine/core/world.h"
+#include "engine/prefs/prefs.h"
+#include "engine/render/game_window.h"
+#include "engine/render/texture.h"
+#include "engine/render/window.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/video/video_player.h"
+#include "video/test_videos.h"
+
+namespace {
+
+constexpr const char* kLevel = "DrivingRange";
+std::string g_video;
+
+struct Level {
+  std::unique_ptr<engine::World> world;
+  std::unique_ptr<engine::render::GameWindow> window;
+  engine::VideoPlayer* player = nullptr;
+  bool ok = false;
+
+  explicit Level(bool withVideo) {
+    engine::Statics::ResetAll();
+    engine::Prefs::OpenInMemory();
+    engine::WorldConfig config;
+    config.headless = false;
+    if (const char* assets = std::getenv("VARNOK_ASSETS")) config.assetsDir = assets;
+    world = std::make_unique<engine::World>(config);
+    if (!world->LoadSceneNow(kLevel)) return;
+    // The same interface in both runs, so only the video differs.
+    engine::Object* canvas = world->CreateObject("PromoCanvas");
+    canvas->AddComponent<engine::ui::Canvas>();
+    engine::Object* image = world->CreateObject("Video", canvas);
+    auto* rect = image->AddComponent<engine::ui::RectTransform>();
+    rect->sizeDelta = {256, 256};
+    auto* raw = image->AddComponent<engine::ui::RawImage>();
+    auto target = std::make_shared<engine::RenderTexture>(256, 256, 16);
+    raw->SetTexture(target);
+    if (withVideo) {
+      player = image->AddComponent<engine::VideoPlayer>();
+      player->targetTexture = target;
+      player->url = g_video;
+      player->Play();
+    }
+    window = std::make_unique<engine::render::GameWindow>(*world);
+    engine::render::WindowOptions options;
+    options.width = 1280;
+    options.height = 720;
+    ok = window->Open(options);
+    if (ok) window->SetVSync(false);
+  }
+  ~Level() {
+    window.reset();
+    world.reset();
+    engine::Prefs::Close();
+  }
+};
+
+void Run(benchmark::State& state, bool withVideo) {
+  Level level(withVideo);
+  if (!level.ok) {
+    state.SkipWithError("the level window could not be opened");
+    return;
+  }
+  for (int i = 0; i < 10; ++i) {  // shaders, uploads, the shadow map, the first pictures
+    level.window->Step(-1);
+    level.window->Present();
+  }
+  for (auto _ : state) {
+    level.window->Step(-1);
+    level.window->Present();
+  }
+  if (level.player) {
+    state.counters["pictures"] = static_cast<double>(level.player->framesShown());
+    if (level.player->framesShown() == 0) state.SkipWithError("the video showed no picture");
+  }
+}
+
+void BM_LevelFrame(benchmark::State& state) { Run(state, false); }
+void BM_LevelFrameWithPromoVideo(benchmark::State& state) { Run(state, true); }
+
+// Software rendering on a shared machine is noisy: several repetitions each, compared by median.
+BENCHMARK(BM_LevelFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LevelFrameWithPromoVideo)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(5)->ReportAggregatesOnly(true);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
+  std::map<std::string, double> msPerFrame;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs)
+      if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        msPerFrame[r.run_name.function_name] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+  engine::Log::SetStderr(false);
+  if (!engine::render::DisplayAvailable()) {
+    std::printf("bench_video_promo: no display (run it under xvfb-run); nothing measured\n");
+    return 0;
+  }
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "varnok-bench-video";
+  std::filesystem::create_directories(folder);
+  g_video = (folder / "promo256.mp4").string();
+  if (!testvideos::MovingVideo(g_video, 256, 20.0, 30)) {
+    std::printf("bench_video_promo: the ffmpeg command could not make the video; nothing measured\n");
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto& m = reporter.msPerFrame;
+  auto without = m.find("BM_LevelFrame"), with = m.find("BM_LevelFrameWithPromoVideo");
+  if (without != m.end() && with != m.end() && without->second > 0)
+    std::printf("level frame with the promotion video / without (medians): %.3f (limit 1.10)\n", with->second / without->second);
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  benchmark::Shutdown();
+  return 0;
+}
