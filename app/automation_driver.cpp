@@ -2,8 +2,10 @@
 
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "engine/core/automation.h"
 #include "engine/core/log.h"
@@ -16,6 +18,46 @@ namespace app {
 using engine::Json;
 
 namespace {
+
+FrameHost& Host() {
+  static FrameHost host;
+  return host;
+}
+
+void RunFrames(engine::World& world, int64_t n) {
+  if (!Host().step) return world.RunFrames(n);
+  for (int64_t i = 0; i < n && !world.quitRequested(); ++i) Host().step();
+}
+
+// Shell-style name patterns: '*' any run of characters, '?' one character; anything else itself.
+bool NameMatches(std::string_view pattern, std::string_view name) {
+  size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+      ++p, ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// Depth first, parents before children, in the order the objects were loaded.
+void CollectObjects(engine::Object& o, const std::string* type, const std::string* pattern, bool activeOnly,
+                    std::vector<std::string>& out) {
+  if (o.destroyed()) return;
+  const bool match = (!type || o.GetComponent(*type)) && (!pattern || NameMatches(*pattern, o.name())) &&
+                     (!activeOnly || o.activeInHierarchy());
+  if (match) out.push_back(o.Path());
+  for (const auto& child : o.children()) CollectObjects(*child, type, pattern, activeOnly, out);
+}
 
 Json Fail(const std::string& why) { return {{"ok", false}, {"error", why}}; }
 
@@ -101,7 +143,7 @@ Json HandleCommand(engine::World& world, const Json& req, bool& quit) {
       n = static_cast<int64_t>(std::ceil(req["s"].get<double>() / world.config().virtualFrameSeconds - 1e-9));
     }
     if (n > kMaxFramesPerCommand) return Fail("at most " + std::to_string(kMaxFramesPerCommand) + " frames per command");
-    world.RunFrames(n);
+    RunFrames(world, n);
     return {{"ok", true}, {"frame", engine::Time::frameCount}, {"time", engine::Time::time},
             {"realtime", engine::Time::realtimeSinceStartup}};
   }
@@ -116,6 +158,29 @@ Json HandleCommand(engine::World& world, const Json& req, bool& quit) {
     return SceneInfo(world);
   }
   if (cmd == "scene") return SceneInfo(world);
+  if (cmd == "objects") {
+    const bool byType = req.contains("component"), byName = req.contains("name");
+    if (!byType && !byName) return Fail("\"component\" (a component type) or \"name\" (a name, * and ? allowed) is required");
+    std::string type, pattern;
+    if (byType && !NeedString(req, "component", type, answer)) return answer;
+    if (byName && !NeedString(req, "name", pattern, answer)) return answer;
+    if (byType && !engine::Registry::Find(type)) return Fail("no component type " + type);
+    const bool activeOnly = req.value("active", false);
+    std::vector<std::string> paths;
+    world.ForEachRoot([&](engine::Object& root) {
+      CollectObjects(root, byType ? &type : nullptr, byName ? &pattern : nullptr, activeOnly, paths);
+    });
+    return {{"ok", true}, {"paths", paths}};
+  }
+  if (cmd == "screenshot") {
+    std::string file;
+    if (!NeedString(req, "file", file, answer)) return answer;
+    if (!Host().screenshot) return Fail("screenshot needs the game window: run --automation without --headless, with a display");
+    std::string error;
+    int width = 0, height = 0;
+    if (!Host().screenshot(file, error, width, height)) return Fail(error);
+    return {{"ok", true}, {"file", file}, {"width", width}, {"height", height}};
+  }
   if (cmd == "find" || cmd == "active") {
     std::string path;
     if (!NeedString(req, "path", path, answer)) return answer;
@@ -202,7 +267,7 @@ Json HandleCommand(engine::World& world, const Json& req, bool& quit) {
   }
   if (cmd == "help") {
     Json cmds = Json::object();
-    for (const char* c : {"frames", "seconds", "load", "scene", "find", "active", "get", "set", "call", "static",
+    for (const char* c : {"frames", "seconds", "load", "scene", "objects", "screenshot", "find", "active", "get", "set", "call", "static",
                           "pref.get", "pref.set", "pref.delete", "pref.flush", "log", "quit", "help"})
       cmds[c] = "see docs/automation.md";
     for (auto& [name, help] : engine::AutomationCommands::List()) cmds[name] = help;
@@ -226,6 +291,8 @@ Json HandleCommand(engine::World& world, const Json& req, bool& quit) {
   }
   return Fail("unknown command " + cmd + " (try {\"cmd\":\"help\"})");
 }
+
+void SetFrameHost(FrameHost host) { Host() = std::move(host); }
 
 int RunAutomation(engine::World& world, std::istream& in, std::ostream& out) {
   std::string line;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/automation_driver.h"
+#include "app/autopilot.h"
 #include "app/options.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
@@ -15,6 +16,8 @@
 #include "engine/platform/build_settings.h"
 #include "engine/platform/remote_settings.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/game_window.h"
+#include "engine/render/image_io.h"
 #include "engine/render/window.h"
 
 namespace fs = std::filesystem;
@@ -25,6 +28,45 @@ std::string DefaultDataDir() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/varnok";
   if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/varnok";
   return ".varnok-data";
+}
+
+// Frames run on the virtual clock as headless, but each is drawn and shown; a screenshot saves the
+// frame drawn last, read back before it is shown.
+int RunAutomationInWindow(engine::World& world, const app::Options& opt) {
+  engine::render::GameWindow window(world);
+  engine::render::WindowOptions w;
+  w.width = opt.width;
+  w.height = opt.height;
+  if (!window.Open(w)) return 1;
+  window.SetVSync(false);
+  bool drawn = false;  // a frame is drawn and not yet shown
+  app::FrameHost host;
+  host.step = [&] {
+    if (drawn) window.Present();
+    window.Step(-1);
+    drawn = true;
+  };
+  host.screenshot = [&](const std::string& file, std::string& error, int& width, int& height) {
+    if (!drawn) {
+      error = "no frame drawn yet: run a frame first";
+      return false;
+    }
+    engine::render::Image image;
+    if (!window.ReadFrame(image)) {
+      error = "the frame cannot be read back";
+      return false;
+    }
+    if (!engine::render::WritePng(file, image, error)) return false;
+    width = image.width;
+    height = image.height;
+    return true;
+  };
+  app::SetFrameHost(host);
+  const int code = app::RunAutomation(world, std::cin, std::cout);
+  app::SetFrameHost({});
+  if (drawn) window.Present();
+  window.Close();
+  return code;
 }
 
 }  // namespace
@@ -49,6 +91,9 @@ int main(int argc, char** argv) {
   if (opt.automation) engine::Log::SetStderr(!opt.quietLog);
   engine::Prefs::Open(dataDir);
 
+  // The automation driver shows its frames in a window when there is a display and no --headless,
+  // so a bot can take screenshots; without a display it runs headless as before.
+  const bool automationWindow = opt.automation && !opt.headless && engine::render::DisplayAvailable();
   const bool windowed = !opt.headless && !opt.automation;
   if (windowed && !engine::render::DisplayAvailable()) {
     std::fprintf(stderr, "varnok: no display found; use --headless (or run under xvfb-run)\n");
@@ -56,7 +101,7 @@ int main(int argc, char** argv) {
   }
 
   engine::WorldConfig config;
-  config.headless = !windowed;
+  config.headless = !windowed && !automationWindow;
   config.assetsDir = opt.assetsDir;
   config.dataDir = dataDir;
   config.seed = opt.seed;
@@ -77,6 +122,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "varnok: could not load the scene %s (see the log above)\n",
                    opt.scene.empty() ? "at build index 0" : opt.scene.c_str());
       code = 1;
+    } else if (opt.automation && automationWindow) {
+      code = RunAutomationInWindow(world, opt);
+    } else if (opt.autopilot) {
+      code = app::RunAutopilot(world, opt, windowed);
     } else if (opt.automation) {
       code = app::RunAutomation(world, std::cin, std::cout);
     } else if (windowed) {

@@ -15,12 +15,18 @@ template <class T> bool ParseNumber(const char* text, T& out) {
 }  // namespace
 
 std::string Usage() {
-  return "usage: varnok [--headless | --automation] [--data-dir DIR] [--assets DIR] [--scene NAME]\n"
+  return "usage: varnok [--headless | --automation | --autopilot --level NAME] [--data-dir DIR] [--assets DIR]\n"
+         "              [--scene NAME]\n"
          "              [--seconds S | --frames N] [--seed N] [--fps N]\n"
          "              [--screenshot FILE.png] [--width W --height H] [--fullscreen]\n"
          "  (no mode)      opens the game window at the entry scene\n"
          "  --headless     runs without a display on the virtual clock (default 10 s of game)\n"
-         "  --automation   reads JSON commands from standard input (docs/automation.md)\n";
+         "  --automation   reads JSON commands from standard input (docs/automation.md)\n"
+         "  --autopilot --level NAME\n"
+         "                 the route driver plays a catalogue level (Level1 to Level20) in the window,\n"
+         "                 or with --headless, and prints one line such as\n"
+         "                 autopilot level=Level7 result=finished stars=3 cargo=92.5 time=143.2;\n"
+         "                 exits 0 when the level was finished, 1 when not\n";
 }
 
 bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
@@ -37,6 +43,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     const char* v = nullptr;
     if (a == "--headless") o.headless = true;
     else if (a == "--automation") o.automation = true;
+    else if (a == "--autopilot") o.autopilot = true;
+    else if (a == "--level") { if (!value(v)) return false; o.level = v; }
     else if (a == "--quiet-log") o.quietLog = true;
     else if (a == "--fullscreen") o.fullscreen = true;
     else if (a == "--help" || a == "-h") o.help = true;
@@ -65,6 +73,14 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
   }
   if (o.seconds >= 0 && o.frames >= 0) {
     error = "give --seconds or --frames, not both";
+    return false;
+  }
+  if (o.autopilot == o.level.empty()) {
+    error = o.autopilot ? "--autopilot needs --level NAME" : "--level goes with --autopilot";
+    return false;
+  }
+  if (o.autopilot && o.automation) {
+    error = "give --autopilot or --automation, not both";
     return false;
   }
   return true;

@@ -8,6 +8,8 @@ namespace app {
 struct Options {
   bool headless = false;
   bool automation = false;
+  bool autopilot = false;  // the route driver plays `level` and prints one result line
+  std::string level;
   bool quietLog = false;  // automation: keep standard error free of the debug log
   bool help = false;
   bool fullscreen = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -174,7 +175,11 @@ TEST(WavDecoding, BrokenOrUnsupportedFilesAreRefusedWithAReason) {
 }
 
 std::vector<uint8_t> ReadFixture(const char* name) {
-  const auto path = std::filesystem::path(__FILE__).parent_path() / name;
+  // __FILE__ may be relative to the build folder (a compiler cache that rewrites paths), which
+  // is not where the suite runs; the asset folder's sibling is the same file wherever it runs.
+  auto path = std::filesystem::path(__FILE__).parent_path() / name;
+  if (const char* assets = std::getenv("VARNOK_ASSETS"); assets && !std::filesystem::exists(path))
+    path = std::filesystem::path(assets).parent_path() / "tests" / "audio" / name;
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

@@ -32,6 +32,27 @@ std::string LoadedSceneName() {
   return world && world->activeScene() ? world->activeScene()->name() : std::string();
 }
 
+// Refreshes the catalogue reference every look-up goes through; nullptr when there is none.
+Catalogue* RefreshCatalogue() {
+  LevelManager_Functions::_LevelManager_LevelsGroups = LevelManager_Functions::LevelManager_LevelsGroupsFind();
+  return LevelManager_Functions::_LevelManager_LevelsGroups;
+}
+
+// The entry whose scene is the one now loaded, with its group and index; found false when the
+// loaded scene is no level of the catalogue.
+struct LoadedEntry {
+  const Catalogue::GroupsClass* group = nullptr;
+  size_t index = 0;
+  explicit operator bool() const { return group != nullptr; }
+};
+LoadedEntry FindLoadedEntry(const Catalogue& catalogue) {
+  const std::string scene = LoadedSceneName();
+  for (const auto& group : catalogue.Groups)
+    for (size_t i = 0; i < group.SceneObject_.size(); ++i)
+      if (group.SceneObject_[i].SceneLoadString == scene) return {&group, i};
+  return {};
+}
+
 // Unlocking makes a level's key present; the value under it is the grade of its last finish, so
 // an unlock never writes over a grade the player has earned.
 void Unlock(const std::string& key) {
@@ -73,9 +94,8 @@ Catalogue* LevelManager_Functions::LevelManager_LevelsGroupsFind() {
 }
 
 std::string LevelManager_Functions::SceneNameFind(std::string_view LevelToLoad) {
-  _LevelManager_LevelsGroups = LevelManager_LevelsGroupsFind();
   std::string name(LevelToLoad);
-  if (!_LevelManager_LevelsGroups) return name;
+  if (!RefreshCatalogue()) return name;
   // One pass in catalogue order; a match carries on with the scene name it gave, so an entry
   // may name another entry further down.
   for (const auto& group : _LevelManager_LevelsGroups->Groups)
@@ -85,9 +105,8 @@ std::string LevelManager_Functions::SceneNameFind(std::string_view LevelToLoad) 
 }
 
 std::string LevelManager_Functions::GroupNumFind(std::string_view GroupNumToLoad) {
-  _LevelManager_LevelsGroups = LevelManager_LevelsGroupsFind();
   std::string result(GroupNumToLoad);
-  if (!_LevelManager_LevelsGroups) return result;
+  if (!RefreshCatalogue()) return result;
   const auto& groups = _LevelManager_LevelsGroups->Groups;
   for (size_t i = 0; i < groups.size(); ++i)
     if (groups[i].GroupName == GroupNumToLoad) result = std::to_string(i);  // the last of that name, as lookups do
@@ -110,8 +129,7 @@ void LevelManager_Functions::LoadLevel(std::string_view LevelToLoad) {
 void LevelManager_Functions::LoadNextLevel() { LoadNextByLevelNum(); }
 
 void LevelManager_Functions::LoadNextByLevelNum() {
-  _LevelManager_LevelsGroups = LevelManager_LevelsGroupsFind();
-  if (!_LevelManager_LevelsGroups) return;
+  if (!RefreshCatalogue()) return;
   const Catalogue::Object_* entry =
       _LevelManager_LevelsGroups->GetObjectFromGroup(GS::LevelManager_GroupName, GS::LevelManager_LevelNum + 1);
   if (!entry) {
@@ -127,32 +145,22 @@ void LevelManager_Functions::LoadNextByLevelNum() {
 }
 
 void LevelManager_Functions::LoadNextByName() {
-  _LevelManager_LevelsGroups = LevelManager_LevelsGroupsFind();
-  if (!_LevelManager_LevelsGroups) return;
-  const std::string scene = LoadedSceneName();
-  for (const auto& group : _LevelManager_LevelsGroups->Groups)
-    for (size_t i = 0; i < group.SceneObject_.size(); ++i) {
-      if (group.SceneObject_[i].SceneLoadString != scene) continue;
-      if (i + 1 >= group.SceneObject_.size()) {
-        engine::Log::Write("load: no level after the scene " + scene + " in group " + group.GroupName);
-        return;
-      }
-      const std::string next = group.SceneObject_[i + 1].SceneLoadString;
-      GS::LevelManager_LevelNum = static_cast<int>(i) + 2;
-      LoadLevel(next);
-      return;
-    }
+  if (!RefreshCatalogue()) return;
+  const LoadedEntry loaded = FindLoadedEntry(*_LevelManager_LevelsGroups);
+  if (!loaded) return;
+  const auto& levels = loaded.group->SceneObject_;
+  if (loaded.index + 1 >= levels.size()) {
+    engine::Log::Write("load: no level after the scene " + LoadedSceneName() + " in group " + loaded.group->GroupName);
+    return;
+  }
+  const std::string next = levels[loaded.index + 1].SceneLoadString;
+  GS::LevelManager_LevelNum = static_cast<int>(loaded.index) + 2;
+  LoadLevel(next);
 }
 
 bool LevelManager_Functions::IsNextLevel(bool _IsNextLevel) {
   if (_IsNextLevel) return true;
-  _LevelManager_LevelsGroups = LevelManager_LevelsGroupsFind();
-  if (!_LevelManager_LevelsGroups) return false;
-  const std::string scene = LoadedSceneName();
-  for (const auto& group : _LevelManager_LevelsGroups->Groups)
-    for (const auto& entry : group.SceneObject_)
-      if (entry.SceneLoadString == scene) return true;
-  return false;
+  return RefreshCatalogue() && FindLoadedEntry(*_LevelManager_LevelsGroups);
 }
 
 void LevelManager_Functions::SetStars(int Stars) {
@@ -168,35 +176,26 @@ void LevelManager_Functions::UnlockNextLevelByNum() {
 }
 
 void LevelManager_Functions::UnlockNextLevelByName() {
-  _LevelManager_LevelsGroups = LevelManager_LevelsGroupsFind();
-  if (!_LevelManager_LevelsGroups) return;
-  const std::string scene = LoadedSceneName();
-  for (const auto& group : _LevelManager_LevelsGroups->Groups)
-    for (size_t i = 0; i < group.SceneObject_.size(); ++i)
-      if (group.SceneObject_[i].SceneLoadString == scene) {
-        Unlock(ProgressKey(group.GroupName, static_cast<int>(i) + 2));
-        return;
-      }
+  if (!RefreshCatalogue()) return;
+  if (const LoadedEntry loaded = FindLoadedEntry(*_LevelManager_LevelsGroups))
+    Unlock(ProgressKey(loaded.group->GroupName, static_cast<int>(loaded.index) + 2));
 }
 
 void LevelManager_Functions::UnlockLevel(std::string_view LevelName, int LevelNum) {
-  _LevelManager_LevelsGroups = LevelManager_LevelsGroupsFind();
-  if (!_LevelManager_LevelsGroups) return;
+  if (!RefreshCatalogue()) return;
   for (const auto& group : _LevelManager_LevelsGroups->Groups)
     if (group.GroupName == LevelName && LevelNum <= static_cast<int>(group.SceneObject_.size()))
       Unlock(ProgressKey(group.GroupName, LevelNum));
 }
 
 void LevelManager_Functions::UnlockAllLevels() {
-  _LevelManager_LevelsGroups = LevelManager_LevelsGroupsFind();
-  if (!_LevelManager_LevelsGroups) return;
+  if (!RefreshCatalogue()) return;
   for (const auto& group : _LevelManager_LevelsGroups->Groups)
     for (const auto& entry : group.SceneObject_) Unlock(std::string(SaveKeys::kUnlockedPrefix) + entry.NameScene);
 }
 
 void LevelManager_Functions::UnlockGroupLevels(std::string_view GroupName) {
-  _LevelManager_LevelsGroups = LevelManager_LevelsGroupsFind();
-  if (!_LevelManager_LevelsGroups) return;
+  if (!RefreshCatalogue()) return;
   for (const auto& group : _LevelManager_LevelsGroups->Groups) {
     if (group.GroupName != GroupName) continue;
     // Every level but the last: that one still opens by finishing the one before it.

@@ -1,0 +1,92 @@
+#include "app/autopilot.h"
+
+#include <cstdio>
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/core/reflection.h"
+#include "engine/core/scene.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/render/window.h"
+#include "game/vehicle/route_driver.h"
+
+namespace {
+
+// Kept across loads: lets the start scene do its work, starts the level through the catalogue,
+// follows the run frame by frame and ends the program when the outcome is known.
+class AutopilotWatch : public engine::Behaviour {
+ public:
+  std::string level;
+  bool started = false;
+  bool done = false;
+  bool failedToStart = false;
+  LevelAutopilot pilot;
+
+  void OnLateTick() override {
+    if (done) return;
+    engine::World& w = object().world();
+    if (!started) {
+      // The entry scene sets up the services and first-run defaults, then moves on by itself.
+      const engine::Scene* s = w.activeScene();
+      const bool entryDone = s && s->buildIndex() != 0;
+      if (!entryDone && engine::Time::time < kEntryWait) return;
+      started = true;
+      std::string error;
+      if (!pilot.Start(level, error)) {
+        engine::Log::Write("autopilot: " + error);
+        failedToStart = true;
+        End();
+      }
+      return;
+    }
+    if (pilot.Update()) End();
+  }
+
+  void End() {
+    done = true;
+    object().world().RequestQuit();
+  }
+
+  std::string Line() const {
+    if (failedToStart) return "autopilot level=" + level + " result=failed reason=unknown_level stars=0 cargo=0.0 time=0.0";
+    // The window was closed, or the frame count given ran out, before the level's end.
+    if (!done) return "autopilot level=" + level + " result=failed reason=stopped stars=0 cargo=0.0 time=0.0";
+    return pilot.Line();
+  }
+
+  static constexpr float kEntryWait = 5;
+};
+
+}  // namespace
+
+VARNOK_COMPONENT(AutopilotWatch, engine::Behaviour) {}
+
+namespace app {
+
+int RunAutopilot(engine::World& world, const Options& options, bool windowed) {
+  engine::Object* host = world.CreateObject("AutopilotWatch");
+  world.DontDestroyOnLoad(*host);
+  AutopilotWatch* watch = host->AddComponent<AutopilotWatch>();
+  watch->level = options.level;
+  if (windowed) {
+    engine::render::WindowOptions w;
+    w.fullscreen = options.fullscreen;
+    w.width = options.width;
+    w.height = options.height;
+    w.screenshotPath = options.screenshot;
+    w.frames = options.frames;
+    engine::render::RunWindowed(world, w);
+  } else {
+    // The level's own clock ends every run; this bound only guards against a run that never ends.
+    const int64_t cap = static_cast<int64_t>(30.0 * 60.0 / world.config().virtualFrameSeconds);
+    const int64_t frames = options.frames >= 0 ? options.frames : cap;
+    for (int64_t i = 0; i < frames && !world.quitRequested(); ++i) world.Frame();
+  }
+  const bool finished = watch->done && watch->pilot.result().finished;
+  std::printf("%s\n", watch->Line().c_str());
+  std::fflush(stdout);
+  return finished ? 0 : 1;
+}
+
+}  // namespace app

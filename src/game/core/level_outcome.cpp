@@ -1,0 +1,351 @@
+#include "game/core/level_outcome.h"
+
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/physics/collider.h"
+#include "engine/core/scene.h"
+#include "engine/core/world.h"
+#include "engine/ui/text.h"
+#include "game/core/game_system.h"
+#include "game/levels/level_catalogue.h"
+#include "game/levels/level_operations.h"
+#include "game/levels/level_session.h"
+#include "game/localization/text_library.h"
+#include "game/monetization/ads.h"
+#include "game/monetization/analytics_events.h"
+#include "game/services/remote_config.h"
+#include "game/services/save_data.h"
+
+VARNOK_COMPONENT(OnFinishTriggerEnter, engine::Behaviour) {
+  t.Field("m_forceFinish", &OnFinishTriggerEnter::m_forceFinish).Handler("FinishMenuDue", &OnFinishTriggerEnter::FinishMenuDue);
+}
+
+VARNOK_COMPONENT(CarUnderWaterCheck, engine::Behaviour) {}
+
+// No filter on what enters: a cargo piece thrown over the line reaches the finish as well.
+void OnFinishTriggerEnter::OnTriggerEnter(engine::Collider&) {
+  if (GameSystem::FinishCrossedGS == 1) return;
+  GameSystem::FinishCrossedGS = 1;
+  Invoke("FinishMenuDue", kMenuDelay);
+}
+
+void OnFinishTriggerEnter::OnTick() {
+  if (m_forceFinish) GameSystem::LevelFinishedGS = 1;
+}
+
+void OnFinishTriggerEnter::FinishMenuDue() { GameSystem::LevelFinishedGS = 1; }
+
+// Never set back during the level: the water ends the attempt (see GameCanvasController).
+void CarUnderWaterCheck::OnTriggerEnter(engine::Collider& other) {
+  if (other.object().CompareTag(kWaterTag)) GameSystem::CarUnderWater = true;
+}
+
+// ---- GameCanvasController ----------------------------------------------------------------------
+
+VARNOK_COMPONENT(GameCanvasController, engine::Behaviour) {
+  t.Field("Stars", &GameCanvasController::Stars)
+      .Field("UI", &GameCanvasController::UI)
+      .Field("Controll", &GameCanvasController::Controll)
+      .Field("ContinueButton", &GameCanvasController::ContinueButton)
+      .Field("FinishMenu", &GameCanvasController::FinishMenu)
+      .Field("FailScreen", &GameCanvasController::FailScreen)
+      .Field("TimeEnd", &GameCanvasController::TimeEnd)
+      .Field("CargoLost", &GameCanvasController::CargoLost)
+      .Field("TimeEndText", &GameCanvasController::TimeEndText)
+      .Field("CargoLostText", &GameCanvasController::CargoLostText)
+      .Field("Star1", &GameCanvasController::Star1)
+      .Field("Star2", &GameCanvasController::Star2)
+      .Field("Star3", &GameCanvasController::Star3)
+      .Field("WaterOverlay", &GameCanvasController::WaterOverlay)
+      .Field("txtX1Button", &GameCanvasController::txtX1Button)
+      .Field("txtX2Button", &GameCanvasController::txtX2Button)
+      .Field("txtX1ContinueButton", &GameCanvasController::txtX1ContinueButton)
+      .Field("txtX2ContinueButton", &GameCanvasController::txtX2ContinueButton)
+      .Field("txtReward", &GameCanvasController::txtReward)
+      .Field("txtProfit", &GameCanvasController::txtProfit)
+      .Handler("OnClickNextX1", &GameCanvasController::OnClickNextX1)
+      .Handler("OnClickNextX2", &GameCanvasController::OnClickNextX2)
+      .Handler("OnClickRestart", &GameCanvasController::OnClickRestart)
+      .Handler("OnClickContinue", &GameCanvasController::OnClickContinue)
+      .Handler("OpenFailScreen", &GameCanvasController::OpenFailScreen)
+      .Handler("ShowNoTimeText", &GameCanvasController::ShowNoTimeText)
+      .Handler("ShowCargoLost", &GameCanvasController::ShowCargoLost)
+      .Handler("OpenWaterFailScreen", &GameCanvasController::OpenWaterFailScreen)
+      .Handler("UpdateStars", &GameCanvasController::UpdateStars);
+}
+
+namespace {
+
+using GS = LevelManager_GS;
+
+void Show(engine::Object* o, bool shown) {
+  if (o) o->SetActive(shown);
+}
+
+bool Shown(const engine::Object* o) { return o && o->activeSelf(); }
+
+void SetLabel(engine::ui::Text* label, const std::string& value) {
+  if (label) label->text = value;
+}
+
+// The controller whose level is loaded now, by serial number: an advertisement's answer may come
+// after the level was left, and must then find nobody rather than a destroyed controller.
+GameCanvasController* g_current = nullptr;
+uint64_t g_currentSerial = 0;
+uint64_t g_lastSerial = 0;
+
+}  // namespace
+
+GameCanvasController* GameCanvasController::Current() { return g_current; }
+
+int GameCanvasController::CargoProfit(int carNum, float percentage) {
+  const int profit = carNum >= 0 && carNum < static_cast<int>(GameSystem::carProfit.size())
+                         ? GameSystem::carProfit[static_cast<size_t>(carNum)]
+                         : 0;
+  // Truncated toward zero, as the whole percent the menu prints.
+  const int p = percentage > -2147483648.0f && percentage < 2147483647.0f ? static_cast<int>(percentage) : 0;
+  return profit * p / 100;
+}
+
+void GameCanvasController::OnCreate() {
+  GameSystem::IsCarStoped = false;
+  GameSystem::IsGameOver = false;
+  GameSystem::FinishCrossedGS = 0;
+  GameSystem::ContinueCount = 0;
+  serial_ = ++g_lastSerial;
+  g_current = this;
+  g_currentSerial = serial_;
+}
+
+void GameCanvasController::OnDestroy() {
+  if (g_current == this) {
+    g_current = nullptr;
+    g_currentSerial = 0;
+  }
+}
+
+void GameCanvasController::OnStart() {
+  Show(ContinueButton, false);
+  Show(CargoLost, false);
+  Show(TimeEnd, false);
+  Show(WaterOverlay, false);
+  UpdateStars();
+  InvokeRepeating("UpdateStars", 1, 1);
+  GameSystem::FinishCrossedGS = 0;
+  AnalyticsEvents::LevelStart(GameSystem::IsLevelRestarted);
+}
+
+void GameCanvasController::UpdateStars() {
+  switch (GameSystem::YouHaveStarsGS) {
+    case 3: Show(Star3, true); Show(Star2, false); Show(Star1, false); break;
+    case 2: Show(Star3, false); Show(Star2, true); Show(Star1, false); break;
+    case 1: Show(Star3, false); Show(Star2, false); Show(Star1, true); break;
+    case 0: Show(Star3, false); Show(Star2, false); Show(Star1, false); break;
+    default: break;
+  }
+}
+
+void GameCanvasController::OnTick() {
+  // 1. Water. The truck stays where it sank and the attempt is over: held, failed, and the fail
+  // screen follows the overlay without a continue (a continue would leave it in the water). A
+  // finish already crossed wins.
+  if (GameSystem::CarUnderWater && !inWater_ && !isLevelFinished_ && GameSystem::FinishCrossedGS != 1 &&
+      !GameSystem::IsGameOver) {
+    inWater_ = true;
+    GameSystem::IsCarStoped = true;
+    GameSystem::IsGameOver = true;
+    Show(WaterOverlay, true);
+    Show(ContinueButton, false);
+    Invoke("OpenWaterFailScreen", kFailDelay);
+  }
+
+  // 2. The finish menu is due (never after the water took the truck).
+  if (GameSystem::LevelFinishedGS == 1 && !isAdsCalled_ && !inWater_) ShowFinishMenu();
+
+  // 3. Finish reached: from now on nothing can fail.
+  if (GameSystem::FinishCrossedGS == 1 && !inWater_) {
+    if (!isLevelFinished_) {
+      GameSystem::IsCarStoped = true;
+      isLevelFinished_ = true;
+      AnalyticsEvents::LevelFinish(GameSystem::trigerCountPercentageGS, GameSystem::playTime, "win");
+    }
+    return;
+  }
+
+  // 4. Time out.
+  if (GameSystem::Timer < 0 && !GameSystem::IsGameOver) {
+    Show(TimeEnd, true);
+    Invoke("OpenFailScreen", kFailDelay);
+    Invoke("ShowNoTimeText", kFailDelay);
+    GameSystem::IsCarStoped = true;
+    GameSystem::IsGameOver = true;
+  }
+
+  // 5. Normal play.
+  if (GameSystem::Timer > 0 && !GameSystem::IsGameOver && Shown(Controll)) {
+    Show(TimeEnd, false);
+    Show(FailScreen, false);
+    Show(Stars, true);
+    Show(UI, true);
+    Show(Controll, true);
+    GameSystem::IsCarStoped = false;
+  }
+
+  // 6. All cargo lost: no continue, whatever advertisements there are.
+  if (GameSystem::trigerCountPercentageGS < 1 && !GameSystem::IsGameOver) {
+    Show(CargoLost, true);
+    Invoke("OpenFailScreen", kFailDelay);
+    Invoke("ShowCargoLost", kFailDelay);
+    GameSystem::IsCarStoped = true;
+    GameSystem::IsGameOver = true;
+    Show(ContinueButton, false);
+  }
+
+  // 7. Cargo on board.
+  if (GameSystem::trigerCountPercentageGS > 1 && !GameSystem::IsGameOver) {
+    Show(CargoLost, false);
+    Show(FailScreen, false);
+  }
+}
+
+void GameCanvasController::ShowFinishMenu() {
+  Show(Stars, false);
+  Show(UI, false);
+  Show(Controll, false);
+  Show(FinishMenu, true);
+  const int carNum = SaveData::CarNum();
+  const float percentage = GameSystem::trigerCountPercentageGS;
+  const int p = percentage > -2147483648.0f && percentage < 2147483647.0f ? static_cast<int>(percentage) : 0;
+  cargoProfit_ = CargoProfit(carNum, percentage);
+  const int profit = carNum >= 0 && carNum < static_cast<int>(GameSystem::carProfit.size())
+                         ? GameSystem::carProfit[static_cast<size_t>(carNum)]
+                         : 0;
+  const TextLibrary& texts = TextLibrary::Instance();
+  SetLabel(txtX1Button, std::to_string(cargoProfit_));
+  SetLabel(txtX2Button, std::to_string(2 * cargoProfit_));
+  SetLabel(txtReward, texts.Text("77"));
+  SetLabel(txtProfit, std::to_string(profit) + " X " + std::to_string(p) + "% = " + std::to_string(cargoProfit_) + " " +
+                          texts.Text("75"));
+  SetLabel(txtX1ContinueButton, texts.Text("73"));
+  SetLabel(txtX2ContinueButton, texts.Text("73"));
+  isAdsCalled_ = true;
+}
+
+void GameCanvasController::TakeReward(int coins) {
+  if (rewardTaken_) return;
+  rewardTaken_ = true;
+  GameSystem::IsLevelRestarted = false;
+  SaveData::SetCoins(SaveData::Coins() + coins);
+  LevelManager_LevelsGroups* catalogue = LevelManager_Functions::LevelManager_LevelsGroupsFind();
+  const bool hasNext =
+      catalogue && catalogue->GetObjectFromGroup(GS::LevelManager_GroupName, GS::LevelManager_LevelNum + 1) != nullptr;
+  if (hasNext) {
+    LevelManager_Functions::LoadNextLevel();
+    return;
+  }
+  // The last level of its group: back to the level menu, which opens on the page of the level
+  // played last, this group's last page.
+  engine::Log::Write("finish: " + GS::LevelManager_GroupName + std::to_string(GS::LevelManager_LevelNum) +
+                     " is the last level of its group; back to the level menu");
+  if (GS::LevelManager_LevelNum > 0) SaveData::SetLastLevel(GS::LevelManager_LevelNum);
+  LevelManager_Functions::LoadLevel("LevelManager");
+}
+
+void GameCanvasController::OnClickNextX1() {
+  if (!isAdsCalled_ || inWater_ || rewardTaken_) return;
+  Ads::ShowInterstatialAds("next_level");
+  TakeReward(cargoProfit_);
+}
+
+void GameCanvasController::OnClickNextX2() {
+  if (!isAdsCalled_ || inWater_ || rewardTaken_) return;
+  const uint64_t serial = serial_;
+  Ads::ShowRewardedAds("x2", [serial](bool earned) {
+    GameCanvasController* self = g_current;
+    if (!earned || !self || g_currentSerial != serial) return;
+    self->TakeReward(2 * self->cargoProfit_);
+  });
+}
+
+void GameCanvasController::OnClickRestart() {
+  if (leaving_) return;
+  leaving_ = true;
+  AnalyticsEvents::LevelRestart();
+  Ads::ShowInterstatialAds("restart");
+  GameSystem::IsLevelRestarted = true;
+  engine::World& world = engine::World::Get();
+  const int index = world.activeScene() ? world.activeScene()->buildIndex() : -1;
+  if (index < 0 || !world.LoadScene(index)) {
+    leaving_ = false;
+    engine::Log::Write("restart: the level scene has no build index to reload");
+  }
+}
+
+void GameCanvasController::OnClickContinue() {
+  const uint64_t serial = serial_;
+  Ads::ShowRewardedAds("car_unlock", [serial](bool earned) {
+    GameCanvasController* self = g_current;
+    if (!earned || !self || g_currentSerial != serial) return;
+    AnalyticsEvents::LevelСontinue();
+    self->Continue();
+  });
+}
+
+void GameCanvasController::Continue() {
+  GameSystem::Timer = RemoteData::GetContinueTime(GameSystem::m_continueAddTime);
+  Show(TimeEnd, false);
+  GameSystem::IsCarStoped = false;
+  GameSystem::IsGameOver = false;
+  GameSystem::ContinueCount += 1;
+  Show(TimeEndText, false);
+  Show(FailScreen, false);
+  Show(Stars, true);
+  Show(UI, true);
+  Show(Controll, true);
+  Show(CargoLost, false);
+  Show(TimeEnd, false);
+  isAdsCalled_ = false;
+}
+
+void GameCanvasController::OpenFailScreen() {
+  Show(FailScreen, true);
+  Show(Stars, false);
+  Show(UI, false);
+  Show(Controll, false);
+  Show(CargoLost, false);
+  Show(TimeEnd, false);
+  Show(ContinueButton, Ads::HasRewardedVideo());
+  // A continue is offered only after a time-out.
+  if (GameSystem::Timer > 0) Show(ContinueButton, false);
+  Ads::ShowInterstatialAds("game_over");
+}
+
+void GameCanvasController::ShowNoTimeText() {
+  Show(TimeEndText, true);
+  AnalyticsEvents::LevelFail("time");
+  AnalyticsEvents::LevelFinish(GameSystem::trigerCountPercentageGS, GameSystem::playTime, "fail");
+}
+
+void GameCanvasController::ShowCargoLost() {
+  Show(CargoLostText, true);
+  AnalyticsEvents::LevelFail("cargo");
+  AnalyticsEvents::LevelFinish(GameSystem::trigerCountPercentageGS, GameSystem::playTime, "fail");
+}
+
+void GameCanvasController::OpenWaterFailScreen() {
+  Show(WaterOverlay, false);
+  Show(FailScreen, true);
+  Show(Stars, false);
+  Show(UI, false);
+  Show(Controll, false);
+  Show(CargoLost, false);
+  Show(TimeEnd, false);
+  Show(ContinueButton, false);
+  if (!isAdsCalled_) {
+    isAdsCalled_ = true;
+    Ads::ShowInterstatialAds("game_over");
+  }
+  AnalyticsEvents::LevelFail("water");
+  AnalyticsEvents::LevelFinish(GameSystem::trigerCountPercentageGS, GameSystem::playTime, "fail");
+}

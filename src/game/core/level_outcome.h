@@ -1,0 +1,102 @@
+#pragma once
+// How a level attempt ends: the finish trigger, the truck's water sensor, and the outcome
+// controller on the level canvas that turns the session state into the finish menu, the fail
+// screen and the overlays before them, and runs their buttons.
+#include <cstdint>
+
+#include "engine/core/behaviour.h"
+
+namespace engine::ui {
+class Text;
+}
+
+// The finish volume: anything that enters it finishes the level, one second later the finish
+// menu is due.
+class OnFinishTriggerEnter : public engine::Behaviour {
+ public:
+  static constexpr float kMenuDelay = 1;
+  bool m_forceFinish = false;
+
+  void OnTriggerEnter(engine::Collider& other) override;
+  void OnTick() override;
+  void FinishMenuDue();
+};
+
+// On the truck: notices the first touch of a volume tagged "Water".
+class CarUnderWaterCheck : public engine::Behaviour {
+ public:
+  static constexpr const char* kWaterTag = "Water";
+  void OnTriggerEnter(engine::Collider& other) override;
+};
+
+// The outcome controller on the level canvas. Its rules run every frame tick in a fixed order:
+// water, finish menu due, finish reached, time out, normal play, all cargo lost, cargo on board.
+class GameCanvasController : public engine::Behaviour {
+ public:
+  // How long an overlay stands before the fail screen opens.
+  static constexpr float kFailDelay = 2;
+
+  // ---- editor-set: parts of the canvas, each shown or hidden as a whole ----
+  engine::Object* Stars = nullptr;
+  engine::Object* UI = nullptr;
+  engine::Object* Controll = nullptr;
+  engine::Object* ContinueButton = nullptr;
+  engine::Object* FinishMenu = nullptr;
+  engine::Object* FailScreen = nullptr;
+  engine::Object* TimeEnd = nullptr;
+  engine::Object* CargoLost = nullptr;
+  engine::Object* TimeEndText = nullptr;
+  engine::Object* CargoLostText = nullptr;
+  engine::Object* Star1 = nullptr;
+  engine::Object* Star2 = nullptr;
+  engine::Object* Star3 = nullptr;
+  // The overlay shown while the truck sits in water, before the fail screen.
+  engine::Object* WaterOverlay = nullptr;
+  // ---- editor-set labels ----
+  engine::ui::Text* txtX1Button = nullptr;
+  engine::ui::Text* txtX2Button = nullptr;
+  engine::ui::Text* txtX1ContinueButton = nullptr;
+  engine::ui::Text* txtX2ContinueButton = nullptr;
+  engine::ui::Text* txtReward = nullptr;
+  engine::ui::Text* txtProfit = nullptr;
+
+  // Coins for a finish: the truck's profit times the whole cargo percent, over 100, in integers.
+  static int CargoProfit(int carNum, float percentage);
+
+  // ---- button handlers ----
+  void OnClickNextX1();
+  void OnClickNextX2();
+  void OnClickRestart();
+  void OnClickContinue();
+  // ---- delayed and repeating steps ----
+  void OpenFailScreen();
+  void ShowNoTimeText();
+  void ShowCargoLost();
+  void OpenWaterFailScreen();
+  void UpdateStars();
+
+  int cargoProfit() const { return cargoProfit_; }
+  bool isLevelFinished() const { return isLevelFinished_; }
+  bool isAdsCalled() const { return isAdsCalled_; }
+  bool inWater() const { return inWater_; }
+  // The one controller of the level now loaded; nullptr between levels.
+  static GameCanvasController* Current();
+
+  void OnCreate() override;
+  void OnStart() override;
+  void OnTick() override;
+  void OnDestroy() override;
+
+ private:
+  void ShowFinishMenu();
+  void Continue();
+  // Credits the coins of this finish once and goes on; a second Next (or a late reward) does nothing.
+  void TakeReward(int coins);
+  bool isLevelFinished_ = false;
+  bool isAdsCalled_ = false;
+  int cargoProfit_ = 0;
+  bool inWater_ = false;
+  bool rewardTaken_ = false;
+  bool leaving_ = false;
+  uint64_t serial_ = 0;
+};

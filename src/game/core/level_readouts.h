@@ -1,0 +1,52 @@
+#pragma once
+// What the player reads during a level: the countdown as minutes and seconds, the cargo percent,
+// the stars of the finish screen, and an object revealed a few seconds into the level.
+#include <string>
+
+#include "engine/core/behaviour.h"
+
+namespace engine::ui {
+class Text;
+}
+
+class DisplayTimerPlayerPref : public engine::Behaviour {
+ public:
+  engine::ui::Text* TimerText = nullptr;
+  float minutes = 0;
+  float seconds = 0;
+  std::string minutesText;
+  std::string secondsText;
+
+  // "05:00" for 300 whole seconds.
+  static std::string Format(int wholeSeconds);
+  void OnTick() override;
+};
+
+class DisplayCargoText : public engine::Behaviour {
+ public:
+  engine::ui::Text* CargoText = nullptr;
+  float RoundCargoText = 0;
+
+  // "88%" for 87.5: the nearest whole number, halves to the even neighbour.
+  static std::string Format(float percentage);
+  void OnTick() override;
+};
+
+class FinishStarSwitcher : public engine::Behaviour {
+ public:
+  engine::Object* win1 = nullptr;
+  engine::Object* win2 = nullptr;
+  engine::Object* win3 = nullptr;
+
+  void OnStart() override;
+  void OnTick() override;
+};
+
+class TimerEnableObj : public engine::Behaviour {
+ public:
+  engine::Object* EnableObj = nullptr;
+  float Timer = 3;
+  engine::Object* FailScreen = nullptr;
+
+  void OnTick() override;
+};

@@ -1,0 +1,82 @@
+#include "game/core/pause_menu.h"
+
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "game/core/game_system.h"
+#include "game/core/level_outcome.h"
+#include "game/levels/level_operations.h"
+
+VARNOK_COMPONENT(PauseMenu, engine::Behaviour) {
+  t.Field("Menu", &PauseMenu::Menu)
+      .Field("PauseButton", &PauseMenu::PauseButton)
+      .Handler("Pause", &PauseMenu::Pause)
+      .Handler("Resume", &PauseMenu::Resume)
+      .Handler("TogglePause", &PauseMenu::TogglePause)
+      .Handler("Restart", &PauseMenu::Restart)
+      .Handler("MainMenu", &PauseMenu::MainMenu);
+}
+
+namespace {
+void Show(engine::Object* o, bool shown) {
+  if (o && o->activeSelf() != shown) o->SetActive(shown);
+}
+}  // namespace
+
+bool PauseMenu::AttemptRunning() {
+  return GameSystem::FinishCrossedGS != 1 && GameSystem::LevelFinishedGS != 1 && !GameSystem::IsGameOver;
+}
+
+void PauseMenu::OnStart() {
+  paused_ = false;
+  Show(Menu, false);
+  Show(PauseButton, true);
+}
+
+void PauseMenu::OnTick() {
+  // The button is read here while paused too: frame ticks run with the clock stopped.
+  if (engine::Input::GetButtonDown(kPauseButton)) TogglePause();
+  if (!paused_) Show(PauseButton, AttemptRunning());
+}
+
+void PauseMenu::TogglePause() {
+  if (paused_) Resume();
+  else Pause();
+}
+
+void PauseMenu::Pause() {
+  if (paused_ || !AttemptRunning()) return;
+  paused_ = true;
+  // Time scale 0 stands the countdown, the physics steps and every delayed step still.
+  engine::Time::timeScale = 0;
+  Show(Menu, true);
+  Show(PauseButton, false);
+}
+
+void PauseMenu::Resume() {
+  if (!paused_) return;
+  paused_ = false;
+  engine::Time::timeScale = 1;
+  Show(Menu, false);
+  Show(PauseButton, AttemptRunning());
+}
+
+void PauseMenu::Leave() {
+  // The next scene starts its clock itself, but nothing may stay frozen if it fails to load.
+  paused_ = false;
+  engine::Time::timeScale = 1;
+  Show(Menu, false);
+}
+
+void PauseMenu::Restart() {
+  Leave();
+  if (GameCanvasController* outcome = GameCanvasController::Current()) outcome->OnClickRestart();
+}
+
+void PauseMenu::MainMenu() {
+  Leave();
+  LevelManager_Functions::LoadLevel(kMainMenuScene);
+}
+
+void PauseMenu::OnDestroy() {
+  if (paused_) engine::Time::timeScale = 1;
+}

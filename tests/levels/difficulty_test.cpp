@@ -1,0 +1,73 @@
+// The difficulty screen: the stored choice wraps between easy and hard, the first visit makes it
+// hard, the labels follow the stored language, and the level-select entry follows the choice.
+#include <gtest/gtest.h>
+
+#include "engine/prefs/prefs.h"
+#include "engine/ui/text.h"
+#include "game/levels/difficulty.h"
+#include "game/localization/text_library.h"
+#include "game/services/save_data.h"
+#include "menu_fixture.h"
+
+namespace {
+
+class DifficultyTest : public MenuSceneTest {
+ protected:
+  int Stored() { return engine::Prefs::GetInt(SaveKeys::kDifficult, 0); }
+  std::string Mode() { return Get<engine::ui::Text>("Canvas/Panel/Mode")->text; }
+};
+
+TEST_F(DifficultyTest, TheFirstVisitChoosesHard) {
+  SaveDataCore::SetString(SaveKeys::kLanguageName, "en");
+  Open("Difficult");
+  EXPECT_EQ(Stored(), 2);
+  EXPECT_EQ(Mode(), "HARD");
+}
+
+TEST_F(DifficultyTest, NextAndPreviousWrapBetweenEasyAndHard) {
+  SaveDataCore::SetString(SaveKeys::kLanguageName, "en");
+  Open("Difficult");
+  const struct { const char* button; int from; int to; const char* label; } cases[] = {
+      {"Next", 2, 1, "EASY"}, {"Next", 1, 2, "HARD"}, {"Prev", 2, 1, "EASY"}, {"Prev", 1, 2, "HARD"}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(Stored(), c.from);
+    Click(std::string("Canvas/Panel/") + c.button);
+    EXPECT_EQ(Stored(), c.to) << c.button << " from " << c.from;
+    EXPECT_EQ(Mode(), c.label) << c.button << " from " << c.from;
+  }
+}
+
+TEST_F(DifficultyTest, TheLabelsSpeakTheStoredLanguageAndKeepTheirTextForAnUnknownOne) {
+  const struct { const char* code; bool known; } cases[] = {{"ru", true}, {"zh", true}, {"uk", true}, {"xx", false}};
+  for (const auto& c : cases) {
+    SaveDataCore::SetString(SaveKeys::kLanguageName, c.code);
+    engine::Prefs::SetInt(SaveKeys::kDifficult, 1);
+    Open("Difficult");
+    const std::string hint = Get<engine::ui::Text>("Canvas/Panel/Hint")->text;
+    if (c.known) {
+      EXPECT_EQ(Mode(), *TextLibrary::Find(c.code, "6")) << c.code;
+      EXPECT_EQ(hint, *TextLibrary::Find(c.code, "62")) << c.code;
+    } else {
+      EXPECT_EQ(Mode(), "HARD") << "the scene's own text stays";
+      EXPECT_EQ(hint, "YOU CAN CHANGE DIFFICULTY LATER IN SETTING");
+    }
+  }
+}
+
+TEST_F(DifficultyTest, AfterAVisitTheLevelSelectEntryLeadsToTheLevelMenu) {
+  Open("MainMenu");
+  Click("Canvas/Buttons/Play");
+  ASSERT_TRUE(RunUntilScene("Difficult")) << SceneName();
+  Click("Canvas/Back");
+  ASSERT_TRUE(RunUntilScene("MainMenu")) << SceneName();
+  Click("Canvas/Buttons/Play");
+  EXPECT_TRUE(RunUntilScene("LevelManager")) << SceneName();
+}
+
+TEST_F(DifficultyTest, SelectLevelOpensTheLevelMenu) {
+  Open("Difficult");
+  Click("Canvas/Panel/SelectLevel");
+  EXPECT_TRUE(RunUntilScene("LevelManager")) << SceneName();
+}
+
+}  // namespace

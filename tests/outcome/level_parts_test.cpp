@@ -1,0 +1,355 @@
+// The rest of the shared level: the chosen truck in the level, the readouts, the control schemes
+// and the pause, on the outcome range headless on the virtual clock.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "outcome_level.h"
+#include "engine/core/time.h"
+#include "engine/input/controls.h"
+#include "engine/input/input.h"
+#include "engine/vehicle/vehicle_controller.h"
+#include "engine/vehicle/vehicle_setup.h"
+#include "game/cameras/chase_cameras.h"
+#include "game/core/level_readouts.h"
+#include "game/core/pause_menu.h"
+#include "game/garage/car_prefab_changer.h"
+#include "game/vehicle/control_schemes.h"
+
+namespace outcome_test {
+namespace {
+
+// ---- the truck ----
+
+class ChosenTruck : public OutcomeLevel, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ChosenTruck, DrivesWithThatTrucksDataWithTheLoadOnItsBed) {
+  const int carNum = GetParam();
+  engine::Prefs::SetInt("CarNum", carNum);
+  Load();
+  engine::Object* truck = Truck();
+  auto* controller = truck->GetComponent<engine::vehicle::VehicleController>();
+  ASSERT_NE(controller, nullptr);
+  const std::string file = "trucks/" + std::to_string(carNum) + ".json";
+  EXPECT_EQ(controller->setupFile, file);
+  engine::vehicle::VehicleSetup setup;
+  std::string error;
+  ASSERT_TRUE(engine::vehicle::VehicleSetup::Load(file, setup, error)) << error;
+  EXPECT_NEAR(truck->GetComponent<engine::Rigidbody>()->mass, setup.mass, 1e-3);
+  EXPECT_EQ(world().FindObjectsOfType<engine::vehicle::VehicleController>().size(), 1u) << "one truck only";
+  // The load stands on this truck's bed and is counted there once it has settled.
+  const Vec3 bed = truck->transform().TransformPoint(setup.bed.floor);
+  EXPECT_NEAR(Find("Load")->transform().position().y, bed.y, 0.05);
+  Run(3);
+  EXPECT_FLOAT_EQ(Counter().TrigerArraySumm, 8) << "truck " << carNum;
+  EXPECT_FLOAT_EQ(GameSystem::trigerCountPercentageGS, 100);
+  // The cameras follow it and the driver's view sits in its cab.
+  EXPECT_EQ(Find("LevelCommon/CameraRig/Cam1")->GetComponent<CamSmoothFollow>()->target, truck);
+  EXPECT_EQ(Find("LevelCommon/CameraRig/Cam3")->GetComponent<SmoothFollowCS>()->target, truck);
+  EXPECT_NE(Find("Truck/DriverPivot/Cam2"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTruck, ChosenTruck, ::testing::Range(1, 8));
+
+class NoSuchTruck : public OutcomeLevel, public ::testing::WithParamInterface<int> {};
+
+TEST_P(NoSuchTruck, GivesTruckOneWithOneLogLine) {
+  if (GetParam() == 0) engine::Prefs::DeleteKey("CarNum");
+  else engine::Prefs::SetInt("CarNum", GetParam());
+  engine::Log::ClearCaptured();
+  Load();
+  EXPECT_EQ(Truck()->GetComponent<engine::vehicle::VehicleController>()->setupFile, "trucks/1.json");
+  EXPECT_EQ(CountLines("is no truck (1 to 7); truck 1 drives"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stored, NoSuchTruck, ::testing::Values(0, 8, 10, -3));
+
+TEST(TruckFor, KeepsTrucksAndSendsEverythingElseToTruckOne) {
+  for (int n = 1; n <= 7; ++n) EXPECT_EQ(CarPrefabChanger::TruckFor(n), n);
+  for (int n : {0, 8, 11, -1}) EXPECT_EQ(CarPrefabChanger::TruckFor(n), 1) << n;
+}
+
+// ---- readouts ----
+
+struct ClockCase {
+  int seconds;
+  const char* shown;
+};
+class Clock : public ::testing::TestWithParam<ClockCase> {};
+TEST_P(Clock, ShowsMinutesAndSecondsWithLeadingZeros) {
+  EXPECT_EQ(DisplayTimerPlayerPref::Format(GetParam().seconds), GetParam().shown);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, Clock,
+                         ::testing::Values(ClockCase{300, "05:00"}, ClockCase{125, "02:05"}, ClockCase{9, "00:09"},
+                                           ClockCase{600, "10:00"}, ClockCase{0, "00:00"}, ClockCase{59, "00:59"},
+                                           ClockCase{60, "01:00"}));
+
+struct CargoCase {
+  float percentage;
+  const char* shown;
+};
+class CargoReadout : public ::testing::TestWithParam<CargoCase> {};
+TEST_P(CargoReadout, RoundsHalvesToEven) { EXPECT_EQ(DisplayCargoText::Format(GetParam().percentage), GetParam().shown); }
+INSTANTIATE_TEST_SUITE_P(Cases, CargoReadout,
+                         ::testing::Values(CargoCase{100, "100%"}, CargoCase{0.5f, "0%"}, CargoCase{87.5f, "88%"},
+                                           CargoCase{86.5f, "86%"}, CargoCase{99.9f, "100%"}));
+
+class Readouts : public OutcomeLevel {};
+
+TEST_F(Readouts, TheCanvasShowsTheClockAndTheCargo) {
+  Load();
+  EXPECT_EQ(Label("UI/TimerPanel/TimerText"), "05:00");
+  EXPECT_EQ(Label("UI/CargoPanel/CargoText"), "100%");
+  Run(2.5);
+  for (int i = 1; i <= 2; ++i) Put(Find("Load/Crate" + std::to_string(i)), Vec3(-20.0f - 2.0f * i, 0.3f, -10));
+  Run(1);
+  EXPECT_EQ(Label("UI/CargoPanel/CargoText"), "75%");
+  EXPECT_EQ(Label("UI/TimerPanel/TimerText"), "04:56");
+}
+
+TEST_F(Readouts, AFinishWithNoStarsLeavesTheThreeStarsOfTheFirstShow) {
+  Load();
+  Run(2.5);
+  FinishWithCrate(7);
+  Run(0.2);
+  Counter().TrigersOnStart = 1000;  // below 5 %: no star
+  Run(1.2);
+  ASSERT_TRUE(Shown("FinishMenu"));
+  EXPECT_EQ(GameSystem::YouHaveStarsGS, 0);
+  EXPECT_TRUE(Shown("FinishMenu/Panel/FinishStars/Win3"));
+  EXPECT_FALSE(Shown("FinishMenu/Panel/FinishStars/Win2"));
+  EXPECT_FALSE(Shown("FinishMenu/Panel/FinishStars/Win1"));
+}
+
+TEST_F(Readouts, TheDelayedObjectShowsAfterThreeSecondsAndNeverWhilePaused) {
+  Load();
+  EXPECT_FALSE(Shown("Controll/CameraButton"));
+  Run(2.8);
+  EXPECT_FALSE(Shown("Controll/CameraButton"));
+  Run(0.3);
+  EXPECT_TRUE(Shown("Controll/CameraButton"));
+
+  RestartWorld();
+  Load();
+  Find(kCanvas)->GetComponent<PauseMenu>()->Pause();
+  Run(5);
+  EXPECT_FALSE(Shown("Controll/CameraButton"));
+}
+
+// ---- control schemes in a level ----
+
+struct SchemeCase {
+  int controlType, autoTransmission, autoRevers;
+  bool buttons, tilt, wheel, gears, directions;
+  const char* event;  // the control-type event's value, or empty for none
+  int appliedTransmission, appliedRevers;
+};
+
+class Scheme : public OutcomeLevel, public ::testing::WithParamInterface<SchemeCase> {};
+
+TEST_P(Scheme, ShowsTheChosenControlsAndGearButtons) {
+  const SchemeCase& c = GetParam();
+  engine::Prefs::SetInt("ControlType", c.controlType);
+  engine::Prefs::SetInt("AutoTransmission", c.autoTransmission);
+  engine::Prefs::SetInt("AutoRevers", c.autoRevers);
+  Load();
+  EXPECT_EQ(Shown("Controll/ButtonControl"), c.buttons);
+  EXPECT_EQ(Shown("Controll/AccControl"), c.tilt);
+  EXPECT_EQ(Shown("Controll/SteeringWheelControl"), c.wheel);
+  EXPECT_EQ(Shown("Controll/GearsButtons"), c.gears);
+  EXPECT_EQ(Shown("Controll/GearsDirectionsButtons"), c.directions);
+  EXPECT_EQ(GameSystem::AutoTransmission, c.appliedTransmission);
+  EXPECT_EQ(GameSystem::AutoRevers, c.appliedRevers);
+  EXPECT_EQ(engine::Prefs::GetInt("AutoTransmission"), c.autoTransmission) << "the stored choice is left alone";
+  if (*c.event) {
+    EXPECT_EQ(EventCount("contol_type", "contolType", c.event), 1);
+  } else {
+    EXPECT_EQ(EventCount("contol_type"), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Scheme,
+                         ::testing::Values(SchemeCase{1, 0, 0, true, false, false, false, false, "buttons", 1, 1},
+                                           SchemeCase{3, 0, 1, false, false, true, false, false, "wheel", 1, 1},
+                                           SchemeCase{2, 0, 0, false, true, false, true, false, "accelerator", 0, 0},
+                                           SchemeCase{2, 1, 0, false, true, false, false, true, "accelerator", 1, 0},
+                                           SchemeCase{2, 0, 1, false, true, false, true, false, "accelerator", 0, 1},
+                                           SchemeCase{2, 1, 1, false, true, false, false, false, "accelerator", 1, 1},
+                                           SchemeCase{0, 0, 0, false, false, false, false, false, "", 1, 1}));
+
+
+TEST_F(Scheme, SwitchingTheGearboxDuringALevelSwapsTheGearButtonsAtTheNextTick) {
+  engine::Prefs::SetInt("ControlType", 2);
+  engine::Prefs::SetInt("AutoTransmission", 0);
+  engine::Prefs::SetInt("AutoRevers", 0);
+  Load();
+  ASSERT_TRUE(Shown("Controll/GearsButtons"));
+  ChangeAutoTransmission().AutoTransmissionEnable();
+  world().Frame();
+  EXPECT_FALSE(Shown("Controll/GearsButtons"));
+  EXPECT_TRUE(Shown("Controll/GearsDirectionsButtons"));
+  EXPECT_EQ(engine::Prefs::GetInt("AutoTransmission"), 1);
+}
+
+// ---- the settings-screen components ----
+
+class SettingsScreen : public testsupport::WorldFixture {
+ protected:
+  void SetUp() override {
+    WorldFixture::SetUp();
+    LoadScene("Options", R"({"objects": [
+      {"name": "Switcher", "components": [{"type": "ControlRoundSwitcher"}, {"type": "GearSettingResetter"},
+        {"type": "ControlCheckerChanger", "Buttons": "Buttons", "Accelerometer": "Tilt", "SteeringWheel": "Wheel",
+         "SteerSensitivitySlider": "Slider", "SensitivityText": "SliderText"},
+        {"type": "AutoTransmissionChanger", "AutoTransmissionOn": "AtOn", "AutoTransmissionOff": "AtOff"},
+        {"type": "AutoReversChanger", "AutoReversOn": "ArOn", "AutoReversOff": "ArOff"},
+        {"type": "HideRevesTransButtonsInOptions", "Revers": "Revers", "Transmission": "Transmission"}]},
+      {"name": "Buttons"}, {"name": "Tilt"}, {"name": "Wheel"}, {"name": "Slider"}, {"name": "SliderText"},
+      {"name": "AtOn"}, {"name": "AtOff"}, {"name": "ArOn"}, {"name": "ArOff"}, {"name": "Revers"}, {"name": "Transmission"}
+    ]})");
+    switcher = world().Find("Switcher")->GetComponent<ControlRoundSwitcher>();
+  }
+  bool Shown(const char* name) { return world().Find(name)->activeSelf(); }
+  ControlRoundSwitcher* switcher = nullptr;
+};
+
+TEST_F(SettingsScreen, NextAndPreviousWrapRoundTheThreeSchemes) {
+  struct Step {
+    int from;
+    bool next;
+    int to;
+  };
+  for (const Step s : {Step{3, true, 1}, Step{1, false, 3}, Step{1, true, 2}, Step{2, false, 1}, Step{0, true, 1},
+                       Step{0, false, 3}, Step{7, true, 1}}) {
+    engine::Prefs::SetInt("ControlType", s.from);
+    if (s.next) switcher->NextControl();
+    else switcher->PrevControl();
+    EXPECT_EQ(engine::Prefs::GetInt("ControlType"), s.to) << s.from << (s.next ? " next" : " previous");
+    EXPECT_EQ(GameSystem::ControlType, s.to);
+  }
+}
+
+TEST_F(SettingsScreen, ShowsTheSchemeAndTheOptionsAndKeepsThemOnOutsideTilt) {
+  engine::Prefs::SetInt("ControlType", 2);
+  engine::Prefs::SetInt("AutoTransmission", 0);
+  engine::Prefs::SetInt("AutoRevers", 1);
+  world().Frame();
+  EXPECT_TRUE(Shown("Tilt"));
+  EXPECT_TRUE(Shown("Slider"));
+  EXPECT_FALSE(Shown("Buttons"));
+  EXPECT_FALSE(Shown("AtOn"));
+  EXPECT_TRUE(Shown("AtOff"));
+  EXPECT_TRUE(Shown("ArOn"));
+  EXPECT_TRUE(Shown("Revers"));
+  EXPECT_FALSE(Shown("Transmission"));
+  EXPECT_EQ(engine::Prefs::GetInt("AutoTransmission"), 0) << "a manual gearbox stays in the tilt scheme";
+
+  switcher->NextControl();  // to the wheel
+  world().Frame();
+  EXPECT_TRUE(Shown("Wheel"));
+  EXPECT_TRUE(Shown("Slider"));
+  EXPECT_FALSE(Shown("Tilt"));
+  EXPECT_FALSE(Shown("Revers"));
+  EXPECT_FALSE(Shown("Transmission"));
+  EXPECT_EQ(engine::Prefs::GetInt("AutoTransmission"), 1);
+  EXPECT_EQ(engine::Prefs::GetInt("AutoRevers"), 1);
+
+  switcher->NextControl();  // to the buttons
+  world().Frame();
+  EXPECT_TRUE(Shown("Buttons"));
+  EXPECT_FALSE(Shown("Slider"));
+  EXPECT_FALSE(Shown("SliderText"));
+}
+
+TEST_F(SettingsScreen, TheOptionButtonsStoreAndSetTheSessionCopy) {
+  ChangeAutoRevers revers;
+  revers.AutoReversDisable();
+  EXPECT_EQ(engine::Prefs::GetInt("AutoRevers", -1), 0);
+  EXPECT_EQ(GameSystem::AutoRevers, 0);
+  revers.AutoReversEnable();
+  EXPECT_EQ(engine::Prefs::GetInt("AutoRevers", -1), 1);
+  EXPECT_EQ(GameSystem::AutoRevers, 1);
+  ChangeAutoTransmission gearbox;
+  gearbox.AutoTransmissionDisable();
+  EXPECT_EQ(engine::Prefs::GetInt("AutoTransmission", -1), 0);
+  EXPECT_EQ(GameSystem::AutoTransmission, 0);
+}
+
+// ---- pause ----
+
+class Pause : public OutcomeLevel {
+ protected:
+  PauseMenu& Menu() { return *Find(kCanvas)->GetComponent<PauseMenu>(); }
+};
+
+TEST_F(Pause, StandsTheClockAndThePhysicsStillUntilResumed) {
+  Load();
+  Run(2.5);
+  // The truck rolling, so that a standing physics world shows.
+  Truck()->GetComponent<engine::Rigidbody>()->SetVelocity(Vec3(0, 0, 5));
+  Run(0.1);
+  Menu().Pause();
+  EXPECT_TRUE(Shown("PauseMenu"));
+  EXPECT_FALSE(Shown("PauseButton"));
+  const float timer = GameSystem::Timer;
+  const Vec3 at = Truck()->transform().position();
+  Run(3);
+  EXPECT_FLOAT_EQ(GameSystem::Timer, timer);
+  EXPECT_NEAR((Truck()->transform().position() - at).z, 0, 1e-4);
+  Menu().Resume();
+  EXPECT_FALSE(Shown("PauseMenu"));
+  Run(1);
+  EXPECT_LT(GameSystem::Timer, timer - 0.9f);
+  EXPECT_FLOAT_EQ(engine::Time::timeScale, 1);
+}
+
+TEST_F(Pause, TheEscapeKeyTogglesIt) {
+  Load();
+  Run(1);
+  engine::Input::QueueKey(*engine::KeyFromName("escape"), true);
+  world().Frame();
+  engine::Input::QueueKey(*engine::KeyFromName("escape"), false);
+  world().Frame();
+  EXPECT_TRUE(Menu().paused());
+  EXPECT_FLOAT_EQ(engine::Time::timeScale, 0);
+  engine::Input::QueueKey(*engine::KeyFromName("escape"), true);
+  world().Frame();
+  EXPECT_FALSE(Menu().paused());
+  EXPECT_FLOAT_EQ(engine::Time::timeScale, 1);
+}
+
+TEST_F(Pause, IsNotOfferedOnceTheAttemptIsOver) {
+  Load();
+  Run(2.5);
+  FinishWithCrate();
+  Run(1.5);
+  Menu().Pause();
+  EXPECT_FALSE(Menu().paused());
+  EXPECT_FALSE(Shown("PauseButton"));
+  EXPECT_FLOAT_EQ(engine::Time::timeScale, 1);
+}
+
+TEST_F(Pause, RestartFromThePauseReloadsTheLevelRunning) {
+  Load();
+  Run(1);
+  Menu().Pause();
+  Menu().Restart();
+  world().Frame();
+  EXPECT_EQ(world().activeScene()->name(), kScene);
+  EXPECT_FLOAT_EQ(engine::Time::timeScale, 1);
+  EXPECT_TRUE(GameSystem::IsLevelRestarted);
+}
+
+TEST_F(Pause, MainMenuGoesThroughTheLoadingScene) {
+  Load();
+  Run(1);
+  Menu().Pause();
+  Menu().MainMenu();
+  world().Frame();
+  EXPECT_EQ(LevelManager_GS::LevelManager_LevelNameToLoad, "MainMenu");
+  EXPECT_EQ(world().activeScene()->name(), "Loading");
+  EXPECT_FLOAT_EQ(engine::Time::timeScale, 1);
+}
+
+}  // namespace
+}  // namespace outcome_test

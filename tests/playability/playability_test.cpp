@@ -1,0 +1,86 @@
+// Every level of the catalogue, proven playable: the route driver takes truck 1 with the automatic
+// gearbox from the start to the finish through the player's own inputs, and a loaded truck left
+// standing at the start keeps its whole load. Real level scenes, headless, on the virtual clock.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine/core/world.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/prefs/prefs.h"
+#include "game/core/cargo_counter.h"
+#include "game/core/game_system.h"
+#include "game/vehicle/route_driver.h"
+#include "support/world_fixture.h"
+
+namespace {
+
+constexpr int kLevels = 20;
+constexpr float kLevelTime = 300;  // no remote settings in tests: the level's own time
+
+class Playability : public testsupport::WorldFixture, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    WorldFixture::SetUp();
+    engine::Prefs::SetInt("CarNum", 1);
+    engine::Prefs::SetInt("AutoTransmission", 1);
+    engine::Prefs::SetInt("AutoRevers", 1);
+  }
+  std::string Level() const { return "Level" + std::to_string(GetParam()); }
+
+  // Runs frames until the autopilot knows how the level went, or `limit` game seconds pass.
+  bool RunAutopilot(LevelAutopilot& pilot, float limit) {
+    std::string error;
+    if (!pilot.Start(Level(), error)) {
+      ADD_FAILURE() << error;
+      return false;
+    }
+    for (int i = 0; i < static_cast<int>(limit * 60); ++i) {
+      world().Frame();
+      if (pilot.Update()) return true;
+    }
+    return false;
+  }
+};
+
+TEST_P(Playability, TheRouteDriverFinishesTheLevelInTimeWithAtLeastOneStar) {
+  LevelAutopilot pilot;
+  const float limit = LevelAutopilot::kLoadLimit + kLevelTime + LevelAutopilot::kOvertime + 5;
+  ASSERT_TRUE(RunAutopilot(pilot, limit)) << Level() << ": no outcome within " << limit << " s";
+  const LevelAutopilot::Result& r = pilot.result();
+  // The figures of every level, for whoever tunes the levels.
+  std::printf("%s recoveries=%d\n", pilot.Line().c_str(), pilot.driver() ? pilot.driver()->recoveries : -1);
+  EXPECT_TRUE(r.finished) << pilot.Line();
+  EXPECT_GE(r.stars, 1) << pilot.Line();
+  EXPECT_LT(r.time, kLevelTime) << pilot.Line();
+  EXPECT_GT(r.time, 20) << "a finish this early means the route or the finish is misplaced: " << pilot.Line();
+}
+
+TEST_P(Playability, ALoadedTruckLeftStandingAtTheStartLosesNoPieceInAMinute) {
+  LevelAutopilot pilot;
+  std::string error;
+  ASSERT_TRUE(pilot.Start(Level(), error)) << error;
+  // Only as far as the level being there; nobody touches the controls.
+  engine::Object* truck = nullptr;
+  for (int i = 0; i < static_cast<int>(LevelAutopilot::kLoadLimit * 60) && !truck; ++i) {
+    world().Frame();
+    if (world().activeScene() && world().activeScene()->name().rfind("Level_", 0) == 0) truck = world().Find("Truck");
+  }
+  ASSERT_NE(truck, nullptr) << Level() << " never came up";
+  Timer_and_Cargo_Counter* counter = world().FindObjectOfType<Timer_and_Cargo_Counter>();
+  ASSERT_NE(counter, nullptr);
+  ASSERT_GT(counter->TrigersOnStart, 7) << "every layout carries at least eight pieces";
+  world().RunSeconds(60);
+  EXPECT_FLOAT_EQ(counter->TrigerArraySumm, counter->TrigersOnStart) << Level();
+  EXPECT_FLOAT_EQ(GameSystem::trigerCountPercentageGS, 100) << Level();
+  EXPECT_FALSE(GameSystem::IsGameOver) << Level();
+  auto* body = truck->GetComponent<engine::Rigidbody>();
+  ASSERT_NE(body, nullptr);
+  EXPECT_LT(glm::length(body->velocity()), 0.2f) << Level() << ": the truck creeps away from the start";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, Playability, ::testing::Range(1, kLevels + 1),
+                         [](const ::testing::TestParamInfo<int>& p) { return "Level" + std::to_string(p.param); });
+
+}  // namespace

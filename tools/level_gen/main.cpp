@@ -1,0 +1,173 @@
+// varnok_levelgen ASSETS OUTDIR: builds every level scene described in ASSETS/levels/*.json into
+// OUTDIR: the height map (terrain/NAME.raw), the ground's colours (textures/NAME_ground.png) and
+// the scene file itself (scenes/NAME.json), then OUTDIR/.levels-stamp. The descriptions are small
+// and hand-written; everything else about a level is computed here, the same on every machine.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb/stb_image_write.h>
+
+#include "level_gen/ground.h"
+#include "level_gen/level.h"
+#include "level_gen/noise.h"
+#include "level_gen/scene.h"
+
+namespace fs = std::filesystem;
+using levelgen::Json;
+
+namespace {
+
+bool WriteHeights(const levelgen::Ground& g, const fs::path& file) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  const double range = g.maxH - g.minH;
+  for (double v : g.h) {
+    const double t = std::clamp((v - g.minH) / range, 0.0, 1.0);
+    const unsigned s = static_cast<unsigned>(std::lround(t * 65535.0));
+    const char bytes[2] = {static_cast<char>(s & 0xff), static_cast<char>(s >> 8)};
+    out.write(bytes, 2);
+  }
+  return static_cast<bool>(out);
+}
+
+struct Rgb {
+  double r, g, b;
+};
+Rgb Mix(Rgb a, Rgb b, double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+Rgb Scale(Rgb a, double k) { return {a.r * k, a.g * k, a.b * k}; }
+
+// The ground's colours by rule: grass with dry patches, the dirt track with its wheel ruts, mud
+// where the track is rough or wet, gravel under water, rock where it is steep.
+bool WriteColours(const levelgen::Description& d, const levelgen::Ground& g, const fs::path& file, int res) {
+  const levelgen::Noise noise(d.seed + 101);
+  std::vector<unsigned char> px(static_cast<size_t>(res) * res * 3);
+  const Rgb grass{0.30, 0.45, 0.17}, dry{0.50, 0.50, 0.25}, dirt{0.50, 0.40, 0.27}, rut{0.38, 0.30, 0.21},
+      mud{0.30, 0.23, 0.16}, gravel{0.52, 0.49, 0.40}, rock{0.50, 0.48, 0.45}, darkRock{0.36, 0.34, 0.33};
+  const double texel = d.size / res;
+  for (int row = 0; row < res; ++row) {
+    const double z = (row + 0.5) * texel;
+    for (int col = 0; col < res; ++col) {
+      const double x = (col + 0.5) * texel;
+      const double fine = noise.Fbm(x / 1.7, z / 1.7, 2);
+      const double patch = noise.Fbm(x / 30.0, z / 30.0, 3);
+      Rgb c = Mix(grass, dry, 0.5 + 0.9 * patch);
+      c = Scale(c, 0.9 + 0.16 * fine);
+      const int xi = std::clamp(static_cast<int>(std::lround(x / g.spacing)), 0, g.n - 1);
+      const int zi = std::clamp(static_cast<int>(std::lround(z / g.spacing)), 0, g.n - 1);
+      const size_t k = static_cast<size_t>(zi) * g.n + xi;
+      const double slope = g.SlopeDeg(x, z);
+      // The road: distance to the nearest centre-line point near this texel.
+      if (g.nearest[k] >= 0) {
+        double best = 1e9, lateral = 0;
+        int bestI = g.nearest[k];
+        const int from = std::max(0, g.nearest[k] - 4), to = std::min<int>(g.path.size() - 1, g.nearest[k] + 4);
+        for (int i = from; i <= to; ++i) {
+          const auto& p = g.path[i];
+          const double dd = std::hypot(x - p.p.x, z - p.p.z);
+          if (dd < best) {
+            best = dd;
+            bestI = i;
+          }
+        }
+        const auto& p = g.path[bestI];
+        lateral = (x - p.p.x) * p.t.z - (z - p.p.z) * p.t.x;
+        const double a = std::fabs(lateral);
+        const double edge = p.half + 0.6 + 0.5 * noise.Value(x / 2.3, z / 2.3);
+        if (a < edge + 1.2) {
+          Rgb road = Mix(dirt, Scale(dirt, 0.85), 0.5 + fine);
+          const double ruts = std::exp(-std::pow((a - 0.85) / 0.28, 2));
+          road = Mix(road, rut, 0.8 * ruts);
+          if (p.bump > 0.02 || p.pass) road = Mix(road, mud, 0.45);
+          c = Mix(road, c, (a - edge) / 1.2);
+        }
+      }
+      if (g.wet[k] > 0) c = Mix(c, Mix(mud, gravel, 0.5 + patch), 0.85);
+      c = Mix(c, Mix(rock, darkRock, 0.5 + fine), (slope - 26) / 10);
+      const size_t o = (static_cast<size_t>(row) * res + col) * 3;
+      px[o] = static_cast<unsigned char>(std::clamp(c.r, 0.0, 1.0) * 255);
+      px[o + 1] = static_cast<unsigned char>(std::clamp(c.g, 0.0, 1.0) * 255);
+      px[o + 2] = static_cast<unsigned char>(std::clamp(c.b, 0.0, 1.0) * 255);
+    }
+  }
+  return stbi_write_png(file.c_str(), res, res, 3, px.data(), res * 3) != 0;
+}
+
+bool ReadJson(const fs::path& file, Json& out, std::string& error) {
+  std::ifstream in(file);
+  if (!in) {
+    error = "cannot be read";
+    return false;
+  }
+  out = Json::parse(in, nullptr, false);
+  if (out.is_discarded()) {
+    error = "is not valid JSON";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s ASSETS OUTDIR\n", argv[0]);
+    return 2;
+  }
+  const fs::path assets = argv[1], out = argv[2];
+  std::error_code ec;
+  for (const char* sub : {"terrain", "textures", "scenes"}) fs::create_directories(out / sub, ec);
+  if (ec) {
+    std::fprintf(stderr, "varnok_levelgen: cannot create %s: %s\n", out.c_str(), ec.message().c_str());
+    return 1;
+  }
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(assets / "levels", ec))
+    if (e.path().extension() == ".json") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  if (files.empty()) {
+    std::fprintf(stderr, "varnok_levelgen: no level descriptions in %s\n", (assets / "levels").c_str());
+    return 1;
+  }
+  std::string error;
+  int made = 0;
+  for (const fs::path& file : files) {
+    Json doc;
+    levelgen::Description d;
+    levelgen::Ground g;
+    if (!ReadJson(file, doc, error) || !levelgen::ReadDescription(doc, d, error) || !levelgen::BuildGround(d, g, error)) {
+      std::fprintf(stderr, "varnok_levelgen: %s: %s\n", file.c_str(), error.c_str());
+      return 1;
+    }
+    const Json scene = levelgen::MakeScene(d, g);
+    if (!WriteHeights(g, out / "terrain" / (d.scene + ".raw")) ||
+        !WriteColours(d, g, out / "textures" / (d.scene + "_ground.png"), 1024)) {
+      std::fprintf(stderr, "varnok_levelgen: cannot write the ground of %s\n", d.scene.c_str());
+      return 1;
+    }
+    std::ofstream s(out / "scenes" / (d.scene + ".json"), std::ios::trunc);
+    s << scene.dump(1);
+    if (!s) {
+      std::fprintf(stderr, "varnok_levelgen: cannot write the scene %s\n", d.scene.c_str());
+      return 1;
+    }
+    std::printf("%s: track %zu m, layouts %.0f m and %.0f m, %zu trees, %zu rocks, %zu water volumes\n", d.scene.c_str(),
+                g.path.size(), d.layouts[0].finishAt * g.path.size(), d.layouts[1].finishAt * g.path.size(), g.trees.size(),
+                g.rocks.size(), g.water.size());
+    ++made;
+  }
+  std::ofstream stamp(out / ".levels-stamp", std::ios::trunc);
+  stamp << made << " levels\n";
+  return stamp ? 0 : 1;
+}

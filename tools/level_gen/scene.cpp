@@ -1,0 +1,318 @@
+#include "level_gen/scene.h"
+
+#include <cmath>
+#include <random>
+#include <string>
+
+namespace levelgen {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+Json V(double x, double y, double z) { return Json::array({x, y, z}); }
+Json Col(double r, double g, double b) { return Json::array({r, g, b}); }
+double R2(double v) { return std::round(v * 100) / 100; }
+double R3(double v) { return std::round(v * 1000) / 1000; }
+
+Json Look(const std::string& mesh, Json colour, double gloss = 0.1) {
+  return Json{{"type", "MeshRenderer"},
+              {"mesh", mesh},
+              {"material", {{"colors", {{"_Color", colour}}}, {"floats", {{"_Glossiness", gloss}}}}}};
+}
+
+Json Obj(const std::string& name, Json pos, Json components = Json::array(), Json children = Json::array()) {
+  Json o{{"name", name}, {"position", pos}};
+  if (!components.empty()) o["components"] = components;
+  if (!children.empty()) o["children"] = children;
+  return o;
+}
+
+// A piece of cargo: its prefab and where it lies on the bed (x across, y up from the floor, z along).
+struct Piece {
+  double x, y, z;
+};
+struct Kind {
+  std::string prefab;
+  std::vector<Piece> pieces;
+};
+
+Kind CargoKind(const std::string& name) {
+  Kind k;
+  if (name == "sacks") {
+    k.prefab = "CargoSack";
+    for (double z : {-0.9, -0.45, 0.0, 0.45, 0.9})
+      for (double x : {-0.4, 0.4}) k.pieces.push_back({x, 0.18, z});
+  } else if (name == "barrels") {
+    k.prefab = "CargoBarrel";
+    int row = 0;
+    for (double z : {-0.84, -0.28, 0.28, 0.84}) {
+      if (row++ % 2 == 0)
+        for (double x : {-0.55, 0.0, 0.55}) k.pieces.push_back({x, 0.33, z});
+      else
+        for (double x : {-0.28, 0.28}) k.pieces.push_back({x, 0.33, z});
+    }
+  } else if (name == "logs") {
+    k.prefab = "CargoLog";
+    for (double x : {-0.6, -0.3, 0.0, 0.3, 0.6}) k.pieces.push_back({x, 0.17, 0});
+    for (double x : {-0.45, -0.15, 0.15, 0.45}) k.pieces.push_back({x, 0.45, 0});
+  } else if (name == "pipes") {
+    k.prefab = "CargoPipe";
+    for (double x : {-0.5, -0.25, 0.0, 0.25, 0.5}) k.pieces.push_back({x, 0.14, 0});
+    for (double x : {-0.375, -0.125, 0.125, 0.375}) k.pieces.push_back({x, 0.36, 0});
+  } else {
+    k.prefab = "CargoCrate";
+    for (double z : {-0.62, 0.0, 0.62})
+      for (double x : {-0.56, 0.0, 0.56}) k.pieces.push_back({x, 0.23, z});
+    k.pieces.push_back({0, 0.66, 0});
+  }
+  return k;
+}
+
+struct Frame {
+  double x, y, z, yaw;  // yaw in degrees, about y
+  Json At(double lx, double ly, double lz) const {
+    const double a = yaw * kPi / 180, c = std::cos(a), s = std::sin(a);
+    return V(R3(x + lx * c + lz * s), R3(y + ly), R3(z - lx * s + lz * c));
+  }
+};
+
+double YawOf(const PathPoint& p) { return std::atan2(p.t.x, p.t.z) * 180 / kPi; }
+
+// A load laid out around its root, which the truck's spawn puts on the top of the bed floor: x to
+// the right, y up, z to the front. It tags its pieces as cargo and counts them with its own counter.
+Json Load(const std::string& name, const std::string& kind) {
+  const Kind k = CargoKind(kind);
+  Json pieces = Json::array();
+  int n = 0;
+  for (const Piece& p : k.pieces)
+    pieces.push_back(Json{{"prefab", k.prefab}, {"name", k.prefab.substr(5) + std::to_string(++n)}, {"position", V(p.x, p.y, p.z)}});
+  return Json{{"name", name},
+              {"components",
+               {{{"type", "TagGiver"}},
+                {{"type", "Timer_and_Cargo_Counter"}, {"TrigerCounter", Json::array()},
+                 {"TrigersOnStart", static_cast<double>(k.pieces.size())}}}},
+              {"children", pieces}};
+}
+
+Json FinishArch(const PathPoint& p) {
+  const Frame f{p.p.x, p.road, p.p.z, YawOf(p)};
+  const double span = p.half + 1.2;
+  Json parts = Json::array();
+  for (int sgn : {-1, 1}) {
+    parts.push_back(Json{{"name", sgn < 0 ? "PostLeft" : "PostRight"},
+                         {"position", f.At(sgn * span, 2.6, 0)},
+                         {"scale", V(0.35, 2.6, 0.35)},
+                         {"components", {Look("cylinder", Col(0.85, 0.85, 0.82), 0.3)}}});
+    parts.push_back(Json{{"name", sgn < 0 ? "FlagLeft" : "FlagRight"},
+                         {"position", f.At(sgn * (span + 1.6), 3.4, 0)},
+                         {"rotation", V(0, R2(f.yaw), 0)},
+                         {"children",
+                          {Json{{"name", "Pole"}, {"position", V(0, 0, 0)}, {"scale", V(0.08, 3.4, 0.08)},
+                                {"components", {Look("cylinder", Col(0.8, 0.8, 0.8), 0.4)}}},
+                           Json{{"name", "Cloth"}, {"position", V(0, 2.6, 0.55)}, {"scale", V(0.04, 0.8, 1.1)},
+                                {"components", {Look("box", Col(0.9, 0.15, 0.1))}}}}}});
+  }
+  // A chequered banner across the top.
+  const int squares = 10;
+  for (int i = 0; i < squares; ++i) {
+    const double w = 2 * span / squares;
+    const double lx = -span + w * (i + 0.5);
+    for (int r = 0; r < 2; ++r) {
+      const bool dark = (i + r) % 2 == 0;
+      parts.push_back(Json{{"name", "Banner" + std::to_string(i) + (r ? "b" : "a")},
+                           {"position", f.At(lx, 4.9 + r * 0.45, 0)},
+                           {"rotation", V(0, R2(f.yaw), 0)},
+                           {"scale", V(R3(w), 0.45, 0.2)},
+                           {"components", {Look("box", dark ? Col(0.08, 0.08, 0.08) : Col(0.95, 0.95, 0.95))}}});
+    }
+  }
+  parts.push_back(Json{{"name", "FinishTrigger"},
+                       {"layer", "Finish"},
+                       {"tag", "Finish"},
+                       {"position", f.At(0, 2.0, 0)},
+                       {"rotation", V(0, R2(f.yaw), 0)},
+                       {"components",
+                        {{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", V(R2(2 * span - 0.4), 4, 2.5)}},
+                         {{"type", "OnFinishTriggerEnter"}}}}});
+  return Json{{"name", "Finish"}, {"children", parts}};
+}
+
+Json Route(const Ground& g, int from, int to) {
+  Json points = Json::array(), speeds = Json::array();
+  for (int i = from; i <= to; i += 3) {
+    const PathPoint& p = g.path[i];
+    points.push_back(V(R2(p.p.x), R2(p.road), R2(p.p.z)));
+    speeds.push_back(std::round(p.speedKmh * 10) / 10);
+  }
+  return Json{{"name", "Route"}, {"components", {{{"type", "LevelRoute"}, {"points", points}, {"speedsKmh", speeds}}}}};
+}
+
+Json Water(const Ground& g) {
+  Json list = Json::array();
+  int n = 0;
+  for (const WaterBox& w : g.water) {
+    Json o{{"name", w.trigger ? "Water" + std::to_string(++n) : "FordWater"},
+           {"position", V(R2(w.x), R2(w.y), R2(w.z))},
+           {"rotation", V(0, R2(w.yaw), 0)},
+           {"children",
+            {Json{{"name", "Look"}, {"position", V(0, R2(w.sy * 0.5 - 0.02), 0)}, {"scale", V(R2(w.sx), 0.04, R2(w.sz))},
+                  {"components", {Look("box", Col(0.16, 0.3, 0.38), 0.85)}}}}}};
+    if (w.trigger) {
+      o["tag"] = "Water";
+      o["layer"] = "Water";
+      o["components"] = Json::array({{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", V(R2(w.sx), R2(w.sy), R2(w.sz))}}});
+    }
+    list.push_back(o);
+  }
+  return Json{{"name", "Rivers"}, {"children", list}};
+}
+
+Json Bridges(const Ground& g) {
+  Json list = Json::array();
+  int n = 0;
+  for (const Bridge& b : g.bridges) {
+    Json parts = Json::array();
+    parts.push_back(Json{{"name", "Deck"},
+                         {"position", V(0, -0.25, 0)},
+                         {"components",
+                          {{{"type", "BoxCollider"}, {"size", V(R2(b.width), 0.5, R2(b.length))}}}},
+                         {"children",
+                          {Json{{"name", "Look"}, {"scale", V(R2(b.width), 0.5, R2(b.length))},
+                                {"components", {Look("box", Col(0.45, 0.33, 0.22), 0.15)}}}}}});
+    for (int sgn : {-1, 1}) {
+      parts.push_back(Json{{"name", sgn < 0 ? "RailLeft" : "RailRight"},
+                           {"position", V(R2(sgn * (b.width * 0.5 - 0.1)), 0.45, 0)},
+                           {"components", {{{"type", "BoxCollider"}, {"size", V(0.2, 0.9, R2(b.length - 1))}}}},
+                           {"children",
+                            {Json{{"name", "Look"}, {"scale", V(0.2, 0.9, R2(b.length - 1))},
+                                  {"components", {Look("box", Col(0.38, 0.27, 0.18))}}}}}});
+      parts.push_back(Json{{"name", sgn < 0 ? "PierNear" : "PierFar"},
+                           {"position", V(0, -3.2, R2(sgn * b.length * 0.22))},
+                           {"scale", V(R2(b.width * 0.8), 6, 0.9)},
+                           {"components", {Look("box", Col(0.5, 0.48, 0.44))}}});
+    }
+    list.push_back(Json{{"name", "Bridge" + std::to_string(++n)},
+                        {"position", V(R2(b.x), R2(b.y), R2(b.z))},
+                        {"rotation", V(0, R2(b.yaw), 0)},
+                        {"children", parts}});
+  }
+  return Json{{"name", "Bridges"}, {"children", list}};
+}
+
+Json Rocks(const Description& d, const Ground& g) {
+  std::mt19937 rng(d.seed + 5);
+  std::uniform_real_distribution<double> unit(0, 1);
+  Json list = Json::array();
+  int n = 0;
+  for (const Placed& r : g.rocks) {
+    const double shade = 0.42 + 0.16 * unit(rng);
+    Json o{{"name", "Rock" + std::to_string(++n)},
+           {"position", V(R2(r.x), R2(r.y), R2(r.z))},
+           {"rotation", V(R2(unit(rng) * 20 - 10), R2(r.yaw), 0)},
+           {"scale", V(R2(r.sx), R2(r.sy), R2(r.sz))},
+           {"components", Json::array({Look("sphere", Col(shade, shade * 0.97, shade * 0.92), 0.05)})}};
+    if (r.collider) {
+      o["layer"] = "Default";
+      o["components"].push_back({{"type", "BoxCollider"}, {"size", V(0.8, 0.8, 0.8)}});
+    }
+    list.push_back(o);
+  }
+  return Json{{"name", "Rocks"}, {"children", list}};
+}
+
+// The loads of a layout, as paths from the scene's root.
+std::vector<std::string> LoadPaths(const Layout& l, int which) {
+  const std::string root = "Layout" + std::to_string(which + 1) + "/Cargo/";
+  std::vector<std::string> out{root + "LoadA"};
+  if (l.cargoAlt != l.cargo && CargoKind(l.cargo).pieces.size() == CargoKind(l.cargoAlt).pieces.size())
+    out.push_back(root + "LoadB");
+  return out;
+}
+
+Json LayoutObject(const Description& d, const Ground& g, int which) {
+  const Layout& l = d.layouts[which];
+  const int start = 6;
+  const int finish = std::clamp(static_cast<int>(std::lround(l.finishAt * (g.path.size() - 1))), 60,
+                                static_cast<int>(g.path.size()) - 16);
+  Json loads = Json::array({Load("LoadA", l.cargo)});
+  Json cargos = Json::array();
+  for (const std::string& p : LoadPaths(l, which)) cargos.push_back(p);
+  if (cargos.size() > 1) loads.push_back(Load("LoadB", l.cargoAlt));
+  Json children = Json::array();
+  children.push_back(Json{{"name", "Cargo"},
+                          {"components", {{{"type", "CargoRandomChanger"}, {"Cargos", cargos}}}},
+                          {"children", loads}});
+  Json route = Route(g, start, std::min<int>(finish + 14, g.path.size() - 1));
+  route["components"][0]["topSpeedKmh"] = l.topSpeedKmh;
+  children.push_back(route);
+  children.push_back(FinishArch(g.path[finish]));
+  return Json{{"name", "Layout" + std::to_string(which + 1)}, {"children", children}};
+}
+
+}  // namespace
+
+Json MakeScene(const Description& d, const Ground& g) {
+  Json objects = Json::array();
+  objects.push_back(Json{{"name", "Environment"},
+                         {"components",
+                          {{{"type", "RenderEnvironment"},
+                            {"ambientLight", Col(0.46, 0.5, 0.58)},
+                            {"fog", true},
+                            {"fogMode", 3},
+                            {"fogDensity", 0.0026},
+                            {"fogColor", Col(d.fogColor[0], d.fogColor[1], d.fogColor[2])},
+                            {"skybox", {{"shader", "Sky"}, {"floats", {{"_Exposure", 1.0}}}, {"colors", {{"_Tint", Col(1, 1, 1)}}}}},
+                            {"sun", "Sun"}}}}});
+  objects.push_back(Json{{"name", "Sun"},
+                         {"tag", "Sun"},
+                         {"rotation", V(d.sunRotation[0], d.sunRotation[1], d.sunRotation[2])},
+                         {"components",
+                          {{{"type", "Light"}, {"color", Col(1.0, 0.95, 0.86)}, {"intensity", 1.15}, {"shadowBias", 0.05},
+                            {"shadowNormalBias", 0.4}, {"fields", {{"type", 1}, {"shadows", 2}}}}}}});
+  objects.push_back(Json{{"prefab", "LevelCommon"}, {"name", "LevelCommon"}});
+
+  Json treeFractions = Json::array();
+  for (const V2& t : g.trees) treeFractions.push_back(V(R3(t.x / g.size), 0, R3(t.z / g.size)));
+  const double white = 1.0 / 1.2;  // the ground's colours come from its own texture
+  objects.push_back(Json{{"name", "Terrain"},
+                         {"layer", "Terrain"},
+                         {"position", V(0, R3(g.minH), 0)},
+                         {"components",
+                          {{{"type", "Terrain"},
+                            {"heightMap", "terrain/" + d.scene + ".raw"},
+                            {"size", V(g.size, R3(g.maxH - g.minH), g.size)},
+                            {"grassColor", Json::array({white, white, white, 1})},
+                            {"rockColor", Json::array({white, white, white, 1})},
+                            {"detailTexture", "textures/" + d.scene + "_ground.png"},
+                            {"detailTiling", g.size},
+                            {"treeMesh", "meshes/tree.obj"},
+                            {"treePositions", treeFractions},
+                            {"treeDistance", 380},
+                            {"treeBillboardDistance", 70},
+                            {"treeMaximumFullLODCount", 50},
+                            {"treeCrossFadeLength", 12}},
+                           {{"type", "TerrainCollider"}}}}});
+
+  const PathPoint& s = g.path[6];
+  const Frame start{s.p.x, s.road + 0.02, s.p.z, YawOf(s)};
+  Json loads = Json::array();
+  for (int i = 0; i < 2; ++i)
+    for (const std::string& p : LoadPaths(d.layouts[i], i)) loads.push_back(p);
+  objects.push_back(Json{{"name", "CarSpawn"},
+                         {"position", V(R3(start.x), R3(start.y), R3(start.z))},
+                         {"rotation", V(0, R2(start.yaw), 0)},
+                         {"components", {{{"type", "CarPrefabChanger"}, {"Loads", loads}}}}});
+  objects.push_back(Json{{"prefab", "BirdsBehaviour"},
+                         {"name", "Birds"},
+                         {"position", start.At(-40, 30, 60)},
+                         {"rotation", V(0, R2(start.yaw + 30), 0)}});
+  objects.push_back(Water(g));
+  objects.push_back(Bridges(g));
+  objects.push_back(Rocks(d, g));
+  objects.push_back(Obj("LevelConfig", V(0, 0, 0), Json::array({{{"type", "LevelConfig"}, {"m_p1", "Layout1"}, {"m_p2", "Layout2"}}})));
+  for (int i = 0; i < 2; ++i) objects.push_back(LayoutObject(d, g, i));
+  return Json{{"objects", objects}};
+}
+
+}  // namespace levelgen
