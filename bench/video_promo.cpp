@@ -7,7 +7,10 @@
 // video; prints a note and exits 0 when either is missing.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <vector>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -32,6 +35,19 @@ namespace {
 
 constexpr const char* kLevel = "DrivingRange";
 std::string g_video;
+std::map<bool, std::vector<double>> g_cpuMs;  // process CPU per frame of each run, by "with video"
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
 
 struct Level {
   std::unique_ptr<engine::World> world;
@@ -86,9 +102,18 @@ void Run(benchmark::State& state, bool withVideo) {
     level.window->Step(-1);
     level.window->Present();
   }
+  // Every thread of the process: the rasteriser's and the decoder's work as well as the main
+  // thread's, so a busy machine that slows the wall clock changes this figure far less.
+  const double cpuBefore = ProcessCpuSeconds();
   for (auto _ : state) {
     level.window->Step(-1);
     level.window->Present();
+  }
+  const double frames = static_cast<double>(state.iterations());
+  if (frames > 0) {
+    const double cpuMs = (ProcessCpuSeconds() - cpuBefore) * 1000.0 / frames;
+    state.counters["process_cpu_ms"] = cpuMs;
+    g_cpuMs[withVideo].push_back(cpuMs);
   }
   if (level.player) {
     state.counters["pictures"] = static_cast<double>(level.player->framesShown());
@@ -99,18 +124,25 @@ void Run(benchmark::State& state, bool withVideo) {
 void BM_LevelFrame(benchmark::State& state) { Run(state, false); }
 void BM_LevelFrameWithPromoVideo(benchmark::State& state) { Run(state, true); }
 
-// Software rendering on a shared machine is noisy: several repetitions each, compared by median.
-BENCHMARK(BM_LevelFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_LevelFrameWithPromoVideo)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(5)->ReportAggregatesOnly(true);
+// Software rendering on a shared machine is noisy: the two take turns, several times, and are
+// compared by their medians.
+void RegisterRuns() {
+  for (int i = 0; i < 5; ++i) {
+    benchmark::RegisterBenchmark("BM_LevelFrame", BM_LevelFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+    benchmark::RegisterBenchmark("BM_LevelFrameWithPromoVideo", BM_LevelFrameWithPromoVideo)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
+  }
+}
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  std::map<std::string, double> msPerFrame;
+  std::map<std::string, std::vector<double>> msPerFrame;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        msPerFrame[r.run_name.function_name] = r.GetAdjustedRealTime();
+      if (!r.error_occurred && r.run_type == Run::RT_Iteration)
+        msPerFrame[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
     ConsoleReporter::ReportRuns(runs);
   }
 };
@@ -132,12 +164,18 @@ int main(int argc, char** argv) {
     return 0;
   }
   benchmark::Initialize(&argc, argv);
+  RegisterRuns();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto& m = reporter.msPerFrame;
   auto without = m.find("BM_LevelFrame"), with = m.find("BM_LevelFrameWithPromoVideo");
-  if (without != m.end() && with != m.end() && without->second > 0)
-    std::printf("level frame with the promotion video / without (medians): %.3f (limit 1.10)\n", with->second / without->second);
+  if (without != m.end() && with != m.end() && Median(without->second) > 0) {
+    std::printf("level frame time with the promotion video / without (medians of %zu turns): %.3f (limit 1.10)\n",
+                with->second.size(), Median(with->second) / Median(without->second));
+    if (Median(g_cpuMs[false]) > 0)
+      std::printf("process CPU per frame with the promotion video / without (medians): %.3f (%.2f ms / %.2f ms)\n",
+                  Median(g_cpuMs[true]) / Median(g_cpuMs[false]), Median(g_cpuMs[true]), Median(g_cpuMs[false]));
+  }
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   benchmark::Shutdown();

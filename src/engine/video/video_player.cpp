@@ -1,6 +1,6 @@
 #include "engine/video/video_player.h"
 
-#include <cstring>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
@@ -82,9 +82,10 @@ void VideoPlayer::OnTick() {
     frame_->wrapMode = WrapMode::Clamp;
     frame_->filterMode = FilterMode::Bilinear;
   }
+  // The decoded buffer becomes the texture's pixels and the old pixels go back to the decoder
+  // with the next take: no copy of the picture on the main thread.
   std::vector<uint8_t>& pixels = frame_->pixels();
-  if (pending_->frame.rgba.size() == pixels.size())
-    std::memcpy(pixels.data(), pending_->frame.rgba.data(), pixels.size());
+  if (pending_->frame.rgba.size() == pixels.size()) std::swap(pixels, pending_->frame.rgba);
   frame_->Apply();
   ++framesShown_;
   dirty_ = true;

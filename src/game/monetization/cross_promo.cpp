@@ -172,8 +172,6 @@ void CrossPromo::PlayVideo() {
 }
 
 engine::Routine CrossPromo::VideoSitePath(std::string id) {
-  retryAddress_.clear();
-  retryId_ = id;
   const std::string file = GetNameFromVideoSite(id);
   if (cross_promo::IsCached(file)) {
     StartRoutine(ShowCrossPromoWnd(file));
@@ -196,7 +194,6 @@ engine::Routine CrossPromo::VideoSitePath(std::string id) {
 }
 
 engine::Routine CrossPromo::DownloadAndShow(std::string address, std::string file) {
-  if (retryId_.empty() || !m_video.UsesVideoSite()) retryAddress_ = address;
   if (cross_promo::IsCached(file)) {
     StartRoutine(ShowCrossPromoWnd(file));
     co_return;
@@ -238,7 +235,7 @@ engine::Routine CrossPromo::ShowCrossPromoWnd(std::string file) {
     if (refetched_) co_return;
     refetched_ = true;
     if (m_video.UsesVideoSite()) StartRoutine(VideoSitePath(m_video.wwwVideoLink));
-    else StartRoutine(DownloadAndShow(retryAddress_, file));
+    else StartRoutine(DownloadAndShow(m_video.wwwVideoLink, file));
     co_return;
   }
   const float r = std::clamp(static_cast<float>(player->width()) / static_cast<float>(player->height()), 1.0f, 2.0f);

@@ -101,8 +101,6 @@ class CrossPromo : public engine::Behaviour {
   std::vector<std::string> sentEvents_;
   bool shown_ = false;
   bool refetched_ = false;  // a cached file that would not play has been fetched again once
-  std::string retryAddress_;  // where the file on show came from (empty: a video-site video)
-  std::string retryId_;
 };
 
 // Fetches every listed video into the cache, one at a time in list order, once per run, on a
