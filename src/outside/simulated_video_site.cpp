@@ -7,9 +7,9 @@
 namespace outside {
 
 SimulatedVideoSite::SimulatedVideoSite() : alive_(std::make_shared<bool>(true)) {
-  const nlohmann::json& all = engine::BuildSettings::All();
-  auto sim = all.find("video_site_simulation");
-  if (sim == all.end() || !sim->is_object()) return;
+  const nlohmann::json settings = Settings();
+  if (!settings.is_object()) return;
+  const nlohmann::json* sim = &settings;
   if (auto l = sim->find("latency"); l != sim->end() && l->is_number()) latency_ = std::max(0.0, l->get<double>());
   auto videos = sim->find("videos");
   if (videos == sim->end() || !videos->is_object()) return;
@@ -23,6 +23,12 @@ SimulatedVideoSite::SimulatedVideoSite() : alive_(std::make_shared<bool>(true)) 
     }
     videos_[it.key()] = std::move(*streams);
   }
+}
+
+nlohmann::json SimulatedVideoSite::Settings() {
+  // Text settings come back as they are and others as their JSON, so an object parses again.
+  const std::string text = engine::BuildSettings::Get("video_site_simulation", "null");
+  return nlohmann::json::parse(text, nullptr, false);
 }
 
 SimulatedVideoSite::SimulatedVideoSite(std::map<std::string, std::vector<VideoStream>> videos, double latencySeconds)

@@ -19,6 +19,8 @@ class SimulatedVideoSite : public VideoStreamResolver {
   ~SimulatedVideoSite() override;
 
   void GetStreams(const std::string& id, StreamsCallback done) override;
+  // The build setting "video_site_simulation" (null when absent or not JSON).
+  static nlohmann::json Settings();
   int questions() const { return questions_; }
 
  private:

@@ -152,9 +152,7 @@ void VideoStreamResolver::ResolveBest(const std::string& watchUrl, BestCallback 
 
 std::unique_ptr<VideoStreamResolver> VideoStreamResolver::Create() {
   if (InjectedFactory()) return InjectedFactory()();
-  const nlohmann::json& all = engine::BuildSettings::All();
-  auto sim = all.find("video_site_simulation");
-  if (sim != all.end() && sim->is_object()) return std::make_unique<SimulatedVideoSite>();
+  if (SimulatedVideoSite::Settings().is_object()) return std::make_unique<SimulatedVideoSite>();
   return std::make_unique<VideoSiteResolver>(engine::BuildSettings::Get("video_site_streams_url"));
 }
 

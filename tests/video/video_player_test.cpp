@@ -30,6 +30,11 @@ class VideoPlayerTest : public testsupport::WorldFixture {
       const std::string whole = testvideos::ReadAll(folder_ + "/red_blue.mp4");
       testvideos::WriteAll(folder_ + "/half.mp4", whole.substr(0, whole.size() / 2));
       testvideos::WriteAll(folder_ + "/header_only.mp4", whole.substr(0, 200));
+      // The same file naming a codec no build has: its sample entry's four letters changed.
+      std::string unknown = whole;
+      const size_t at = unknown.find("avc1", unknown.find("stsd"));
+      if (at != std::string::npos) unknown.replace(at, 4, "qqq9");
+      testvideos::WriteAll(folder_ + "/unknown_codec.mp4", unknown);
     }
     testvideos::WriteAll(folder_ + "/text.mp4", "this is a web page, not a video\n");
     testvideos::WriteAll(folder_ + "/empty.mp4", "");
@@ -129,7 +134,7 @@ TEST_F(VideoPlayerTest, ReportsTheVideosOwnSizeWhateverSizeItDrawsAt) {
 }
 
 TEST_F(VideoPlayerTest, AFileThatIsNoPlayableVideoEndsWithOneLogLineAndNoPicture) {
-  for (const char* file : {"text.mp4", "empty.mp4", "header_only.mp4", "half.mp4", "missing.mp4"}) {
+  for (const char* file : {"text.mp4", "empty.mp4", "header_only.mp4", "half.mp4", "missing.mp4", "unknown_codec.mp4"}) {
     SCOPED_TRACE(file);
     engine::Log::ClearCaptured();
     const std::string path = folder_ + "/" + file;

@@ -148,8 +148,15 @@ void VideoDecoder::Run() {
     if (static_cast<int>(i) != index) demux.ctx->streams[i]->discard = AVDISCARD_ALL;
 
   const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
-  if (!decoder) return Fail(std::string("uses the codec ") + avcodec_get_name(stream->codecpar->codec_id) +
-                            ", which this build cannot decode");
+  if (!decoder) {
+    if (stream->codecpar->codec_id == AV_CODEC_ID_NONE) {
+      char tag[AV_FOURCC_MAX_STRING_SIZE] = {};
+      av_fourcc_make_string(tag, stream->codecpar->codec_tag);
+      return Fail(std::string("uses a codec this build does not know (") + tag + ")");
+    }
+    return Fail(std::string("uses the codec ") + avcodec_get_name(stream->codecpar->codec_id) +
+                ", which this build cannot decode");
+  }
   Codec codec;
   codec.ctx = avcodec_alloc_context3(decoder);
   if (!codec.ctx || avcodec_parameters_to_context(codec.ctx, stream->codecpar) < 0)
