@@ -4,6 +4,8 @@
 #include "promo/promo_fixture.h"
 
 #include "engine/core/world.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
 #include "engine/video/video_player.h"
 
 namespace promotest {
@@ -177,6 +179,37 @@ TEST_F(CacheTest, TheLoaderSurvivesASceneChange) {
   LoadScene("Other", R"({"objects": [{"name": "Nothing"}]})");
   ASSERT_TRUE(Pump([&] { return world().Find("CrossPromoLoader") == nullptr; }));
   EXPECT_EQ(CacheFiles(), std::vector<std::string>{"tall.mp4"});
+}
+
+}  // namespace
+}  // namespace promotest
+
+namespace promotest {
+namespace {
+
+TEST_F(CacheTest, TwoDownloadsOfOneVideoAtOnceLeaveOneWholeFile) {
+  auto first = cross_promo::StartDownload(server_.Url("/v/wide.mp4"), CacheFile("wide.mp4"));
+  auto second = cross_promo::StartDownload(server_.Url("/v/wide.mp4"), CacheFile("wide.mp4"));
+  ASSERT_TRUE(Pump([&] { return first->done && second->done; }));
+  EXPECT_TRUE(first->ok);
+  EXPECT_TRUE(second->ok);
+  EXPECT_EQ(CacheFiles(), std::vector<std::string>{"wide.mp4"});  // no temporary file left beside it
+  EXPECT_EQ(testvideos::ReadAll(CacheFile("wide.mp4")), files_["wide.mp4"]);
+}
+
+using MainMenuPromoTest = PromoFixture;
+
+TEST_F(MainMenuPromoTest, TheMainMenuShowsThePromotionAndLinksToMoreGames) {
+  Entries({Plain("Hill Hauler", "wide.mp4")});
+  ASSERT_TRUE(world().LoadSceneNow("MainMenu"));
+  promo_ = world().FindObjectOfType<CrossPromo>();
+  ASSERT_NE(promo_, nullptr);
+  ASSERT_TRUE(Pump([&] { return Shown(); }));
+  EXPECT_EQ(promo_->m_gameName->text, "Hill Hauler");
+  auto* more = world().FindObjectOfType<OpenUrlMarket_MoreGames>();
+  ASSERT_NE(more, nullptr);
+  more->object().GetComponent<engine::ui::Button>()->Click();
+  EXPECT_EQ(opened_, std::vector<std::string>{"https://store.test/store/apps/dev?id=7"});
 }
 
 }  // namespace
