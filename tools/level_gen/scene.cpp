@@ -232,9 +232,8 @@ std::vector<std::string> LoadPaths(const Layout& l, int which) {
 
 Json LayoutObject(const Description& d, const Ground& g, int which) {
   const Layout& l = d.layouts[which];
-  const int start = 6;
-  const int finish = std::clamp(static_cast<int>(std::lround(l.finishAt * (g.path.size() - 1))), 60,
-                                static_cast<int>(g.path.size()) - 16);
+  const int start = kSpawnIndex;
+  const int finish = FinishIndex(l, g);
   Json loads = Json::array({Load("LoadA", l.cargo)});
   Json cargos = Json::array();
   for (const std::string& p : LoadPaths(l, which)) cargos.push_back(p);
@@ -294,7 +293,7 @@ Json MakeScene(const Description& d, const Ground& g) {
                             {"treeCrossFadeLength", 12}},
                            {{"type", "TerrainCollider"}}}}});
 
-  const PathPoint& s = g.path[6];
+  const PathPoint& s = g.path[kSpawnIndex];
   const Frame start{s.p.x, s.road + 0.02, s.p.z, YawOf(s)};
   Json loads = Json::array();
   for (int i = 0; i < 2; ++i)

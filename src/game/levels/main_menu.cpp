@@ -17,8 +17,14 @@ VARNOK_COMPONENT(MenuBackOnCancel, engine::Behaviour) { t.Field("target", &MenuB
 VARNOK_COMPONENT(ApplicationManager, engine::Behaviour) { t.Handler("Quit", &ApplicationManager::Quit); }
 
 void MenuCoinBalance::OnTick() {
-  // Every tick: the balance changes under the menu when a rewarded advertisement pays out.
-  if (auto* label = object().GetComponent<engine::ui::Text>()) label->text = std::to_string(SaveData::Coins()) + suffix;
+  // Checked every tick: the balance changes under the menu when a rewarded advertisement pays out.
+  const int coins = SaveData::Coins();
+  if (written_ && coins == shown_) return;
+  if (auto* label = object().GetComponent<engine::ui::Text>()) {
+    label->text = std::to_string(coins) + suffix;
+    shown_ = coins;
+    written_ = true;
+  }
 }
 
 void MenuTruckDisplay::OnStart() {

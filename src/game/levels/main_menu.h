@@ -10,6 +10,10 @@ class MenuCoinBalance : public engine::Behaviour {
  public:
   std::string suffix = " \u20B5";
   void OnTick() override;
+
+ private:
+  int shown_ = -1;
+  bool written_ = false;
 };
 
 // A truck shown in a menu: kinematic, its controller and sounds off, so keys that move the menu
