@@ -1,7 +1,8 @@
 // What the promotion video costs a level: the frame time of a level scene at 1280 x 720 under
 // Mesa's software rasteriser, with and without a 256 x 256 video decoded and drawn into the
 // promotion window's render texture. Both run in one process so the ratio compares like with
-// like; the video should cost at most a tenth of the frame.
+// like; the video should cost at most a tenth of the frame. The decoder's own time per picture is
+// measured alone as well, since a busy machine blurs the frame-time ratio.
 //
 // Needs a display (run it under xvfb-run without one) and the ffmpeg command, which makes the
 // video; prints a note and exits 0 when either is missing.
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
@@ -28,6 +30,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/video/video_decoder.h"
 #include "engine/video/video_player.h"
 #include "video/test_videos.h"
 
@@ -121,12 +124,29 @@ void Run(benchmark::State& state, bool withVideo) {
   }
 }
 
+// The decoder's own work for one picture of the promotion video (read, decode, convert to the
+// target's RGBA), on its worker thread, with the main thread only taking the pictures.
+void BM_DecodeOnePicture(benchmark::State& state) {
+  engine::video::VideoDecoder decoder(g_video, 256, 256, true);
+  engine::video::DecodedFrame frame;
+  for (auto _ : state) {
+    while (!decoder.TakeFrameAt(1e300, frame)) {
+      if (decoder.state() == engine::video::VideoDecoder::State::Failed) {
+        state.SkipWithError("the video cannot be decoded");
+        return;
+      }
+      std::this_thread::yield();
+    }
+  }
+}
+
 void BM_LevelFrame(benchmark::State& state) { Run(state, false); }
 void BM_LevelFrameWithPromoVideo(benchmark::State& state) { Run(state, true); }
 
 // Software rendering on a shared machine is noisy: the two take turns, several times, and are
 // compared by their medians.
 void RegisterRuns() {
+  benchmark::RegisterBenchmark("BM_DecodeOnePicture", BM_DecodeOnePicture)->Unit(benchmark::kMillisecond)->MinTime(1.0);
   for (int i = 0; i < 5; ++i) {
     benchmark::RegisterBenchmark("BM_LevelFrame", BM_LevelFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
     benchmark::RegisterBenchmark("BM_LevelFrameWithPromoVideo", BM_LevelFrameWithPromoVideo)
@@ -172,6 +192,10 @@ int main(int argc, char** argv) {
   if (without != m.end() && with != m.end() && Median(without->second) > 0) {
     std::printf("level frame time with the promotion video / without (medians of %zu turns): %.3f (limit 1.10)\n",
                 with->second.size(), Median(with->second) / Median(without->second));
+    if (auto d = m.find("BM_DecodeOnePicture"); d != m.end() && !d->second.empty())
+      std::printf("decoding one picture: %.2f ms; at 30 pictures a second in a 60 fps level that is %.1f %% of the "
+                  "level's median frame time without the video\n",
+                  d->second.front(), 100.0 * d->second.front() * 0.5 / Median(without->second));
     if (Median(g_cpuMs[false]) > 0)
       std::printf("process CPU per frame with the promotion video / without (medians): %.3f (%.2f ms / %.2f ms)\n",
                   Median(g_cpuMs[true]) / Median(g_cpuMs[false]), Median(g_cpuMs[true]), Median(g_cpuMs[false]));
