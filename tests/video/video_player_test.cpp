@@ -93,8 +93,12 @@ TEST_F(VideoPlayerTest, ShowsThePicturesOfTheFileAtItsOwnRateOnTheGameClockAndLo
   const uint64_t shownBefore = player_->framesShown();
   int red = 0, blue = 0, wrong = 0;
   for (int frame = 0; frame < 150; ++frame) {
+    // The virtual clock does not wait for the decoder; on a busy machine the test does, without
+    // running frames meanwhile.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (player_->picturesWaiting() == 0 && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     world().Frame();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const double phase = std::fmod(player_->time(), 1.0);
     if (std::abs(phase - 0.5) < 0.12 || phase < 0.12 || phase > 0.88) continue;  // near a change
     const Hue want = phase < 0.5 ? Hue::Red : Hue::Blue;

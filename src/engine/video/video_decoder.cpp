@@ -106,6 +106,11 @@ std::vector<uint8_t> VideoDecoder::TakeSpare(size_t bytes) {
   return out;
 }
 
+size_t VideoDecoder::waiting() const {
+  std::lock_guard lock(mutex_);
+  return queue_.size();
+}
+
 bool VideoDecoder::PeekTime(double& time) const {
   std::lock_guard lock(mutex_);
   if (queue_.empty()) return false;

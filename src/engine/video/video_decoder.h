@@ -46,6 +46,8 @@ class VideoDecoder {
   int outputHeight() const { return outputHeight_.load(); }
   uint64_t framesDecoded() const { return framesDecoded_.load(); }
 
+  // Decoded frames waiting for the main thread.
+  size_t waiting() const;
   // Time of the oldest waiting frame; false when none waits.
   bool PeekTime(double& time) const;
   // Moves the newest waiting frame due at `time` into `out` (its old pixels go back to the

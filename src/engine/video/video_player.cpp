@@ -36,6 +36,8 @@ void VideoPlayer::Play() {
   if (!pending_) pending_ = std::make_unique<Pending>();
 }
 
+size_t VideoPlayer::picturesWaiting() const { return decoder_ ? decoder_->waiting() : 0; }
+
 void VideoPlayer::Stop() {
   decoder_.reset();
   playing_.clear();

@@ -49,6 +49,8 @@ class VideoPlayer : public Behaviour {
   uint64_t framesShown() const { return framesShown_; }
   bool failed() const { return failed_; }
   const std::string& error() const { return error_; }
+  // Pictures decoded ahead and not yet due (tests use it to keep a slow machine in step).
+  size_t picturesWaiting() const;
   // The picture on show, at the output size (the target's, or the video's own when there is
   // no target); nullptr before the first.
   std::shared_ptr<Texture2D> frameTexture() const { return frame_; }
