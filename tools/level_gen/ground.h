@@ -28,6 +28,7 @@ struct WaterBox {
 struct Placed {
   double x, y, z, sx, sy, sz, yaw;
   bool collider;
+  bool shadow = false;  // the big boulders of a pass; small rocks' shadows are not worth a draw
 };
 
 struct Bridge {
