@@ -1,0 +1,207 @@
+// What the promotion video costs a level: the frame time of a level scene at 1280 x 720 under
+// Mesa's software rasteriser, with and without a 256 x 256 video decoded and drawn into the
+// promotion window's render texture. Both run in one process so the ratio compares like with
+// like; the video should cost at most a tenth of the frame. The decoder's own time per picture is
+// measured alone as well, since a busy machine blurs the frame-time ratio.
+//
+// Needs a display (run it under xvfb-run without one) and the ffmpeg command, which makes the
+// video; prints a note and exits 0 when either is missing.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "engine/core/application.h"
+#include "engine/core/log.h"
+#include "engine/core/reflection.h"
+#include "engine/core/world.h"
+#include "engine/prefs/prefs.h"
+#include "engine/render/game_window.h"
+#include "engine/render/texture.h"
+#include "engine/render/window.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/video/video_decoder.h"
+#include "engine/video/video_player.h"
+#include "video/test_videos.h"
+
+namespace {
+
+constexpr const char* kLevel = "DrivingRange";
+std::string g_video;
+std::map<bool, std::vector<double>> g_cpuMs;  // process CPU per frame of each run, by "with video"
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+struct Level {
+  std::unique_ptr<engine::World> world;
+  std::unique_ptr<engine::render::GameWindow> window;
+  engine::VideoPlayer* player = nullptr;
+  bool ok = false;
+
+  explicit Level(bool withVideo) {
+    engine::Statics::ResetAll();
+    engine::Prefs::OpenInMemory();
+    engine::WorldConfig config;
+    config.headless = false;
+    if (const char* assets = std::getenv("VARNOK_ASSETS")) config.assetsDir = assets;
+    world = std::make_unique<engine::World>(config);
+    if (!world->LoadSceneNow(kLevel)) return;
+    // The same interface in both runs, so only the video differs.
+    engine::Object* canvas = world->CreateObject("PromoCanvas");
+    canvas->AddComponent<engine::ui::Canvas>();
+    engine::Object* image = world->CreateObject("Video", canvas);
+    auto* rect = image->AddComponent<engine::ui::RectTransform>();
+    rect->sizeDelta = {256, 256};
+    auto* raw = image->AddComponent<engine::ui::RawImage>();
+    auto target = std::make_shared<engine::RenderTexture>(256, 256, 16);
+    raw->SetTexture(target);
+    if (withVideo) {
+      player = image->AddComponent<engine::VideoPlayer>();
+      player->targetTexture = target;
+      player->url = g_video;
+      player->Play();
+    }
+    window = std::make_unique<engine::render::GameWindow>(*world);
+    engine::render::WindowOptions options;
+    options.width = 1280;
+    options.height = 720;
+    ok = window->Open(options);
+    if (ok) window->SetVSync(false);
+  }
+  ~Level() {
+    window.reset();
+    world.reset();
+    engine::Prefs::Close();
+  }
+};
+
+void Run(benchmark::State& state, bool withVideo) {
+  Level level(withVideo);
+  if (!level.ok) {
+    state.SkipWithError("the level window could not be opened");
+    return;
+  }
+  for (int i = 0; i < 10; ++i) {  // shaders, uploads, the shadow map, the first pictures
+    level.window->Step(-1);
+    level.window->Present();
+  }
+  // Every thread of the process: the rasteriser's and the decoder's work as well as the main
+  // thread's, so a busy machine that slows the wall clock changes this figure far less.
+  const double cpuBefore = ProcessCpuSeconds();
+  for (auto _ : state) {
+    level.window->Step(-1);
+    level.window->Present();
+  }
+  const double frames = static_cast<double>(state.iterations());
+  if (frames > 0) {
+    const double cpuMs = (ProcessCpuSeconds() - cpuBefore) * 1000.0 / frames;
+    state.counters["process_cpu_ms"] = cpuMs;
+    g_cpuMs[withVideo].push_back(cpuMs);
+  }
+  if (level.player) {
+    state.counters["pictures"] = static_cast<double>(level.player->framesShown());
+    if (level.player->framesShown() == 0) state.SkipWithError("the video showed no picture");
+  }
+}
+
+// The decoder's own work for one picture of the promotion video (read, decode, convert to the
+// target's RGBA), on its worker thread, with the main thread only taking the pictures.
+void BM_DecodeOnePicture(benchmark::State& state) {
+  engine::video::VideoDecoder decoder(g_video, 256, 256, true);
+  engine::video::DecodedFrame frame;
+  for (auto _ : state) {
+    while (!decoder.TakeFrameAt(1e300, frame)) {
+      if (decoder.state() == engine::video::VideoDecoder::State::Failed) {
+        state.SkipWithError("the video cannot be decoded");
+        return;
+      }
+      std::this_thread::yield();
+    }
+  }
+}
+
+void BM_LevelFrame(benchmark::State& state) { Run(state, false); }
+void BM_LevelFrameWithPromoVideo(benchmark::State& state) { Run(state, true); }
+
+// Software rendering on a shared machine is noisy: the two take turns, several times, and are
+// compared by their medians.
+void RegisterRuns() {
+  benchmark::RegisterBenchmark("BM_DecodeOnePicture", BM_DecodeOnePicture)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+  for (int i = 0; i < 5; ++i) {
+    benchmark::RegisterBenchmark("BM_LevelFrame", BM_LevelFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+    benchmark::RegisterBenchmark("BM_LevelFrameWithPromoVideo", BM_LevelFrameWithPromoVideo)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
+  }
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
+  std::map<std::string, std::vector<double>> msPerFrame;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs)
+      if (!r.error_occurred && r.run_type == Run::RT_Iteration)
+        msPerFrame[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+  engine::Log::SetStderr(false);
+  if (!engine::render::DisplayAvailable()) {
+    std::printf("bench_video_promo: no display (run it under xvfb-run); nothing measured\n");
+    return 0;
+  }
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "varnok-bench-video";
+  std::filesystem::create_directories(folder);
+  g_video = (folder / "promo256.mp4").string();
+  if (!testvideos::MovingVideo(g_video, 256, 20.0, 30)) {
+    std::printf("bench_video_promo: the ffmpeg command could not make the video; nothing measured\n");
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  RegisterRuns();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto& m = reporter.msPerFrame;
+  auto without = m.find("BM_LevelFrame"), with = m.find("BM_LevelFrameWithPromoVideo");
+  if (without != m.end() && with != m.end() && Median(without->second) > 0) {
+    std::printf("level frame time with the promotion video / without (medians of %zu turns): %.3f (limit 1.10)\n",
+                with->second.size(), Median(with->second) / Median(without->second));
+    if (auto d = m.find("BM_DecodeOnePicture"); d != m.end() && !d->second.empty())
+      std::printf("decoding one picture: %.2f ms; at 30 pictures a second in a 60 fps level that is %.1f %% of the "
+                  "level's median frame time without the video\n",
+                  d->second.front(), 100.0 * d->second.front() * 0.5 / Median(without->second));
+    if (Median(g_cpuMs[false]) > 0)
+      std::printf("process CPU per frame with the promotion video / without (medians): %.3f (%.2f ms / %.2f ms)\n",
+                  Median(g_cpuMs[true]) / Median(g_cpuMs[false]), Median(g_cpuMs[true]), Median(g_cpuMs[false]));
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  benchmark::Shutdown();
+  return 0;
+}
