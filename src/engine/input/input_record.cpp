@@ -24,7 +24,8 @@ namespace {
 // The frames are a byte stream: first the devices as they were at the start (a count and that many
 // events), then per frame a head (fixed steps << 2, bit 0: a new real delta follows, bit 1: events
 // follow), the delta as 8 bytes when it changed, and the events. Each event is a type byte and its
-// fields; numbers are little-endian varints, floats their 4 bytes, so a run replays bit for bit.
+// fields; numbers are little-endian varints, floats their 4 bytes (a named axis as a varint, see
+// AxisBits), so a run replays bit for bit.
 
 enum EventType : uint8_t { kKey, kMouseButton, kMouseMove, kWheel, kPointer, kPadAdded, kPadRemoved, kPadButton,
                            kPadAxis, kAccel, kNamedButton, kNamedAxis, kTypeCount };
@@ -97,9 +98,70 @@ std::string TargetPath(uint64_t id) {
   return o ? o->Path() : std::string();
 }
 
-void PutEvent(std::string& out, const Event& event) {
+// A named axis's value goes as its distance, in steps of the float's ordering, from the value a
+// straight line through its last two predicts: a stick or a driver moves smoothly, so the distance
+// is small and its varint short. Both ends compute the prediction the same way, bit for bit.
+struct AxisBits {
+  struct History {
+    float a = 0, b = 0;  // the last value and the one before it
+    bool line = false;   // the straight line guessed the last value better than holding did
+  };
+  std::vector<History> last;
+  // The values go in a stream of their own, after the events: like with like packs tighter.
+  std::string values;
+  Reader* in = nullptr;
+
+  static uint32_t Ordered(float f) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, 4);
+    return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+  }
+  static float FromOrdered(uint32_t o) {
+    const uint32_t bits = (o & 0x80000000u) ? (o & 0x7fffffffu) : ~o;
+    float f = 0;
+    std::memcpy(&f, &bits, 4);
+    return f;
+  }
+  static int64_t Distance(float from, float to) {
+    return static_cast<int64_t>(Ordered(to)) - static_cast<int64_t>(Ordered(from));
+  }
+  History& At(size_t index) {
+    if (index >= last.size()) last.resize(index + 1);
+    return last[index];
+  }
+  static float Line(const History& h) {
+    const float p = 2.0f * h.a - h.b;
+    return std::isfinite(p) ? p : h.a;
+  }
+  // A steering wheel moves smoothly, a pedal under a speed keeper jitters: each axis is guessed by
+  // whichever of the two did better on its last value.
+  static float Predict(const History& h) { return h.line ? Line(h) : h.a; }
+  static void Push(History& h, float value) {
+    h.line = std::llabs(Distance(Line(h), value)) < std::llabs(Distance(h.a, value));
+    h.b = h.a;
+    h.a = value;
+  }
+  uint64_t Swap(size_t index, float value) {
+    History& h = At(index);
+    const int64_t d = Distance(Predict(h), value);
+    Push(h, value);
+    return (static_cast<uint64_t>(d) << 1) ^ static_cast<uint64_t>(d >> 63);  // zigzag
+  }
+  bool Restore(size_t index, uint64_t z, float& value) {
+    History& h = At(index);
+    const int64_t d = static_cast<int64_t>(z >> 1) ^ -static_cast<int64_t>(z & 1);
+    const int64_t o = static_cast<int64_t>(Ordered(Predict(h))) + d;
+    if (o < 0 || o > 0xffffffffll) return false;
+    value = FromOrdered(static_cast<uint32_t>(o));
+    Push(h, value);
+    return true;
+  }
+};
+
+void PutEvent(std::string& out, const Event& event, AxisBits& axes) {
   struct Put {
     std::string& o;
+    AxisBits& axes;
     void operator()(const KeyEv& e) { o.push_back(kKey); PutVarint(o, (static_cast<uint64_t>(e.key) << 1) | e.down); }
     void operator()(const MouseButtonEv& e) { o.push_back(kMouseButton); PutVarint(o, (static_cast<uint64_t>(e.button + 1) << 1) | e.down); }
     void operator()(const MouseMoveEv& e) { o.push_back(kMouseMove); PutFloat(o, e.position.x); PutFloat(o, e.position.y); }
@@ -135,14 +197,14 @@ void PutEvent(std::string& out, const Event& event) {
     void operator()(const NamedAxisEv& e) {
       o.push_back(kNamedAxis);
       PutVarint(o, (e.index << 1) | (e.value ? 1 : 0));
-      if (e.value) PutFloat(o, *e.value);
+      if (e.value) PutVarint(axes.values, axes.Swap(e.index, *e.value));
     }
   };
-  std::visit(Put{out}, event);
+  std::visit(Put{out, axes}, event);
 }
 
 // Pointer targets by path, resolved when the frame is played; index+1 in targetObject meanwhile.
-bool ReadEvent(Reader& r, std::vector<std::string>& paths, size_t namedCount, Event& out) {
+bool ReadEvent(Reader& r, std::vector<std::string>& paths, size_t namedCount, AxisBits& axes, Event& out) {
   if (r.done()) return false;
   const auto type = static_cast<uint8_t>(r.in[r.at++]);
   switch (type) {
@@ -215,7 +277,11 @@ bool ReadEvent(Reader& r, std::vector<std::string>& paths, size_t namedCount, Ev
       const uint64_t v = r.Varint();
       if ((v >> 1) >= namedCount) return false;
       std::optional<float> value;
-      if (v & 1) value = r.Float();
+      if (v & 1) {
+        float f = 0;
+        if (!axes.Restore(static_cast<size_t>(v >> 1), axes.in->Varint(), f) || axes.in->bad) return false;
+        value = f;
+      }
       out = NamedAxisEv{static_cast<size_t>(v >> 1), value};
       break;
     }
@@ -238,6 +304,7 @@ struct TapeState {
   std::string out;
   std::vector<Event> frameEvents;  // this frame's, kept between frames for their storage
   std::vector<std::optional<float>> namedAxis;  // what the named axes were last set to
+  AxisBits axisBits;
   double lastDelta = std::numeric_limits<double>::quiet_NaN();
   int64_t recorded = 0;
   bool inFrame = false;
@@ -313,8 +380,9 @@ void BeginRecording() {
   t.namedAxis.assign(Input::map().inputs().size(), std::nullopt);
   for (const Event& e : state)
     if (const auto* a = std::get_if<NamedAxisEv>(&e); a && a->index < t.namedAxis.size()) t.namedAxis[a->index] = a->value;
+  t.axisBits = AxisBits{};
   PutVarint(t.out, state.size());
-  for (const Event& e : state) PutEvent(t.out, e);
+  for (const Event& e : state) PutEvent(t.out, e, t.axisBits);
 }
 
 void EndRecordedFrame() {
@@ -328,7 +396,7 @@ void EndRecordedFrame() {
   t.lastDelta = delta;
   if (!t.frameEvents.empty()) {
     PutVarint(t.out, t.frameEvents.size());
-    for (const Event& e : t.frameEvents) PutEvent(t.out, e);
+    for (const Event& e : t.frameEvents) PutEvent(t.out, e, t.axisBits);
   }
   ++t.recorded;
 }
@@ -397,7 +465,11 @@ std::string InputRecorder::Stop() {
   if (t.recording) EndRecordedFrame();
   t.recording = t.recordPending = false;
   std::string out;
-  out.swap(t.out);
+  PutVarint(out, t.out.size());
+  out += t.out;
+  out += t.axisBits.values;
+  t.out.clear();
+  t.axisBits = AxisBits{};
   return out;
 }
 
@@ -415,7 +487,16 @@ bool InputPlayback::Start(std::string_view encoded, const RunStart& start, std::
   std::vector<std::string> paths;
   std::vector<PlayFrame> frames;
   const size_t namedCount = Input::map().inputs().size();
-  Reader r{encoded};
+  Reader head{encoded};
+  const uint64_t eventsSize = head.Varint();
+  if (head.bad || eventsSize > encoded.size() - head.at) {
+    error = "the recorded input is damaged at its start";
+    return false;
+  }
+  Reader r{encoded.substr(head.at, eventsSize)};
+  Reader values{encoded.substr(head.at + eventsSize)};
+  AxisBits axes;
+  axes.in = &values;
   const uint64_t preludeCount = r.Varint();
   if (r.bad || preludeCount > encoded.size()) {
     error = "the recorded input is damaged at its start";
@@ -423,7 +504,7 @@ bool InputPlayback::Start(std::string_view encoded, const RunStart& start, std::
   }
   for (uint64_t i = 0; i < preludeCount; ++i) {
     Event e;
-    if (!ReadEvent(r, paths, namedCount, e)) {
+    if (!ReadEvent(r, paths, namedCount, axes, e)) {
       error = "the recorded input is damaged at its start";
       return false;
     }
@@ -439,7 +520,7 @@ bool InputPlayback::Start(std::string_view encoded, const RunStart& start, std::
       if (r.bad || n == 0 || n > encoded.size()) r.bad = true;
       for (uint64_t i = 0; i < n && !r.bad; ++i) {
         Event e;
-        if (!ReadEvent(r, paths, namedCount, e)) {
+        if (!ReadEvent(r, paths, namedCount, axes, e)) {
           r.bad = true;
           break;
         }
@@ -452,6 +533,10 @@ bool InputPlayback::Start(std::string_view encoded, const RunStart& start, std::
       return false;
     }
     frames.push_back(f);
+  }
+  if (!values.done()) {
+    error = "the recorded input has values no frame uses";
+    return false;
   }
   InputRecorder::Abort();
   t.prelude = std::move(prelude);
@@ -477,6 +562,10 @@ bool InputPlayback::NextDelta(double& delta) {
 }
 
 int64_t InputPlayback::framesPlayed() { return static_cast<int64_t>(T().next); }
+bool InputPlayback::inLastFrame() {
+  const TapeState& t = T();
+  return t.playing && t.frameStarted && !t.frames.empty() && t.next + 1 == t.frames.size();
+}
 int64_t InputPlayback::framesTotal() { return static_cast<int64_t>(T().frames.size()); }
 int64_t InputPlayback::firstDivergedFrame() { return T().diverged; }
 

@@ -42,6 +42,8 @@ class InputPlayback {
   // The real delta of the next frame to play; false once every frame has been played.
   static bool NextDelta(double& delta);
   static int64_t framesPlayed();
+  // The frame running now is the last recorded one (true from its input until its end).
+  static bool inLastFrame();
   static int64_t framesTotal();
   // A frame ran another number of fixed steps than it did when recorded: the run has left its
   // recorded course (another build, another machine). The first such frame, or -1.

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/input/input.h"
 #include "engine/input/input_record.h"
 #include "engine/prefs/prefs.h"
@@ -68,8 +70,18 @@ bool ReplayRun::NextDelta(double& delta) {
 
 bool ReplayRun::Update() {
   if (!started_ || done_) return done_;
-  double delta = 0;
-  if (engine::InputPlayback::framesPlayed() > 0 && !engine::InputPlayback::NextDelta(delta)) done_ = true;
+  // Checked within the last frame, so the run stops exactly where the recording stopped.
+  if (engine::InputPlayback::inLastFrame()) {
+    done_ = true;
+    divergedFrame_ = engine::InputPlayback::firstDivergedFrame();
+    if (engine::World* w = engine::World::Current())
+      if (engine::Object* truck = w->Find("Truck"))
+        if (auto* body = truck->GetComponent<engine::Rigidbody>()) truckOffset_ = glm::length(body->position() - file_.result.position);
+    char text[160];
+    std::snprintf(text, sizeof text, "replay: %s played, %lld frames; the truck ends %.4f m from the recorded end", file_.level.c_str(),
+                  static_cast<long long>(engine::InputPlayback::framesTotal()), truckOffset_);
+    engine::Log::Write(text);
+  }
   return done_;
 }
 

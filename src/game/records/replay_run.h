@@ -18,6 +18,10 @@ class ReplayRun {
   // The real delta the next frame must be run with; false when playback has not begun or is over.
   static bool NextDelta(double& delta);
   const ReplayFile& file() const { return file_; }
+  // Once done: how far the truck ended from where the recording ended, metres (-1: no truck), and
+  // the first frame that ran another number of fixed steps than recorded (-1: none).
+  float truckOffset() const { return truckOffset_; }
+  int64_t divergedFrame() const { return divergedFrame_; }
   // "replay level=Level7 result=finished stars=3 cargo=92.5 time=143.2"
   std::string Line() const;
   // Ends the playback and puts the player's store back as it was (the sandbox ends).
@@ -27,4 +31,6 @@ class ReplayRun {
   ReplayFile file_;
   bool started_ = false;
   bool done_ = false;
+  float truckOffset_ = -1;
+  int64_t divergedFrame_ = -1;
 };
