@@ -315,6 +315,7 @@ struct TapeState {
   std::vector<PlayFrame> frames;
   size_t next = 0;
   bool frameStarted = false;
+  bool playingFrame = false;  // between a played frame's input and its end
   int64_t diverged = -1;
   RunStart start;
   // both
@@ -345,6 +346,7 @@ void Tap(std::vector<Event>& events) {
       const PlayFrame& f = t.frames[t.next];
       for (uint32_t i = 0; i < f.count; ++i) events.push_back(t.events[f.first + i]);
       t.frameStarted = true;
+      t.playingFrame = true;
     }
     for (Event& e : events) Resolve(e);
     return;
@@ -416,6 +418,7 @@ class RunTapeSystem : public System {
   void EndFrame() override {
     TapeState& t = T();
     if (t.recording) EndRecordedFrame();
+    t.playingFrame = false;
     if (t.playing && t.frameStarted) {
       if (t.next < t.frames.size()) {
         if (t.frames[t.next].steps != t.steps && t.diverged < 0) {
@@ -564,7 +567,11 @@ bool InputPlayback::NextDelta(double& delta) {
 int64_t InputPlayback::framesPlayed() { return static_cast<int64_t>(T().next); }
 bool InputPlayback::inLastFrame() {
   const TapeState& t = T();
-  return t.playing && t.frameStarted && !t.frames.empty() && t.next + 1 == t.frames.size();
+  return t.playing && t.playingFrame && t.next + 1 == t.frames.size();
+}
+bool InputPlayback::finished() {
+  const TapeState& t = T();
+  return t.playing && t.frameStarted && t.next >= t.frames.size();
 }
 int64_t InputPlayback::framesTotal() { return static_cast<int64_t>(T().frames.size()); }
 int64_t InputPlayback::firstDivergedFrame() { return T().diverged; }

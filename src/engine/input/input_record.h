@@ -44,6 +44,8 @@ class InputPlayback {
   static int64_t framesPlayed();
   // The frame running now is the last recorded one (true from its input until its end).
   static bool inLastFrame();
+  // Every recorded frame has been played.
+  static bool finished();
   static int64_t framesTotal();
   // A frame ran another number of fixed steps than it did when recorded: the run has left its
   // recorded course (another build, another machine). The first such frame, or -1.

@@ -70,8 +70,8 @@ bool ReplayRun::NextDelta(double& delta) {
 
 bool ReplayRun::Update() {
   if (!started_ || done_) return done_;
-  // Checked within the last frame, so the run stops exactly where the recording stopped.
-  if (engine::InputPlayback::inLastFrame()) {
+  // Within the last frame (from a late tick) or after it: the run is where the recording stopped.
+  if (engine::InputPlayback::inLastFrame() || engine::InputPlayback::finished()) {
     done_ = true;
     divergedFrame_ = engine::InputPlayback::firstDivergedFrame();
     if (engine::World* w = engine::World::Current())

@@ -12,7 +12,8 @@ class ReplayRun {
   // Checks the file against this game (its level, its inputs, its frames) and starts it. False
   // with the one line that says why, and then nothing has changed.
   bool Start(ReplayFile file, std::string& error);
-  // After every frame; true once every recorded frame has been played.
+  // In the last tick of a frame or after it; true once the last recorded frame has been played
+  // (or, from a late tick, is being played).
   bool Update();
   bool done() const { return done_; }
   // The real delta the next frame must be run with; false when playback has not begun or is over.
