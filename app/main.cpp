@@ -140,6 +140,7 @@ int main(int argc, char** argv) {
       w.height = opt.height;
       w.screenshotPath = opt.screenshot;
       w.frames = opt.screenshot.empty() ? opt.frames : (opt.frames > 0 ? opt.frames : 3);
+      w.frameDelta = app::ReplayFrameDelta;  // a replay started from the leaderboard
       code = engine::render::RunWindowed(world, w);
     } else {
       int64_t frames = opt.frames;

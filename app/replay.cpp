@@ -48,6 +48,11 @@ VARNOK_COMPONENT(ReplayWatch, engine::Behaviour) {}
 
 namespace app {
 
+double ReplayFrameDelta(double live) {
+  double recorded = 0;
+  return ReplayRun::NextDelta(recorded) ? recorded : live;
+}
+
 int RunReplay(engine::World& world, const Options& options, bool windowed) {
   ReplayFile file;
   std::string error;
@@ -66,10 +71,7 @@ int RunReplay(engine::World& world, const Options& options, bool windowed) {
     w.height = options.height;
     w.frames = options.frames;
     // Recorded frames take their recorded deltas, whatever the display's pace.
-    w.frameDelta = [](double live) {
-      double recorded = 0;
-      return ReplayRun::NextDelta(recorded) ? recorded : live;
-    };
+    w.frameDelta = ReplayFrameDelta;
     engine::render::RunWindowed(world, w);
   } else {
     const int64_t cap = static_cast<int64_t>(60.0 * 60.0 / world.config().virtualFrameSeconds);

@@ -13,4 +13,7 @@ namespace app {
 // (a file that cannot be played says why in one line, and nothing runs).
 int RunReplay(engine::World& world, const Options& options, bool windowed);
 
+// For the game window: while a replay plays, its frames run on their recorded deltas.
+double ReplayFrameDelta(double live);
+
 }  // namespace app
