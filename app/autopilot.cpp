@@ -18,6 +18,7 @@ namespace {
 class AutopilotWatch : public engine::Behaviour {
  public:
   std::string level;
+  float speed = 1;
   bool started = false;
   bool done = false;
   bool failedToStart = false;
@@ -40,6 +41,9 @@ class AutopilotWatch : public engine::Behaviour {
       }
       return;
     }
+    // Faster watching: the level sets the clock to normal speed when it starts and the pause menu
+    // stops it, so the speed is applied whenever the clock runs at normal speed.
+    if (speed != 1 && engine::Time::timeScale == 1) engine::Time::timeScale = speed;
     if (pilot.Update()) End();
   }
 
@@ -69,6 +73,7 @@ int RunAutopilot(engine::World& world, const Options& options, bool windowed) {
   world.DontDestroyOnLoad(*host);
   AutopilotWatch* watch = host->AddComponent<AutopilotWatch>();
   watch->level = options.level;
+  watch->speed = options.autopilotSpeed;
   if (windowed) {
     engine::render::WindowOptions w;
     w.fullscreen = options.fullscreen;

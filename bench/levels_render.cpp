@@ -6,7 +6,9 @@
 // Needs a display (run it under xvfb-run without one); prints a note and exits 0 when none opens.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -92,19 +94,28 @@ void Run(benchmark::State& state, const std::string& scene) {
   state.SetLabel(scene);
 }
 
-void BM_Showcase(benchmark::State& state) { Run(state, "Showcase"); }
-void BM_Level(benchmark::State& state) { Run(state, LargestLevel()); }
+// Other work on the machine changes a software rasteriser's speed a lot: the two scenes take turns
+// over several rounds, and the ratio is the median of the rounds' ratios.
+constexpr int kRounds = 3;
 
-BENCHMARK(BM_Showcase)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_Level)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+void RegisterRounds() {
+  for (int r = 1; r <= kRounds; ++r) {
+    benchmark::RegisterBenchmark(("BM_Showcase/round:" + std::to_string(r)).c_str(),
+                                 [](benchmark::State& s) { Run(s, "Showcase"); })
+        ->Unit(benchmark::kMillisecond)->MinTime(1.5);
+    benchmark::RegisterBenchmark(("BM_Level/round:" + std::to_string(r)).c_str(),
+                                 [](benchmark::State& s) { Run(s, LargestLevel()); })
+        ->Unit(benchmark::kMillisecond)->MinTime(1.5);
+  }
+}
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  std::map<std::string, double> msPerFrame;
+  std::map<std::string, double> msPerFrame;  // by full name
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration) msPerFrame[r.run_name.function_name] = r.GetAdjustedRealTime();
+      if (!r.error_occurred && r.run_type == Run::RT_Iteration) msPerFrame[r.benchmark_name()] = r.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
 };
@@ -119,12 +130,25 @@ int main(int argc, char** argv) {
     return 0;
   }
   benchmark::Initialize(&argc, argv);
+  RegisterRounds();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto& m = reporter.msPerFrame;
-  auto base = m.find("BM_Showcase"), level = m.find("BM_Level");
-  if (base != m.end() && level != m.end() && base->second > 0)
-    std::printf("%s / showcase frame time: %.2f (goal at most 1.50)\n", LargestLevel().c_str(), level->second / base->second);
+  std::vector<double> ratios;
+  for (int r = 1; r <= kRounds; ++r) {
+    const std::string round = "/round:" + std::to_string(r);
+    auto base = reporter.msPerFrame.end(), level = reporter.msPerFrame.end();
+    for (auto it = reporter.msPerFrame.begin(); it != reporter.msPerFrame.end(); ++it) {
+      if (it->first.rfind("BM_Showcase" + round, 0) == 0) base = it;
+      if (it->first.rfind("BM_Level" + round, 0) == 0) level = it;
+    }
+    if (base != reporter.msPerFrame.end() && level != reporter.msPerFrame.end() && base->second > 0)
+      ratios.push_back(level->second / base->second);
+  }
+  if (!ratios.empty()) {
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("%s / showcase frame time, median of %zu rounds: %.2f (goal at most 1.50)\n", LargestLevel().c_str(),
+                ratios.size(), ratios[ratios.size() / 2]);
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -71,3 +71,26 @@ TEST_F(DifficultyTest, SelectLevelOpensTheLevelMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+class DifficultyKeysTest : public DifficultyTest {};
+
+TEST_F(DifficultyKeysTest, TheArrowKeysReachBothSwitchesAndEnterPressesThem) {
+  SaveDataCore::SetString(SaveKeys::kLanguageName, "en");
+  Open("Difficult");
+  Key("left");  // the first press: the focus goes to the level-select button
+  Key("left");
+  Key("return");
+  EXPECT_EQ(Stored(), 1);
+  EXPECT_EQ(Mode(), "EASY");
+  Key("right");
+  Key("return");
+  EXPECT_EQ(Stored(), 2);
+  EXPECT_EQ(Mode(), "HARD");
+  Key("down");
+  Key("return");
+  EXPECT_TRUE(RunUntilScene("LevelManager")) << SceneName();
+}
+
+}  // namespace

@@ -344,3 +344,22 @@ TEST_F(PageStripTest, BothStripsSlideToTheChosenPageAlongTheirOwnAxis) {
 }
 
 }  // namespace
+
+namespace {
+
+class LevelMenuFocusTest : public MenuSceneTest {};
+
+TEST_F(LevelMenuFocusTest, TheFirstArrowPressTakesTheFocusToTheLastLevelOnThePageShown) {
+  const struct { int lastLevel; int focused; int page; } cases[] = {{15, 15, 2}, {3, 3, 1}, {0, 1, 1}};
+  for (const auto& c : cases) {
+    LevelManager_Functions::UnlockAllLevels();
+    SaveData::SetLastLevel(c.lastLevel);
+    Open("LevelManager");
+    Key("right");
+    EXPECT_EQ(GS::LevelManager_SelectedButton, c.focused) << c.lastLevel;
+    world().RunFrames(5);
+    EXPECT_EQ(GS::LevelManager_Page, c.page) << c.lastLevel;
+  }
+}
+
+}  // namespace

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/audio_source.h"
+#include "engine/core/scene.h"
 #include "engine/core/screen.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/prefs/prefs.h"
 #include "engine/render/camera.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
+#include "engine/vehicle/vehicle_controller.h"
 #include "game/services/save_data.h"
 #include "menu_fixture.h"
 
@@ -116,6 +120,50 @@ TEST_F(MainMenuTest, TheMenuCameraLooksAtATruckThatStandsStillAndSilent) {
   EXPECT_GT(v.y, 0.15f);
   EXPECT_LT(v.y, 0.85f);
 }
+
+// The truck on display is the player's own: the stored "CarNum" when it is an unlocked truck of
+// the roster, the free truck 1 otherwise.
+struct DisplayCase {
+  const char* what;
+  int carNum;       // stored "CarNum"; 0 with `stored` false leaves the key absent
+  bool stored;
+  int lockFlag;     // stored "CarUnlocked_" + carNum; -1 leaves it absent
+  int shown;
+};
+
+class MainMenuDisplayTruck : public MainMenuTest, public ::testing::WithParamInterface<DisplayCase> {};
+
+TEST_P(MainMenuDisplayTruck, IsTheStoredTruckWhenItIsUnlocked) {
+  const DisplayCase& c = GetParam();
+  if (c.stored) engine::Prefs::SetInt("CarNum", c.carNum);
+  if (c.lockFlag >= 0) engine::Prefs::SetInt("CarUnlocked_" + std::to_string(c.carNum), c.lockFlag);
+  Open("MainMenu");
+  int trucks = 0;
+  for (const auto& root : world().activeScene()->roots())
+    if (root->name() == "DisplayTruck" && !root->destroyed()) ++trucks;
+  EXPECT_EQ(trucks, 1) << "the stand-in is gone, not beside it";
+  auto* controller = Get<engine::vehicle::VehicleController>("DisplayTruck");
+  ASSERT_NE(controller, nullptr);
+  EXPECT_EQ(controller->setupFile, "trucks/" + std::to_string(c.shown) + ".json");
+  EXPECT_FALSE(controller->enabled());
+  auto* body = Get<engine::Rigidbody>("DisplayTruck");
+  ASSERT_NE(body, nullptr);
+  EXPECT_TRUE(body->isKinematic);
+  const engine::Vec3 start = world().Find("DisplayTruck")->transform().position();
+  EXPECT_NEAR(start.x, 0, 1e-3);
+  EXPECT_NEAR(start.z, 0, 1e-3);
+  world().RunSeconds(2);
+  EXPECT_NEAR(world().Find("DisplayTruck")->transform().position().y, start.y, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StoredValues, MainMenuDisplayTruck,
+    ::testing::Values(DisplayCase{"Absent", 0, false, -1, 1}, DisplayCase{"Truck1", 1, true, 0, 1},
+                      DisplayCase{"UnlockedTruck3", 3, true, 0, 3}, DisplayCase{"Truck5WithoutLockFlag", 5, true, -1, 5},
+                      DisplayCase{"UnlockedTruck7", 7, true, 0, 7}, DisplayCase{"LockedTruck4", 4, true, 1, 1},
+                      DisplayCase{"Zero", 0, true, -1, 1}, DisplayCase{"Eight", 8, true, 0, 1},
+                      DisplayCase{"Negative", -3, true, -1, 1}),
+    [](const ::testing::TestParamInfo<DisplayCase>& info) { return std::string(info.param.what); });
 
 TEST_F(MainMenuTest, EveryButtonIsOnScreenAndClearOfTheOthersAtBothScreenSizes) {
   const struct { int w, h; } sizes[] = {{1280, 720}, {800, 480}};

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/core/screen.h"
 #include "engine/ui/text.h"
@@ -184,6 +186,55 @@ TEST_F(SceneLoadingTest, TheLoadingScreenShowsTheHeadingAndATipInTheStoredLangua
   EXPECT_LE(tips->currenttip, 6);
   EXPECT_EQ(tips->tipstext, "Подсказка:");
   EXPECT_EQ(tips->text->text.rfind("Подсказка: ", 0), 0u) << tips->text->text;
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A small game of its own in a private asset folder: a menu, the loading scene, and a scene of
+// the build whose file is damaged.
+class BrokenSceneFileTest : public MenuSceneTest {
+ protected:
+  void SetUp() override {
+    MenuSceneTest::SetUp();
+    assets_ = testsupport::MakeTempDir("varnok-broken-scene");
+    fs::create_directories(assets_ + "/scenes");
+    fs::create_directories(assets_ + "/resources");
+    Write("build.json", R"({"scenes": ["MainMenu", "Loading", "Damaged"]})");
+    Write("scenes/MainMenu.json", R"({"objects": [{"name": "MenuRoot"}]})");
+    Write("scenes/Loading.json", R"({"objects": [{"name": "Loader", "components": [{"type": "LoadScene"}]}]})");
+    Write("scenes/Damaged.json", R"({"objects": [{"name": "Half", "components": [{"type": "NoSuchComponent"}]}]})");
+    Write("resources/LevelManager_LevelsGroups.json", R"({"objects": [{"name": "LevelManager_LevelsGroups", "components": [
+      {"type": "LevelManager_LevelsGroups", "LoadingScenestring": "Loading", "Groups": []}]}]})");
+    engine::WorldConfig config = world().config();
+    config.assetsDir = assets_;
+    world_.reset();
+    world_ = std::make_unique<engine::World>(config);
+  }
+  void TearDown() override {
+    MenuSceneTest::TearDown();
+    engine::Assets::SetRoot("");
+    fs::remove_all(assets_);
+  }
+  void Write(const std::string& rel, const std::string& text) { std::ofstream(assets_ + "/" + rel) << text; }
+  std::string assets_;
+};
+
+TEST_F(BrokenSceneFileTest, ADamagedTargetIsLoggedAndThePlayerIsBackOnTheMainMenu) {
+  Open("MainMenu");
+  engine::Log::ClearCaptured();
+  LevelManager_Functions::LoadLevel("Damaged");
+  world().RunFrames(1);
+  ASSERT_EQ(SceneName(), "Loading");
+  ASSERT_TRUE(RunUntilScene("MainMenu", 60)) << SceneName();
+  EXPECT_TRUE(Logged("NoSuchComponent")) << "the reason of the failed load";
+  EXPECT_TRUE(Logged("cannot load \"Damaged\""));
+  EXPECT_NE(world().Find("MenuRoot"), nullptr);
+  world().RunFrames(30);
+  EXPECT_EQ(SceneName(), "MainMenu");
 }
 
 }  // namespace

@@ -287,6 +287,87 @@ TEST_F(LevelEnd, WaterHoldsTheTruckAndOpensTheFailScreenWithRestartOnlyTwoSecond
   EXPECT_EQ(EventCount("level_fail"), 1);
 }
 
+// One result screen per attempt: a finish crossed while a failure overlay stands (the truck
+// coasting over the line, a crate rolling in) must not open the finish menu as well.
+enum class Failure { CargoLost, TimeOut, Water };
+
+class FinishDuringFailure : public OutcomeLevel, public ::testing::WithParamInterface<Failure> {
+ protected:
+  void Fail() {
+    switch (GetParam()) {
+      case Failure::CargoLost: DropAllCargo(); break;
+      case Failure::TimeOut: GameSystem::Timer = 0.1f; break;
+      case Failure::Water: IntoWater(Truck()); break;
+    }
+  }
+};
+
+TEST_P(FinishDuringFailure, DoesNotRegisterAndOnlyTheFailScreenOpens) {
+  Load();
+  Run(2.5);
+  Fail();
+  Run(0.5);
+  ASSERT_TRUE(GameSystem::IsGameOver);
+  ASSERT_FALSE(Shown("FailScreen")) << "still the overlay";
+  IntoFinish(Truck());
+  Run(3.0);
+  EXPECT_TRUE(Shown("FailScreen"));
+  EXPECT_FALSE(Shown("FinishMenu"));
+  EXPECT_EQ(GameSystem::FinishCrossedGS, 0);
+  EXPECT_EQ(GameSystem::LevelFinishedGS, 0);
+  EXPECT_FALSE(Outcome().isLevelFinished());
+  EXPECT_EQ(EventCount("level_finish", "result", "win"), 0);
+  EXPECT_EQ(EventCount("level_finish", "result", "fail"), 1);
+}
+
+TEST_P(FinishDuringFailure, AFinishCrossedBeforehandLeavesNoFailureToFollow) {
+  Load();
+  Run(2.5);
+  IntoFinish(Truck());
+  Run(0.3);
+  ASSERT_EQ(GameSystem::FinishCrossedGS, 1);
+  Fail();
+  Run(3.0);
+  EXPECT_TRUE(Shown("FinishMenu"));
+  EXPECT_FALSE(Shown("FailScreen"));
+  for (const char* overlay : {"TimeEnd", "CargoLost", "WaterOverlay"}) EXPECT_FALSE(Shown(overlay)) << overlay;
+  EXPECT_EQ(EventCount("level_fail"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, FinishDuringFailure,
+                         ::testing::Values(Failure::CargoLost, Failure::TimeOut, Failure::Water),
+                         [](const ::testing::TestParamInfo<Failure>& info) {
+                           switch (info.param) {
+                             case Failure::CargoLost: return std::string("CargoLost");
+                             case Failure::TimeOut: return std::string("TimeOut");
+                             case Failure::Water: return std::string("Water");
+                           }
+                           return std::string("Unknown");
+                         });
+
+TEST_F(LevelEnd, AfterAContinueTheFinishRegistersAgain) {
+  Load();
+  Run(2.5);
+  GameSystem::Timer = 0.1f;
+  Run(0.5);
+  ASSERT_TRUE(Shown("TimeEnd"));
+  // A crate rolls over the line while the time-out overlay stands: not a finish. Six on board
+  // of a full load of six keep the cargo whole.
+  Counter().TrigersOnStart = 6;
+  IntoFinish(Find("Load/Crate8"));
+  Run(2.2);
+  ASSERT_TRUE(Shown("FailScreen/Panel/ContinueButton"));
+  Outcome().OnClickContinue();
+  Run(2.0);
+  ASSERT_FALSE(GameSystem::IsGameOver);
+  EXPECT_FALSE(Shown("FinishMenu"));
+  IntoFinish(Find("Load/Crate7"));
+  Run(1.5);
+  EXPECT_TRUE(Shown("FinishMenu"));
+  EXPECT_FALSE(Shown("FailScreen"));
+  EXPECT_EQ(EventCount("level_finish", "result", "win"), 1);
+}
+
 TEST_F(LevelEnd, ACratePushedIntoWaterIsNoTruckInWater) {
   Load();
   Run(2.5);

@@ -7,10 +7,12 @@
 #include <string>
 
 #include "engine/core/world.h"
+#include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/prefs/prefs.h"
 #include "game/core/cargo_counter.h"
 #include "game/core/game_system.h"
+#include "game/vehicle/axis_car_controller.h"
 #include "game/vehicle/route_driver.h"
 #include "support/world_fixture.h"
 
@@ -82,5 +84,102 @@ TEST_P(Playability, ALoadedTruckLeftStandingAtTheStartLosesNoPieceInAMinute) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, Playability, ::testing::Range(1, kLevels + 1),
                          [](const ::testing::TestParamInfo<int>& p) { return "Level" + std::to_string(p.param); });
+
+}  // namespace
+
+namespace {
+
+// The driver on its own, on real levels: what it sends and what becomes of the truck.
+class RouteDriving : public testsupport::WorldFixture {
+ protected:
+  void SetUp() override {
+    WorldFixture::SetUp();
+    engine::Prefs::SetInt("CarNum", 1);
+    engine::Prefs::SetInt("AutoTransmission", 1);
+    engine::Prefs::SetInt("AutoRevers", 1);
+  }
+  // Starts a level through the catalogue and runs until its truck stands at the start.
+  engine::Object* StartLevel(LevelAutopilot& pilot, const std::string& level) {
+    std::string error;
+    EXPECT_TRUE(pilot.Start(level, error)) << error;
+    for (int i = 0; i < 60 * 60; ++i) {
+      world().Frame();
+      if (pilot.Update()) break;
+      if (pilot.driver()) return world().Find("Truck");
+    }
+    ADD_FAILURE() << level << " never came up";
+    return nullptr;
+  }
+};
+
+TEST_F(RouteDriving, TheDriverReachesTheTruckThroughTheNamedInputsOnly) {
+  LevelAutopilot pilot;
+  engine::Object* truck = StartLevel(pilot, "Level1");
+  ASSERT_NE(truck, nullptr);
+  auto* controller = truck->GetComponent<AxisCarController>();
+  ASSERT_NE(controller, nullptr);
+  RouteDriver* driver = pilot.driver();
+  float sentThrottle = 0, sentSteer = 0;
+  for (int i = 0; i < 10 * 60; ++i) {
+    sentThrottle = driver->throttle;
+    sentSteer = driver->steer;
+    world().Frame();
+    // What the driver queued last frame is what the input system hands the truck this frame.
+    ASSERT_FLOAT_EQ(engine::Input::GetAxisRaw(controller->throttleAxis), sentThrottle) << "frame " << i;
+    ASSERT_FLOAT_EQ(engine::Input::GetAxisRaw(controller->steerAxis), sentSteer) << "frame " << i;
+  }
+  EXPECT_GT(controller->speedKmh(), 15) << "ten seconds of throttle on the meadow track";
+  EXPECT_FLOAT_EQ(GameSystem::TouchThrottleGS, 0) << "the on-screen pedals are not used";
+}
+
+TEST_F(RouteDriving, ARouteIntoTheLakeEndsTheRunWithTheWaterReason) {
+  LevelAutopilot pilot;
+  engine::Object* truck = StartLevel(pilot, "Level15");  // the lake shore
+  ASSERT_NE(truck, nullptr);
+  LevelRoute* route = LevelRoute::Active();
+  ASSERT_NE(route, nullptr);
+  // A new route straight from the truck into the nearest water.
+  const engine::Vec3 from = truck->transform().position();
+  engine::Object* nearest = nullptr;
+  for (engine::Object* w : world().FindAllWithTag("Water"))
+    if (!nearest || glm::length(w->transform().position() - from) < glm::length(nearest->transform().position() - from))
+      nearest = w;
+  ASSERT_NE(nearest, nullptr);
+  engine::Vec3 to = nearest->transform().position();
+  to += glm::normalize(to - from) * 20.0f;  // well into it
+  route->points.clear();
+  route->speedsKmh.clear();
+  for (float t = 0; t <= 1.0f; t += 0.02f) {
+    route->points.push_back(from + (to - from) * t);
+    route->speedsKmh.push_back(14);
+  }
+  for (int i = 0; i < 120 * 60 && !pilot.Update(); ++i) world().Frame();
+  EXPECT_FALSE(pilot.result().finished);
+  EXPECT_EQ(pilot.result().reason, "water") << pilot.Line();
+  EXPECT_TRUE(GameSystem::CarUnderWater);
+}
+
+}  // namespace
+
+namespace {
+
+// Every truck of the garage can carry the loads, which are sized for the smallest bed.
+class EveryTruck : public testsupport::WorldFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EveryTruck, FinishesTheFirstLevelWithItsLoad) {
+  engine::Prefs::SetInt("CarNum", GetParam());
+  engine::Prefs::SetInt("AutoTransmission", 1);
+  engine::Prefs::SetInt("AutoRevers", 1);
+  LevelAutopilot pilot;
+  std::string error;
+  ASSERT_TRUE(pilot.Start("Level1", error)) << error;
+  for (int i = 0; i < 400 * 60 && !pilot.Update(); ++i) world().Frame();
+  std::printf("truck %d: %s\n", GetParam(), pilot.Line().c_str());
+  EXPECT_TRUE(pilot.result().finished) << pilot.Line();
+  EXPECT_GE(pilot.result().stars, 2) << pilot.Line();
+}
+
+INSTANTIATE_TEST_SUITE_P(Trucks, EveryTruck, ::testing::Range(1, 8),
+                         [](const ::testing::TestParamInfo<int>& p) { return "Truck" + std::to_string(p.param); });
 
 }  // namespace

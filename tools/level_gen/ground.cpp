@@ -43,7 +43,12 @@ std::vector<PathPoint> DensePath(const std::vector<V2>& c) {
   }
   fine.push_back(c.back());
   std::vector<PathPoint> out;
-  out.push_back({fine[0]});
+  auto at = [](V2 p) {
+    PathPoint pp;
+    pp.p = p;
+    return pp;
+  };
+  out.push_back(at(fine[0]));
   double carried = 0;
   for (size_t i = 1; i < fine.size(); ++i) {
     V2 a = fine[i - 1];
@@ -53,7 +58,7 @@ std::vector<PathPoint> DensePath(const std::vector<V2>& c) {
       const double need = 1.0 - carried;
       const double k = need / seg;
       a = {a.x + (b.x - a.x) * k, a.z + (b.z - a.z) * k};
-      out.push_back({a});
+      out.push_back(at(a));
       seg -= need;
       carried = 0;
     }
@@ -124,6 +129,11 @@ double StretchWeight(const Stretch& s, int i, size_t count, double ease) {
 }
 
 }  // namespace
+
+int FinishIndex(const Layout& l, const Ground& g) {
+  const int last = static_cast<int>(g.path.size()) - 16;  // room for the route to run on through it
+  return std::clamp(static_cast<int>(std::lround(l.finishAt * (g.path.size() - 1))), 60, last);
+}
 
 double Ground::At(double x, double z) const {
   const double fx = std::clamp(x / spacing, 0.0, n - 1.0), fz = std::clamp(z / spacing, 0.0, n - 1.0);
@@ -312,6 +322,10 @@ bool BuildGround(const Description& d, Ground& g, std::string& error) {
   // Water beside the road: a channel along one bank of the track.
   for (const Stretch& s : d.stretches) {
     if (s.kind != "bank") continue;
+    // Still water lies level: one water line for the whole stretch, under its lowest stretch of road.
+    double lowest = 1e9;
+    for (int i = IndexAt(path, s.from); i <= IndexAt(path, s.to); ++i) lowest = std::min(lowest, path[i].road);
+    const double water = lowest - 1.2, bed = water - s.depth;
     for (size_t k = 0; k < g.h.size(); ++k) {
       if (g.nearest[k] < 0) continue;
       const int i = g.nearest[k];
@@ -321,7 +335,6 @@ bool BuildGround(const Description& d, Ground& g, std::string& error) {
       const double x = (k % n) * g.spacing, z = (k / n) * g.spacing;
       const double a = s.side * Dot(Sub({x, z}, p.p), Right(p.t));
       if (a < p.half + 0.5) continue;
-      const double water = p.road - 1.2, bed = water - s.depth;
       double carved = g.h[k];
       if (a < s.offset) carved = Mix(g.h[k], bed, Smooth(p.half + 0.5, s.offset, a));
       else if (a < s.offset + s.width) carved = bed;
@@ -330,19 +343,29 @@ bool BuildGround(const Description& d, Ground& g, std::string& error) {
       if (w > 0.5 && a > s.offset - 2 && a < s.offset + s.width + 3) g.wet[k] = 1;
     }
     const int i0 = IndexAt(path, s.from), i1 = IndexAt(path, s.to);
-    for (int i = i0; i < i1; i += 12) {
+    int piece = 0;
+    for (int i = i0; i < i1; i += 12, ++piece) {
       const int mid = std::min(i + 6, i1);
       const PathPoint& p = path[mid];
       const V2 r = Right(p.t);
       const double off = s.side * (s.offset + s.width * 0.5);
-      const double water = p.road - 1.2;
+      // Neighbouring pieces overlap; a few millimetres between their surfaces keep the seams from flickering.
+      const double top = water + (piece % 2 ? 0.006 : 0.0);
       const double yaw = std::atan2(p.t.x, p.t.z) * 180 / kPi;
-      g.water.push_back({p.p.x + r.x * off, water - 1.0, p.p.z + r.z * off, s.width + 2, 2.0, 14, yaw, true});
+      g.water.push_back({p.p.x + r.x * off, top - 1.0, p.p.z + r.z * off, s.width + 2, 2.0, 14, yaw, true});
     }
   }
 
   g.minH = *std::min_element(g.h.begin(), g.h.end()) - 0.5;
   g.maxH = *std::max_element(g.h.begin(), g.h.end()) + 0.5;
+
+  for (const Layout& l : d.layouts) {
+    const int metres = FinishIndex(l, g) - kSpawnIndex;
+    if (metres < 400 || metres > 2000) {
+      error = "a layout's finish stands " + std::to_string(metres) + " m from the start; 400 m to 2 km make a level";
+      return false;
+    }
+  }
 
   // Speeds the road allows: its bends, its bumps and passes, the bridges and fords, steep descents.
   for (size_t i = 0; i < count; ++i) {
@@ -393,7 +416,12 @@ bool BuildGround(const Description& d, Ground& g, std::string& error) {
     const double x = 5 + unit(rng) * (d.size - 10), z = 5 + unit(rng) * (d.size - 10);
     if (!clearOfRoad(x, z, 3)) continue;
     const double s = 0.6 + 2.2 * unit(rng) * unit(rng);
-    g.rocks.push_back({x, g.At(x, z) + s * 0.15, z, s * (0.9 + 0.4 * unit(rng)), s * 0.6, s, unit(rng) * 360, false});
+    // Rocks a truck can reach from the road are solid; the far ones are only seen.
+    const int xi = std::clamp(static_cast<int>(std::lround(x / g.spacing)), 0, n - 1);
+    const int zi = std::clamp(static_cast<int>(std::lround(z / g.spacing)), 0, n - 1);
+    const bool nearRoad = g.nearest[static_cast<size_t>(zi) * n + xi] >= 0 &&
+                          g.nearestDist[static_cast<size_t>(zi) * n + xi] < d.roadHalfWidth + 16;
+    g.rocks.push_back({x, g.At(x, z) + s * 0.15, z, s * (0.9 + 0.4 * unit(rng)), s * 0.6, s, unit(rng) * 360, nearRoad});
   }
   // The walls of each pass: boulders along both edges, solid, so the pass is narrow for real.
   for (size_t i = 0; i < count; i += 5) {
@@ -404,7 +432,7 @@ bool BuildGround(const Description& d, Ground& g, std::string& error) {
       const double s = 1.3 + 0.6 * unit(rng);
       const double off = sgn * (p.half + 0.4 + s * 0.5);
       const double x = p.p.x + r.x * off, z = p.p.z + r.z * off;
-      g.rocks.push_back({x, g.At(x, z) + s * 0.2, z, s, s * 0.9, s * 1.1, unit(rng) * 360, true});
+      g.rocks.push_back({x, g.At(x, z) + s * 0.2, z, s, s * 0.9, s * 1.1, unit(rng) * 360, true, true});
     }
   }
   return true;

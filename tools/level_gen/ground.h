@@ -28,6 +28,7 @@ struct WaterBox {
 struct Placed {
   double x, y, z, sx, sy, sz, yaw;
   bool collider;
+  bool shadow = false;  // the big boulders of a pass; small rocks' shadows are not worth a draw
 };
 
 struct Bridge {
@@ -51,6 +52,10 @@ struct Ground {
   double At(double x, double z) const;  // bilinear
   double SlopeDeg(double x, double z) const;
 };
+
+// Where the truck waits, and where a layout's finish stands, as indices along the path (metres).
+inline constexpr int kSpawnIndex = 6;
+int FinishIndex(const Layout& l, const Ground& g);
 
 // Builds everything from the description; false with the reason when the description cannot
 // make a drivable level (a river across the road away from its crossing, a track off the map).

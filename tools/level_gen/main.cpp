@@ -47,6 +47,10 @@ Rgb Mix(Rgb a, Rgb b, double t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 Rgb Scale(Rgb a, double k) { return {a.r * k, a.g * k, a.b * k}; }
+double Smooth01(double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  return t * t * (3 - 2 * t);
+}
 
 // The ground's colours by rule: grass with dry patches, the dirt track with its wheel ruts, mud
 // where the track is rough or wet, gravel under water, rock where it is steep.
@@ -94,6 +98,12 @@ bool WriteColours(const levelgen::Description& d, const levelgen::Ground& g, con
         }
       }
       if (g.wet[k] > 0) c = Mix(c, Mix(mud, gravel, 0.5 + patch), 0.85);
+      // By height: hollows hold water and turn to mud; high ground is thin, dry grass and stone.
+      const double here = g.At(x, z);
+      const double around = 0.25 * (g.At(x - 10, z) + g.At(x + 10, z) + g.At(x, z - 10) + g.At(x, z + 10));
+      c = Mix(c, Scale(mud, 1.1 + 0.2 * fine), Smooth01((around - here - 0.35) / 0.8) * 0.8);
+      const double high = (here - g.minH) / (g.maxH - g.minH);
+      c = Mix(c, Mix(dry, rock, 0.5 + patch), Smooth01((high - 0.62) / 0.3) * 0.75);
       c = Mix(c, Mix(rock, darkRock, 0.5 + fine), (slope - 26) / 10);
       const size_t o = (static_cast<size_t>(row) * res + col) * 3;
       px[o] = static_cast<unsigned char>(std::clamp(c.r, 0.0, 1.0) * 255);

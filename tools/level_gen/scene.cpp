@@ -114,7 +114,7 @@ Json FinishArch(const PathPoint& p) {
                                 {"components", {Look("box", Col(0.9, 0.15, 0.1))}}}}}});
   }
   // A chequered banner across the top.
-  const int squares = 10;
+  const int squares = 6;
   for (int i = 0; i < squares; ++i) {
     const double w = 2 * span / squares;
     const double lx = -span + w * (i + 0.5);
@@ -212,6 +212,7 @@ Json Rocks(const Description& d, const Ground& g) {
            {"rotation", V(R2(unit(rng) * 20 - 10), R2(r.yaw), 0)},
            {"scale", V(R2(r.sx), R2(r.sy), R2(r.sz))},
            {"components", Json::array({Look("sphere", Col(shade, shade * 0.97, shade * 0.92), 0.05)})}};
+    if (!r.shadow) o["components"][0]["castShadows"] = false;
     if (r.collider) {
       o["layer"] = "Default";
       o["components"].push_back({{"type", "BoxCollider"}, {"size", V(0.8, 0.8, 0.8)}});
@@ -232,9 +233,8 @@ std::vector<std::string> LoadPaths(const Layout& l, int which) {
 
 Json LayoutObject(const Description& d, const Ground& g, int which) {
   const Layout& l = d.layouts[which];
-  const int start = 6;
-  const int finish = std::clamp(static_cast<int>(std::lround(l.finishAt * (g.path.size() - 1))), 60,
-                                static_cast<int>(g.path.size()) - 16);
+  const int start = kSpawnIndex;
+  const int finish = FinishIndex(l, g);
   Json loads = Json::array({Load("LoadA", l.cargo)});
   Json cargos = Json::array();
   for (const std::string& p : LoadPaths(l, which)) cargos.push_back(p);
@@ -291,10 +291,13 @@ Json MakeScene(const Description& d, const Ground& g) {
                             {"treeDistance", 380},
                             {"treeBillboardDistance", 70},
                             {"treeMaximumFullLODCount", 50},
-                            {"treeCrossFadeLength", 12}},
+                            {"treeCrossFadeLength", 12},
+                            // The ground's own shading shows its hills; the truck, trees and rocks
+                            // still cast onto it. This keeps the ground out of the shadow pass.
+                            {"castShadows", false}},
                            {{"type", "TerrainCollider"}}}}});
 
-  const PathPoint& s = g.path[6];
+  const PathPoint& s = g.path[kSpawnIndex];
   const Frame start{s.p.x, s.road + 0.02, s.p.z, YawOf(s)};
   Json loads = Json::array();
   for (int i = 0; i < 2; ++i)

@@ -22,8 +22,9 @@ namespace {
 
 // ---- encoding -----------------------------------------------------------------------------------
 // The frames are a byte stream: first the devices as they were at the start (a count and that many
-// events), then per frame a head (fixed steps << 2, bit 0: a new real delta follows, bit 1: events
-// follow), the delta as 8 bytes when it changed, and the events. Each event is a type byte and its
+// events), then per frame a head (fixed steps << 3, bit 0: a new real delta follows, bit 1: events
+// follow, bit 2: a new time scale follows), the delta as 8 bytes and the time scale as 4 when they
+// changed, and the events. Each event is a type byte and its
 // fields; numbers are little-endian varints, floats their 4 bytes (a named axis as a varint, see
 // AxisBits), so a run replays bit for bit.
 
@@ -294,6 +295,7 @@ bool ReadEvent(Reader& r, std::vector<std::string>& paths, size_t namedCount, Ax
 
 struct PlayFrame {
   double delta;
+  float timeScale;
   uint32_t steps;
   uint32_t first, count;  // into events
 };
@@ -306,6 +308,7 @@ struct TapeState {
   std::vector<std::optional<float>> namedAxis;  // what the named axes were last set to
   AxisBits axisBits;
   double lastDelta = std::numeric_limits<double>::quiet_NaN();
+  float frameScale = 1, lastScale = std::numeric_limits<float>::quiet_NaN();  // the clock's speed as the frame began
   int64_t recorded = 0;
   bool inFrame = false;
   // playback
@@ -344,6 +347,9 @@ void Tap(std::vector<Event>& events) {
     if (t.next == 0 && !t.frameStarted) events = t.prelude;
     if (t.next < t.frames.size()) {
       const PlayFrame& f = t.frames[t.next];
+      // The clock's speed is the game's own state, but a watcher may have changed it (a faster
+      // autopilot): the frame runs at the speed it was recorded at.
+      Time::timeScale = f.timeScale;
       for (uint32_t i = 0; i < f.count; ++i) events.push_back(t.events[f.first + i]);
       t.frameStarted = true;
       t.playingFrame = true;
@@ -353,6 +359,7 @@ void Tap(std::vector<Event>& events) {
   }
   if (!t.recording) return;
   t.inFrame = true;
+  t.frameScale = Time::timeScale;
   t.frameEvents.clear();
   for (const Event& e : events) {
     // Setting a named axis to what it holds changes nothing; the route driver does it every frame.
@@ -372,6 +379,7 @@ void BeginRecording() {
   t.recorded = 0;
   t.inFrame = false;
   t.lastDelta = std::numeric_limits<double>::quiet_NaN();
+  t.lastScale = std::numeric_limits<float>::quiet_NaN();
   if (World* w = World::Current()) t.start.clock = w->clock();
   t.start.randomState = Random::SaveState();
   t.start.timeScale = Time::timeScale;
@@ -393,9 +401,13 @@ void EndRecordedFrame() {
   t.inFrame = false;
   const double delta = Time::frameRealDelta;
   const bool newDelta = !(delta == t.lastDelta);
-  PutVarint(t.out, (static_cast<uint64_t>(t.steps) << 2) | (t.frameEvents.empty() ? 0u : 2u) | (newDelta ? 1u : 0u));
+  const bool newScale = !(t.frameScale == t.lastScale);
+  PutVarint(t.out, (static_cast<uint64_t>(t.steps) << 3) | (newScale ? 4u : 0u) | (t.frameEvents.empty() ? 0u : 2u) |
+                       (newDelta ? 1u : 0u));
   if (newDelta) PutDouble(t.out, delta);
+  if (newScale) PutFloat(t.out, t.frameScale);
   t.lastDelta = delta;
+  t.lastScale = t.frameScale;
   if (!t.frameEvents.empty()) {
     PutVarint(t.out, t.frameEvents.size());
     for (const Event& e : t.frameEvents) PutEvent(t.out, e, t.axisBits);
@@ -514,10 +526,12 @@ bool InputPlayback::Start(std::string_view encoded, const RunStart& start, std::
     prelude.push_back(std::move(e));
   }
   double delta = std::numeric_limits<double>::quiet_NaN();
+  float scale = std::numeric_limits<float>::quiet_NaN();
   while (!r.done()) {
     const uint64_t head = r.Varint();
     if (head & 1) delta = r.Double();
-    PlayFrame f{delta, static_cast<uint32_t>(head >> 2), static_cast<uint32_t>(events.size()), 0};
+    if (head & 4) scale = r.Float();
+    PlayFrame f{delta, scale, static_cast<uint32_t>(head >> 3), static_cast<uint32_t>(events.size()), 0};
     if (head & 2) {
       const uint64_t n = r.Varint();
       if (r.bad || n == 0 || n > encoded.size()) r.bad = true;
@@ -531,7 +545,7 @@ bool InputPlayback::Start(std::string_view encoded, const RunStart& start, std::
       }
       f.count = static_cast<uint32_t>(events.size() - f.first);
     }
-    if (r.bad || !std::isfinite(f.delta) || f.delta < 0) {
+    if (r.bad || !std::isfinite(f.delta) || f.delta < 0 || !std::isfinite(f.timeScale) || f.timeScale < 0) {
       error = "the recorded input is damaged at frame " + std::to_string(frames.size());
       return false;
     }

@@ -96,7 +96,12 @@ void LoadHeightAsset(ColliderState& s, const HeightFieldCollider& h) {
   if (!Assets::IsAssetName(name)) return fail("the path leaves the asset folder");
   std::ifstream in(Assets::Path(name), std::ios::binary);
   if (!in) return fail("cannot be read");
-  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // One read of the whole file: a level's height map is half a megabyte.
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  std::vector<unsigned char> bytes(size > 0 ? static_cast<size_t>(size) : 0);
+  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) return fail("cannot be read");
   if (name.ends_with(".json")) {
     const Json doc = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (doc.is_discarded() || !doc.is_object() || !doc.value("heights", Json()).is_array())

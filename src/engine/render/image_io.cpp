@@ -65,7 +65,19 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out, std::stri
     error = "cannot open " + path;
     return false;
   }
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // One read of the whole file: height maps and textures are large, byte-wise copying is slow.
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size < 0) {
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+  }
+  out.resize(static_cast<size_t>(size));
+  if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) {
+    error = "cannot read " + path;
+    return false;
+  }
   return true;
 }
 

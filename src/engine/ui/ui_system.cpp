@@ -83,7 +83,12 @@ bool RootCanvas(const Canvas& c) {
 
 }  // namespace
 
-UiSystem::UiSystem(World& world) : world_(world) { FontAtlas::EnsureContext(); }
+UiSystem::UiSystem(World& world) : world_(world) {
+  FontAtlas::EnsureContext();
+  // A window uploads the font texture before its first frame; an atlas built during that frame
+  // would leave the frame's captions pointing at the texture it replaces, drawn as blocks.
+  if (!world_.headless()) FontAtlas::EnsureFull();
+}
 
 UiSystem::~UiSystem() {
   if (frameOpen_) ImGui::EndFrame();

@@ -23,9 +23,12 @@ VARNOK_COMPONENT(OnFinishTriggerEnter, engine::Behaviour) {
 
 VARNOK_COMPONENT(CarUnderWaterCheck, engine::Behaviour) {}
 
-// No filter on what enters: a cargo piece thrown over the line reaches the finish as well.
+// No filter on what enters: a cargo piece thrown over the line reaches the finish as well. An
+// attempt that has already failed (the overlay before the fail screen, the fail screen itself)
+// cannot be finished any more: the truck coasting over the line then must not open the finish
+// menu on top of the fail screen. After a continue the attempt runs again and the line counts.
 void OnFinishTriggerEnter::OnTriggerEnter(engine::Collider&) {
-  if (GameSystem::FinishCrossedGS == 1) return;
+  if (GameSystem::FinishCrossedGS == 1 || GameSystem::IsGameOver) return;
   GameSystem::FinishCrossedGS = 1;
   Invoke("FinishMenuDue", kMenuDelay);
 }
@@ -160,11 +163,14 @@ void GameCanvasController::OnTick() {
     Invoke("OpenWaterFailScreen", kFailDelay);
   }
 
-  // 2. The finish menu is due (never after the water took the truck).
-  if (GameSystem::LevelFinishedGS == 1 && !isAdsCalled_ && !inWater_) ShowFinishMenu();
+  // A failure already under way owns this attempt: one result screen, never both.
+  const bool failed = GameSystem::IsGameOver && !isLevelFinished_;
+
+  // 2. The finish menu is due (never after the water took the truck or another failure).
+  if (GameSystem::LevelFinishedGS == 1 && !isAdsCalled_ && !inWater_ && !failed) ShowFinishMenu();
 
   // 3. Finish reached: from now on nothing can fail.
-  if (GameSystem::FinishCrossedGS == 1 && !inWater_) {
+  if (GameSystem::FinishCrossedGS == 1 && !inWater_ && !failed) {
     if (!isLevelFinished_) {
       GameSystem::IsCarStoped = true;
       isLevelFinished_ = true;

@@ -9,6 +9,7 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/prefs/prefs.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
@@ -92,6 +93,7 @@ VARNOK_STATICS(LevelManager_ArrowAnim) {
 }
 
 VARNOK_COMPONENT(LevelPageIndicator, engine::Behaviour) {}
+VARNOK_COMPONENT(LevelMenuFocus, engine::Behaviour) { t.Field("eventSystem", &LevelMenuFocus::eventSystem); }
 
 VARNOK_COMPONENT(LevelManager_DisableStartButton, engine::Behaviour) {}
 
@@ -323,6 +325,21 @@ void LM_LevelMenu::OnStart() {
     m_scrollRect->SetVerticalNormalizedPosition(value);
   }
   m_scrollRect->SetHorizontalNormalizedPosition(value);
+}
+
+void LevelMenuFocus::OnStart() {
+  auto* events = eventSystem ? eventSystem->GetComponent<engine::ui::EventSystem>() : nullptr;
+  if (!events) return;
+  const int wanted = std::max(1, SaveData::LastLevel());
+  // Whether the buttons have started is not fixed: read the number from the label, which a
+  // button blanks only when its level is locked (and a locked level takes no focus anyway).
+  for (Buttons* b : object().world().FindObjectsOfType<Buttons>()) {
+    int num = 0;
+    if (b->LevelNumTex && ParseInt(b->LevelNumTex->text, num) && num == wanted) {
+      events->firstSelected = &b->object();
+      return;
+    }
+  }
 }
 
 void LevelPageIndicator::OnTick() {

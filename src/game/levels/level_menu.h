@@ -127,6 +127,14 @@ class LM_LevelMenu : public engine::Behaviour {
   float ScrollValue(int lastLevel) const;
 };
 
+// Gives the keyboard and gamepad their first focus on the button of the page the menu opens at
+// (the stored "LastLevel"), so the first arrow press does not slide the menu back to page 1.
+class LevelMenuFocus : public engine::Behaviour {
+ public:
+  engine::Object* eventSystem = nullptr;  // the object with the scene's EventSystem
+  void OnStart() override;
+};
+
 // "1 / 2" under the pages: which page is shown, of how many.
 class LevelPageIndicator : public engine::Behaviour {
  public:

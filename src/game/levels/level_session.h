@@ -11,7 +11,7 @@ class LevelManager_GS {
   static inline int LevelManager_SpeedPageSpeed = 0;
   static inline bool LevelManager_OverMoveBool = false;
   static inline int LevelManager_SelectedButton = 0;
-  // Declared by the original class; nothing reads it.
+  // Part of the menu state; nothing reads it.
   static inline int LevelManager_SelectedLevelManager = 0;
 
   // The scene the loading scene must load; also the level name the analytics report.

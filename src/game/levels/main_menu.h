@@ -10,6 +10,10 @@ class MenuCoinBalance : public engine::Behaviour {
  public:
   std::string suffix = " \u20B5";
   void OnTick() override;
+
+ private:
+  int shown_ = -1;
+  bool written_ = false;
 };
 
 // A truck shown in a menu: kinematic, its controller and sounds off, so keys that move the menu
@@ -17,7 +21,15 @@ class MenuCoinBalance : public engine::Behaviour {
 class MenuTruckDisplay : public engine::Behaviour {
  public:
   engine::Object* Truck = nullptr;  // this object when not set
+  // The player's own truck stands in the place of `Truck`: the one chosen in the garage.
+  bool ShowStoredTruck = false;
+  // The truck a menu shows for the stored "CarNum": that truck when it is one of the roster and
+  // unlocked, the free truck 1 otherwise (the garage stores a locked truck while browsing).
+  static int StoredTruck();
   void OnStart() override;
+
+ private:
+  void ReplaceWithStoredTruck();
 };
 
 // Escape or the gamepad's B on a menu screen goes back, as players expect of menus.

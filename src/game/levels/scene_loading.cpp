@@ -1,6 +1,6 @@
 #include "game/levels/scene_loading.h"
 
-#include <cfenv>
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/log.h"
