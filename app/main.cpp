@@ -8,6 +8,7 @@
 
 #include "app/automation_driver.h"
 #include "app/autopilot.h"
+#include "app/replay.h"
 #include "app/options.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
@@ -90,6 +91,8 @@ int main(int argc, char** argv) {
   engine::Log::OpenFile(dataDir + "/varnok.log");
   if (opt.automation) engine::Log::SetStderr(!opt.quietLog);
   engine::Prefs::Open(dataDir);
+  // Watching a replay changes nothing the player keeps.
+  if (!opt.replay.empty()) engine::Prefs::BeginSandbox();
 
   // The automation driver shows its frames in a window when there is a display and no --headless,
   // so a bot can take screenshots; without a display it runs headless as before.
@@ -124,6 +127,8 @@ int main(int argc, char** argv) {
       code = 1;
     } else if (opt.automation && automationWindow) {
       code = RunAutomationInWindow(world, opt);
+    } else if (!opt.replay.empty()) {
+      code = app::RunReplay(world, opt, windowed);
     } else if (opt.autopilot) {
       code = app::RunAutopilot(world, opt, windowed);
     } else if (opt.automation) {
@@ -135,6 +140,7 @@ int main(int argc, char** argv) {
       w.height = opt.height;
       w.screenshotPath = opt.screenshot;
       w.frames = opt.screenshot.empty() ? opt.frames : (opt.frames > 0 ? opt.frames : 3);
+      w.frameDelta = app::ReplayFrameDelta;  // a replay started from the leaderboard
       code = engine::render::RunWindowed(world, w);
     } else {
       int64_t frames = opt.frames;

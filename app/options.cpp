@@ -27,7 +27,9 @@ std::string Usage() {
          "                 or with --headless, and prints one line such as\n"
          "                 autopilot level=Level7 result=finished stars=3 cargo=92.5 time=143.2;\n"
          "                 exits 0 when the level was finished, 1 when not; --speed N watches it\n"
-         "                 N times faster (0.25 to 16)\n";
+         "                 N times faster (0.25 to 16)\n"
+         "  --replay FILE  plays a recorded run (replays/ in the data folder) back, in the window or with\n"
+         "                 --headless, and prints its result line: replay level=Level7 result=finished ...\n";
 }
 
 bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
@@ -46,6 +48,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     else if (a == "--automation") o.automation = true;
     else if (a == "--autopilot") o.autopilot = true;
     else if (a == "--level") { if (!value(v)) return false; o.level = v; }
+    else if (a == "--replay") { if (!value(v)) return false; o.replay = v; }
     else if (a == "--speed") {
       if (!value(v) || !ParseNumber(v, o.autopilotSpeed) || o.autopilotSpeed < 0.25f || o.autopilotSpeed > 16) {
         error = "--speed takes a number from 0.25 to 16";
@@ -84,6 +87,10 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
   }
   if (o.autopilot == o.level.empty()) {
     error = o.autopilot ? "--autopilot needs --level NAME" : "--level goes with --autopilot";
+    return false;
+  }
+  if (!o.replay.empty() && (o.autopilot || o.automation)) {
+    error = "give --replay alone, not with --autopilot or --automation";
     return false;
   }
   if (o.autopilotSpeed != 1 && !o.autopilot) {

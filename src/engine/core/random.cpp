@@ -1,5 +1,7 @@
 #include "engine/core/random.h"
 
+#include <sstream>
+
 namespace engine {
 
 std::mt19937_64& Random::Engine() {
@@ -22,5 +24,20 @@ float Random::Range(float min, float max) {
 }
 
 float Random::Value() { return Range(0.0f, 1.0f); }
+
+std::string Random::SaveState() {
+  std::ostringstream out;
+  out << Engine();
+  return out.str();
+}
+
+bool Random::LoadState(const std::string& state) {
+  std::istringstream in(state);
+  std::mt19937_64 next;
+  in >> next;
+  if (in.fail()) return false;
+  Engine() = next;
+  return true;
+}
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 // The one random source of the game. Seeded from --seed (or the clock), so headless runs repeat.
 #include <cstdint>
 #include <random>
+#include <string>
 
 namespace engine {
 
@@ -13,6 +14,10 @@ class Random {
   // Float in [min, max].
   static float Range(float min, float max);
   static float Value();  // [0, 1]
+  // The whole generator state as text, and back: a recorded run restarts the stream where it was.
+  // LoadState leaves the generator as it was and returns false when the text is not a state.
+  static std::string SaveState();
+  static bool LoadState(const std::string& state);
 
  private:
   static std::mt19937_64& Engine();

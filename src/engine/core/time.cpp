@@ -21,6 +21,7 @@ void Time::Reset() {
   fixedDeltaTime = 0.02f;
   fixedTime = 0;
   unscaledDeltaTime = 0;
+  frameRealDelta = 0;
   unscaledTime = 0;
   maximumDeltaTime = 1.0f / 3.0f;
   realtimeSinceStartup = 0;

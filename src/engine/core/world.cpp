@@ -392,6 +392,7 @@ void World::FlushDestroyed() {
 
 void World::Frame(double realDelta) {
   if (realDelta < 0) realDelta = config_.virtualFrameSeconds;
+  Time::frameRealDelta = realDelta;
   ++Time::frameCount;
   for (auto& s : systems_) s->BeginFrame();
 
@@ -427,6 +428,32 @@ void World::Frame(double realDelta) {
   FlushDestroyed();
   ProcessPendingLoad();
   for (auto& s : systems_) s->EndFrame();
+}
+
+World::Clock World::clock() const {
+  return {impl_->gameTime, impl_->fixedAccumulator, impl_->fixedTime, Time::realtimeSinceStartup, Time::unscaledTime,
+          Time::frameCount};
+}
+
+void World::SetClock(const Clock& c) {
+  const double game = c.gameTime - impl_->gameTime;
+  const double real = c.realtime - Time::realtimeSinceStartup;
+  for (auto& i : impl_->invokes) i.due += game;
+  for (auto& t : impl_->timedDestroy) t.due += game;
+  for (auto& r : impl_->routines) {
+    RoutineWait& w = r.handle.promise().wait;
+    if (w.kind == WaitKind::GameSeconds) w.until += game;
+    if (w.kind == WaitKind::RealSeconds) w.until += real;
+    r.frame += c.frameCount - Time::frameCount;
+  }
+  impl_->gameTime = c.gameTime;
+  impl_->fixedAccumulator = c.fixedAccumulator;
+  impl_->fixedTime = c.fixedTime;
+  Time::realtimeSinceStartup = c.realtime;
+  Time::unscaledTime = c.unscaledTime;
+  Time::frameCount = c.frameCount;
+  Time::time = static_cast<float>(c.gameTime);
+  Time::fixedTime = static_cast<float>(c.fixedTime);
 }
 
 void World::FixedStep(double fixed) {

@@ -63,6 +63,16 @@ class World {
   void Frame(double realDeltaSeconds = -1);
   void RunFrames(int64_t n);
   void RunSeconds(double gameOrRealSeconds);  // frames on the virtual clock until that much real time
+  // The clock between two frames. A recorded run notes it where it starts and its playback puts
+  // it back, so fixed steps fall on the same frames and timers see the same times; what is pending
+  // (delayed calls, routines, timed destruction) moves along with it.
+  struct Clock {
+    double gameTime = 0, fixedAccumulator = 0, fixedTime = 0, realtime = 0;
+    float unscaledTime = 0;
+    int64_t frameCount = 0;
+  };
+  Clock clock() const;
+  void SetClock(const Clock& clock);
   bool quitRequested() const { return quit_; }
   void RequestQuit() { quit_ = true; }
   void SetFocus(bool focused);

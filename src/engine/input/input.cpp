@@ -1,5 +1,7 @@
 #include "engine/input/input.h"
 
+#include "engine/input/input_events.h"
+
 #include <array>
 #include <cmath>
 #include <set>
@@ -10,6 +12,7 @@
 #include "engine/core/reflection.h"
 
 namespace engine {
+using namespace input_detail;
 namespace {
 
 struct Digital {
@@ -42,21 +45,6 @@ struct Named {
   std::optional<float> virtualAxis;
 };
 
-struct KeyEv { KeyCode key; bool down; };
-struct MouseButtonEv { int button; bool down; };
-struct MouseMoveEv { Vec2 position; };
-struct WheelEv { Vec2 notches; };
-struct PointerEv { PointerEvent e; };
-struct PadAddedEv { int id; std::string name; };
-struct PadRemovedEv { int id; };
-struct PadButtonEv { int id; GamepadButton button; bool down; };
-struct PadAxisEv { int id; GamepadAxis axis; float value; };
-struct AccelEv { std::optional<Vec3> reading; };
-struct NamedButtonEv { size_t index; bool down; };
-struct NamedAxisEv { size_t index; std::optional<float> value; };
-using Event = std::variant<KeyEv, MouseButtonEv, MouseMoveEv, WheelEv, PointerEv, PadAddedEv, PadRemovedEv, PadButtonEv,
-                           PadAxisEv, AccelEv, NamedButtonEv, NamedAxisEv>;
-
 struct StringHash {
   using is_transparent = void;
   size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -88,6 +76,7 @@ struct State {
   std::vector<Event> later;     // waits for the frame after the next
   std::vector<Event> applying;  // kept between frames so its storage is reused
   int deferring = 0;
+  FrameTap tap;
   Input::RumbleBackend rumbleBackend;
   RumbleRequest lastRumble;
   double now = 0;
@@ -352,6 +341,7 @@ void Input::BeginFrame(float dt, double now) {
 
   Apply apply{s};
   s.applying.swap(s.queue);
+  if (s.tap) s.tap(s.applying);
   for (Event& e : s.applying) std::visit(apply, e);
   s.applying.clear();
   for (Event& e : s.later) s.queue.push_back(std::move(e));
@@ -492,6 +482,50 @@ void Input::NextFrame(const std::function<void()>& queueEvents) {
   queueEvents();
   --S().deferring;
 }
+
+// ---- recording and playback ----------------------------------------------------------------------
+
+namespace input_detail {
+
+void SetFrameTap(FrameTap tap) { S().tap = std::move(tap); }
+
+void CurrentStateAsEvents(std::vector<Event>& out) {
+  State& s = S();
+  for (const auto& p : s.pads) {
+    out.push_back(PadAddedEv{p.id, p.name});
+    for (size_t b = 0; b < p.buttons.size(); ++b)
+      if (p.buttons[b].held) out.push_back(PadButtonEv{p.id, static_cast<GamepadButton>(b), true});
+    for (size_t a = 0; a < p.axes.size(); ++a)
+      if (p.axes[a] != 0) out.push_back(PadAxisEv{p.id, static_cast<GamepadAxis>(a), p.axes[a]});
+  }
+  for (size_t k = 0; k < s.keys.size(); ++k)
+    if (s.keys[k].held) out.push_back(KeyEv{static_cast<KeyCode>(k), true});
+  out.push_back(MouseMoveEv{s.mousePos});
+  for (size_t b = 0; b < s.mouse.size(); ++b)
+    if (s.mouse[b].held) out.push_back(MouseButtonEv{static_cast<int>(b), true});
+  for (const auto& t : s.touches)
+    if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled)
+      out.push_back(PointerEv{PointerEvent{t.fingerId, PointerEvent::Kind::Down, t.position, 0}});
+  if (s.sensor) out.push_back(AccelEv{s.sensor});
+  for (size_t i = 0; i < s.named.size(); ++i) {
+    if (s.named[i].virtualButton.held) out.push_back(NamedButtonEv{i, true});
+    if (s.named[i].virtualAxis) out.push_back(NamedAxisEv{i, s.named[i].virtualAxis});
+  }
+}
+
+void ClearDevices() {
+  State& s = S();
+  State fresh;
+  fresh.map = std::move(s.map);
+  fresh.index = std::move(s.index);
+  fresh.named.assign(fresh.map.inputs().size(), Named{});
+  fresh.tap = std::move(s.tap);
+  fresh.rumbleBackend = std::move(s.rumbleBackend);
+  fresh.now = s.now;
+  s = std::move(fresh);
+}
+
+}  // namespace input_detail
 
 VARNOK_STATICS(Input) { s.Reset(&Input::ResetStatics); }
 

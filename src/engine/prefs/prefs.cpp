@@ -5,11 +5,13 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <variant>
 
 #include "engine/core/log.h"
+#include "engine/prefs/prefs_database.h"
 
 // What the store does with bad ground, so a player never loses the game to a broken file:
 // - a file that is not a database, or is corrupt, or is not shaped like our store, is renamed to
@@ -42,6 +44,13 @@ struct Store {
   std::set<std::string, std::less<>> changed;
   std::set<std::string, std::less<>> deleted;
   bool wipe = false;  // DeleteAll() since the last flush: the file's rows go first
+
+  struct Saved {
+    std::map<std::string, Value, std::less<>> values;
+    std::set<std::string, std::less<>> changed, deleted;
+    bool wipe = false;
+  };
+  std::optional<Saved> sandbox;
 
   sqlite3* db = nullptr;
   sqlite3_stmt* upsert = nullptr;
@@ -365,6 +374,7 @@ void Prefs::OpenInMemory() {
 
 void Prefs::Close() {
   Store& s = S();
+  EndSandbox();
   if (s.db) Save();
   CloseDb(s);
   s.path.clear();
@@ -410,8 +420,30 @@ void Prefs::DeleteAll() {
   s.wipe = true;
 }
 
+void Prefs::BeginSandbox() {
+  Store& s = S();
+  if (s.sandbox) return;
+  s.sandbox = Store::Saved{s.values, s.changed, s.deleted, s.wipe};
+}
+
+void Prefs::EndSandbox() {
+  Store& s = S();
+  if (!s.sandbox) return;
+  s.values = std::move(s.sandbox->values);
+  s.changed = std::move(s.sandbox->changed);
+  s.deleted = std::move(s.sandbox->deleted);
+  s.wipe = s.sandbox->wipe;
+  s.sandbox.reset();
+}
+
+bool Prefs::sandboxed() { return S().sandbox.has_value(); }
+
+sqlite3* PrefsDatabase() { return S().db; }
+
 bool Prefs::Save() {
   Store& s = S();
+  // Nothing of a sandbox reaches the file; what was pending before it waits for its end.
+  if (s.sandbox) return true;
   if (!s.db) {
     // In memory there is nowhere to write: the store already said so when it opened.
     s.changed.clear();

@@ -30,6 +30,13 @@ class Prefs {
   static void DeleteAll();
   // Flushes every changed key in one transaction. Returns false (with a log line) if it could not.
   static bool Save();
+
+  // A replay plays on the player's values but must leave them as they were: while sandboxed,
+  // writes change memory only, Save() writes nothing, and EndSandbox() (or Close) puts back every
+  // value, pending change and deletion as they were at BeginSandbox.
+  static void BeginSandbox();
+  static void EndSandbox();
+  static bool sandboxed();
 };
 
 }  // namespace engine

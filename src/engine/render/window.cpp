@@ -227,7 +227,8 @@ int RunWindowed(World& world, const WindowOptions& options) {
       window.Step(-1);
     } else {
       const double delta = pacer.Pace(Application::targetFrameRate);
-      window.Step(frame == 0 ? -1 : delta);
+      const double live = frame == 0 ? -1 : delta;
+      window.Step(options.frameDelta ? options.frameDelta(live) : live);
     }
     ++frame;
     if (screenshotRun && frame == options.frames) {

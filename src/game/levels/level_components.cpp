@@ -6,6 +6,7 @@
 #include "game/levels/level_catalogue.h"
 #include "game/levels/level_operations.h"
 #include "game/levels/level_session.h"
+#include "game/records/run_recorder.h"
 
 VARNOK_COMPONENT(LevelManager_SetStarsOnEnable, engine::Behaviour) {}
 
@@ -17,6 +18,7 @@ void LevelManager_SetStarsOnEnable::OnStart() {
   // The grade of this moment: a replay stores its own grade, also a lower one.
   LevelManager_Functions::SetStars(GameSystem::YouHaveStarsGS);
   if (GameSystem::YouHaveStarsGS > 0) LevelManager_Functions::UnlockNextLevelByNum();
+  RunRecorder::Finished();
 }
 
 void LevelManager_LoadLevelOnStart::OnStart() {

@@ -8,6 +8,7 @@
 #include "game/levels/level_catalogue.h"
 #include "game/levels/level_session.h"
 #include "game/services/save_data.h"
+#include "game/records/run_recorder.h"
 
 using Catalogue = LevelManager_LevelsGroups;
 using GS = LevelManager_GS;
@@ -115,6 +116,7 @@ std::string LevelManager_Functions::GroupNumFind(std::string_view GroupNumToLoad
 
 void LevelManager_Functions::LoadLevel(std::string_view LevelToLoad) {
   GS::LevelManager_LevelNameToLoad = SceneNameFind(LevelToLoad);
+  RunRecorder::LoadRequested(std::string(LevelToLoad));
   engine::World* world = engine::World::Current();
   if (!world || !_LevelManager_LevelsGroups) {
     engine::Log::Write("LoadLevel " + std::string(LevelToLoad) + ": no level catalogue, so no loading scene to go through");

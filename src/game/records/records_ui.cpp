@@ -1,0 +1,158 @@
+#include "game/records/records_ui.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/core/log.h"
+#include "engine/core/reflection.h"
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/ui/text.h"
+#include "game/levels/level_catalogue.h"
+#include "game/levels/level_operations.h"
+#include "game/levels/level_session.h"
+#include "game/localization/text_library.h"
+#include "game/records/replay_director.h"
+#include "game/records/run_recorder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kBestTimeEntry = "64";
+constexpr const char* kCurrentTimeEntry = "65";
+constexpr const char* kLoadingEntry = "66";
+constexpr const char* kHeadingEntry = "68";
+const engine::Color kGold{1.0f, 0.78f, 0.2f, 1};
+const engine::Color kWhite{1, 1, 1, 1};
+
+std::string Caption(const char* entry, const char* fallback) {
+  std::string text = TextLibrary::Instance().Text(entry);
+  return text.empty() ? fallback : text;
+}
+
+}  // namespace
+
+std::string FormatRunTime(double seconds) {
+  if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
+  const long tenths = std::lround(seconds * 10);
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld:%02ld.%ld", tenths / 600, (tenths / 10) % 60, tenths % 10);
+  return text;
+}
+
+// ---- finish menu ----------------------------------------------------------------------------------
+
+void FinishRunTimes::OnTick() {
+  // The finish is recorded when the menu first shows; a tick later both times are known.
+  const auto& last = RunRecorder::lastFinish();
+  if (!last || last->record.id == shownRecord_) return;
+  shownRecord_ = last->record.id;
+  newBest = last->newBest;
+  const double best = last->newBest || !last->previousBest ? last->record.seconds : *last->previousBest;
+  if (CurrentTime) CurrentTime->text = Caption(kCurrentTimeEntry, "Your current time") + "  " + FormatRunTime(last->record.seconds);
+  if (BestTime) {
+    BestTime->text = Caption(kBestTimeEntry, "Your best time") + "  " + FormatRunTime(best);
+    BestTime->color = newBest ? kGold : kWhite;
+  }
+}
+
+VARNOK_COMPONENT(FinishRunTimes, engine::Behaviour) {
+  t.Field("CurrentTime", &FinishRunTimes::CurrentTime).Field("BestTime", &FinishRunTimes::BestTime).Field("newBest", &FinishRunTimes::newBest);
+}
+
+// ---- leaderboard ----------------------------------------------------------------------------------
+
+void LeaderboardScreen::OnStart() {
+  if (Status) Status->text = Caption(kLoadingEntry, "Loading leaderboard");
+  levels.clear();
+  if (LevelManager_LevelsGroups* catalogue = LevelManager_Functions::LevelManager_LevelsGroupsFind())
+    for (const auto& g : catalogue->Groups)
+      for (const auto& e : g.SceneObject_) levels.push_back(e.NameScene);
+  // Open on the level last played when it has runs, otherwise on the first that has any.
+  const auto withRuns = engine::RunRecords::Levels();
+  auto has = [&](const std::string& level) { return std::find(withRuns.begin(), withRuns.end(), level) != withRuns.end(); };
+  Page = 0;
+  const auto& last = RunRecorder::lastFinish();
+  bool chosen = false;
+  for (size_t i = 0; i < levels.size() && !chosen; ++i)
+    if (last && levels[i] == last->record.level) Page = static_cast<int>(i), chosen = true;
+  for (size_t i = 0; i < levels.size() && !chosen; ++i)
+    if (has(levels[i])) Page = static_cast<int>(i), chosen = true;
+  Show();
+}
+
+void LeaderboardScreen::Show() {
+  if (levels.empty()) {
+    if (Status) Status->text = "No levels";
+    return;
+  }
+  Page = (Page % static_cast<int>(levels.size()) + static_cast<int>(levels.size())) % static_cast<int>(levels.size());
+  const std::string& level = levels[static_cast<size_t>(Page)];
+  shown = engine::RunRecords::Best(level, kRows);
+  if (Title)
+    Title->text = Caption(kHeadingEntry, "LEADERBOARDS") + "  -  " + level + "  (" + std::to_string(Page + 1) + "/" +
+                  std::to_string(levels.size()) + ")";
+  if (Status) Status->text = shown.empty() ? "No finished runs of " + level + " yet" : "";
+  for (int i = 0; i < kRows; ++i) {
+    engine::Transform* row = Rows ? Rows->transform().Find("Row" + std::to_string(i)) : nullptr;
+    if (!row) continue;
+    const bool used = i < static_cast<int>(shown.size());
+    row->object().SetActive(used);
+    if (!used) continue;
+    const engine::RunRecord& r = shown[static_cast<size_t>(i)];
+    // "2026-12-25T13:31:53Z" reads as "2026-12-25 13:31".
+    const std::string date = r.date.size() >= 16 ? r.date.substr(0, 10) + " " + r.date.substr(11, 5) : r.date;
+    char text[160];
+    std::snprintf(text, sizeof text, "%2d.   %s   %d/3 stars   cargo %.0f%%   truck %d   %s", i + 1, FormatRunTime(r.seconds).c_str(),
+                  r.stars, r.cargo, r.truck, date.c_str());
+    if (engine::Transform* label = row->Find("Label"))
+      if (auto* t = label->object().GetComponent<engine::ui::Text>()) t->text = text;
+  }
+}
+
+void LeaderboardScreen::OnTick() {
+  if (engine::Input::GetButtonDown("Cancel")) Back();
+}
+
+void LeaderboardScreen::NextPage() {
+  ++Page;
+  Show();
+}
+
+void LeaderboardScreen::PreviousPage() {
+  --Page;
+  Show();
+}
+
+void LeaderboardScreen::PlayRow(int row) {
+  if (row < 0 || row >= static_cast<int>(shown.size())) return;
+  const engine::RunRecord& r = shown[static_cast<size_t>(row)];
+  std::string error;
+  if (r.replay.empty()) error = "this run kept no replay";
+  else ReplayDirector::Play((fs::path(RunRecorder::ReplayFolder()) / r.replay).string(), "Leaderboard", error);
+  if (!error.empty()) {
+    engine::Log::Write("leaderboard: the replay of " + r.level + " cannot be played: " + error);
+    if (Status) Status->text = "This replay cannot be played: " + error;
+  }
+}
+
+void LeaderboardScreen::Back() { LevelManager_Functions::LoadLevel(returnTo); }
+
+VARNOK_COMPONENT(LeaderboardScreen, engine::Behaviour) {
+  using L = LeaderboardScreen;
+  t.Field("Title", &L::Title).Field("Status", &L::Status).Field("Rows", &L::Rows).Field("Page", &L::Page);
+  t.Handler("NextPage", &L::NextPage).Handler("PreviousPage", &L::PreviousPage).Handler("PlayRow", &L::PlayRow).Handler("Back", &L::Back);
+}
+VARNOK_STATICS(LeaderboardScreen) { s.Reset(&LeaderboardScreen::ResetStatics); }
+
+void LeaderboardLink::Open() {
+  LeaderboardScreen::returnTo = from;
+  LevelManager_Functions::LoadLevel("Leaderboard");
+}
+
+VARNOK_COMPONENT(LeaderboardLink, engine::Behaviour) {
+  t.Field("from", &LeaderboardLink::from).Handler("Open", &LeaderboardLink::Open);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// What the player sees of the records: this run's and the best time on the finish menu, and the
+// leaderboard screen with the ten best runs of each level, each of which can be watched again.
+#include <string>
+#include <vector>
+
+#include "engine/core/behaviour.h"
+#include "engine/prefs/run_records.h"
+
+namespace engine::ui {
+class Text;
+}
+
+// "1:02.5": minutes, seconds and tenths of game seconds.
+std::string FormatRunTime(double seconds);
+
+// On the finish menu: "Your current time" with this run's time, "Your best time" with the level's
+// best, drawn gold when this run set it.
+class FinishRunTimes : public engine::Behaviour {
+ public:
+  engine::ui::Text* CurrentTime = nullptr;
+  engine::ui::Text* BestTime = nullptr;
+  bool newBest = false;  // what the menu shows now (tests read it)
+
+  void OnTick() override;
+
+ private:
+  int64_t shownRecord_ = -1;
+};
+
+// The leaderboard screen: one level per page, its ten best runs (most stars, then fewest seconds,
+// then the earlier date), a row's button plays that run's replay.
+class LeaderboardScreen : public engine::Behaviour {
+ public:
+  static constexpr int kRows = 10;
+  engine::ui::Text* Title = nullptr;
+  engine::ui::Text* Status = nullptr;
+  engine::Object* Rows = nullptr;  // children "Row0".."Row9", each a button with a "Label" text
+  int Page = 0;                    // index into the catalogue's levels
+  std::vector<std::string> levels;
+  std::vector<engine::RunRecord> shown;
+
+  void OnStart() override;
+  void OnTick() override;  // Escape or the gamepad's B goes back
+  void NextPage();
+  void PreviousPage();
+  void PlayRow(int row);
+  void Back();
+  // The scene the back button returns to (the menu the screen was opened from).
+  static inline std::string returnTo = "MainMenu";
+  static void ResetStatics() { returnTo = "MainMenu"; }
+
+ private:
+  void Show();
+};
+
+// A button that opens the leaderboard and remembers where from.
+class LeaderboardLink : public engine::Behaviour {
+ public:
+  std::string from = "MainMenu";
+  void Open();
+};

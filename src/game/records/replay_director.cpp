@@ -1,0 +1,63 @@
+#include "game/records/replay_director.h"
+
+#include "engine/core/log.h"
+#include "engine/core/reflection.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "game/levels/level_operations.h"
+
+namespace {
+ReplayDirector* gCurrent = nullptr;
+}
+
+bool ReplayDirector::Play(const std::string& path, const std::string& returnScene, std::string& error) {
+  engine::World* w = engine::World::Current();
+  if (!w) {
+    error = "no game is running";
+    return false;
+  }
+  if (gCurrent) {
+    error = "a replay is playing already";
+    return false;
+  }
+  ReplayFile file;
+  if (!ReplayFile::Read(path, file, error)) return false;
+  engine::Object* host = w->CreateObject("ReplayDirector");
+  w->DontDestroyOnLoad(*host);
+  auto* d = host->AddComponent<ReplayDirector>();
+  d->returnScene = returnScene;
+  if (!d->run.Start(std::move(file), error)) {
+    w->Destroy(host);
+    return false;
+  }
+  gCurrent = d;
+  return true;
+}
+
+ReplayDirector* ReplayDirector::Current() { return gCurrent; }
+
+void ReplayDirector::OnLateTick() {
+  if (!finished && run.Update()) {
+    finished = true;
+    line = run.Line();
+    endedAt_ = engine::Time::realtimeSinceStartup;
+    engine::Log::Write(line);
+  }
+  if (finished && engine::Time::realtimeSinceStartup - endedAt_ >= kLinger) {
+    run.Stop();
+    gCurrent = nullptr;
+    LevelManager_Functions::LoadLevel(returnScene);
+    object().world().Destroy(&object());
+  }
+}
+
+void ReplayDirector::OnDestroy() {
+  if (gCurrent == this) {
+    run.Stop();
+    gCurrent = nullptr;
+  }
+}
+
+VARNOK_COMPONENT(ReplayDirector, engine::Behaviour) {
+  t.Field("returnScene", &ReplayDirector::returnScene).Field("finished", &ReplayDirector::finished);
+}

@@ -1,0 +1,100 @@
+#include "game/records/replay_run.h"
+
+#include <cstdio>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/input/input.h"
+#include "engine/input/input_record.h"
+#include "engine/prefs/prefs.h"
+#include "game/core/game_system.h"
+#include "game/levels/level_catalogue.h"
+#include "game/levels/level_operations.h"
+#include "game/levels/level_session.h"
+
+namespace {
+
+bool CatalogueHas(const std::string& level) {
+  LevelManager_LevelsGroups* catalogue = LevelManager_Functions::LevelManager_LevelsGroupsFind();
+  if (!catalogue) return false;
+  for (const auto& g : catalogue->Groups)
+    for (const auto& e : g.SceneObject_)
+      if (e.NameScene == level) return true;
+  return false;
+}
+
+void PutPref(const ReplayPref& p) {
+  try {
+    if (p.type == "int") engine::Prefs::SetInt(p.key, std::stoi(p.value));
+    else if (p.type == "float") engine::Prefs::SetFloat(p.key, std::stof(p.value));
+    else if (p.type == "string") engine::Prefs::SetString(p.key, p.value);
+    else engine::Prefs::DeleteKey(p.key);  // the run had none: the game's default played
+  } catch (const std::exception&) {
+    engine::Log::Write("replay: the stored value of " + p.key + " is not a number; the store's own is used");
+  }
+}
+
+}  // namespace
+
+bool ReplayRun::Start(ReplayFile file, std::string& error) {
+  if (!CatalogueHas(file.level)) {
+    error = "no level \"" + file.level + "\" in this game";
+    return false;
+  }
+  std::vector<std::string> inputs;
+  for (const auto& d : engine::Input::map().inputs()) inputs.push_back(d.name);
+  if (inputs != file.inputs) {
+    error = "recorded with other named inputs than this game has";
+    return false;
+  }
+  if (!engine::InputPlayback::Start(file.frames, file.start, error)) return false;
+  // From here the player's store is only lent: nothing the replay does to it is kept.
+  engine::Prefs::BeginSandbox();
+  for (const ReplayPref& p : file.prefs) PutPref(p);
+  LevelManager_GS::LevelManager_Argument = file.argument;
+  LevelManager_GS::LevelManager_LevelNum = file.number;
+  LevelManager_GS::LevelManager_GroupName = file.group;
+  engine::Log::Write("replay: " + file.level + ", " + std::to_string(engine::InputPlayback::framesTotal()) +
+                     " frames, recorded " + file.date);
+  LevelManager_Functions::LoadLevel(file.level);
+  file_ = std::move(file);
+  started_ = true;
+  done_ = false;
+  return true;
+}
+
+bool ReplayRun::NextDelta(double& delta) {
+  return engine::InputPlayback::active() && engine::InputPlayback::NextDelta(delta);
+}
+
+bool ReplayRun::Update() {
+  if (!started_ || done_) return done_;
+  // Within the last frame (from a late tick) or after it: the run is where the recording stopped.
+  if (engine::InputPlayback::inLastFrame() || engine::InputPlayback::finished()) {
+    done_ = true;
+    divergedFrame_ = engine::InputPlayback::firstDivergedFrame();
+    if (engine::World* w = engine::World::Current())
+      if (engine::Object* truck = w->Find("Truck"))
+        if (auto* body = truck->GetComponent<engine::Rigidbody>()) truckOffset_ = glm::length(body->position() - file_.result.position);
+    char text[160];
+    std::snprintf(text, sizeof text, "replay: %s played, %lld frames; the truck ends %.4f m from the recorded end", file_.level.c_str(),
+                  static_cast<long long>(engine::InputPlayback::framesTotal()), truckOffset_);
+    engine::Log::Write(text);
+  }
+  return done_;
+}
+
+std::string ReplayRun::Line() const {
+  char figures[96];
+  std::snprintf(figures, sizeof figures, "stars=%d cargo=%.1f time=%.1f", GameSystem::YouHaveStarsGS,
+                GameSystem::trigerCountPercentageGS, GameSystem::playTime);
+  const bool finished = done_ && GameSystem::FinishCrossedGS == 1;
+  return "replay level=" + file_.level + (finished ? " result=finished " : " result=failed reason=stopped ") + figures;
+}
+
+void ReplayRun::Stop() {
+  engine::InputPlayback::Stop();
+  engine::Prefs::EndSandbox();
+  started_ = false;
+}

@@ -1,0 +1,176 @@
+#include "game/records/run_recorder.h"
+
+#include <ctime>
+#include <filesystem>
+
+#include "engine/core/application.h"
+#include "engine/core/log.h"
+#include "engine/core/reflection.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/input/input_record.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/prefs/prefs.h"
+#include "game/core/game_system.h"
+#include "game/levels/level_catalogue.h"
+#include "game/levels/level_operations.h"
+#include "game/levels/level_session.h"
+#include "game/records/replay_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Run {
+  bool active = false;
+  ReplayFile file;  // the start; frames and result are filled in at the finish
+};
+
+struct State {
+  Run run;
+  std::optional<RunRecorder::Finish> last;
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+std::string UtcNow(const char* format) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(engine::WallClock::Now());
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[40];
+  std::strftime(text, sizeof text, format, &tm);
+  return text;
+}
+
+// The catalogue entry of a level name, with its group and place; null for menus and scenes.
+const LevelManager_LevelsGroups::Object_* FindLevel(const std::string& name, std::string& group, int& number) {
+  LevelManager_LevelsGroups* catalogue = LevelManager_Functions::LevelManager_LevelsGroupsFind();
+  if (!catalogue) return nullptr;
+  for (const auto& g : catalogue->Groups)
+    for (size_t i = 0; i < g.SceneObject_.size(); ++i)
+      if (g.SceneObject_[i].NameScene == name) {
+        group = g.GroupName;
+        number = static_cast<int>(i) + 1;
+        return &g.SceneObject_[i];
+      }
+  return nullptr;
+}
+
+ReplayPref Snapshot(const std::string& key) {
+  // The store does not say a key's type; asking with two defaults tells a stored int from none.
+  if (engine::Prefs::GetInt(key, 1) == engine::Prefs::GetInt(key, 2)) return {key, "int", std::to_string(engine::Prefs::GetInt(key))};
+  if (engine::Prefs::GetFloat(key, 1) == engine::Prefs::GetFloat(key, 2)) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", engine::Prefs::GetFloat(key));
+    return {key, "float", text};
+  }
+  if (engine::Prefs::GetString(key, "a") == engine::Prefs::GetString(key, "b")) return {key, "string", engine::Prefs::GetString(key)};
+  return {key, "none", ""};
+}
+
+}  // namespace
+
+void RunRecorder::LoadRequested(const std::string& name) {
+  State& s = S();
+  if (engine::InputPlayback::active()) return;
+  std::string group;
+  int number = 0;
+  const auto* entry = FindLevel(name, group, number);
+  if (!entry) {
+    // Back to a menu: whatever was being recorded is not a finished run.
+    if (s.run.active) engine::InputRecorder::Abort();
+    s.run.active = false;
+    return;
+  }
+  Run run;
+  run.active = true;
+  ReplayFile& f = run.file;
+  f.level = name;
+  f.argument = LevelManager_GS::LevelManager_Argument;
+  f.group = LevelManager_GS::LevelManager_GroupName;
+  f.number = LevelManager_GS::LevelManager_LevelNum;
+  f.scene = entry->SceneLoadString;
+  f.truck = engine::Prefs::GetInt("CarNum", 1);
+  f.build = engine::Application::version();
+  for (const std::string& key : ReplayedPrefKeys()) f.prefs.push_back(Snapshot(key));
+  for (const auto& d : engine::Input::map().inputs()) f.inputs.push_back(d.name);
+  s.run = std::move(run);
+  engine::InputRecorder::Start();
+}
+
+bool RunRecorder::recording() { return S().run.active && engine::InputRecorder::recording(); }
+
+void RunRecorder::Finished() {
+  State& s = S();
+  if (!s.run.active || engine::InputPlayback::active() || engine::Prefs::sandboxed()) return;
+  s.run.active = false;
+  if (!engine::InputRecorder::recording()) return;
+  ReplayFile& f = s.run.file;
+  f.start = engine::InputRecorder::start();
+  f.frames = engine::InputRecorder::Stop();
+  f.result.frames = engine::InputRecorder::frames();
+  f.date = UtcNow("%Y-%m-%dT%H:%M:%SZ");
+  f.result.finished = true;
+  f.result.stars = GameSystem::YouHaveStarsGS;
+  f.result.cargo = GameSystem::trigerCountPercentageGS;
+  f.result.time = GameSystem::playTime;
+  f.result.continues = GameSystem::ContinueCount;
+  if (engine::World* w = engine::World::Current())
+    if (engine::Object* truck = w->Find("Truck"))
+      if (auto* body = truck->GetComponent<engine::Rigidbody>()) {
+        f.result.position = body->position();
+        f.result.rotation = body->rotation();
+      }
+
+  // The replay first: the record names it.
+  std::string name;
+  const std::string folder = ReplayFolder();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  const std::string stem = f.level + "-" + UtcNow("%Y%m%d-%H%M%S");
+  for (int n = 0; n < 1000; ++n) {
+    name = stem + (n ? "-" + std::to_string(n) : std::string()) + ".vrp";
+    if (!fs::exists(fs::path(folder) / name, ec)) break;
+  }
+  std::string error;
+  if (!f.Write((fs::path(folder) / name).string(), error)) {
+    engine::Log::Write("records: the replay of " + f.level + " was not kept: " + error);
+    name.clear();
+  }
+
+  Finish finish;
+  finish.previousBest = BestTime(f.level);
+  engine::RunRecord& r = finish.record;
+  r.level = f.level;
+  r.truck = f.truck;
+  r.seconds = f.result.time;
+  r.cargo = f.result.cargo;
+  r.stars = f.result.stars;
+  r.continues = f.result.continues;
+  r.date = f.date;
+  r.replay = name;
+  finish.newBest = !finish.previousBest || r.seconds < *finish.previousBest;
+  engine::RunRecords::Add(r);
+  s.last = finish;
+  engine::Log::Write("records: " + r.level + " finished in " + std::to_string(r.seconds) + " s" +
+                     (finish.newBest ? " (a new best)" : "") + (name.empty() ? "" : ", replay " + name));
+}
+
+const std::optional<RunRecorder::Finish>& RunRecorder::lastFinish() { return S().last; }
+
+std::optional<double> RunRecorder::BestTime(const std::string& level) {
+  std::optional<double> best;
+  for (const auto& r : engine::RunRecords::Best(level, 1 << 20))
+    if (!best || r.seconds < *best) best = r.seconds;
+  return best;
+}
+
+std::string RunRecorder::ReplayFolder() { return (fs::path(engine::Application::persistentDataPath()) / "replays").string(); }
+
+void RunRecorder::ResetStatics() { S() = State{}; }
+
+VARNOK_STATICS(RunRecorder) { s.Reset(&RunRecorder::ResetStatics); }

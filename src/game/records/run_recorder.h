@@ -1,0 +1,32 @@
+#pragma once
+// Every run of a catalogue level is recorded from the moment it is asked for; when the finish
+// menu shows, the replay is written into replays/ of the data folder and the run goes into the
+// records. A run that leaves the level another way is dropped. Nothing is recorded while a replay
+// plays.
+#include <optional>
+#include <string>
+
+#include "engine/prefs/run_records.h"
+
+class RunRecorder {
+ public:
+  // A scene or level is asked for through the catalogue (LevelManager_Functions::LoadLevel).
+  static void LoadRequested(const std::string& name);
+  // The finish menu shows.
+  static void Finished();
+  static bool recording();
+
+  // The last finish this process recorded, for the finish menu.
+  struct Finish {
+    engine::RunRecord record;
+    std::optional<double> previousBest;  // fewest seconds of the level before this run
+    bool newBest = false;
+  };
+  static const std::optional<Finish>& lastFinish();
+  // The best time shown for a level: fewest seconds of its finished runs.
+  static std::optional<double> BestTime(const std::string& level);
+
+  // Where replays go: DATA/replays.
+  static std::string ReplayFolder();
+  static void ResetStatics();
+};

@@ -1,0 +1,108 @@
+// `varnok --replay` end to end: the autopilot's run is recorded by one process and played by
+// another, which prints the autopilot's figures under `replay`; a file it cannot play gives one
+// line and exit code 1.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "support/world_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string VarnokPath() {
+  const char* bin = std::getenv("VARNOK_BIN");
+  return std::string(bin ? bin : "build") + "/varnok";
+}
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out;
+};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+Outcome Varnok(const std::string& dataDir, const std::string& args) {
+  const std::string out = dataDir + "/out.txt";
+  const std::string cmd = "'" + VarnokPath() + "' --headless --data-dir '" + dataDir + "' " + args + " > '" + out + "' 2>/dev/null";
+  Outcome r;
+  r.exitCode = WEXITSTATUS(std::system(cmd.c_str()));
+  r.out = ReadText(out);
+  return r;
+}
+
+class ReplayCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(VarnokPath())) GTEST_SKIP() << "no executable at " << VarnokPath();
+    dir_ = testsupport::MakeTempDir("varnok-replay");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string OnlyReplay() {
+    std::string found;
+    for (const auto& e : fs::directory_iterator(dir_ + "/replays"))
+      if (e.path().extension() == ".vrp") {
+        EXPECT_TRUE(found.empty()) << "more than one replay";
+        found = e.path().string();
+      }
+    return found;
+  }
+  std::string dir_;
+};
+
+TEST_F(ReplayCommand, AnotherProcessReplaysTheAutopilotsRunToTheSameResult) {
+  const Outcome live = Varnok(dir_, "--autopilot --level Level2");
+  ASSERT_EQ(live.exitCode, 0) << live.out;
+  const std::string replay = OnlyReplay();
+  ASSERT_FALSE(replay.empty());
+
+  const Outcome played = Varnok(dir_, "--replay '" + replay + "'");
+  EXPECT_EQ(played.exitCode, 0) << played.out;
+  const std::regex line(R"(^replay level=Level2 result=finished stars=[1-3] cargo=\d+\.\d time=\d+\.\d\n$)");
+  EXPECT_TRUE(std::regex_match(played.out, line)) << "got: " << played.out;
+  // The same figures as the autopilot printed.
+  EXPECT_EQ(played.out.substr(played.out.find(" stars=")), live.out.substr(live.out.find(" stars="))) << live.out << played.out;
+  const std::string log = ReadText(dir_ + "/varnok.log");
+  EXPECT_NE(log.find("the truck ends 0.0000 m from the recorded end"), std::string::npos);
+  EXPECT_EQ(log.find("fixed steps where the recording ran"), std::string::npos);
+  EXPECT_EQ(OnlyReplay(), replay) << "playing a replay recorded another";
+}
+
+TEST_F(ReplayCommand, AFileItCannotPlayGivesOneLineAndExitCodeOne) {
+  fs::create_directories(dir_);
+  const std::string cut = dir_ + "/cut.vrp";
+  std::ofstream(cut, std::ios::binary) << "VRNKRPLY\x01";
+  struct Case {
+    std::string file;
+    const char* reason;
+  };
+  const Case cases[] = {{cut, "cut short"}, {dir_ + "/missing.vrp", "cannot be read"}};
+  for (const Case& c : cases) {
+    const Outcome r = Varnok(dir_, "--replay '" + c.file + "'");
+    EXPECT_EQ(r.exitCode, 1) << c.file;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    EXPECT_EQ(r.out.rfind("replay: cannot play " + c.file + ": ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(c.reason), std::string::npos) << r.out;
+  }
+  EXPECT_FALSE(fs::exists(dir_ + "/replays"));
+}
+
+TEST_F(ReplayCommand, TheReplayOptionGoesAlone) {
+  for (const char* args : {"--replay x.vrp --autopilot --level Level1", "--replay x.vrp --automation", "--replay"})
+    EXPECT_EQ(Varnok(dir_, args).exitCode, 2) << args;
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+// Recorded runs played back: the route driver's run of a real level, recorded as the game records
+// every run, replayed in a fresh world gives the same run frame for frame; files that cannot be
+// played are refused before anything changes; a replay leaves the player's store and records as
+// they were. Real level scenes, headless, on the virtual clock.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/input/input_record.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/prefs/prefs.h"
+#include "engine/prefs/run_records.h"
+#include "game/core/game_system.h"
+#include "game/levels/level_operations.h"
+#include "game/levels/level_session.h"
+#include "game/records/replay_file.h"
+#include "game/records/replay_run.h"
+#include "game/records/run_recorder.h"
+#include "game/vehicle/route_driver.h"
+#include "support/world_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLevel = "Level1";  // the shortest drive of the catalogue
+
+// What a run looked like, frame by frame from the frame the level was asked for.
+struct Trace {
+  std::vector<engine::Vec3> truck;  // the truck's body each frame once it exists
+  int64_t finishFrame = -1;          // frames from the start to the finish crossing
+  float finishFixedTime = -1;        // the game's fixed-step clock at the crossing
+  int stars = 0;
+  float cargo = 0, playTime = 0;
+
+  void Frame(engine::World& w, int64_t frame) {
+    if (engine::Object* t = w.Find("Truck"))
+      if (auto* body = t->GetComponent<engine::Rigidbody>()) truck.push_back(body->position());
+    if (finishFrame < 0 && GameSystem::FinishCrossedGS == 1) {
+      finishFrame = frame;
+      finishFixedTime = engine::Time::fixedTime;
+    }
+  }
+  void End() {
+    stars = GameSystem::YouHaveStarsGS;
+    cargo = GameSystem::trigerCountPercentageGS;
+    playTime = GameSystem::playTime;
+  }
+};
+
+class ReplayTest : public testsupport::WorldFixture {
+ protected:
+  void SetUp() override {
+    WorldFixture::SetUp();
+    engine::Prefs::Open(dataDir());
+    engine::Prefs::SetInt("CarNum", 1);
+    engine::Prefs::SetInt("AutoTransmission", 1);
+    engine::Prefs::SetInt("AutoRevers", 1);
+  }
+
+  // The route driver plays the level as the game would; returns the replay it left.
+  std::string DriveLevel(Trace& trace) {
+    LevelAutopilot pilot;
+    std::string error;
+    EXPECT_TRUE(pilot.Start(kLevel, error)) << error;
+    for (int64_t i = 0; i < 60 * 400; ++i) {
+      world().Frame();
+      trace.Frame(world(), i);
+      if (pilot.Update()) break;
+    }
+    EXPECT_TRUE(pilot.result().finished) << pilot.Line();
+    const auto& last = RunRecorder::lastFinish();
+    EXPECT_TRUE(last.has_value());
+    return last ? (fs::path(RunRecorder::ReplayFolder()) / last->record.replay).string() : std::string();
+  }
+
+  // Plays a replay in the current world until its last frame; the trace is taken the same way.
+  bool Play(const std::string& path, Trace& trace, ReplayRun& run) {
+    ReplayFile file;
+    std::string error;
+    if (!ReplayFile::Read(path, file, error)) {
+      ADD_FAILURE() << path << ": " << error;
+      return false;
+    }
+    if (!run.Start(std::move(file), error)) {
+      ADD_FAILURE() << error;
+      return false;
+    }
+    // The frame the level is asked for, as in the recorded run, then the recorded frames.
+    world().Frame();
+    trace.Frame(world(), 0);
+    for (int64_t i = 1; i < 60 * 600 && !run.done(); ++i) {
+      double delta = -1;
+      if (!ReplayRun::NextDelta(delta)) delta = -1;
+      world().Frame(delta);
+      trace.Frame(world(), i);
+      run.Update();
+    }
+    trace.End();
+    return run.done();
+  }
+};
+
+TEST_F(ReplayTest, ABotRunReplayedInAFreshWorldIsTheSameRunFrameForFrame) {
+  Trace live;
+  const std::string path = DriveLevel(live);
+  ASSERT_TRUE(fs::exists(path)) << "no replay written at the finish: " << path;
+  // The autopilot reads its grade half a second after the finish menu opened; the run itself
+  // ends where the menu opened, and so does its recorded result.
+  ReplayFile recorded;
+  std::string error;
+  ASSERT_TRUE(ReplayFile::Read(path, recorded, error)) << error;
+
+  RestartWorld();
+  Trace replayed;
+  ReplayRun run;
+  ASSERT_TRUE(Play(path, replayed, run));
+  EXPECT_EQ(run.divergedFrame(), -1) << "a frame ran another number of fixed steps than recorded";
+  EXPECT_EQ(replayed.finishFrame, live.finishFrame);
+  EXPECT_EQ(replayed.finishFixedTime, live.finishFixedTime);
+  EXPECT_EQ(replayed.stars, recorded.result.stars);
+  EXPECT_EQ(replayed.cargo, recorded.result.cargo);
+  EXPECT_EQ(replayed.playTime, recorded.result.time);
+  EXPECT_GE(run.truckOffset(), 0);
+  EXPECT_LT(run.truckOffset(), 0.01f);
+  // Frame for frame while both ran: the live trace goes on half a second past the recording's end.
+  ASSERT_GT(replayed.truck.size(), 100u);
+  ASSERT_LE(replayed.truck.size(), live.truck.size());
+  float worst = 0;
+  size_t worstAt = 0;
+  for (size_t i = 0; i < replayed.truck.size(); ++i) {
+    const float d = glm::length(replayed.truck[i] - live.truck[i]);
+    if (d > worst) {
+      worst = d;
+      worstAt = i;
+    }
+  }
+  EXPECT_LT(worst, 0.01f) << "the replayed truck was " << worst << " m off at frame " << worstAt;
+  EXPECT_EQ(run.Line().rfind("replay level=Level1 result=finished stars=", 0), 0u) << run.Line();
+}
+
+TEST_F(ReplayTest, AReplayLeavesTheStoreAndTheRecordsAsTheyWere) {
+  Trace live;
+  const std::string path = DriveLevel(live);
+  // What the player has after the run; the replay's own finish would raise all of it.
+  // The grade and the unlock the finish menu stores are put lower, so a replay's finish would show.
+  const std::string stars = LevelManager_Functions::ProgressKey(LevelManager_GS::LevelManager_GroupName, 1);
+  const std::string next = LevelManager_Functions::ProgressKey(LevelManager_GS::LevelManager_GroupName, 2);
+  engine::Prefs::SetInt("Coins", 5);
+  engine::Prefs::SetInt(stars, 1);
+  engine::Prefs::DeleteKey(next);
+  ASSERT_TRUE(engine::Prefs::Save());
+  const int64_t records = engine::RunRecords::Count();
+  const auto replays = std::distance(fs::directory_iterator(RunRecorder::ReplayFolder()), fs::directory_iterator());
+
+  RestartWorld();
+  Trace replayed;
+  ReplayRun run;
+  ASSERT_TRUE(Play(path, replayed, run));
+  EXPECT_TRUE(engine::Prefs::sandboxed());
+  run.Stop();
+  EXPECT_FALSE(engine::Prefs::sandboxed());
+
+  EXPECT_EQ(engine::Prefs::GetInt("Coins", -1), 5);
+  EXPECT_EQ(engine::Prefs::GetInt(stars, -1), 1);
+  EXPECT_FALSE(engine::Prefs::HasKey(next));
+  EXPECT_EQ(engine::RunRecords::Count(), records);
+  EXPECT_EQ(std::distance(fs::directory_iterator(RunRecorder::ReplayFolder()), fs::directory_iterator()), replays);
+  // And the file says the same after the store is closed and opened again.
+  engine::Prefs::Close();
+  engine::Prefs::Open(dataDir());
+  EXPECT_EQ(engine::Prefs::GetInt("Coins", -1), 5);
+  EXPECT_EQ(engine::Prefs::GetInt(stars, -1), 1);
+  EXPECT_FALSE(engine::Prefs::HasKey(next));
+  EXPECT_EQ(engine::RunRecords::Count(), records);
+}
+
+// ---- files that cannot be played ----------------------------------------------------------------
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+TEST_F(ReplayTest, FilesThatCannotBePlayedAreRefusedWithTheirReasonAndChangeNothing) {
+  Trace live;
+  const std::string path = DriveLevel(live);
+  const std::string good = ReadBytes(path);
+  ASSERT_GT(good.size(), 100u);
+
+  ReplayFile other;
+  std::string error;
+  ASSERT_TRUE(ReplayFile::Decode(good, other, error)) << error;
+  other.level = "Level99";
+  const std::string unknownLevel = other.Encode();
+  other.level = kLevel;
+  other.frames.insert(other.frames.size() / 2, "\x7f\x7f\x7f");
+  const std::string damagedFrames = other.Encode();
+  std::string wrongVersion = good;
+  wrongVersion[8] = 2;
+  std::string flipped = good;
+  flipped[good.size() / 2] = static_cast<char>(flipped[good.size() / 2] ^ 0x5a);
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+    bool readable;  // the file itself is sound; the game refuses it when it starts
+  };
+  const Case cases[] = {
+      {"empty", "", "cut short", false},
+      {"a few bytes", good.substr(0, 6), "cut short", false},
+      {"cut in the header", good.substr(0, 20), "cut short", false},
+      {"cut in the frames", good.substr(0, good.size() / 2), "cut short", false},
+      {"another version", wrongVersion, "another version", false},
+      {"not a replay", "{\"level\": \"Level1\"}\n", "not a replay file", false},
+      {"damaged bytes", flipped, "damaged", false},
+      {"bytes past its end", good + "xx", "past its end", false},
+      {"a level this game lacks", unknownLevel, "no level \"Level99\"", true},
+      {"damaged frames", damagedFrames, "damaged", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dataDir() + "/case.vrp";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+    ReplayFile f;
+    std::string why;
+    const bool read = ReplayFile::Read(file, f, why);
+    ASSERT_EQ(read, c.readable) << why;
+    if (read) {
+      ReplayRun run;
+      EXPECT_FALSE(run.Start(std::move(f), why));
+    }
+    EXPECT_NE(why.find(c.reason), std::string::npos) << "said: " << why;
+    EXPECT_FALSE(engine::InputPlayback::active());
+    EXPECT_FALSE(engine::Prefs::sandboxed());
+  }
+}
+
+}  // namespace
