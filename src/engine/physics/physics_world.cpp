@@ -11,14 +11,13 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/physics/physics_internal.h"
+#include "engine/core/frame_order.h"
 
 namespace engine {
 
 using namespace physics_detail;
 
 namespace {
-
-constexpr int kPhysicsSystemOrder = 50;
 
 const ColliderState* StateOfWrapper(const btCollisionObjectWrapper* w) {
   if (auto* s = static_cast<const ColliderState*>(w->getCollisionShape()->getUserPointer())) return s;
@@ -202,6 +201,6 @@ void PhysicsWorld::SetQueriesHitTriggers(bool hit) { impl_->settings.queriesHitT
 void PhysicsWorld::SyncNow() { impl_->Sync(); }
 int64_t PhysicsWorld::stepCount() const { return impl_->steps; }
 
-VARNOK_SYSTEM(PhysicsWorld, kPhysicsSystemOrder);
+VARNOK_SYSTEM(PhysicsWorld, frame_order::kPhysics);
 
 }  // namespace engine
