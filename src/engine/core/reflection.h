@@ -232,6 +232,13 @@ struct TypeInfo {
   bool IsA(const TypeInfo& other) const;
 };
 
+namespace detail {
+// What a handler's argument is read into: text arrives as a string that lives through the call,
+// whether the handler takes it by value, by reference or as a view.
+template <class A> using HandlerArg =
+    std::conditional_t<std::is_same_v<std::decay_t<A>, std::string_view>, std::string, std::decay_t<A>>;
+}  // namespace detail
+
 template <class T> class TypeBuilder {
  public:
   explicit TypeBuilder(TypeInfo& info) : info_(info) {}
@@ -254,11 +261,31 @@ template <class T> class TypeBuilder {
     return *this;
   }
   template <class A> TypeBuilder& Handler(const char* name, void (T::*fn)(A)) {
-    using Arg = std::decay_t<A>;
+    using Arg = detail::HandlerArg<A>;
     info_.handlers.push_back({name, [fn](Component& c, const Json& j) -> SetError {
                                 Arg a{};
                                 if (auto e = FieldCodec<Arg>::Set(a, j, nullptr); !e.empty()) return e;
                                 (static_cast<T&>(c).*fn)(a);
+                                return {};
+                              }});
+    return *this;
+  }
+
+  // Class-level operations as handlers: a button or Invoke on any instance calls them, with no
+  // member function written only to forward.
+  TypeBuilder& Handler(const char* name, void (*fn)()) {
+    info_.handlers.push_back({name, [fn](Component&, const Json&) -> SetError {
+                                fn();
+                                return {};
+                              }});
+    return *this;
+  }
+  template <class A> TypeBuilder& Handler(const char* name, void (*fn)(A)) {
+    using Arg = detail::HandlerArg<A>;
+    info_.handlers.push_back({name, [fn](Component&, const Json& j) -> SetError {
+                                Arg a{};
+                                if (auto e = FieldCodec<Arg>::Set(a, j, nullptr); !e.empty()) return e;
+                                fn(a);
                                 return {};
                               }});
     return *this;
