@@ -219,7 +219,7 @@ bool ApplyObjectKeys(Object& o, const Json& desc, std::string& err) {
 
 bool IsObjectKey(const std::string& k) {
   static const char* keys[] = {"name", "tag", "layer", "position", "rotation", "scale", "active", "components",
-                               "children", "prefab", "resource", "overrides", "id", "comment"};
+                               "children", "prefab", "resource", "overrides", "comment"};
   for (const char* key : keys)
     if (k == key) return true;
   return false;
