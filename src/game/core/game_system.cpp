@@ -12,6 +12,7 @@ VARNOK_COMPONENT(GameSystem, engine::Behaviour) {
 VARNOK_STATICS(GameSystem) {
 #define VARNOK_REGISTER_STATIC(type, name, initial) s.Field(#name, &GameSystem::name);
   VARNOK_GAME_SYSTEM_FIELDS(VARNOK_REGISTER_STATIC)
+  VARNOK_GAME_SYSTEM_TABLES(VARNOK_REGISTER_STATIC)
 #undef VARNOK_REGISTER_STATIC
   s.Reset(&GameSystem::ResetStatics);
 }
