@@ -13,9 +13,9 @@ namespace {
 
 struct BoxPart {
   Vec3 position;
-  Vec3 size;            // full extents
-  float turnAboutZ = 0; // degrees
-  float volume = -1;    // the box's own when negative
+  Vec3 size;             // full extents
+  float turnAboutZ = 0;  // degrees
+  float volume = -1;     // the box's own when negative
 };
 
 struct MassCase {
@@ -51,14 +51,34 @@ TEST(MassProperties, MatchBodiesWorkedOutByHand) {
   const std::vector<MassCase> cases = {
       {"one box", 12, {{{0, 0, 0}, {2, 1, 1}}}, {}, {}, {0, 0, 0}, {2, 5, 5}},
       {"one box off centre keeps its own moments", 12, {{{1, 2, 3}, {2, 1, 1}}}, {}, {}, {1, 2, 3}, {2, 5, 5}},
-      {"two cubes apart add the parallel axes", 2, {{{-1, 0, 0}, {1, 1, 1}}, {{1, 0, 0}, {1, 1, 1}}}, {}, {}, {0, 0, 0},
+      {"two cubes apart add the parallel axes",
+       2,
+       {{{-1, 0, 0}, {1, 1, 1}}, {{1, 0, 0}, {1, 1, 1}}},
+       {},
+       {},
+       {0, 0, 0},
        {1.0f / 3, 7.0f / 3, 7.0f / 3}},
       // Volumes 1 and 3: the mass splits a quarter to three quarters.
-      {"mass shared by volume", 4, {{{0, 0, 0}, {1, 1, 1}}, {{4, 0, 0}, {3, 1, 1}}}, {}, {}, {3, 0, 0},
+      {"mass shared by volume",
+       4,
+       {{{0, 0, 0}, {1, 1, 1}}, {{4, 0, 0}, {3, 1, 1}}},
+       {},
+       {},
+       {3, 0, 0},
        {1.0f / 6 + 3.0f / 6, 1.0f / 6 + 3 * 10.0f / 12 + 9 + 3 * 1, 1.0f / 6 + 3 * 10.0f / 12 + 9 + 3 * 1}},
-      {"parts without volume share equally", 2, {{{0, 0, 0}, {1, 1, 1}, 0, 0}, {{2, 0, 0}, {1, 1, 1}, 0, 0}}, {}, {},
-       {1, 0, 0}, {1.0f / 3, 1.0f / 3 + 2, 1.0f / 3 + 2}},
-      {"a given centre moves the moments with it", 1, {{{0, 0, 0}, {1, 1, 1}}}, Vec3(0, 1, 0), {}, {0, 1, 0},
+      {"parts without volume share equally",
+       2,
+       {{{0, 0, 0}, {1, 1, 1}, 0, 0}, {{2, 0, 0}, {1, 1, 1}, 0, 0}},
+       {},
+       {},
+       {1, 0, 0},
+       {1.0f / 3, 1.0f / 3 + 2, 1.0f / 3 + 2}},
+      {"a given centre moves the moments with it",
+       1,
+       {{{0, 0, 0}, {1, 1, 1}}},
+       Vec3(0, 1, 0),
+       {},
+       {0, 1, 0},
        {1.0f / 6, 1.0f / 6 + 1, 1.0f / 6 + 1}},
       {"a given inertia is taken as it is", 3, {{{0, 0, 0}, {1, 1, 1}}}, {}, Vec3(1, 2, 3), {0, 0, 0}, {1, 2, 3}},
       {"no parts is a small ball", 5, {}, {}, {}, {0, 0, 0}, {0.5f, 0.5f, 0.5f}},
@@ -70,7 +90,8 @@ TEST(MassProperties, MatchBodiesWorkedOutByHand) {
     const MassProperties p = Compute(c);
     EXPECT_NEAR(glm::distance(p.centerOfMass, c.expectedCenter), 0, 1e-5f);
     const auto moments = Sorted(p.principalInertia);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(moments[i], c.expectedMoments[i], 1e-4f * std::max(1.0f, c.expectedMoments[i]));
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(moments[i], c.expectedMoments[i], 1e-4f * std::max(1.0f, c.expectedMoments[i]));
   }
 }
 

@@ -20,7 +20,10 @@ constexpr int kAudio = 950;             // sources follow the frame's final stat
 constexpr int kOverlays = 960;          // full-screen overlays of the outside services
 constexpr int kPrefsFlush = 1000;       // stored values written after everything that changes them
 
-constexpr std::array kPipeline{kInput, kWebRequests, kPhysics, kUi, kRender, kOutsideCallbacks, kAudio, kOverlays, kPrefsFlush};
+// The whole pipeline, first to last.
+constexpr std::array kPipeline{
+    kInput, kWebRequests, kPhysics, kUi, kRender, kOutsideCallbacks, kAudio, kOverlays, kPrefsFlush,
+};
 static_assert(std::adjacent_find(kPipeline.begin(), kPipeline.end(), [](int a, int b) { return a >= b; }) ==
                   kPipeline.end(),
               "each system has its own place in the frame");

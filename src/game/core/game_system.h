@@ -10,38 +10,38 @@
 // Every class-level field once: type, name (the name code, scenes and the automation use) and the
 // value the process starts with. The declarations, the registration and the reset for tests are
 // all made from this list, so a field added here is registered and reset with no second edit.
-#define VARNOK_GAME_SYSTEM_FIELDS(X)        \
-  X(float, TouchSteerGS, 0)                 \
-  X(float, TouchThrottleGS, 0)              \
-  X(float, TouchBrakeGS, 0)                 \
-  X(int, CamNumGS, 0)                       \
-  X(int, LevelFinishedGS, 0)                \
-  X(bool, CarUnderWater, false)             \
-  X(int, FinishCrossedGS, 0)                \
-  X(int, YouHaveStarsGS, 0)                 \
-  X(int, NewCarUnlocked, 0)                 \
-  X(float, Timer, 0)                        \
-  X(float, playTime, 0)                     \
-  X(int, TimerTextGS, 0)                    \
-  X(float, trigerCountPercentageGS, 0)      \
-  X(bool, GearUp, false)                    \
-  X(bool, GearDown, false)                  \
-  X(int, ControlType, 0)                    \
-  X(int, AutoTransmission, 0)               \
-  X(int, AutoRevers, 0)                     \
-  X(float, Sensitivity, 0)                  \
-  X(float, rpmrate, 0)                      \
-  X(bool, CarLightOn, false)                \
-  X(float, m_continueAddTime, 120)          \
-  X(bool, IsCarStoped, false)               \
-  X(bool, IsGameOver, false)                \
-  X(bool, IsLevelRestarted, false)          \
-  X(int, ContinueCount, 0)                  \
-  /* lighting is on: written by the day-and-night cycle for whoever wants to know */ \
+// `LigtingOn` is written by the day-and-night cycle; the rest are described where they are used.
+#define VARNOK_GAME_SYSTEM_FIELDS(X)   \
+  X(float, TouchSteerGS, 0)            \
+  X(float, TouchThrottleGS, 0)         \
+  X(float, TouchBrakeGS, 0)            \
+  X(int, CamNumGS, 0)                  \
+  X(int, LevelFinishedGS, 0)           \
+  X(bool, CarUnderWater, false)        \
+  X(int, FinishCrossedGS, 0)           \
+  X(int, YouHaveStarsGS, 0)            \
+  X(int, NewCarUnlocked, 0)            \
+  X(float, Timer, 0)                   \
+  X(float, playTime, 0)                \
+  X(int, TimerTextGS, 0)               \
+  X(float, trigerCountPercentageGS, 0) \
+  X(bool, GearUp, false)               \
+  X(bool, GearDown, false)             \
+  X(int, ControlType, 0)               \
+  X(int, AutoTransmission, 0)          \
+  X(int, AutoRevers, 0)                \
+  X(float, Sensitivity, 0)             \
+  X(float, rpmrate, 0)                 \
+  X(bool, CarLightOn, false)           \
+  X(float, m_continueAddTime, 120)     \
+  X(bool, IsCarStoped, false)          \
+  X(bool, IsGameOver, false)           \
+  X(bool, IsLevelRestarted, false)     \
+  X(int, ContinueCount, 0)             \
   X(bool, LigtingOn, false)
 
 // The trucks' tables, indexed by truck number (1 to 7; entry 0 is never a chosen truck).
-#define VARNOK_GAME_SYSTEM_TABLES(X)                 \
+#define VARNOK_GAME_SYSTEM_TABLES(X)                    \
   X(GameSystem::TruckTable, carPrice, kInitialCarPrice) \
   X(GameSystem::TruckTable, carProfit, kInitialCarProfit)
 

@@ -15,8 +15,7 @@ void Leave(engine::Component& c);
 }  // namespace kept_host
 
 // `Derived` names its host object with `static constexpr const char* kObjectName`.
-template <class Derived>
-class KeptHost : public engine::Behaviour {
+template <class Derived> class KeptHost : public engine::Behaviour {
  public:
   ~KeptHost() override { Forget(); }
   void OnDestroy() override { Forget(); }
