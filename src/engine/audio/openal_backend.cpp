@@ -139,10 +139,18 @@ class OpenAlBackend final : public Backend {
   double Offset(VoiceId id) const override {
     if (!Known(id)) return 0;
     if (const Stream* st = StreamOf(id)) {
-      ALint sample = 0;
-      alGetSourcei(id, AL_SAMPLE_OFFSET, &sample);
+      ALint sample = 0, state = AL_STOPPED;
+      alGetSourcei(id, AL_SOURCE_STATE, &state);
+      size_t into = 0;
+      if (state == AL_STOPPED) {
+        // Run dry: the device is at the end of what was queued, and reports no offset at all.
+        for (size_t frames : st->queuedFrames) into += frames;
+      } else {
+        alGetSourcei(id, AL_SAMPLE_OFFSET, &sample);
+        into = static_cast<size_t>(std::max(0, sample));
+      }
       const double total = static_cast<double>(st->clip->samples());
-      const double frame = std::fmod(static_cast<double>(st->playedFrames + static_cast<size_t>(std::max(0, sample))), total);
+      const double frame = std::fmod(static_cast<double>(st->playedFrames + into), total);
       return frame / st->clip->frequency();
     }
     ALfloat sec = 0;
