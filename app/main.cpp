@@ -1,10 +1,13 @@
 // The varnok executable: the game window, a headless run on the virtual clock, or the JSON-lines
 // automation driver that tests and bots use.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
+
+#include <signal.h>
 
 #include "app/automation_driver.h"
 #include "app/autopilot.h"
@@ -24,6 +27,29 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The world the signal handlers stop, and the signal that stopped it (0: none).
+engine::World* gRunning = nullptr;
+volatile std::sig_atomic_t gStopSignal = 0;
+
+// SIGTERM, SIGINT and SIGHUP end the run the way quitting does: the frame under way finishes,
+// then the world shuts down and the preferences are written. Only a flag is set here; the frame
+// loops read it between frames.
+void OnStopSignal(int sig) {
+  gStopSignal = sig;
+  if (gRunning) gRunning->RequestQuit();
+}
+
+void InstallStopSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no restart: a read of commands that is waiting returns, and the session ends
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+  // A reader of standard output that went away is an error on the next write, which ends the
+  // automation session in order, instead of a signal that kills the process with unsaved values.
+  std::signal(SIGPIPE, SIG_IGN);
+}
 
 std::string DefaultDataDir() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/varnok";
@@ -110,8 +136,10 @@ int main(int argc, char** argv) {
   config.seed = opt.seed;
   if (opt.fps > 0) config.virtualFrameSeconds = 1.0f / static_cast<float>(opt.fps);
   int code = 0;
+  InstallStopSignals();
   {
     engine::World world(config);
+    gRunning = &world;
     // A development build is a per-build setting; a debug compile always counts as one.
     engine::Application::isDevelopmentBuild =
         engine::BuildSettings::GetBool("development_build", false) || engine::Application::isDevelopmentBuild;
@@ -144,12 +172,17 @@ int main(int argc, char** argv) {
       code = engine::render::RunWindowed(world, w);
     } else {
       int64_t frames = opt.frames;
-      if (frames < 0 && opt.seconds > 0) frames = static_cast<int64_t>(opt.seconds / config.virtualFrameSeconds + 0.5);
+      if (frames < 0 && opt.seconds >= 0) frames = static_cast<int64_t>(opt.seconds / config.virtualFrameSeconds + 0.5);
       if (frames < 0) frames = static_cast<int64_t>(10.0 / config.virtualFrameSeconds);  // a short demo run
       world.RunFrames(frames);
       engine::Log::Write("headless run ended after " + std::to_string(engine::Time::frameCount) + " frames, " +
                          std::to_string(engine::Time::time) + " s of game time");
     }
+    if (gStopSignal) {
+      engine::Log::Write("stopped by signal " + std::to_string(static_cast<int>(gStopSignal)) + "; shutting down in order");
+      code = 128 + gStopSignal;
+    }
+    gRunning = nullptr;
   }
   engine::Prefs::Close();
   engine::Log::CloseFile();

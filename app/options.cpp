@@ -1,10 +1,13 @@
 #include "app/options.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace app {
 namespace {
+
+constexpr double kMaxSeconds = 366.0 * 24 * 3600;
 
 template <class T> bool ParseNumber(const char* text, T& out) {
   const char* end = text + std::strlen(text);
@@ -63,9 +66,12 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     else if (a == "--scene") { if (!value(v)) return false; o.scene = v; }
     else if (a == "--screenshot") { if (!value(v)) return false; o.screenshot = v; }
     else if (a == "--seconds") {
-      if (!value(v)) return false;
-      try { o.seconds = std::stod(v); } catch (...) { error = "--seconds takes a number"; return false; }
-      if (o.seconds < 0) { error = "--seconds takes a number of 0 or more"; return false; }
+      // The whole text must be the number: "10abc" is a typo, not ten seconds; inf and nan
+      // are no length of a run, and a run beyond a year of game time is one too.
+      if (!value(v) || !ParseNumber(v, o.seconds) || !std::isfinite(o.seconds) || o.seconds < 0 || o.seconds > kMaxSeconds) {
+        error = "--seconds takes a number from 0 to " + std::to_string(static_cast<int64_t>(kMaxSeconds));
+        return false;
+      }
     } else if (a == "--frames") {
       if (!value(v) || !ParseNumber(v, o.frames) || o.frames < 0) { error = "--frames takes a whole number of 0 or more"; return false; }
     } else if (a == "--seed") {

@@ -8,6 +8,7 @@
 #include "engine/core/object.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/core/frame_order.h"
 
 namespace outside {
 
@@ -61,7 +62,7 @@ class MainThreadQueueSystem : public engine::System {
 
 }  // namespace
 
-VARNOK_SYSTEM(MainThreadQueueSystem, 900);
+VARNOK_SYSTEM(MainThreadQueueSystem, engine::frame_order::kOutsideCallbacks);
 
 VARNOK_STATICS(MainThreadQueue) { s.Reset(&MainThreadQueue::ResetStatics); }
 

@@ -62,9 +62,14 @@ void ServiceRecord::Write(const std::string& call, nlohmann::ordered_json fields
       std::filesystem::rename(path, path + ".1", ec);
       if (ec) std::filesystem::remove(path, ec);  // a bound matters more than the older lines
     }
-    std::ofstream out(path, std::ios::app);
-    if (out) out << text << '\n';
-    if (!out && s.reportedUnwritable.insert(path).second)
+    // Only a plain file (or none yet): opening a FIFO someone left there would wait for a reader.
+    const auto st = std::filesystem::status(path, ec);
+    const bool plain = ec ? !std::filesystem::exists(st) : std::filesystem::is_regular_file(st) || !std::filesystem::exists(st);
+    std::ofstream out;
+    if (plain) out.open(path, std::ios::app);
+    // Flushed here so a full disk shows now, and is said once rather than for every line.
+    if (out) out << text << '\n' << std::flush;
+    if ((!plain || !out) && s.reportedUnwritable.insert(path).second)
       engine::Log::Write("analytics: cannot write " + path + ", service calls are not recorded there");
   }
   Post(text);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_decoding.h"
@@ -222,6 +223,103 @@ TEST(OggDecoding, DamagedStreamsAreRefusedWithAReason) {
     EXPECT_FALSE(engine::audio::DecodeOgg(cases[i].data(), cases[i].size(), out, error));
     EXPECT_FALSE(error.empty());
   }
+}
+
+// ---- streamed clips: read from the file a piece at a time ------------------------------------
+
+// Every frame of a stream, read in pieces of `piece` frames, twice over with a rewind between.
+std::vector<int16_t> ReadAll(engine::audio::SampleStream& s, size_t piece) {
+  std::vector<int16_t> all, buf(piece * s.channels());
+  for (size_t got; (got = s.Read(buf.data(), piece)) > 0;) all.insert(all.end(), buf.begin(), buf.begin() + got * s.channels());
+  return all;
+}
+
+std::string WriteTemp(const std::string& name, const std::vector<uint8_t>& bytes) {
+  const auto path = std::filesystem::temp_directory_path() / ("varnok-stream-" + std::to_string(::getpid()) + "-" + name);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return path.string();
+}
+
+TEST(SampleStream, ReadsInPiecesExactlyWhatDecodingWholeGivesAndStartsAgainOnRewind) {
+  std::vector<int16_t> ramp(30001);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>((i * 37) % 65536 - 32768);
+  std::vector<float> floats(20000);
+  for (size_t i = 0; i < floats.size(); ++i) floats[i] = std::sin(static_cast<float>(i) * 0.01f) * 0.7f;
+  WavFormat padded = Format(1, 2, 22050, 16);
+  padded.extraChunkBeforeData = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
+  const std::vector<LayoutCase> cases = {
+      {"pcm16 mono", Format(1, 1, 44100, 16), Bytes(ramp)},
+      {"pcm16 stereo after a padded chunk", padded, Bytes(std::vector<int16_t>(ramp.begin(), ramp.end() - 1))},
+      {"float32 mono", Format(3, 1, 8000, 32), Bytes(floats)},
+      {"pcm24 mono", Format(1, 1, 8000, 24), Pcm24({8388607, 0, -4194304, 12345, -1})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = MakeWav(c.format, c.samples);
+    DecodedSound whole;
+    std::string error;
+    ASSERT_TRUE(engine::audio::DecodeWav(file.data(), file.size(), whole, error)) << error;
+    const std::string path = WriteTemp("case.wav", file);
+    auto stream = engine::audio::OpenSampleStream(path, error);
+    ASSERT_NE(stream, nullptr) << error;
+    EXPECT_EQ(stream->channels(), whole.channels);
+    EXPECT_EQ(stream->frequency(), whole.frequency);
+    EXPECT_EQ(stream->frames() * whole.channels, whole.samples.size());
+    EXPECT_EQ(ReadAll(*stream, 4093), whole.samples);
+    EXPECT_EQ(stream->Read(whole.samples.data(), 10), 0u) << "nothing after the end";
+    ASSERT_TRUE(stream->Rewind());
+    EXPECT_EQ(ReadAll(*stream, 1), whole.samples) << "a rewound stream reads the same again";
+    std::filesystem::remove(path);
+  }
+}
+
+TEST(SampleStream, OggStreamsTheSameSamplesAsItsWholeDecode) {
+  const auto bytes = ReadFixture("tone_left_440.ogg");
+  DecodedSound whole;
+  std::string error;
+  ASSERT_TRUE(engine::audio::DecodeOgg(bytes.data(), bytes.size(), whole, error)) << error;
+  const std::string path = WriteTemp("tone.ogg", bytes);
+  auto stream = engine::audio::OpenSampleStream(path, error);
+  ASSERT_NE(stream, nullptr) << error;
+  EXPECT_EQ(stream->channels(), 2);
+  EXPECT_EQ(stream->frames() * 2, whole.samples.size());
+  EXPECT_EQ(ReadAll(*stream, 1000), whole.samples);
+  ASSERT_TRUE(stream->Rewind());
+  EXPECT_EQ(ReadAll(*stream, 777), whole.samples);
+  std::filesystem::remove(path);
+}
+
+TEST(SampleStream, FilesThatAreNotSoundsAreRefusedWithAReason) {
+  const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {
+      {"empty", {}},
+      {"text", {'h', 'e', 'l', 'l', 'o'}},
+      {"ogg header only", {'O', 'g', 'g', 'S', 0, 0}},
+      {"wav without samples", MakeWav(Format(1, 1, 8000, 16), {})},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    const std::string path = WriteTemp("bad", bytes);
+    std::string error;
+    EXPECT_EQ(engine::audio::OpenSampleStream(path, error), nullptr);
+    EXPECT_FALSE(error.empty());
+    std::filesystem::remove(path);
+  }
+  std::string error;
+  EXPECT_EQ(engine::audio::OpenSampleStream("/nonexistent/varnok/clip.wav", error), nullptr);
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(AudioClipLoad, MusicStaysOnDiskAndShortClipsAreDecodedWhole) {
+  engine::AudioClip::ResetStatics();
+  auto music = engine::AudioClip::Load("audio/music_1.wav");
+  ASSERT_NE(music, nullptr);
+  EXPECT_TRUE(music->streamed());
+  EXPECT_TRUE(music->data().empty()) << "a long clip is not decoded up front";
+  EXPECT_GT(music->length(), 20.0) << "its length comes from the file's header";
+  auto click = engine::AudioClip::Load("audio/click.wav");
+  ASSERT_NE(click, nullptr);
+  EXPECT_FALSE(click->streamed());
+  EXPECT_EQ(click->data().size(), click->samples());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_decoding.h"
 
 namespace {
 
@@ -38,7 +39,21 @@ const Expected kClips[] = {
     {"audio/music_3.wav", 2, 20, 60, false},
 };
 
-double Channel(const engine::AudioClip& c, size_t frame, int ch) { return c.data()[frame * c.channels() + ch] / 32768.0; }
+// Every sample of a clip, whether it was decoded whole or is read from its file as it plays.
+std::vector<int16_t> AllSamples(const engine::AudioClip& c) {
+  if (!c.streamed()) return c.data();
+  std::vector<int16_t> all(c.samples() * static_cast<size_t>(c.channels()));
+  auto stream = c.OpenStream();
+  EXPECT_NE(stream, nullptr);
+  if (stream) {
+    EXPECT_EQ(stream->Read(all.data(), c.samples()), c.samples());
+  }
+  return all;
+}
+
+double Channel(const engine::AudioClip& c, const std::vector<int16_t>& samples, size_t frame, int ch) {
+  return samples[frame * c.channels() + ch] / 32768.0;
+}
 
 TEST(GeneratedClips, EachIsFoundHasItsLengthIsAudibleAndDoesNotClip) {
   engine::AudioClip::ResetStatics();
@@ -50,11 +65,12 @@ TEST(GeneratedClips, EachIsFoundHasItsLengthIsAudibleAndDoesNotClip) {
     EXPECT_EQ(clip->frequency(), 44100);
     EXPECT_GE(clip->length(), e.minSeconds - 1e-6);
     EXPECT_LE(clip->length(), e.maxSeconds + 1e-6);
+    const std::vector<int16_t> samples = AllSamples(*clip);
     for (int ch = 0; ch < clip->channels(); ++ch) {
       double sum = 0;
       size_t railed = 0;
       for (size_t i = 0; i < clip->samples(); ++i) {
-        const double v = Channel(*clip, i, ch);
+        const double v = Channel(*clip, samples, i, ch);
         sum += v * v;
         railed += std::abs(v) >= 32767.0 / 32768.0;
       }
@@ -72,11 +88,12 @@ TEST(GeneratedClips, LoopsJoinEndToStartLikeAnyOtherPairOfSamples) {
     SCOPED_TRACE(e.name);
     auto clip = engine::AudioClip::Load(e.name);
     ASSERT_NE(clip, nullptr);
+    const std::vector<int16_t> samples = AllSamples(*clip);
     std::vector<double> steps;
-    for (size_t i = 1; i < clip->samples(); ++i) steps.push_back(std::abs(Channel(*clip, i, 0) - Channel(*clip, i - 1, 0)));
+    for (size_t i = 1; i < clip->samples(); ++i) steps.push_back(std::abs(Channel(*clip, samples, i, 0) - Channel(*clip, samples, i - 1, 0)));
     std::sort(steps.begin(), steps.end());
     const double p99 = steps[steps.size() * 99 / 100];
-    const double seam = std::abs(Channel(*clip, 0, 0) - Channel(*clip, clip->samples() - 1, 0));
+    const double seam = std::abs(Channel(*clip, samples, 0, 0) - Channel(*clip, samples, clip->samples() - 1, 0));
     EXPECT_LE(seam, p99);
   }
 }

@@ -46,23 +46,23 @@ TEST_F(CargoCount, CratesOnTheBedAreCountedAndEachOneThrownOffLowersTheGradeEven
 
 TEST_F(CargoCount, AnEmptyBedCountsAsFullForTwoSecondsOnlyAndNotAgainAfterAContinue) {
   Start({});  // four pieces expected, none there
-  Frames(15, 0.125);
+  RunFrames(15, 0.125);
   EXPECT_EQ(GameSystem::trigerCountPercentageGS, 100) << "at 1.875 s";
   EXPECT_EQ(GameSystem::YouHaveStarsGS, 3);
-  Frames(1, 0.125);
+  RunFrames(1, 0.125);
   EXPECT_EQ(GameSystem::trigerCountPercentageGS, 0) << "at 2 s";
   EXPECT_EQ(GameSystem::YouHaveStarsGS, 0);
 
   // A continue far below the level time does not bring the grace back.
   GameSystem::IsGameOver = true;
-  Frames(4, 0.125);
+  RunFrames(4, 0.125);
   GameSystem::IsGameOver = false;
   GameSystem::Timer = 120;
-  Frames(1, 0.125);
+  RunFrames(1, 0.125);
   EXPECT_EQ(GameSystem::trigerCountPercentageGS, 0);
   // A continue back within two seconds of the level time does.
   GameSystem::Timer = 299.5f;
-  Frames(1, 0.125);
+  RunFrames(1, 0.125);
   EXPECT_EQ(GameSystem::trigerCountPercentageGS, 100);
 }
 

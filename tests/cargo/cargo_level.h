@@ -122,10 +122,6 @@ class CargoLevel : public testsupport::WorldFixture {
     rb->SetVelocity(Vec3(7 * side, 2, 0));
   }
   void Run(double seconds) { world().RunSeconds(seconds); }
-  // Frames of an exact binary length, so the clock lands on the values a test names.
-  void Frames(int n, double seconds) {
-    for (int i = 0; i < n; ++i) world().Frame(seconds);
-  }
 };
 
 }  // namespace cargotest

@@ -64,10 +64,10 @@ TEST_F(Countdown, CargoIsWholeAgainOnceEveryComponentOfTheSceneWasCreated) {
 TEST_F(Countdown, DisplayRoundsHalvesToEvenAndHoldsOnceTheTimeIsUp) {
   Start({});
   // Eighths of a second add up exactly, so the clock passes 299.5 on the nose.
-  Frames(4, 0.125);
+  RunFrames(4, 0.125);
   EXPECT_EQ(GameSystem::Timer, 299.5f);
   EXPECT_EQ(GameSystem::TimerTextGS, 300);
-  Frames(1, 0.125);
+  RunFrames(1, 0.125);
   EXPECT_EQ(GameSystem::TimerTextGS, 299);
 
   struct Case {
@@ -82,36 +82,36 @@ TEST_F(Countdown, DisplayRoundsHalvesToEvenAndHoldsOnceTheTimeIsUp) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.timer);
     GameSystem::Timer = c.timer + 0.125f;  // as a continue or the previous frame left it
-    Frames(1, 0.125);
+    RunFrames(1, 0.125);
     ASSERT_EQ(GameSystem::Timer, c.timer);
     EXPECT_EQ(GameSystem::TimerTextGS, c.shown);
   }
-  Frames(2, 0.125);
+  RunFrames(2, 0.125);
   EXPECT_EQ(GameSystem::Timer, -4.25f) << "the clock runs on below zero";
   EXPECT_EQ(GameSystem::TimerTextGS, 1);
 }
 
 TEST_F(Countdown, StandsStillAtTheFinishAndDuringAFailureAndTakesOverAContinue) {
   Start({});
-  Frames(8, 0.125);
+  RunFrames(8, 0.125);
   EXPECT_EQ(GameSystem::Timer, 299);
   EXPECT_EQ(GameSystem::playTime, 1);
 
   GameSystem::IsGameOver = true;  // time out or cargo lost
-  Frames(8, 0.125);
+  RunFrames(8, 0.125);
   EXPECT_EQ(GameSystem::Timer, 299);
   EXPECT_EQ(GameSystem::playTime, 1);
 
   // A continue clears the failure and puts time back on the shared clock.
   GameSystem::IsGameOver = false;
   GameSystem::Timer = 120;
-  Frames(4, 0.125);
+  RunFrames(4, 0.125);
   EXPECT_EQ(GameSystem::Timer, 119.5f);
   EXPECT_EQ(GameSystem::playTime, 1.5f);
   EXPECT_EQ(GameSystem::TimerTextGS, 120);
 
   GameSystem::FinishCrossedGS = 1;
-  Frames(16, 0.125);
+  RunFrames(16, 0.125);
   EXPECT_EQ(GameSystem::Timer, 119.5f);
   EXPECT_EQ(GameSystem::playTime, 1.5f);
   EXPECT_EQ(Counter()->Timer, 119.5f);

@@ -158,6 +158,10 @@ TEST_F(ScenesTest, BrokenSceneFilesFailWithTheFileAndThePlaceAndTheOldSceneStays
       {"WrongType", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "numbers": "many"}]}]})",
        {"scenes/WrongType.json", "field \"numbers\"", "expected a list"}},
       {"MissingPrefab", R"({"objects": [{"prefab": "Ghost"}]})", {"scenes/MissingPrefab.json", "Ghost"}},
+      // Objects are found by path, not by a number of their own: an "id" is as unknown as a typo.
+      {"ObjectId", R"({"objects": [{"name": "A", "id": 3}]})", {"scenes/ObjectId.json", "unknown key \"id\""}},
+      {"MisspeltKey", R"({"objects": [{"name": "A", "postion": [0, 1, 0]}]})",
+       {"scenes/MisspeltKey.json", "unknown key \"postion\""}},
   };
   ASSERT_TRUE(world().LoadSceneNow("First"));
   for (const Case& c : cases) {

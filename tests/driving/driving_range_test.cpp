@@ -64,21 +64,6 @@ class DrivingRange : public testsupport::WorldFixture {
     return c;
   }
 
-  void Run(float seconds, const std::function<void()>& each = {}) {
-    const int frames = static_cast<int>(seconds * 60.0f + 0.5f);
-    for (int i = 0; i < frames; ++i) {
-      world().Frame();
-      if (each) each();
-    }
-  }
-  // Runs until `done` holds, at most `limit` seconds; false when it never did.
-  bool RunUntil(const std::function<bool()>& done, float limit) {
-    for (int i = 0; i < static_cast<int>(limit * 60); ++i) {
-      world().Frame();
-      if (done()) return true;
-    }
-    return false;
-  }
   int64_t Steps() const { return engine::PhysicsWorld::Current()->stepCount(); }
 
   engine::Object* truck = nullptr;
@@ -92,7 +77,7 @@ TEST_F(DrivingRange, TheTruckStartsInFirstGearWhateverTheLastOneEndedIn) {
   Load(1, 1);
   EXPECT_EQ(Drivetrain::nextGear, Gearbox::kFirst);
   EXPECT_EQ(drivetrain->currentGear(), Gearbox::kFirst);
-  Run(1);
+  RunFor(1);
   EXPECT_EQ(drivetrain->currentGear(), Gearbox::kFirst);
   EXPECT_LT(controller->speedKmh(), 0.5f) << "it stands still on the flat";
 }
@@ -102,7 +87,7 @@ TEST_F(DrivingRange, FullThrottleWithTheAutomaticPassesFortyWithinFifteenSeconds
   GameSystem::TouchThrottleGS = 1;
   int ups = 0, last = Gearbox::kFirst;
   bool passed40 = false;
-  Run(15, [&] {
+  RunFor(15, [&] {
     const int g = drivetrain->currentGear();
     if (g >= Gearbox::kFirst) {
       if (g > last) ++ups;
@@ -117,12 +102,12 @@ TEST_F(DrivingRange, FullThrottleWithTheAutomaticPassesFortyWithinFifteenSeconds
 
 TEST_F(DrivingRange, BothOptionsOnTheBrakeAtAStandstillEngagesReverseAndDrivesBackwards) {
   Load(1, 1);
-  Run(1);
+  RunFor(1);
   GameSystem::TouchBrakeGS = 1;
-  Run(0.1f);
+  RunFor(0.1f);
   EXPECT_EQ(drivetrain->currentGear(), Gearbox::kReverse);
   EXPECT_EQ(Drivetrain::nextGear, Gearbox::kReverse);
-  Run(4);
+  RunFor(4);
   EXPECT_LT(controller->forwardSpeedMs(), -1.5f) << "the held brake pedal drives the truck backwards";
   EXPECT_LT(truck->transform().position().z, -3.0f);
 
@@ -135,9 +120,9 @@ TEST_F(DrivingRange, BothOptionsOnTheBrakeAtAStandstillEngagesReverseAndDrivesBa
 
 TEST_F(DrivingRange, AutomaticWithoutAutomaticReverseOnlyBrakesAtAStandstill) {
   Load(1, 0);
-  Run(1);
+  RunFor(1);
   GameSystem::TouchBrakeGS = 1;
-  Run(3);
+  RunFor(3);
   EXPECT_EQ(drivetrain->currentGear(), Gearbox::kFirst);
   EXPECT_LT(controller->speedKmh(), 0.5f);
 }
@@ -145,7 +130,7 @@ TEST_F(DrivingRange, AutomaticWithoutAutomaticReverseOnlyBrakesAtAStandstill) {
 TEST_F(DrivingRange, ManualGearUpMovesOneGearPerRequestAndTwoPressesBeforeATickMoveOne) {
   Load(0, 0);
   auto* button = world().CreateObject("GearUp")->AddComponent<GearUpUI>();
-  Run(0.5f);
+  RunFor(0.5f);
   for (int target : {3, 4}) {
     button->GearUp();
     button->GearUp();
@@ -154,7 +139,7 @@ TEST_F(DrivingRange, ManualGearUpMovesOneGearPerRequestAndTwoPressesBeforeATickM
     button->NoGearUp();
     ASSERT_TRUE(RunUntil([&] { return !drivetrain->shifting(); }, 2));
     EXPECT_EQ(drivetrain->currentGear(), target);
-    Run(0.5f);
+    RunFor(0.5f);
     EXPECT_EQ(drivetrain->currentGear(), target) << "and it stays there";
   }
 }
@@ -162,7 +147,7 @@ TEST_F(DrivingRange, ManualGearUpMovesOneGearPerRequestAndTwoPressesBeforeATickM
 TEST_F(DrivingRange, AStoredGearboxOptionOtherThanOneMeansManual) {
   Load(2, 1);
   GameSystem::TouchThrottleGS = 1;
-  Run(8, [&] { ASSERT_EQ(drivetrain->currentGear(), Gearbox::kFirst); });
+  RunFor(8, [&] { ASSERT_EQ(drivetrain->currentGear(), Gearbox::kFirst); });
 }
 
 TEST_F(DrivingRange, TheReverseButtonAtSpeedSelectsReverseAtTheNextStepWithoutNeutral) {
@@ -181,7 +166,7 @@ TEST_F(DrivingRange, TheReverseButtonAtSpeedSelectsReverseAtTheNextStepWithoutNe
   }
   EXPECT_EQ(drivetrain->currentGear(), Gearbox::kReverse);
   EXPECT_FALSE(drivetrain->shifting());
-  Run(0.5f, [&] { ASSERT_EQ(drivetrain->currentGear(), Gearbox::kReverse) << "pinned there"; });
+  RunFor(0.5f, [&] { ASSERT_EQ(drivetrain->currentGear(), Gearbox::kReverse) << "pinned there"; });
 }
 
 TEST_F(DrivingRange, AHeldTruckGetsTheHandbrakeAndComesToRest) {
@@ -194,7 +179,7 @@ TEST_F(DrivingRange, AHeldTruckGetsTheHandbrakeAndComesToRest) {
   EXPECT_FLOAT_EQ(controller->input().throttle, 0);
   EXPECT_TRUE(RunUntil([&] { return controller->speedKmh() < 0.1f; }, 10));
   const Vec3 rest = truck->transform().position();
-  Run(3, [&] { ASSERT_FLOAT_EQ(controller->input().handbrake, 0.6f); });
+  RunFor(3, [&] { ASSERT_FLOAT_EQ(controller->input().handbrake, 0.6f); });
   EXPECT_LT(glm::length(truck->transform().position() - rest), 0.05f) << "and stays there";
 }
 
@@ -208,7 +193,7 @@ TEST_F(DrivingRange, AKerbMetByTheWheelsAloneGivesNoCrashSoundAndNoPulse) {
     impact = controller->speedKmh();
     return !kerbLog->otherLayers.empty();
   }, 20));
-  Run(2);
+  RunFor(2);
   EXPECT_GT(impact, 36) << "fast enough that a body hit would count as a crash";
   const int wheel = engine::Layers::NameToLayer("Wheel");
   for (int layer : kerbLog->otherLayers) EXPECT_EQ(layer, wheel) << "only the wheels touched the kerb";
@@ -229,7 +214,7 @@ TEST_F(DrivingRange, DrivingIntoTheWallAtSpeedGivesTheCrashSoundAndOnePulse) {
   EXPECT_GT(impact, 36);
   EXPECT_TRUE(sound->crashHighSource()->isPlaying());
   ASSERT_EQ(outside::Haptics::pulses().size(), 1u);
-  Run(0.5f);
+  RunFor(0.5f);
   EXPECT_EQ(outside::Haptics::pulses().size(), static_cast<size_t>(sound->highCrashes()))
       << "one pulse with every crash sound started";
 }
@@ -238,20 +223,20 @@ TEST_F(DrivingRange, TheBedTriggerCountsTheTenPiecesAndKeepsThemThroughGentleDri
   Load(1, 1);
   TrigerCounter* bed = CounterOnBed();
   ASSERT_NE(bed, nullptr);
-  Run(1);
+  RunFor(1);
   EXPECT_EQ(bed->TrigerCount, 10);
   // Pull away, cruise with a slow bend, and stop again, the way a careful driver would.
   GameSystem::TouchThrottleGS = 0.4f;
   GameSystem::Sensitivity = 0.5f;
-  Run(6);
+  RunFor(6);
   GameSystem::TouchSteerGS = 0.3f;
-  Run(3);
+  RunFor(3);
   GameSystem::TouchSteerGS = 0;
   GameSystem::TouchThrottleGS = 0;
   GameSystem::TouchBrakeGS = 0.3f;
   ASSERT_TRUE(RunUntil([&] { return controller->speedKmh() < 0.5f; }, 10));
   EXPECT_GT(glm::length(truck->transform().position()), 20.0f) << "it did go somewhere";
-  Run(1);
+  RunFor(1);
   EXPECT_EQ(bed->TrigerCount, 10);
 }
 
@@ -261,11 +246,11 @@ TEST_F(DrivingRange, DrivingHardIntoTheRampThrowsCargoOff) {
   ASSERT_NE(bed, nullptr);
   // Lined up so that the left wheels take the ramp and the right ones miss it.
   MoveLoadedTruckBy(Vec3(-36.3f, 0, -60));
-  Run(1);
+  RunFor(1);
   ASSERT_EQ(bed->TrigerCount, 10);
   GameSystem::TouchThrottleGS = 1;
   float atRamp = 0;
-  Run(14, [&] {
+  RunFor(14, [&] {
     if (atRamp == 0 && truck->transform().position().z > 52) atRamp = controller->speedKmh();
   });
   EXPECT_GT(atRamp, 45) << "hard means fast";

@@ -24,6 +24,31 @@ TEST(TouchAngle, MeasuresFromStraightUpTheSameOnBothSides) {
     EXPECT_NEAR(steering::TouchAngle(k.p, c), k.angle, 1e-3f) << k.p.x << ", " << k.p.y;
 }
 
+// The turn rule both wheels share, one finger movement at a time.
+TEST(WheelTurn, ClockwiseSteersRightOnBothSidesWithinTheLimitAndNotInTheDeadZone) {
+  const Vec2 c(400, 300);
+  struct Case {
+    const char* what;
+    float angle;
+    Vec2 touch;
+    float from, to;
+    float expected;
+  };
+  const Case cases[] = {
+      {"right half, sweeping clockwise", 0, {500, 300}, 80, 90, 10},
+      {"right half, sweeping back", 30, {500, 300}, 90, 80, 20},
+      {"left half, sweeping clockwise (touch angle falls)", 0, {300, 300}, 100, 90, 10},
+      {"left half, sweeping anticlockwise", 0, {300, 300}, 80, 90, -10},
+      {"stopped at the limit", 95, {500, 300}, 80, 90, 100},
+      {"stopped at the left limit", -95, {300, 300}, 80, 90, -100},
+      {"inside the dead zone nothing turns", 5, {405, 300}, 0, 90, 5},
+      {"on the dead zone's edge nothing turns", 5, {420, 300}, 0, 90, 5},
+      {"just outside it the finger turns", 5, {421, 300}, 0, 10, 15},
+  };
+  for (const Case& k : cases)
+    EXPECT_FLOAT_EQ(steering::Turn(k.angle, k.touch, c, k.from, k.to, 20, 100), k.expected) << k.what;
+}
+
 // The wheel on an image of its own, driven by handing it pointer events and physics steps.
 class SteeringWheel : public testsupport::WorldFixture {
  protected:

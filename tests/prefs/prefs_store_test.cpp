@@ -241,6 +241,20 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFile{"SomeoneElsesDatabase",
                    [](const std::string&, const std::string& db) {
                      prefstest::ExecOnFile(db, "CREATE TABLE prefs(name TEXT, data BLOB); INSERT INTO prefs VALUES('a', 1)");
+                   }},
+        BrokenFile{"OneByte", [](const std::string&, const std::string& db) { prefstest::WriteBytes(db, "x"); }},
+        BrokenFile{"TableWithAFurtherRequiredColumn",
+                   [](const std::string&, const std::string& db) {
+                     prefstest::ExecOnFile(db, "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL "
+                                               "CHECK(type IN ('int','float','string')), value NOT NULL, owner TEXT NOT NULL);"
+                                               "INSERT INTO prefs VALUES('key0', 'int', 1, 'x')");
+                   }},
+        BrokenFile{"TableWithATriggerRefusingRows",
+                   [](const std::string&, const std::string& db) {
+                     prefstest::ExecOnFile(db, "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL "
+                                               "CHECK(type IN ('int','float','string')), value NOT NULL);"
+                                               "INSERT INTO prefs VALUES('key0', 'int', 1);"
+                                               "CREATE TRIGGER no_rows BEFORE INSERT ON prefs BEGIN SELECT RAISE(ABORT, 'no'); END");
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -250,6 +264,38 @@ TEST_F(PrefsStore, AnEmptyFileIsAnEmptyStoreNotABrokenOne) {
   EXPECT_TRUE(Prefs::persistent());
   EXPECT_FALSE(Log::Contains("unusable"));
   EXPECT_TRUE(FilesStartingWith("prefs.sqlite3.corrupt").empty());
+}
+
+TEST_F(PrefsStore, AnEmptyFileBecomesTheStoreWithALogLine) {
+  prefstest::WriteBytes(db_, "");
+  Prefs::Open(dir_);
+  EXPECT_TRUE(Log::Contains("prefs: " + db_ + " is empty; a new store is made in it"));
+  Prefs::SetInt("Coins", 2);
+  Reopen();
+  EXPECT_EQ(Prefs::GetInt("Coins"), 2);
+}
+
+TEST_F(PrefsStore, AStoreThatCannotBeWrittenIsReadAndChangesStayInMemory) {
+  // A store in write-ahead mode needs a file beside it even to be read; a read-only data folder
+  // cannot have one, as here where its name is taken by a folder.
+  Prefs::Open(dir_);
+  Prefs::SetInt("Coins", 40);
+  Prefs::SetString("LanguageName", "ru");
+  Prefs::Close();
+  const std::string saved = prefstest::ReadBytes(db_);
+  fs::create_directory(db_ + "-shm");
+  Log::ClearCaptured();
+  Prefs::Open(dir_);
+  EXPECT_FALSE(Prefs::persistent());
+  EXPECT_EQ(Prefs::GetInt("Coins"), 40) << "the player's progress is still read";
+  EXPECT_EQ(Prefs::GetString("LanguageName"), "ru");
+  EXPECT_TRUE(Log::Contains("its saved values are read, and preferences are kept in memory only for this run"));
+  EXPECT_FALSE(Log::Contains("moved it to"));
+  Prefs::SetInt("Coins", 41);
+  EXPECT_EQ(Prefs::GetInt("Coins"), 41);
+  EXPECT_TRUE(Prefs::Save());
+  Prefs::Close();
+  EXPECT_TRUE(prefstest::ReadBytes(db_) == saved) << "the file is left as it was";
 }
 
 TEST_F(PrefsStore, ARowOfAnUnknownTypeIsSkippedWithALogLineAndLeftInTheFile) {

@@ -47,11 +47,15 @@ TEST_F(Terrains, HeightMapFilesOfEveryKindLoad) {
   EXPECT_EQ(png.gridRows(), 257);
   EXPECT_NEAR(png.SampleHeight({250, 0, 250}), 0.08f * 60, 0.05f) << "the valley floor the showcase truck stands on";
 
+  // Height maps are named inside the asset folders; the asset lookup also searches the folder
+  // of generated content, where this one is written.
   const std::string json = dataDir() + "/h.json";
   FILE* f = fopen(json.c_str(), "w");
   fputs(R"({"columns": 2, "rows": 2, "heights": [0, 1, 0, 1]})", f);
   fclose(f);
-  Terrain& fromJson = Load(R"("heightMap": ")" + json + R"(", "size": [10, 4, 10])");
+  setenv("VARNOK_GENERATED_ASSETS", dataDir().c_str(), 1);
+  Terrain& fromJson = Load(R"("heightMap": "h.json", "size": [10, 4, 10])");
+  unsetenv("VARNOK_GENERATED_ASSETS");
   EXPECT_NEAR(fromJson.SampleHeight({5, 0, 5}), 2.0f, 1e-4f);
 }
 

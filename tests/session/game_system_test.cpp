@@ -112,4 +112,41 @@ TEST_F(GameSystemTest, TruckTablesAndHidingTheGame) {
   EXPECT_EQ(GameSystem::m_continueAddTime, 120.0f);
 }
 
+// Every field the game and the automation name is readable and writable by that name, once, and a
+// reset puts it back to the value the process started with.
+TEST_F(GameSystemTest, EveryFieldIsRegisteredByItsNameAndResetToItsStartingValue) {
+  struct Case {
+    const char* name;
+    engine::Json written;
+    engine::Json initial;
+  };
+  const Case cases[] = {
+      {"TouchSteerGS", -1.0, 0.0},       {"TouchThrottleGS", 1.0, 0.0},       {"TouchBrakeGS", 0.5, 0.0},
+      {"CamNumGS", 2, 0},                {"LevelFinishedGS", 1, 0},           {"CarUnderWater", true, false},
+      {"FinishCrossedGS", 1, 0},         {"YouHaveStarsGS", 3, 0},            {"NewCarUnlocked", 1, 0},
+      {"Timer", 12.5, 0.0},              {"playTime", 30.0, 0.0},             {"TimerTextGS", 13, 0},
+      {"trigerCountPercentageGS", 75.0, 0.0}, {"GearUp", true, false},      {"GearDown", true, false},
+      {"ControlType", 3, 0},             {"AutoTransmission", 1, 0},          {"AutoRevers", 1, 0},
+      {"Sensitivity", 0.5, 0.0},         {"rpmrate", 0.25, 0.0},              {"CarLightOn", true, false},
+      {"m_continueAddTime", 30.0, 120.0}, {"IsCarStoped", true, false},     {"IsGameOver", true, false},
+      {"IsLevelRestarted", true, false}, {"ContinueCount", 2, 0},           {"LigtingOn", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const engine::StaticFieldInfo* f = engine::Statics::Find("GameSystem", c.name);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->get(), c.initial);
+    EXPECT_EQ(f->set(c.written), "");
+    EXPECT_EQ(f->get(), c.written);
+  }
+  engine::Statics::ResetAll();
+  for (const Case& c : cases) EXPECT_EQ(engine::Statics::Find("GameSystem", c.name)->get(), c.initial) << c.name;
+
+  // The cargo share has one registered name; the property reaches the same value.
+  GameSystem::SetTrigerCountPercentageGS(40);
+  EXPECT_EQ(engine::Statics::Find("GameSystem", "trigerCountPercentageGS")->get(), 40.0);
+  EXPECT_EQ(engine::Statics::Find("GameSystem", "TrigerCountPercentageGS"), nullptr);
+  EXPECT_EQ(GameSystem::TrigerCountPercentageGS(), 40.0f);
+}
+
 }  // namespace

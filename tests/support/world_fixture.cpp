@@ -1,5 +1,6 @@
 #include "world_fixture.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -64,6 +65,32 @@ void WorldFixture::LoadScene(const std::string& name, const std::string& jsonTex
   engine::Log::ClearCaptured();
   const bool ok = world_->LoadSceneFromJson(name, doc);
   ASSERT_TRUE(ok) << (engine::Log::Captured().empty() ? std::string("load failed") : engine::Log::Captured().back());
+}
+
+namespace {
+int FramesFor(const engine::World& w, float seconds) {
+  const double step = w.config().virtualFrameSeconds > 0 ? w.config().virtualFrameSeconds : 1.0 / 60.0;
+  return seconds > 0 ? static_cast<int>(std::lround(seconds / step)) : 0;
+}
+}  // namespace
+
+void WorldFixture::RunFor(float seconds, const std::function<void()>& each) {
+  for (int i = 0, frames = FramesFor(*world_, seconds); i < frames; ++i) {
+    world_->Frame();
+    if (each) each();
+  }
+}
+
+bool WorldFixture::RunUntil(const std::function<bool()>& done, float limit) {
+  for (int i = 0, frames = FramesFor(*world_, limit); i < frames; ++i) {
+    world_->Frame();
+    if (done()) return true;
+  }
+  return false;
+}
+
+void WorldFixture::RunFrames(int n, double frameSeconds) {
+  for (int i = 0; i < n; ++i) world_->Frame(frameSeconds);
 }
 
 }  // namespace testsupport

@@ -3,6 +3,7 @@
 // the project's assets, and a private temporary data folder removed afterwards.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,14 @@ class WorldFixture : public ::testing::Test {
   void RestartWorld();
   // A scene built from JSON text, loaded now. Fails the test on a load error.
   void LoadScene(const std::string& name, const std::string& jsonText);
+
+  // Whole frames of the virtual clock covering `seconds` of game time (rounded to the nearest
+  // frame), with `each` called after every frame.
+  void RunFor(float seconds, const std::function<void()>& each = {});
+  // Frames until `done` holds after one, at most `limit` seconds' worth; false when it never did.
+  bool RunUntil(const std::function<bool()>& done, float limit);
+  // `n` frames of exactly `frameSeconds` each, so the clock lands on the values a test names.
+  void RunFrames(int n, double frameSeconds);
 
   std::unique_ptr<engine::World> world_;
   std::string dataDir_;

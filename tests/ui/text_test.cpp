@@ -130,5 +130,42 @@ TEST(FontAtlasTest, AFontsDocumentWithValuesOfTheWrongKindFallsBackInsteadOfThro
   ASSERT_TRUE(FontAtlas::BuildFrom(Json::parse(shipped), error)) << error;
 }
 
+TEST(FontAtlasTest, SizesOversamplingFilesAndRangesTheAtlasCannotBakeAreLoggedAndLeftOut) {
+  const char* assets = std::getenv("VARNOK_ASSETS");
+  ASSERT_NE(assets, nullptr);
+  Assets::SetRoot(assets);
+  const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const std::string notAFont = std::string(assets) + "/fonts.json";
+  struct Case {
+    std::string doc;
+    bool builds;  // with the good font, the atlas still builds
+  };
+  const Case cases[] = {
+      {R"({"size": 0, "fonts": [{"file": ")" + font + R"(", "ranges": ["latin"]}]})", true},
+      {R"({"size": -40, "fonts": [{"file": ")" + font + R"(", "ranges": ["latin"]}]})", true},
+      {R"({"fonts": [{"file": ")" + font + R"(", "oversample": -3, "ranges": ["latin"]}]})", true},
+      {R"({"fonts": [{"file": ")" + font + R"(", "oversample": 1000000, "ranges": ["latin"]}]})", true},
+      {R"({"fonts": [{"file": ")" + notAFont + R"("}, {"file": ")" + font + R"(", "ranges": ["latin"]}]})", true},
+      {R"({"fonts": [{"file": ")" + notAFont + R"("}]})", false},
+      {R"({"fonts": [{"file": ")" + font + R"(", "ranges": [[0, 0], "nowhere", [5]]}]})", false},
+      {R"({"fonts": [{"file": ")" + font + R"(", "ranges": [[0, 40]]}]})", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.doc);
+    std::string error;
+    bool built = false;
+    EXPECT_NO_THROW(built = FontAtlas::BuildFrom(Json::parse(c.doc), error));
+    EXPECT_EQ(built, c.builds) << error;
+    EXPECT_NE(FontAtlas::font(), nullptr) << "there is always a font to draw with";
+    if (built) {
+      EXPECT_GE(FontAtlas::bakedSize(), 4);
+      EXPECT_LE(FontAtlas::bakedSize(), 256);
+    }
+  }
+  std::string shipped, error;
+  ASSERT_TRUE(Assets::ReadText("fonts.json", shipped, &error)) << error;
+  ASSERT_TRUE(FontAtlas::BuildFrom(Json::parse(shipped), error)) << error;
+}
+
 }  // namespace
 }  // namespace engine::ui

@@ -1,12 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+
+#include <cmath>
 
 #include "engine/vehicle/drivetrain.h"
 #include "engine/vehicle/powertrain.h"
 
 namespace engine::vehicle {
 namespace {
+
+TEST(TorqueCurve, AnEngineSpeedThatIsNotANumberReadsTheFirstPoint) {
+  const TorqueCurve curve({{1000, 500}, {2000, 700}, {3000, 400}});
+  EXPECT_FLOAT_EQ(curve.Evaluate(std::nanf("")), 500) << "never a read past the curve's end";
+  EXPECT_FLOAT_EQ(curve.Evaluate(-std::numeric_limits<float>::infinity()), 500);
+  EXPECT_FLOAT_EQ(curve.Evaluate(std::numeric_limits<float>::infinity()), 400);
+}
 
 TEST(TorqueCurve, InterpolatesBetweenPointsAndStaysFlatBeyondThem) {
   const TorqueCurve curve({{2000, 700}, {1000, 500}, {3000, 400}});  // unsorted on purpose

@@ -33,15 +33,6 @@ class VehicleScene : public testsupport::WorldFixture {
     ASSERT_NE(drivetrain, nullptr);
   }
 
-  // Steps the world for `seconds` of game time, calling `each` after every frame.
-  template <class F> void Run(float seconds, F each) {
-    const int frames = static_cast<int>(seconds * 60.0f + 0.5f);
-    for (int i = 0; i < frames; ++i) {
-      world().Frame();
-      each();
-    }
-  }
-  void Run(float seconds) { Run(seconds, [] {}); }
 
   Object* truck = nullptr;
   VehicleController* controller = nullptr;
@@ -60,7 +51,7 @@ struct GearWatch {
 };
 
 TEST_F(VehicleScene, SettlesOnItsWheelsAndStaysPut) {
-  Run(3);
+  RunFor(3);
   float load = 0;
   for (const Wheel* w : controller->wheels()) {
     EXPECT_TRUE(w->grounded) << w->object().name();
@@ -70,7 +61,7 @@ TEST_F(VehicleScene, SettlesOnItsWheelsAndStaysPut) {
       << "the springs carry the truck";
   EXPECT_LT(controller->speedKmh(), 0.1f);
   const Vec3 before = truck->transform().position();
-  Run(2);
+  RunFor(2);
   EXPECT_LT(glm::length(truck->transform().position() - before), 0.01f) << "a standing truck does not creep";
 }
 
@@ -79,7 +70,7 @@ TEST_F(VehicleScene, FullThrottleClimbsThroughTheGearsAndTheGovernorHoldsTopSpee
   controller->scriptedInput.throttle = 1;
   GearWatch gears;
   float at40 = -1, t = 0;
-  Run(15, [&] {
+  RunFor(15, [&] {
     t += 1.0f / 60;
     gears.See(drivetrain->currentGear());
     if (at40 < 0 && controller->speedKmh() > 40) at40 = t;
@@ -89,7 +80,7 @@ TEST_F(VehicleScene, FullThrottleClimbsThroughTheGearsAndTheGovernorHoldsTopSpee
   EXPECT_GE(gears.ups, 2);
   EXPECT_EQ(gears.downs, 0) << "no hunting on the flat";
   EXPECT_FLOAT_EQ(VehicleController::Speed, controller->speedMs() * 3.6f);
-  Run(60);
+  RunFor(60);
   EXPECT_LE(controller->speedKmh(), controller->topSpeedKmh + 1.0f);
   EXPECT_GT(controller->speedKmh(), controller->topSpeedKmh - 10.0f);
 }
@@ -98,7 +89,7 @@ TEST_F(VehicleScene, ManualFirstGearRunsIntoTheRevLimiterAndGoesNoFaster) {
   drivetrain->automaticGearbox = false;
   controller->scriptedInput.throttle = 1;
   float top = 0;
-  Run(12, [&] {
+  RunFor(12, [&] {
     top = std::max(top, controller->speedKmh());
     ASSERT_EQ(drivetrain->currentGear(), Gearbox::kFirst);
   });
@@ -113,7 +104,7 @@ TEST_F(VehicleScene, BrakesStopTheTruckShortAndTheHandbrakeHoldsIt) {
   drivetrain->automaticGearbox = true;
   drivetrain->automaticReverse = false;
   controller->scriptedInput.throttle = 1;
-  Run(15, [&] {
+  RunFor(15, [&] {
     if (controller->speedKmh() > 40) {
       controller->scriptedInput.throttle = 0;
       controller->scriptedInput.brake = 1;
@@ -122,29 +113,29 @@ TEST_F(VehicleScene, BrakesStopTheTruckShortAndTheHandbrakeHoldsIt) {
   ASSERT_EQ(controller->scriptedInput.brake, 1) << "40 km/h was reached";
   controller->scriptedInput.brake = 0;
   controller->scriptedInput.throttle = 1;
-  while (controller->speedKmh() < 40) Run(1.0f / 60);
+  while (controller->speedKmh() < 40) RunFor(1.0f / 60);
   const float v = controller->speedMs();
   controller->scriptedInput.throttle = 0;
   controller->scriptedInput.brake = 1;
   const Vec3 from = truck->transform().position();
-  Run(6);
+  RunFor(6);
   EXPECT_LT(controller->speedKmh(), 0.2f);
   // Stopping from v within twice the distance of a 0.5 g stop, pedal travel included.
   EXPECT_LT(glm::length(truck->transform().position() - from), 2.0f * v * v / (2 * 0.5f * 9.81f));
   controller->scriptedInput.brake = 0;
   controller->scriptedInput.handbrake = 1;
   const Vec3 held = truck->transform().position();
-  Run(3);
+  RunFor(3);
   EXPECT_LT(glm::length(truck->transform().position() - held), 0.05f);
 }
 
 TEST_F(VehicleScene, SteeringRightTurnsTheTruckRight) {
   drivetrain->automaticGearbox = true;
   controller->scriptedInput.throttle = 0.5f;
-  Run(4);
+  RunFor(4);
   controller->scriptedInput.steer = 1;
   const Vec3 forwardBefore = truck->transform().forward();
-  Run(1.5f);
+  RunFor(1.5f);
   const Vec3 f = truck->transform().forward();
   // Right is +x when facing +z: the heading swings towards it.
   EXPECT_GT(glm::cross(forwardBefore, f).y, 0.05f);
@@ -155,18 +146,18 @@ TEST_F(VehicleScene, AutomaticReverseDrivesBackOnTheBrakeAndTheThrottleStopsItTh
   drivetrain->automaticGearbox = true;
   drivetrain->automaticReverse = true;
   controller->scriptedInput.brake = 1;
-  Run(0.2f);
+  RunFor(0.2f);
   EXPECT_EQ(drivetrain->currentGear(), Gearbox::kReverse);
   EXPECT_EQ(Drivetrain::nextGear, Gearbox::kReverse);
   EXPECT_TRUE(controller->reversing());
-  Run(4);
+  RunFor(4);
   EXPECT_LT(controller->forwardSpeedMs(), -1.5f) << "the held brake pedal drives backwards";
 
   controller->scriptedInput.brake = 0;
   controller->scriptedInput.throttle = 1;
   float slowest = 1e9f;
   bool stoppedFirst = false;
-  Run(6, [&] {
+  RunFor(6, [&] {
     slowest = std::min(slowest, controller->speedMs());
     if (controller->forwardSpeedMs() > 1.0f && slowest < 0.6f) stoppedFirst = true;
   });
@@ -180,7 +171,7 @@ TEST_F(VehicleScene, WithoutAutomaticReverseBrakingAtAStandstillOnlyBrakes) {
   drivetrain->automaticGearbox = true;
   drivetrain->automaticReverse = false;
   controller->scriptedInput.brake = 1;
-  Run(3);
+  RunFor(3);
   EXPECT_EQ(drivetrain->currentGear(), Gearbox::kFirst);
   EXPECT_FALSE(controller->reversing());
   EXPECT_LT(controller->speedKmh(), 0.1f);

@@ -28,6 +28,11 @@ TEST(VehicleSetup, MalformedDataIsRefusedWithThePlaceNamed) {
       {R"({"bed": {"width": "wide"}})", "bed.width"},
       {R"({"body": [{"size": [1, 0, 1]}]})", "body[0].size"},
       {R"([1, 2])", "one object"},
+      {R"({"mass": 1e30})", "mass"},
+      {R"({"mass": 0})", "mass"},
+      {R"({"centerOfMass": [0, 2e9, 0]})", "centerOfMass"},
+      {R"({"wheels": [{"position": [1e12, 0, 0], "driven": true}]})", "wheels[0].position"},
+      {R"({"engine": {"torque": [[1000, 1e30]]}})", "engine.torque"},
   };
   for (const Case& c : cases) {
     VehicleSetup s;

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <unordered_map>
 
 #include "engine/audio/audio_decoding.h"
@@ -21,10 +20,13 @@ std::unordered_map<std::string, AudioClipPtr>& Cache() {
   return cache;
 }
 
-bool ReadBytes(const std::string& path, std::vector<uint8_t>& out) {
+// The whole file in one read.
+bool ReadBytes(const std::string& path, size_t size, std::vector<uint8_t>& out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  out.resize(size);
+  in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size));
+  out.resize(static_cast<size_t>(std::max<std::streamsize>(0, in.gcount())));
   return !in.bad();
 }
 
@@ -32,6 +34,17 @@ bool ReadBytes(const std::string& path, std::vector<uint8_t>& out) {
 
 AudioClip::AudioClip(std::string name, int channels, int frequency, std::vector<int16_t> interleaved)
     : name_(std::move(name)), channels_(channels), frequency_(frequency), data_(std::move(interleaved)) {}
+
+AudioClip::AudioClip(std::string name, int channels, int frequency, size_t frames, std::string path)
+    : name_(std::move(name)), channels_(channels), frequency_(frequency), frames_(frames), path_(std::move(path)) {}
+
+std::unique_ptr<audio::SampleStream> AudioClip::OpenStream() const {
+  if (!streamed()) return nullptr;
+  std::string error;
+  auto stream = audio::OpenSampleStream(path_, error);
+  if (!stream) Log::Write("audio: clip " + name_ + " can no longer be read: " + error);
+  return stream;
+}
 
 AudioClipPtr AudioClip::Create(std::string name, int channels, int frequency, std::vector<int16_t> interleaved) {
   if ((channels != 1 && channels != 2) || frequency <= 0) {
@@ -62,11 +75,14 @@ AudioClipPtr AudioClip::Load(std::string_view name) {
     std::vector<std::string> candidates{key};
     if (!fs::path(key).has_extension()) candidates = {key + ".wav", key + ".ogg"};
     std::string found;
+    uintmax_t size = 0;
     for (const auto& c : candidates) {
       const std::string path = Assets::Path(c);
-      std::error_code ec;  // an unreadable folder is "not found", not an exception in a frame
+      std::error_code ec;  // an unreadable folder or an overlong name is "not found", not an exception in a frame
       if (fs::is_regular_file(path, ec)) {
         found = path;
+        size = fs::file_size(path, ec);
+        if (ec) size = 0;
         break;
       }
     }
@@ -74,7 +90,14 @@ AudioClipPtr AudioClip::Load(std::string_view name) {
     std::string error;
     if (found.empty()) {
       Log::Write("audio: no clip named \"" + key + "\" in the assets");
-    } else if (!ReadBytes(found, bytes)) {
+    } else if (size > kMaxFileBytes) {
+      Log::Write("audio: clip " + found + " is too large (" + std::to_string(size) + " bytes)");
+    } else if (size >= kStreamBytes) {
+      if (auto stream = audio::OpenSampleStream(found, error))
+        clip = std::make_shared<const AudioClip>(key, stream->channels(), stream->frequency(), stream->frames(), found);
+      else
+        Log::Write("audio: clip " + found + " is not playable: " + error);
+    } else if (!ReadBytes(found, static_cast<size_t>(size), bytes)) {
       Log::Write("audio: cannot read clip " + found);
     } else if (!(clip = Decode(key, bytes.data(), bytes.size(), error))) {
       Log::Write("audio: clip " + found + " is not playable: " + error);

@@ -5,6 +5,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/core/frame_order.h"
 
 namespace engine {
 
@@ -61,6 +62,6 @@ void AudioSystem::EndFrame() {
   backend_->Advance(Time::unscaledDeltaTime);
 }
 
-VARNOK_SYSTEM(AudioSystem, 950);
+VARNOK_SYSTEM(AudioSystem, frame_order::kAudio);
 
 }  // namespace engine

@@ -48,6 +48,7 @@ class Behaviour : public Component {
   bool started() const { return started_; }
 
   enum Hook : unsigned { kPhysicsStep = 1, kTick = 2, kLateTick = 4, kGui = 8 };
+  static constexpr int kHookLists = 4;  // one world list per hook above
   unsigned unusedHooks() const { return unused_; }
 
  protected:
@@ -60,7 +61,7 @@ class Behaviour : public Component {
   friend class World;
   unsigned unused_ = 0;
   bool started_ = false;
-  int slots_[4] = {-1, -1, -1, -1};  // positions in the world's per-hook lists, -1 when absent
+  int slots_[kHookLists] = {-1, -1, -1, -1};  // positions in the world's per-hook lists, -1 when absent
 };
 
 }  // namespace engine

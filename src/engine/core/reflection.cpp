@@ -1,5 +1,8 @@
 #include "engine/core/reflection.h"
 
+#include <climits>
+#include <cmath>
+
 #include <algorithm>
 #include <unordered_map>
 
@@ -139,8 +142,15 @@ namespace detail {
 
 SetError ExpectNumber(const Json& v) {
   if (v.is_number()) return {};
-  if (v.is_boolean()) return {};
   return "expected a number, got " + v.dump();
+}
+
+SetError ToInt(const Json& v, int& out) {
+  const double d = v.get<double>();
+  if (!(d > static_cast<double>(INT_MIN) - 1 && d < static_cast<double>(INT_MAX) + 1))
+    return "expected a whole number from " + std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX) + ", got " + v.dump();
+  out = v.is_number_integer() && !v.is_number_unsigned() ? static_cast<int>(v.get<int64_t>()) : static_cast<int>(d);
+  return {};
 }
 
 Object* ResolveRef(const Json& v, const RefResolver* r, SetError& err) {
@@ -181,7 +191,9 @@ SetError SetFloats(float* out, size_t n, const Json& j) {
   if (!j.is_array() || j.size() != n) return "expected a list of " + std::to_string(n) + " numbers, got " + j.dump();
   for (size_t i = 0; i < n; ++i) {
     if (!j[i].is_number()) return "expected a list of " + std::to_string(n) + " numbers, got " + j.dump();
-    out[i] = j[i].get<float>();
+    const double d = j[i].get<double>();
+    if (!std::isfinite(static_cast<float>(d))) return "expected numbers a float can hold, got " + j.dump();
+    out[i] = static_cast<float>(d);
   }
   return {};
 }
@@ -202,7 +214,8 @@ SetError FieldCodec<Color>::Set(Color& c, const Json& j, const RefResolver*) {
   if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
     float v[4] = {1, 1, 1, 1};
     for (size_t i = 0; i < j.size(); ++i) {
-      if (!j[i].is_number()) return "expected a colour [r, g, b, a], got " + j.dump();
+      if (!j[i].is_number() || !std::isfinite(static_cast<float>(j[i].get<double>())))
+        return "expected a colour [r, g, b, a], got " + j.dump();
       v[i] = j[i].get<float>();
     }
     c = {v[0], v[1], v[2], v[3]};

@@ -13,6 +13,8 @@
 //     s.Field("Timer", &GameSystem::Timer);
 //     s.Reset(&GameSystem::ResetStatics);
 //   }
+#include <array>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -64,7 +66,11 @@ using SetError = std::string;
 template <class T, class Enable = void> struct FieldCodec;  // specialised below
 
 namespace detail {
+// A number, and not true or false: a flag where a number belongs is a mistake in the data.
 SetError ExpectNumber(const Json& v);
+// A number that fits an int: whole, or with a fraction cut off; anything larger is refused
+// rather than wrapped round.
+SetError ToInt(const Json& v, int& out);
 Object* ResolveRef(const Json& v, const RefResolver* r, SetError& err);
 Json RefToJson(const Object* o);
 Component* FindComponentOn(Object* o, const std::type_info& t);
@@ -75,8 +81,7 @@ template <> struct FieldCodec<int> {
   static Json Get(const int& v) { return v; }
   static SetError Set(int& v, const Json& j, const RefResolver*) {
     if (auto e = detail::ExpectNumber(j); !e.empty()) return e;
-    v = j.is_number_integer() ? j.get<int>() : static_cast<int>(j.get<double>());
-    return {};
+    return detail::ToInt(j, v);
   }
 };
 template <class E> struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
@@ -84,7 +89,9 @@ template <class E> struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
   static Json Get(const E& v) { return static_cast<int>(v); }
   static SetError Set(E& v, const Json& j, const RefResolver*) {
     if (auto e = detail::ExpectNumber(j); !e.empty()) return e;
-    v = static_cast<E>(j.get<int>());
+    int i = 0;
+    if (auto e = detail::ToInt(j, i); !e.empty()) return e;
+    v = static_cast<E>(i);
     return {};
   }
 };
@@ -93,7 +100,9 @@ template <> struct FieldCodec<float> {
   static Json Get(const float& v) { return v; }
   static SetError Set(float& v, const Json& j, const RefResolver*) {
     if (auto e = detail::ExpectNumber(j); !e.empty()) return e;
-    v = j.get<float>();
+    const double d = j.get<double>();
+    if (!std::isfinite(static_cast<float>(d))) return "expected a number a float can hold, got " + j.dump();
+    v = static_cast<float>(d);
     return {};
   }
 };
@@ -102,6 +111,7 @@ template <> struct FieldCodec<double> {
   static Json Get(const double& v) { return v; }
   static SetError Set(double& v, const Json& j, const RefResolver*) {
     if (auto e = detail::ExpectNumber(j); !e.empty()) return e;
+    if (!std::isfinite(j.get<double>())) return "expected a finite number, got " + j.dump();
     v = j.get<double>();
     return {};
   }
@@ -111,7 +121,7 @@ template <> struct FieldCodec<bool> {
   static Json Get(const bool& v) { return v; }
   static SetError Set(bool& v, const Json& j, const RefResolver*) {
     if (j.is_boolean()) { v = j.get<bool>(); return {}; }
-    if (j.is_number_integer()) { v = j.get<int>() != 0; return {}; }
+    if (j.is_number_integer()) { v = j.get<double>() != 0; return {}; }
     return "expected true or false, got " + j.dump();
   }
 };
@@ -121,6 +131,24 @@ template <> struct FieldCodec<std::string> {
   static SetError Set(std::string& v, const Json& j, const RefResolver*) {
     if (!j.is_string()) return "expected text, got " + j.dump();
     v = j.get<std::string>();
+    return {};
+  }
+};
+// A fixed-size list (a class-level table such as the trucks' prices): read and written whole,
+// every element checked before any is changed.
+template <class T, size_t N> struct FieldCodec<std::array<T, N>> {
+  static constexpr FieldKind kind = FieldKind::Array;
+  static Json Get(const std::array<T, N>& v) {
+    Json out = Json::array();
+    for (const T& x : v) out.push_back(FieldCodec<T>::Get(x));
+    return out;
+  }
+  static SetError Set(std::array<T, N>& v, const Json& j, const RefResolver* r) {
+    if (!j.is_array() || j.size() != N) return "expected a list of " + std::to_string(N) + " values, got " + j.dump();
+    std::array<T, N> next = v;
+    for (size_t i = 0; i < N; ++i)
+      if (auto e = FieldCodec<T>::Set(next[i], j[i], r); !e.empty()) return "[" + std::to_string(i) + "]: " + e;
+    v = next;
     return {};
   }
 };
@@ -232,6 +260,13 @@ struct TypeInfo {
   bool IsA(const TypeInfo& other) const;
 };
 
+namespace detail {
+// What a handler's argument is read into: text arrives as a string that lives through the call,
+// whether the handler takes it by value, by reference or as a view.
+template <class A> using HandlerArg =
+    std::conditional_t<std::is_same_v<std::decay_t<A>, std::string_view>, std::string, std::decay_t<A>>;
+}  // namespace detail
+
 template <class T> class TypeBuilder {
  public:
   explicit TypeBuilder(TypeInfo& info) : info_(info) {}
@@ -254,11 +289,30 @@ template <class T> class TypeBuilder {
     return *this;
   }
   template <class A> TypeBuilder& Handler(const char* name, void (T::*fn)(A)) {
-    using Arg = std::decay_t<A>;
+    using Arg = detail::HandlerArg<A>;
     info_.handlers.push_back({name, [fn](Component& c, const Json& j) -> SetError {
                                 Arg a{};
                                 if (auto e = FieldCodec<Arg>::Set(a, j, nullptr); !e.empty()) return e;
                                 (static_cast<T&>(c).*fn)(a);
+                                return {};
+                              }});
+    return *this;
+  }
+  // Class-level operations as handlers: a button or Invoke on any instance calls them, with no
+  // member function written only to forward.
+  TypeBuilder& Handler(const char* name, void (*fn)()) {
+    info_.handlers.push_back({name, [fn](Component&, const Json&) -> SetError {
+                                fn();
+                                return {};
+                              }});
+    return *this;
+  }
+  template <class A> TypeBuilder& Handler(const char* name, void (*fn)(A)) {
+    using Arg = detail::HandlerArg<A>;
+    info_.handlers.push_back({name, [fn](Component&, const Json& j) -> SetError {
+                                Arg a{};
+                                if (auto e = FieldCodec<Arg>::Set(a, j, nullptr); !e.empty()) return e;
+                                fn(a);
                                 return {};
                               }});
     return *this;

@@ -1,5 +1,6 @@
 #include "engine/core/scene.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,8 +34,16 @@ bool BuildList::Load(const std::string& assetsDir) {
     Log::Write("build list: build.json must be {\"scenes\": [names...]}");
     return false;
   }
-  for (const auto& n : doc["scenes"])
-    if (n.is_string()) names_.push_back(n.get<std::string>());
+  for (size_t i = 0; i < doc["scenes"].size(); ++i) {
+    const Json& n = doc["scenes"][i];
+    if (n.is_string()) {
+      names_.push_back(n.get<std::string>());
+    } else {
+      // The slot stays (empty, loading nothing) so the scenes after it keep their build index.
+      Log::Write("build list: build.json scenes[" + std::to_string(i) + "] is not a scene name: " + n.dump());
+      names_.emplace_back();
+    }
+  }
   return true;
 }
 
@@ -83,23 +92,28 @@ const std::string& Assets::Root() {
 }
 
 std::string Assets::Path(std::string_view relative) {
+  // Names come from data files: one too long for the file system is simply not there.
+  std::error_code ec;
   fs::path p = fs::path(Root()) / fs::path(relative);
-  if (fs::exists(p)) return p.string();
+  if (fs::exists(p, ec)) return p.string();
   // Content generated at build time (synthesised audio, baked meshes) lives in the build folder.
 #ifdef VARNOK_GENERATED_ASSETS
   fs::path generated = fs::path(VARNOK_GENERATED_ASSETS) / fs::path(relative);
-  if (fs::exists(generated)) return generated.string();
+  if (fs::exists(generated, ec)) return generated.string();
 #endif
   if (const char* env = std::getenv("VARNOK_GENERATED_ASSETS"); env && *env) {
     fs::path generated = fs::path(env) / fs::path(relative);
-    if (fs::exists(generated)) return generated.string();
+    if (fs::exists(generated, ec)) return generated.string();
   }
   return p.string();
 }
 
 bool Assets::IsAssetName(std::string_view name) {
   if (name.empty()) return false;
-  for (const auto& part : fs::path(name))
+  const fs::path p(name);
+  // An absolute name would replace the asset root when joined to it.
+  if (p.is_absolute() || p.has_root_name() || p.has_root_directory()) return false;
+  for (const auto& part : p)
     if (part == "..") return false;
   return true;
 }
@@ -111,15 +125,36 @@ bool Assets::ReadText(std::string_view relative, std::string& out, std::string* 
     return false;
   }
   const std::string path = Path(relative);
+  std::error_code ec;
+  if (!fs::exists(path, ec)) {
+    if (error) *error = "no such asset " + std::string(relative);
+    return false;
+  }
+  return ReadFile(path, kMaxDataFileBytes, out, error);
+}
+
+bool Assets::ReadFile(const std::string& path, size_t maxBytes, std::string& out, std::string* error) {
+  // Only a plain file of a sane size: a device (/dev/zero) would fill memory, a FIFO would block.
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  if (ec || !fs::is_regular_file(st)) {
+    if (error) *error = ec || !fs::exists(st) ? "cannot read " + path : path + " is not a plain file";
+    return false;
+  }
+  const uintmax_t size = fs::file_size(path, ec);
+  if (ec || size > maxBytes) {
+    if (error) *error = ec ? "cannot read " + path : path + " is larger than " + std::to_string(maxBytes) + " bytes";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (error) *error = "cannot read " + path;
     return false;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
+  out.assign(static_cast<size_t>(size), '\0');
+  in.read(out.data(), static_cast<std::streamsize>(size));
+  out.resize(static_cast<size_t>(std::max<std::streamsize>(0, in.gcount())));
+  return !in.bad();
 }
 
 // ---- layers -----------------------------------------------------------------------------------

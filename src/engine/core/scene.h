@@ -72,6 +72,11 @@ class Assets {
   static bool IsAssetName(std::string_view name);
   // Reads a text file under the asset root; false (and `error`) when it cannot be read.
   static bool ReadText(std::string_view relative, std::string& out, std::string* error = nullptr);
+  // Reads a file of data (assets, the data folder) whole: false (and `error`) unless it is a plain
+  // file of at most `maxBytes`.
+  static bool ReadFile(const std::string& path, size_t maxBytes, std::string& out, std::string* error = nullptr);
+  // No data file of the game comes near this.
+  static constexpr size_t kMaxDataFileBytes = size_t{64} << 20;
 };
 
 // Named layers: assets/layers.json {"layers": ["Default", ...]} (index = layer number).

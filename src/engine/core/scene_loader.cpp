@@ -79,6 +79,10 @@ struct SceneLoader::Impl {
     ScopeResolver(const Impl& impl, size_t scope) : impl_(impl), scope_(scope) {}
     Object* Resolve(const Json& v, std::string& error) const override {
       if (v.is_object() && v.contains("$id")) {
+        if (!v["$id"].is_number_unsigned()) {
+          error = "a reference's \"$id\" is a whole number, got " + v["$id"].dump();
+          return nullptr;
+        }
         Object* o = impl_.world.FindById(v["$id"].get<uint64_t>());
         if (!o) error = "reference to an object that no longer exists";
         return o;
@@ -139,7 +143,8 @@ bool SceneLoader::Parse(const std::string& text) {
     // Parse again with exceptions only to get the position for the message.
     try {
       [[maybe_unused]] auto discard = Json::parse(text);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+      // Also a number no double holds (1e999): the parser's own words say where.
       error_ = impl_->source + ": not valid JSON: " + e.what();
       return false;
     }
@@ -194,8 +199,10 @@ bool ApplyObjectKeys(Object& o, const Json& desc, std::string& err) {
     o.tag = it->get<std::string>();
   }
   if (auto it = desc.find("layer"); it != desc.end()) {
-    if (it->is_number_integer()) o.layer = it->get<int>();
-    else if (it->is_string()) {
+    if (it->is_number_integer()) {
+      if (it->get<int64_t>() < 0 || it->get<int64_t>() > 31) { err = "\"layer\" must be 0 to 31, got " + it->dump(); return false; }
+      o.layer = it->get<int>();
+    } else if (it->is_string()) {
       const int l = Layers::NameToLayer(it->get<std::string>());
       if (l < 0) { err = "unknown layer \"" + it->get<std::string>() + "\""; return false; }
       o.layer = l;
@@ -219,7 +226,7 @@ bool ApplyObjectKeys(Object& o, const Json& desc, std::string& err) {
 
 bool IsObjectKey(const std::string& k) {
   static const char* keys[] = {"name", "tag", "layer", "position", "rotation", "scale", "active", "components",
-                               "children", "prefab", "resource", "overrides", "id", "comment"};
+                               "children", "prefab", "resource", "overrides", "comment"};
   for (const char* key : keys)
     if (k == key) return true;
   return false;
@@ -227,7 +234,27 @@ bool IsObjectKey(const std::string& k) {
 
 }  // namespace
 
+// A value of a kind no check foresaw is the file's fault, said with the file's name; it never
+// leaves the loader as an exception.
 bool SceneLoader::CreateSome(size_t budget) {
+  try {
+    return CreateSomeOrThrow(budget);
+  } catch (const Json::exception& e) {
+    error_ = impl_->source + ": a value of the wrong kind (" + e.what() + ")";
+    return false;
+  }
+}
+
+bool SceneLoader::Finish() {
+  try {
+    return FinishOrThrow();
+  } catch (const Json::exception& e) {
+    error_ = impl_->source + ": a value of the wrong kind (" + e.what() + ")";
+    return false;
+  }
+}
+
+bool SceneLoader::CreateSomeOrThrow(size_t budget) {
   Impl& m = *impl_;
   World::ActivationHold hold(m.world);
   size_t madeNow = 0;
@@ -258,7 +285,13 @@ bool SceneLoader::CreateSome(size_t budget) {
       if (!body) { error_ = where + ": " + templateKey + " \"" + name.get<std::string>() + "\": " + perr; return false; }
     }
 
-    Object* o = m.world.MakeObject(body->value("name", desc.value("name", std::string("Object"))), p.parentObj, m.target);
+    // A name of the wrong kind is reported by the object keys below; the object needs one first.
+    auto nameIn = [](const Json& d) -> const Json* {
+      auto it = d.find("name");
+      return it != d.end() && it->is_string() ? &*it : nullptr;
+    };
+    const Json* named = nameIn(*body) ? nameIn(*body) : nameIn(desc);
+    Object* o = m.world.MakeObject(named ? named->get<std::string>() : std::string("Object"), p.parentObj, m.target);
     if (p.parentObj == m.parent) createdRoots_.push_back(o);
     std::string err;
     if (body != &desc) {
@@ -313,11 +346,11 @@ bool SceneLoader::CreateSome(size_t budget) {
   return m.work.empty();
 }
 
-bool SceneLoader::Finish() {
+bool SceneLoader::FinishOrThrow() {
   Impl& m = *impl_;
   World::ActivationHold hold(m.world);
   while (!m.work.empty())
-    if (!CreateSome(1 << 20)) {
+    if (!CreateSomeOrThrow(1 << 20)) {
       if (!error_.empty()) return false;
     }
   if (!error_.empty()) return false;
@@ -358,6 +391,10 @@ bool SceneLoader::Finish() {
       const std::string where = ov.where + " overrides[" + std::to_string(i) + "]";
       if (!o.is_object() || !o.contains("component") || !o.contains("field") || !o.contains("value")) {
         error_ = m.source + ": " + where + ": an override needs \"component\", \"field\" and \"value\" (and \"path\" below the instance)";
+        return false;
+      }
+      if (o.contains("path") && !o["path"].is_string()) {
+        error_ = m.source + ": " + where + ": \"path\" must be text";
         return false;
       }
       const std::string path = o.value("path", "");

@@ -36,6 +36,7 @@ class SceneLoader {
   bool CreateSome(size_t budget);
   // Sets every field. False on the first bad field, unknown component or dangling reference.
   bool Finish();
+
   // On failure, the objects made so far are removed again (the world never sees a half scene).
   void Abandon();
 
@@ -44,6 +45,8 @@ class SceneLoader {
   const std::vector<Object*>& createdRoots() const { return createdRoots_; }
 
  private:
+  bool CreateSomeOrThrow(size_t budget);
+  bool FinishOrThrow();
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::string error_;

@@ -150,6 +150,7 @@ class World {
   struct Impl;
   void AddToLists(Behaviour& b);
   void RemoveFromList(Behaviour& b, int list);
+  void RemoveFromAllLists(Behaviour& b);
   void CompactList(int list);
   void UpdateLive(Component& c);
   void Refresh(Object& o);

@@ -4,6 +4,7 @@
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/input/sdl_input.h"
+#include "engine/core/frame_order.h"
 
 namespace engine {
 
@@ -28,6 +29,6 @@ void InputSystem::BeginFrame() {
   Input::BeginFrame(Time::unscaledDeltaTime, Time::realtimeSinceStartup);
 }
 
-VARNOK_SYSTEM(InputSystem, 0);
+VARNOK_SYSTEM(InputSystem, frame_order::kInput);
 
 }  // namespace engine

@@ -14,6 +14,7 @@
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/core/frame_order.h"
 
 namespace engine {
 
@@ -349,7 +350,7 @@ class WebSystem : public System {
   std::vector<Finished> local_;
 };
 
-VARNOK_SYSTEM(WebSystem, 10);
+VARNOK_SYSTEM(WebSystem, frame_order::kWebRequests);
 
 std::shared_ptr<WebRequest> Start(std::shared_ptr<WebRequest> request, std::unique_ptr<Transfer> transfer) {
   World* world = World::Current();

@@ -3,6 +3,7 @@
 // src/engine/physics includes this (or any Bullet header).
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,16 @@ inline btVector3 ToBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
 inline Vec3 FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
 inline btQuaternion ToBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
 inline Quat FromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+
+// The bit of a layer in a layer mask; layers outside 0 to 31 have none.
+inline int LayerBit(int layer) { return layer >= 0 && layer < 32 ? 1 << layer : 0; }
+
+// Scales within a relative 1e-5 of each other: a shape built for one fits the other.
+inline bool SameScale(const Vec3& a, const Vec3& b) {
+  const Vec3 d = glm::abs(a - b);
+  const Vec3 m = glm::max(glm::abs(a), glm::abs(b));
+  return d.x <= 1e-5f * std::max(1.0f, m.x) && d.y <= 1e-5f * std::max(1.0f, m.y) && d.z <= 1e-5f * std::max(1.0f, m.z);
+}
 
 struct Impl;
 struct BodyState;
@@ -230,6 +241,10 @@ struct Impl {
   void SyncStructure();      // only what was added, removed or rebuilt
   void RebuildStructure();
   void RebuildBody(BodyState& b);
+  // Where a member's or follower's shape sits in its body object's rigid frame (scaled by
+  // `bodyScale`), with the shape rebuilt first when its scale changed.
+  enum class Placing { Placed, Rebuilt, NotBelow, ShapeFailed };
+  Placing PlaceInBody(ColliderState& s, const Object& bodyObject, const Mat4& bodyScale, ScaledPose& pose);
   void Detach(ColliderState& s);
   void Attach(ColliderState& s);
   bool BuildShape(ColliderState& s, const Vec3& scale);

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <string>
 
 #include "engine/core/log.h"
@@ -8,11 +9,17 @@ namespace engine {
 
 namespace {
 
+constexpr int64_t kMaxSolverIterations = 100;
+
 bool ReadFloat(const Json& doc, const char* key, float& out, std::string_view source) {
   auto it = doc.find(key);
   if (it == doc.end()) return false;
   if (!it->is_number()) {
     Log::Write(std::string(source) + ": \"" + key + "\" must be a number, keeping " + std::to_string(out));
+    return false;
+  }
+  if (!std::isfinite(it->get<float>())) {
+    Log::Write(std::string(source) + ": \"" + key + "\" must be a number a float can hold, keeping " + std::to_string(out));
     return false;
   }
   out = it->get<float>();
@@ -56,14 +63,20 @@ PhysicsSettings PhysicsSettings::FromJson(const Json& doc, std::string_view sour
     return s;
   }
   if (auto it = doc.find("gravity"); it != doc.end()) {
-    if (it->is_array() && it->size() == 3 && (*it)[0].is_number() && (*it)[1].is_number() && (*it)[2].is_number())
+    auto fine = [](const Json& v) { return v.is_number() && std::fabs(v.get<double>()) <= 1000; };
+    if (it->is_array() && it->size() == 3 && fine((*it)[0]) && fine((*it)[1]) && fine((*it)[2]))
       s.gravity = Vec3((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>());
     else
       Log::Write(std::string(source) + ": \"gravity\" must be [x, y, z]");
   }
   if (auto it = doc.find("solverIterations"); it != doc.end()) {
-    if (it->is_number_integer() && it->get<int>() > 0) s.solverIterations = it->get<int>();
-    else Log::Write(std::string(source) + ": \"solverIterations\" must be a whole number above 0");
+    // Each iteration is a pass over every contact of every step: past a few dozen nothing is
+    // gained, and two billion would stop the game.
+    if (it->is_number_integer() && it->get<int64_t>() >= 1 && it->get<int64_t>() <= kMaxSolverIterations)
+      s.solverIterations = it->get<int>();
+    else
+      Log::Write(std::string(source) + ": \"solverIterations\" must be a whole number from 1 to " +
+                 std::to_string(kMaxSolverIterations) + ", got " + it->dump() + "; keeping " + std::to_string(s.solverIterations));
   }
   ReadFloat(doc, "contactOffset", s.contactOffset, source);
   ReadFloat(doc, "sleepThreshold", s.sleepThreshold, source);

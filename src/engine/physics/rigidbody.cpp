@@ -24,6 +24,13 @@ btVector3 WorldInertiaTimes(const btRigidBody& body, const btVector3& v) {
   return r * scaled;
 }
 
+// Whether a push acts at all: a zero push wakes nothing, and one that must not wake the body
+// leaves a sleeping body alone (Bullet would keep the velocity and release it on waking).
+bool Pushes(const btRigidBody& body, const Vec3& v, bool wake) {
+  if (!(glm::dot(v, v) > 0)) return false;
+  return wake || body.isActive();
+}
+
 // Calls made right after a body was added or changed act on the body as the fields describe it.
 void Ready(BodyState* b) {
   if (!b) return;
@@ -155,9 +162,9 @@ Quat Rigidbody::interpolatedRotation() const {
   return glm::slerp(state_->prevRot, state_->currRot, math::Clamp01(Time::fixedInterpolation));
 }
 
-void Rigidbody::AddForce(const Vec3& force, ForceMode mode) {
+void Rigidbody::AddForce(const Vec3& force, ForceMode mode, bool wake) {
   Ready(state_);
-  if (!state_ || isKinematic) return;
+  if (!state_ || isKinematic || !Pushes(*state_->rigid(), force, wake)) return;
   btRigidBody* b = state_->rigid();
   const btVector3 f = ToBt(force);
   switch (mode) {
@@ -166,16 +173,16 @@ void Rigidbody::AddForce(const Vec3& force, ForceMode mode) {
     case ForceMode::Impulse: b->applyCentralImpulse(f); break;
     case ForceMode::VelocityChange: b->applyCentralImpulse(f * std::max(mass, 1e-4f)); break;
   }
-  b->activate(true);
+  if (wake) b->activate(true);
 }
 
-void Rigidbody::AddRelativeForce(const Vec3& localForce, ForceMode mode) {
-  AddForce(transform().rotation() * localForce, mode);
+void Rigidbody::AddRelativeForce(const Vec3& localForce, ForceMode mode, bool wake) {
+  AddForce(transform().rotation() * localForce, mode, wake);
 }
 
-void Rigidbody::AddTorque(const Vec3& torque, ForceMode mode) {
+void Rigidbody::AddTorque(const Vec3& torque, ForceMode mode, bool wake) {
   Ready(state_);
-  if (!state_ || isKinematic) return;
+  if (!state_ || isKinematic || !Pushes(*state_->rigid(), torque, wake)) return;
   btRigidBody* b = state_->rigid();
   const btVector3 t = ToBt(torque);
   switch (mode) {
@@ -184,16 +191,16 @@ void Rigidbody::AddTorque(const Vec3& torque, ForceMode mode) {
     case ForceMode::Impulse: b->applyTorqueImpulse(t); break;
     case ForceMode::VelocityChange: b->applyTorqueImpulse(WorldInertiaTimes(*b, t)); break;
   }
-  b->activate(true);
+  if (wake) b->activate(true);
 }
 
-void Rigidbody::AddRelativeTorque(const Vec3& localTorque, ForceMode mode) {
-  AddTorque(transform().rotation() * localTorque, mode);
+void Rigidbody::AddRelativeTorque(const Vec3& localTorque, ForceMode mode, bool wake) {
+  AddTorque(transform().rotation() * localTorque, mode, wake);
 }
 
-void Rigidbody::AddForceAtPosition(const Vec3& force, const Vec3& worldPoint, ForceMode mode) {
+void Rigidbody::AddForceAtPosition(const Vec3& force, const Vec3& worldPoint, ForceMode mode, bool wake) {
   Ready(state_);
-  if (!state_ || isKinematic) return;
+  if (!state_ || isKinematic || !Pushes(*state_->rigid(), force, wake)) return;
   btRigidBody* b = state_->rigid();
   const btVector3 rel = ToBt(worldPoint) - b->getWorldTransform().getOrigin();
   const btVector3 f = ToBt(force);
@@ -203,7 +210,7 @@ void Rigidbody::AddForceAtPosition(const Vec3& force, const Vec3& worldPoint, Fo
     case ForceMode::Impulse: b->applyImpulse(f, rel); break;
     case ForceMode::VelocityChange: b->applyImpulse(f * std::max(mass, 1e-4f), rel); break;
   }
-  b->activate(true);
+  if (wake) b->activate(true);
 }
 
 Vec3 Rigidbody::GetPointVelocity(const Vec3& worldPoint) const {

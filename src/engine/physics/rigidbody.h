@@ -83,12 +83,16 @@ class Rigidbody : public Component {
   Vec3 interpolatedPosition() const;
   Quat interpolatedRotation() const;
 
-  // Forces act on the next step; every call wakes the body.
-  void AddForce(const Vec3& force, ForceMode mode = ForceMode::Force);
-  void AddRelativeForce(const Vec3& localForce, ForceMode mode = ForceMode::Force);
-  void AddTorque(const Vec3& torque, ForceMode mode = ForceMode::Force);
-  void AddRelativeTorque(const Vec3& localTorque, ForceMode mode = ForceMode::Force);
-  void AddForceAtPosition(const Vec3& force, const Vec3& worldPoint, ForceMode mode = ForceMode::Force);
+  // Forces act on the next step. A call with a force wakes the body; a zero force does nothing and
+  // wakes nothing. With `wake` false the force acts on an awake body without restarting its sleep
+  // countdown (what holds a resting body, such as its wheels' springs), and a sleeping body is
+  // left as it is.
+  void AddForce(const Vec3& force, ForceMode mode = ForceMode::Force, bool wake = true);
+  void AddRelativeForce(const Vec3& localForce, ForceMode mode = ForceMode::Force, bool wake = true);
+  void AddTorque(const Vec3& torque, ForceMode mode = ForceMode::Force, bool wake = true);
+  void AddRelativeTorque(const Vec3& localTorque, ForceMode mode = ForceMode::Force, bool wake = true);
+  void AddForceAtPosition(const Vec3& force, const Vec3& worldPoint, ForceMode mode = ForceMode::Force,
+                          bool wake = true);
 
   // Velocity of a point fixed to the body, given in world space / in the object's frame.
   Vec3 GetPointVelocity(const Vec3& worldPoint) const;

@@ -8,6 +8,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "engine/core/scene.h"
 #include "engine/core/world.h"
 #include "engine/net/web_request.h"
 #include "engine/platform/build_settings.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr const char* kCacheFileName = "remote_settings.json";
 constexpr double kFetchTimeoutSeconds = 10.0;
 constexpr size_t kMaxAnswerBytes = 256 * 1024;
+constexpr size_t kMaxCacheBytes = kMaxAnswerBytes * 4;  // the kept copy of an answer
 
 struct State {
   bool cacheLoaded = false;
@@ -41,10 +43,13 @@ void LoadCacheOnce() {
   const std::string path = RemoteSettings::CachePath();
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return;
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  Json parsed = Json::parse(text.str(), nullptr, false);
+  // The data folder is the player's: a FIFO or a device there must not hang or flood start-up.
+  std::string text, error;
+  if (!Assets::ReadFile(path, kMaxCacheBytes, text, &error)) {
+    Log::Write("remote settings: the kept copy is not used: " + error);
+    return;
+  }
+  Json parsed = Json::parse(text, nullptr, false);
   if (!parsed.is_object()) {
     Log::Write("remote settings: the kept copy is not a JSON object, ignored");
     return;

@@ -195,6 +195,30 @@ Attempt TryOpen(Store& s, const std::string& path, std::map<std::string, Value, 
 
   // Opened read-only (a write-protected file): read what is there, but we cannot keep anything.
   bool readOnly = sqlite3_db_readonly(db, "main") == 1;
+  if (haveTable && !readOnly) {
+    // A table of the right columns can still refuse every row (a further NOT NULL column, a
+    // trigger): try one write and take it back, and set such a file aside like a foreign one rather
+    // than failing every save of the run.
+    if ((rc = sqlite3_exec(db, "SAVEPOINT probe", nullptr, nullptr, nullptr)) != SQLITE_OK) {
+      Attempt a = Classify(db, rc, "cannot write");
+      CloseDb(s);
+      return a;
+    }
+    rc = sqlite3_exec(db, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES(char(1) || 'varnok-probe', 'int', 0)",
+                      nullptr, nullptr, nullptr);
+    const std::string probeError = rc == SQLITE_OK ? "" : ErrorText(db, rc);
+    const Attempt unwritable = rc == SQLITE_OK ? Attempt{} : Classify(db, rc, "cannot write");
+    Exec(db, "ROLLBACK TO probe");
+    Exec(db, "RELEASE probe");
+    if ((rc & 0xff) == SQLITE_CONSTRAINT || (rc & 0xff) == SQLITE_ERROR || (rc & 0xff) == SQLITE_MISMATCH) {
+      CloseDb(s);
+      return Fail(OpenResult::kCorrupt, "not a preference store: its table refuses a row (" + probeError + ")");
+    }
+    if (rc != SQLITE_OK) {
+      CloseDb(s);
+      return unwritable;
+    }
+  }
   if (!readOnly) {
     // WAL with synchronous=NORMAL: a commit is in the operating system's hands before it returns,
     // so it survives the process being killed at any moment, without waiting for the disk on
@@ -326,6 +350,45 @@ int RunKeyed(sqlite3_stmt* st, const std::string& key) {
   return sqlite3_step(st);
 }
 
+// The rows of a store that cannot be opened for writing (a read-only data folder, where a
+// write-ahead log cannot even be read without a file beside it): read as an unchanging file.
+bool ReadUnchanging(const std::string& path, std::map<std::string, Value, std::less<>>& values) {
+  std::string uri = "file:";
+  for (char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      static const char* hex = "0123456789ABCDEF";
+      uri += '%';
+      uri += hex[(c >> 4) & 0xF];
+      uri += hex[c & 0xF];
+    } else {
+      uri += c;
+    }
+  }
+  uri += "?immutable=1";
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+  sqlite3_stmt* st = nullptr;
+  if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM prefs", -1, &st, nullptr);
+  std::map<std::string, Value, std::less<>> read;
+  if (rc == SQLITE_OK) {
+    std::string key;
+    Value value;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+      if (ReadRow(st, path, key, value)) read[key] = value;
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  }
+  sqlite3_finalize(st);
+  sqlite3_close_v2(db);
+  if (rc != SQLITE_OK) return false;
+  values = std::move(read);
+  return true;
+}
+
+// SQLite takes a file shorter than a page for an empty store and would quietly start over in it.
+// No store of ours is shorter than a database header: such a file is broken and set aside; an
+// empty one holds nothing to keep and becomes the new store, with a log line.
+constexpr uintmax_t kSmallestStore = 100;
+
 }  // namespace
 
 void Prefs::Open(const std::string& dataDir) {
@@ -345,7 +408,14 @@ void Prefs::Open(const std::string& dataDir) {
   std::string path = (fs::path(dataDir) / kFileName).string();
 
   std::map<std::string, Value, std::less<>> loaded;
-  Attempt a = TryOpen(s, path, loaded);
+  Attempt a;
+  const uintmax_t size = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : kSmallestStore;
+  if (!ec && size > 0 && size < kSmallestStore) {
+    a = Fail(OpenResult::kCorrupt, "only " + std::to_string(size) + " bytes, too short to be a store");
+  } else {
+    if (!ec && size == 0) Log::Write("prefs: " + path + " is empty; a new store is made in it");
+    a = TryOpen(s, path, loaded);
+  }
   if (a.result == OpenResult::kCorrupt) {
     std::string aside;
     if (!SetAside(path, aside)) {
@@ -356,6 +426,12 @@ void Prefs::Open(const std::string& dataDir) {
     Log::Write("prefs: " + path + " is unusable (" + a.reason + "); moved it to " + aside + " and started a new store");
     loaded.clear();
     a = TryOpen(s, path, loaded);
+  }
+  if (a.result != OpenResult::kOk && loaded.empty() && fs::is_regular_file(path, ec) && ReadUnchanging(path, loaded)) {
+    Log::Write("prefs: cannot write to " + path + " (" + a.reason +
+               "); its saved values are read, and preferences are kept in memory only for this run");
+    s.values = std::move(loaded);
+    return;
   }
   if (a.result != OpenResult::kOk) {
     Log::Write("prefs: cannot keep preferences in " + path + " (" + a.reason +

@@ -1,6 +1,7 @@
 #include "engine/prefs/prefs_flush.h"
 
 #include "engine/prefs/prefs.h"
+#include "engine/core/frame_order.h"
 
 namespace engine {
 
@@ -13,6 +14,6 @@ void PrefsFlushSystem::FocusChanged(bool focused) {
 void PrefsFlushSystem::Quitting() { Prefs::Save(); }
 
 // Late in the order, so writes other systems make on the same notification are in the flush.
-VARNOK_SYSTEM(PrefsFlushSystem, 1000);
+VARNOK_SYSTEM(PrefsFlushSystem, frame_order::kPrefsFlush);
 
 }  // namespace engine

@@ -109,7 +109,7 @@ bool QualitySettings::LoadPresets(const Json& doc, std::string& error) {
       return false;
     }
     QualityPreset p;
-    p.name = e.value("name", "Level " + std::to_string(i));
+    p.name = e.contains("name") && e["name"].is_string() ? e["name"].get<std::string>() : "Level " + std::to_string(i);
     for (auto it = e.begin(); it != e.end(); ++it) {
       const std::string& k = it.key();
       const Json& v = it.value();
@@ -117,8 +117,8 @@ bool QualitySettings::LoadPresets(const Json& doc, std::string& error) {
       if (k == "name") ok = v.is_string();
       else if (k == "shadows") ok = ReadEnum(v, kShadowNames, p.shadows);
       else if (k == "shadowResolution") ok = ReadEnum(v, kResolutionNames, p.shadowResolution);
-      else if (k == "shadowDistance") ok = v.is_number() && (p.shadowDistance = v.get<float>()) >= 0;
-      else if (k == "masterTextureLimit") ok = v.is_number_integer() && (p.masterTextureLimit = v.get<int>()) >= 0;
+      else if (k == "shadowDistance") ok = v.is_number() && v.get<double>() >= 0 && v.get<double>() <= 1e5 && ((p.shadowDistance = v.get<float>()), true);
+      else if (k == "masterTextureLimit") ok = v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= 16 && ((p.masterTextureLimit = v.get<int>()), true);
       else {
         error = where + ": unknown setting \"" + k + "\"";
         return false;
@@ -132,8 +132,8 @@ bool QualitySettings::LoadPresets(const Json& doc, std::string& error) {
   }
   int def = 0;
   if (doc.contains("default")) {
-    if (!doc["default"].is_number_integer() || doc["default"].get<int>() < 0 ||
-        doc["default"].get<int>() >= static_cast<int>(list.size())) {
+    if (!doc["default"].is_number_integer() || doc["default"].get<int64_t>() < 0 ||
+        doc["default"].get<int64_t>() >= static_cast<int64_t>(list.size())) {
       error = "default: not the index of a preset";
       return false;
     }

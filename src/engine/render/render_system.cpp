@@ -12,6 +12,7 @@
 #include "engine/render/render_settings.h"
 #include "engine/render/terrain.h"
 #include "engine/render/texture.h"
+#include "engine/core/frame_order.h"
 
 namespace engine {
 
@@ -86,7 +87,7 @@ void RenderSystem::EndFrame() {
   }
 }
 
-VARNOK_SYSTEM(RenderSystem, 700);
+VARNOK_SYSTEM(RenderSystem, frame_order::kRender);
 
 // ---- Graphics ---------------------------------------------------------------------------------
 

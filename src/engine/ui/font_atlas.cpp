@@ -159,30 +159,74 @@ bool FontAtlas::EnsureFull() {
 
 namespace {
 
+// The first bytes of a TrueType or OpenType font or collection; anything else makes the
+// rasteriser read garbage.
+bool LooksLikeFont(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  char magic[4] = {};
+  if (!in.read(magic, 4)) return false;
+  const std::string m(magic, 4);
+  return m == std::string("\0\1\0\0", 4) || m == "OTTO" || m == "true" || m == "ttcf";
+}
+
 bool BuildFromDocument(const Json& doc, std::string& error) {
   FontAtlas::EnsureContext();
   if (!doc.is_object() || !doc.contains("fonts") || !doc["fonts"].is_array() || doc["fonts"].empty()) {
     error = "fonts.json needs {\"size\": pixels, \"fonts\": [{\"file\": ..., \"ranges\": [...]}]}";
     return false;
   }
-  const float size = doc.value("size", 32.0f);
+  // A value of the wrong kind makes the whole list suspect: the built-in font stands in.
+  auto wrongKind = [&](const std::string& where) {
+    error = "fonts.json holds a value of the wrong kind (" + where + ")";
+    BuildFallback();
+    return false;
+  };
+  if (doc.contains("size") && !doc["size"].is_number()) return wrongKind("size");
+  for (size_t i = 0; i < doc["fonts"].size(); ++i) {
+    const Json& f = doc["fonts"][i];
+    const std::string where = "fonts[" + std::to_string(i) + "]";
+    if (!f.is_object() || !f.contains("file") || !f["file"].is_string()) return wrongKind(where + ".file");
+    if (f.contains("oversample") && !f["oversample"].is_number()) return wrongKind(where + ".oversample");
+    if (f.contains("ranges") && !f["ranges"].is_array()) return wrongKind(where + ".ranges");
+  }
+  // Pixel sizes and oversampling the atlas can bake; outside them it fails in ways it does not report.
+  float size = 32.0f;
+  if (doc.contains("size")) {
+    if (doc["size"].get<double>() >= 4 && doc["size"].get<double>() <= 256) size = doc["size"].get<float>();
+    else Log::Write("fonts: fonts.json \"size\" must be from 4 to 256 pixels, got " + doc["size"].dump() + "; using 32");
+  }
   Reset();
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
   int added = 0;
-  for (const Json& f : doc["fonts"]) {
-    const std::string file = f.value("file", "");
+  for (size_t index = 0; index < doc["fonts"].size(); ++index) {
+    const Json& f = doc["fonts"][index];
+    const std::string where = "fonts.json fonts[" + std::to_string(index) + "]";
+    const std::string file = f["file"].get<std::string>();
     std::error_code ec;
     if (file.empty() || !std::filesystem::is_regular_file(file, ec)) {
       Log::Write("fonts: font file \"" + file + "\" is missing; its characters will show as boxes");
       continue;
     }
+    if (!LooksLikeFont(file)) {
+      Log::Write("fonts: " + where + ": " + file + " is not a TrueType or OpenType font; skipped");
+      continue;
+    }
+    int oversample = 1;
+    if (f.contains("oversample")) {
+      if (f["oversample"].is_number_integer() && f["oversample"].get<int64_t>() >= 1 && f["oversample"].get<int64_t>() <= 8)
+        oversample = f["oversample"].get<int>();
+      else
+        Log::Write("fonts: " + where + ".oversample must be a whole number from 1 to 8, got " + f["oversample"].dump() + "; using 1");
+    }
+
     ImFontGlyphRangesBuilder builder;
     for (const Json& r : f.value("ranges", Json::array())) {
       if (r.is_string()) {
         if (!AddNamedRange(builder, r.get<std::string>())) Log::Write("fonts: unknown glyph range \"" + r.get<std::string>() + "\"");
       } else if (r.is_array() && r.size() == 2 && r[0].is_number_unsigned() && r[1].is_number_unsigned()) {
-        const auto lo = r[0].get<unsigned>(), hi = r[1].get<unsigned>();
-        for (unsigned c = lo; c <= hi && c <= 0xFFFF; ++c) builder.AddChar(static_cast<ImWchar>(c));
+        // Character 0 ends a range list, so a range starts at 1 at the lowest.
+        const uint64_t lo = std::max<uint64_t>(1, r[0].get<uint64_t>()), hi = std::min<uint64_t>(0xFFFF, r[1].get<uint64_t>());
+        for (uint64_t c = lo; c <= hi; ++c) builder.AddChar(static_cast<ImWchar>(c));
       } else {
         Log::Write("fonts: glyph range " + r.dump() + " is neither a name nor [first, last]");
       }
@@ -192,9 +236,13 @@ bool BuildFromDocument(const Json& doc, std::string& error) {
     for (ImWchar c : A().extra) builder.AddChar(c);
     auto ranges = std::make_unique<ImVector<ImWchar>>();
     builder.BuildRanges(ranges.get());
+    if (ranges->Size < 3) {  // a pair and the end mark: anything less holds no character
+      Log::Write("fonts: " + where + " names no usable character; skipped");
+      continue;
+    }
     ImFontConfig cfg;
     cfg.MergeMode = added > 0;
-    cfg.OversampleH = f.value("oversample", 1);
+    cfg.OversampleH = oversample;
     cfg.OversampleV = 1;
     cfg.PixelSnapH = false;
     if (!atlas.AddFontFromFileTTF(file.c_str(), size, &cfg, ranges->Data)) {

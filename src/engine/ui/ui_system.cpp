@@ -24,6 +24,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
+#include "engine/core/frame_order.h"
 
 namespace engine::ui {
 namespace {
@@ -536,7 +537,7 @@ void UiSystem::Gui() {
         cmd.TextureId = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(gl->TextureHandle(static_cast<Texture*>(cmd.TextureId))));
 }
 
-VARNOK_SYSTEM(UiSystem, 50);
+VARNOK_SYSTEM(UiSystem, frame_order::kUi);
 
 VARNOK_COMPONENT(EventSystem, engine::Component) {
   t.Field("firstSelected", &EventSystem::firstSelected);

@@ -12,7 +12,8 @@ TorqueCurve::TorqueCurve(std::vector<std::pair<float, float>> rpmTorque) : point
 
 float TorqueCurve::Evaluate(float rpm) const {
   if (points_.empty()) return 0;
-  if (rpm <= points_.front().first) return points_.front().second;
+  // Not above the first point, and an engine speed that is not a number at all: the first point.
+  if (!(rpm > points_.front().first)) return points_.front().second;
   if (rpm >= points_.back().first) return points_.back().second;
   auto hi = std::upper_bound(points_.begin(), points_.end(), rpm,
                              [](float r, const std::pair<float, float>& p) { return r < p.first; });

@@ -15,7 +15,7 @@ float Suspension::Force(float compression, float compressionSpeed, float sprungM
 }
 
 TyreForces Tyre::Solve(float load, float forwardSpeed, float sideSpeed, float driveForce, float brakeForce,
-                       float massShare, float dt, float lateralGripScale) const {
+                       float massShare, float dt, float lateralGripScale, float stopMass) const {
   TyreForces out;
   if (load <= 0 || dt <= 0) return out;
   out.lateral = -sideSpeed * massShare / dt * lateralStiffness;
@@ -23,7 +23,7 @@ TyreForces Tyre::Solve(float load, float forwardSpeed, float sideSpeed, float dr
   // Brakes and rolling resistance oppose the roll, but only up to what stops it within this step:
   // beyond that they would push the truck backwards.
   const float resist = std::max(0.0f, brakeForce) + rollingResistance * load;
-  const float stop = std::fabs(forwardSpeed) * massShare / dt;
+  const float stop = std::fabs(forwardSpeed) * (stopMass > 0 ? stopMass : massShare) / dt;
   const float held = std::min(resist, stop);
   out.longitudinal = driveForce - (forwardSpeed >= 0 ? held : -held);
 

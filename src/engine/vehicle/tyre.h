@@ -32,8 +32,10 @@ struct Tyre {
 
   // `driveForce` signed along the heading; `brakeForce` >= 0 opposes the rolling speed but never
   // reverses it within the step.
+  // `stopMass` is the share of the body this tyre's brake has to stop (0: `massShare`); the brakes
+  // of a truck share the whole body between them by how hard each one holds.
   TyreForces Solve(float load, float forwardSpeed, float sideSpeed, float driveForce, float brakeForce,
-                   float massShare, float dt, float lateralGripScale = 1.0f) const;
+                   float massShare, float dt, float lateralGripScale = 1.0f, float stopMass = 0) const;
 };
 
 }  // namespace engine::vehicle

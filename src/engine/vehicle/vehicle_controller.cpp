@@ -235,9 +235,35 @@ void VehicleController::OnTick() {
   smoothing.Step(in, Time::deltaTime);
 }
 
+bool VehicleController::ControlsTouched() {
+  Controls now{smoothing.throttle, smoothing.brake, smoothing.steer, smoothing.handbrake, input_.clutch,
+               drivetrain_->currentGear(), input_.startEngine};
+  auto moved = [](float a, float b) { return std::fabs(a - b) > 1e-4f; };
+  const bool touched = now.throttle > 0 || moved(now.brake, lastControls_.brake) ||
+                       moved(now.steer, lastControls_.steer) || moved(now.handbrake, lastControls_.handbrake) ||
+                       moved(now.clutch, lastControls_.clutch) || now.gear != lastControls_.gear ||
+                       now.startEngine != lastControls_.startEngine || drivetrain_->shifting();
+  lastControls_ = now;
+  return touched;
+}
+
 void VehicleController::OnPhysicsStep() {
   if (!body_ || !drivetrain_) return;
   const float dt = Time::fixedDeltaTime;
+  // A parked truck with nobody at the controls lets Bullet put it and its load to sleep: its
+  // wheels hold without waking the chassis, and a sleeping truck is not pushed at all (nothing
+  // moves, so the springs and tyres have nothing to answer). A touch of any control wakes it, and
+  // Bullet wakes the load on it with it.
+  const bool touched = ControlsTouched();
+  if (touched) body_->WakeUp();
+  if (!touched && body_->IsSleeping()) {
+    speedMs_ = forwardSpeedMs_ = 0;
+    Speed = 0;
+    for (Wheel* w : wheels_) w->Hold(dt);
+    drivetrain_->Step(0, input_.clutch, input_.startEngine, 0, dt);
+    return;
+  }
+  const bool wake = touched;
   const Vec3 v = body_->velocity();
   speedMs_ = glm::length(v);
   forwardSpeedMs_ = glm::dot(v, transform().forward());
@@ -263,17 +289,25 @@ void VehicleController::OnPhysicsStep() {
   const float sprungMass = body_->mass / static_cast<float>(std::max<size_t>(1, wheels_.size()));
   const float massShare = body_->mass / static_cast<float>(std::max(1, grounded));
   const float perDriven = driven > 0 ? axle / static_cast<float>(driven) : 0.0f;
-  for (Wheel* w : wheels_) {
-    w->steerAngle = w->steerable ? steering.AngleFor(smoothing.steer, speedKmh()) : 0.0f;
-    float brakeN = smoothing.brake * brakeForce * w->brakeShare;
-    float lateral = 1.0f;
-    if (w->handbrakeWheel) {
-      brakeN += smoothing.handbrake * handbrakeForce;
-      lateral = 1.0f - 0.5f * smoothing.handbrake;
-    }
-    w->Apply(*body_, w->driven ? perDriven : 0.0f, brakeN, sprungMass, massShare, dt, lateral);
+  // Each grounded wheel's brake holds a share of the whole truck by how hard it holds: under the
+  // handbrake alone the rear wheels hold all of it, where a share by wheel count would leave half
+  // the truck rolling.
+  brakeN_.resize(wheels_.size());
+  float holdSum = 0;
+  const float rolling = Tyre{}.rollingResistance * massShare * std::fabs(Physics::gravity().y);
+  for (size_t i = 0; i < wheels_.size(); ++i) {
+    const Wheel* w = wheels_[i];
+    brakeN_[i] = smoothing.brake * brakeForce * w->brakeShare + (w->handbrakeWheel ? smoothing.handbrake * handbrakeForce : 0.0f);
+    if (w->grounded) holdSum += brakeN_[i] + rolling;
   }
-  if (airDrag > 0 && speedMs_ > 0) body_->AddForce(-v * speedMs_ * airDrag);
+  for (size_t i = 0; i < wheels_.size(); ++i) {
+    Wheel* w = wheels_[i];
+    w->steerAngle = w->steerable ? steering.AngleFor(smoothing.steer, speedKmh()) : 0.0f;
+    const float lateral = w->handbrakeWheel ? 1.0f - 0.5f * smoothing.handbrake : 1.0f;
+    const float stopMass = holdSum > 0 ? body_->mass * (brakeN_[i] + rolling) / holdSum : massShare;
+    w->Apply(*body_, w->driven ? perDriven : 0.0f, brakeN_[i], sprungMass, massShare, dt, lateral, wake, stopMass);
+  }
+  if (airDrag > 0 && speedMs_ > 0) body_->AddForce(-v * speedMs_ * airDrag, ForceMode::Force, wake);
 }
 
 }  // namespace engine::vehicle

@@ -85,6 +85,15 @@ class VehicleController : public engine::Behaviour {
   bool hasPendingGear_ = false;
   float speedMs_ = 0;
   float forwardSpeedMs_ = 0;
+  // The controls as the last physics step saw them: a parked truck stays asleep until one moves.
+  struct Controls {
+    float throttle = 0, brake = 0, steer = 0, handbrake = 0, clutch = 0;
+    int gear = -1;
+    bool startEngine = false;
+  };
+  Controls lastControls_;
+  std::vector<float> brakeN_;  // this step's brake force per wheel
+  bool ControlsTouched();
 };
 
 }  // namespace engine::vehicle

@@ -1,5 +1,6 @@
 #include "engine/vehicle/vehicle_setup.h"
 
+#include <cmath>
 #include <set>
 
 #include "engine/core/scene.h"
@@ -8,6 +9,8 @@
 namespace engine::vehicle {
 
 namespace {
+
+constexpr double kMaxMetres = 100;
 
 // Reads one document while remembering where it is, so an error says "wheels[2].position".
 class Reader {
@@ -22,10 +25,10 @@ class Reader {
     if (!ok() || !j_.contains(key)) return;
     const Json& v = j_[key];
     if (!v.is_number()) return Fail(key, "expected a number, got " + v.dump());
-    const float f = v.get<float>();
+    const double f = v.get<double>();
     if (!(f >= min && f <= max))
       return Fail(key, "must lie in " + std::to_string(min) + " .. " + std::to_string(max) + ", got " + v.dump());
-    out = f;
+    out = static_cast<float>(f);
   }
   void Bool(const char* key, bool& out) {
     seen_.insert(key);
@@ -45,6 +48,10 @@ class Reader {
     const Json& v = j_[key];
     if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
       return Fail(key, "expected [x, y, z], got " + v.dump());
+    // Places and sizes on a truck: a few metres, never thousands of kilometres.
+    for (int i = 0; i < 3; ++i)
+      if (!(std::fabs(v[i].get<double>()) <= kMaxMetres))
+        return Fail(key, "each of x, y, z must lie within " + std::to_string(static_cast<int>(kMaxMetres)) + " m, got " + v.dump());
     out = Vec3(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
   }
   void Floats(const char* key, std::vector<float>& out) {
@@ -55,6 +62,7 @@ class Reader {
     std::vector<float> next;
     for (const Json& x : v) {
       if (!x.is_number()) return Fail(key, "expected a list of numbers, got " + v.dump());
+      if (!std::isfinite(x.get<float>())) return Fail(key, "expected numbers a float can hold, got " + v.dump());
       next.push_back(x.get<float>());
     }
     out = std::move(next);
@@ -178,9 +186,9 @@ bool VehicleSetup::FromJson(const Json& doc, VehicleSetup& out, std::string& err
     if (const Json* curve = er.List("torque")) {
       s.torque.clear();
       for (const Json& p : *curve) {
-        if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number() || p[0].get<float>() < 0 ||
-            p[1].get<float>() < 0) {
-          error = "engine.torque: expected [[rpm, newton-metres], ...] with no negative value, got " + p.dump();
+        if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number() ||
+            !(p[0].get<double>() >= 0 && p[0].get<double>() <= 50000) || !(p[1].get<double>() >= 0 && p[1].get<double>() <= 1e6)) {
+          error = "engine.torque: expected [[rpm 0..50000, newton-metres 0..1000000], ...], got " + p.dump();
           break;
         }
         s.torque.emplace_back(p[0].get<float>(), p[1].get<float>());

@@ -54,8 +54,15 @@ void Wheel::Probe(Rigidbody& body, float dt) {
   }
 }
 
+void Wheel::Hold(float /*dt*/) {
+  contactVelocity = Vec3(0);
+  rpm = 0;
+  forwardSlip = sideSlip = 0;
+  slipping = false;
+}
+
 void Wheel::Apply(Rigidbody& body, float driveTorque, float brakeForce, float sprungMass, float massShare, float dt,
-                  float lateralGripScale) {
+                  float lateralGripScale, bool wake, float stopMass) {
   const float circumference = 2.0f * math::kPi * radius;
   if (!grounded || dt <= 0) {
     // In the air the wheel keeps spinning and slowly runs down.
@@ -76,7 +83,7 @@ void Wheel::Apply(Rigidbody& body, float driveTorque, float brakeForce, float sp
   // Wheel pushes go to the body as this step's impulses rather than as forces: Bullet's friction
   // rows do not see the turn that off-centre forces give a body within the step, so the load on
   // the bed slid a little every step on a standing truck and crept across it.
-  if (load > 0) body.AddForceAtPosition(contactNormal * (load * dt), contactPoint, ForceMode::Impulse);
+  if (load > 0) body.AddForceAtPosition(contactNormal * (load * dt), contactPoint, ForceMode::Impulse, wake);
 
   // Heading of the tyre on the ground: the body's forward turned by the steering, laid flat on
   // the contact plane.
@@ -90,12 +97,17 @@ void Wheel::Apply(Rigidbody& body, float driveTorque, float brakeForce, float sp
 
   const float vf = glm::dot(contactVelocity, heading);
   const float vs = glm::dot(contactVelocity, side);
+  // What the brake has to stop is the roll the tyre would have at the end of this step: the
+  // speed now and what gravity adds along the slope meanwhile. Stopping only the speed now let a
+  // braked truck on a slope creep down it at a steady pace for ever.
+  const float rollToStop = vf + glm::dot(Physics::gravity(), heading) * dt;
   Tyre tyre{grip, lateralStiffness};
-  const TyreForces f = tyre.Solve(load, vf, vs, driveTorque / radius, brakeForce, massShare, dt, lateralGripScale);
+  const TyreForces f = tyre.Solve(load, rollToStop, vs, driveTorque / radius, brakeForce, massShare, dt,
+                                  lateralGripScale, stopMass);
 
   const Vec3 com = body.worldCenterOfMass();
   const Vec3 at = contactPoint + up * (glm::dot(com - contactPoint, up) * std::clamp(rollInfluence, 0.0f, 1.0f));
-  body.AddForceAtPosition((heading * f.longitudinal + side * f.lateral) * dt, at, ForceMode::Impulse);
+  body.AddForceAtPosition((heading * f.longitudinal + side * f.lateral) * dt, at, ForceMode::Impulse, wake);
 
   forwardSlip = f.slipping ? (driveTorque / radius - f.longitudinal) / std::max(1.0f, massShare) : 0.0f;
   sideSlip = vs;

@@ -51,8 +51,12 @@ class Wheel : public engine::Behaviour {
   // mass over all its wheels: the spring's tuning); `massShare` the body's mass over the wheels
   // on the ground (what the tyre has to hold). `lateralGripScale` below 1 lets the tyre slide
   // sideways (a locked rear wheel under the handbrake).
+  // `wake` false: the pushes hold a body that is already awake without restarting its sleep
+  // countdown. `stopMass` is the share of the body this wheel's brake holds (0: `massShare`).
   void Apply(Rigidbody& body, float driveTorque, float brakeForce, float sprungMass, float massShare, float dt,
-             float lateralGripScale = 1.0f);
+             float lateralGripScale = 1.0f, bool wake = true, float stopMass = 0);
+  // A step on a sleeping truck: the wheel stands where it stood, its tyre still.
+  void Hold(float dt);
   // Moves and turns the "Model" child.
   void UpdateModel();
   void OnLateTick() override { UpdateModel(); }

@@ -10,87 +10,20 @@ VARNOK_COMPONENT(GameSystem, engine::Behaviour) {
 }
 
 VARNOK_STATICS(GameSystem) {
-  s.Field("TouchSteerGS", &GameSystem::TouchSteerGS)
-      .Field("TouchThrottleGS", &GameSystem::TouchThrottleGS)
-      .Field("TouchBrakeGS", &GameSystem::TouchBrakeGS)
-      .Field("CamNumGS", &GameSystem::CamNumGS)
-      .Field("LevelFinishedGS", &GameSystem::LevelFinishedGS)
-      .Field("CarUnderWater", &GameSystem::CarUnderWater)
-      .Field("FinishCrossedGS", &GameSystem::FinishCrossedGS)
-      .Field("YouHaveStarsGS", &GameSystem::YouHaveStarsGS)
-      .Field("NewCarUnlocked", &GameSystem::NewCarUnlocked)
-      .Field("Timer", &GameSystem::Timer)
-      .Field("playTime", &GameSystem::playTime)
-      .Field("TimerTextGS", &GameSystem::TimerTextGS)
-      .Field("trigerCountPercentageGS", &GameSystem::trigerCountPercentageGS)
-      .Field("TrigerCountPercentageGS", &GameSystem::trigerCountPercentageGS)
-      .Field("GearUp", &GameSystem::GearUp)
-      .Field("GearDown", &GameSystem::GearDown)
-      .Field("ControlType", &GameSystem::ControlType)
-      .Field("AutoTransmission", &GameSystem::AutoTransmission)
-      .Field("AutoRevers", &GameSystem::AutoRevers)
-      .Field("Sensitivity", &GameSystem::Sensitivity)
-      .Field("rpmrate", &GameSystem::rpmrate)
-      .Field("CarLightOn", &GameSystem::CarLightOn)
-      .Field("m_continueAddTime", &GameSystem::m_continueAddTime)
-      .Field("IsCarStoped", &GameSystem::IsCarStoped)
-      .Field("IsGameOver", &GameSystem::IsGameOver)
-      .Field("IsLevelRestarted", &GameSystem::IsLevelRestarted)
-      .Field("ContinueCount", &GameSystem::ContinueCount)
-      .Field("LevelFailedGS", &GameSystem::LevelFailedGS)
-      .Field("ActiveControl", &GameSystem::ActiveControl)
-      .Field("LigtingOn", &GameSystem::LigtingOn)
-      .Field("autoads", &GameSystem::autoads)
-      .Field("IsGameStarted", &GameSystem::IsGameStarted)
-      .Field("gios", &GameSystem::gios)
-      .Field("gandr", &GameSystem::gandr)
-      .Field("hash", &GameSystem::hash)
-      .Field("AndriodGameID", &GameSystem::AndriodGameID)
-      .Field("IOSGameID", &GameSystem::IOSGameID);
+#define VARNOK_REGISTER_STATIC(type, name, initial) s.Field(#name, &GameSystem::name);
+  VARNOK_GAME_SYSTEM_FIELDS(VARNOK_REGISTER_STATIC)
+  VARNOK_GAME_SYSTEM_TABLES(VARNOK_REGISTER_STATIC)
+#undef VARNOK_REGISTER_STATIC
   s.Reset(&GameSystem::ResetStatics);
 }
 
 void GameSystem::OnHideGame(bool isGameShown) { engine::Time::timeScale = isGameShown ? 1.0f : 0.0f; }
 
 void GameSystem::ResetStatics() {
-  TouchSteerGS = 0;
-  TouchThrottleGS = 0;
-  TouchBrakeGS = 0;
-  CamNumGS = 0;
-  LevelFinishedGS = 0;
-  CarUnderWater = false;
-  FinishCrossedGS = 0;
-  YouHaveStarsGS = 0;
-  NewCarUnlocked = 0;
-  Timer = 0;
-  playTime = 0;
-  TimerTextGS = 0;
-  trigerCountPercentageGS = 0;
-  GearUp = false;
-  GearDown = false;
-  ControlType = 0;
-  AutoTransmission = 0;
-  AutoRevers = 0;
-  Sensitivity = 0;
-  rpmrate = 0;
-  CarLightOn = false;
-  m_continueAddTime = 120;
-  IsCarStoped = false;
-  IsGameOver = false;
-  IsLevelRestarted = false;
-  ContinueCount = 0;
-  LevelFailedGS = 0;
-  ActiveControl = false;
-  LigtingOn = false;
-  autoads = 0;
-  IsGameStarted = false;
-  gios.clear();
-  gandr.clear();
-  hash = 0;
-  AndriodGameID.clear();
-  IOSGameID.clear();
-  carPrice = kInitialCarPrice;
-  carProfit = kInitialCarProfit;
+#define VARNOK_RESET_STATIC(type, name, initial) name = initial;
+  VARNOK_GAME_SYSTEM_FIELDS(VARNOK_RESET_STATIC)
+  VARNOK_GAME_SYSTEM_TABLES(VARNOK_RESET_STATIC)
+#undef VARNOK_RESET_STATIC
 }
 
 void GameSystem::OnCreate() {

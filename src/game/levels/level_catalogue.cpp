@@ -71,9 +71,7 @@ template <> struct FieldCodec<Catalogue::GroupsClass> {
 VARNOK_COMPONENT(LevelManager_LevelsGroups, engine::Behaviour) {
   t.Field("LoadingScene", &Catalogue::LoadingScene)
       .Field("LoadingScenestring", &Catalogue::LoadingScenestring)
-      .Field("Groups", &Catalogue::Groups)
-      .Field("GroupNum", &Catalogue::GroupNum)
-      .Field("integ", &Catalogue::integ);
+      .Field("Groups", &Catalogue::Groups);
   t.Handler("DontDestroy", &Catalogue::DontDestroy).Handler("AddNew", &Catalogue::AddNew).Handler("Remove", &Catalogue::Remove);
 }
 

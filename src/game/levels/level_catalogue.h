@@ -29,8 +29,6 @@ class LevelManager_LevelsGroups : public engine::Behaviour {
   std::string LoadingScene;  // editor-only reference to the loading scene
   std::string LoadingScenestring;
   std::vector<GroupsClass> Groups;
-  int GroupNum = 0;  // not used
-  int integ = 0;     // not used
 
   LevelManager_LevelsGroups() { Groups.reserve(1); }
 

@@ -14,13 +14,14 @@ using Catalogue = LevelManager_LevelsGroups;
 using GS = LevelManager_GS;
 
 VARNOK_COMPONENT(LevelManager_Functions, engine::Behaviour) {
-  t.Handler("LoadLevel_NonStatic", &LevelManager_Functions::LoadLevel_NonStatic)
-      .Handler("LoadNextLevel_NonStatic", &LevelManager_Functions::LoadNextLevel_NonStatic)
-      .Handler("SetStars_NonStatic", &LevelManager_Functions::SetStars_NonStatic)
-      .Handler("UnlockNextLevel_NonStatic", &LevelManager_Functions::UnlockNextLevel_NonStatic)
-      .Handler("UnlockAllLevels_NonStatic", &LevelManager_Functions::UnlockAllLevels_NonStatic)
-      .Handler("UnlockGroupLevels_NonStatic", &LevelManager_Functions::UnlockGroupLevels_NonStatic)
-      .Handler("ExitGame_NonStatic", &LevelManager_Functions::ExitGame_NonStatic);
+  // Buttons bind the static operations under their handler names.
+  t.Handler("LoadLevel_NonStatic", &LevelManager_Functions::LoadLevel)
+      .Handler("LoadNextLevel_NonStatic", &LevelManager_Functions::LoadNextLevel)
+      .Handler("SetStars_NonStatic", &LevelManager_Functions::SetStars)
+      .Handler("UnlockNextLevel_NonStatic", &LevelManager_Functions::UnlockNextLevel)
+      .Handler("UnlockAllLevels_NonStatic", &LevelManager_Functions::UnlockAllLevels)
+      .Handler("UnlockGroupLevels_NonStatic", &LevelManager_Functions::UnlockGroupLevels)
+      .Handler("ExitGame_NonStatic", &LevelManager_Functions::ExitGame);
 }
 
 VARNOK_STATICS(LevelManager_Functions) { s.Reset(&LevelManager_Functions::ResetStatics); }
@@ -208,10 +209,3 @@ void LevelManager_Functions::UnlockGroupLevels(std::string_view GroupName) {
 
 void LevelManager_Functions::ExitGame() { engine::Application::Quit(); }
 
-void LevelManager_Functions::LoadLevel_NonStatic(std::string LevelToLoad) { LoadLevel(LevelToLoad); }
-void LevelManager_Functions::LoadNextLevel_NonStatic() { LoadNextLevel(); }
-void LevelManager_Functions::SetStars_NonStatic(int Stars) { SetStars(Stars); }
-void LevelManager_Functions::UnlockNextLevel_NonStatic() { UnlockNextLevel(); }
-void LevelManager_Functions::UnlockAllLevels_NonStatic() { UnlockAllLevels(); }
-void LevelManager_Functions::UnlockGroupLevels_NonStatic(std::string GroupName) { UnlockGroupLevels(GroupName); }
-void LevelManager_Functions::ExitGame_NonStatic() { ExitGame(); }

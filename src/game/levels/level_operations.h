@@ -1,8 +1,8 @@
 #pragma once
 // The level catalogue's operations: find the catalogue, map level names to scenes, load a level
 // (through the loading scene) or the next one, and keep the progress record of unlocked levels
-// and their stars in the preference store. All static; the _NonStatic twins are the same
-// operations as handlers, for buttons.
+// and their stars in the preference store. All static; buttons reach them as the handlers
+// named with the suffix _NonStatic.
 #include <string>
 #include <string_view>
 
@@ -42,14 +42,6 @@ class LevelManager_Functions : public engine::Behaviour {
 
   // "Unlocked_" + group name + level number: present = unlocked, value = stars of the last finish.
   static std::string ProgressKey(std::string_view groupName, int levelNum);
-
-  void LoadLevel_NonStatic(std::string LevelToLoad);
-  void LoadNextLevel_NonStatic();
-  void SetStars_NonStatic(int Stars);
-  void UnlockNextLevel_NonStatic();
-  void UnlockAllLevels_NonStatic();
-  void UnlockGroupLevels_NonStatic(std::string GroupName);
-  void ExitGame_NonStatic();
 
   void OnDestroy() override;
   static void ResetStatics();

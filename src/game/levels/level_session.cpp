@@ -8,7 +8,6 @@ void LevelManager_GS::ResetStatics() {
   LevelManager_SpeedPageSpeed = 0;
   LevelManager_OverMoveBool = false;
   LevelManager_SelectedButton = 0;
-  LevelManager_SelectedLevelManager = 0;
   LevelManager_LevelNameToLoad.clear();
   LevelManager_LevelNum = 0;
   LevelManager_GroupName.clear();
@@ -21,7 +20,6 @@ VARNOK_STATICS(LevelManager_GS) {
       .Field("LevelManager_SpeedPageSpeed", &LevelManager_GS::LevelManager_SpeedPageSpeed)
       .Field("LevelManager_OverMoveBool", &LevelManager_GS::LevelManager_OverMoveBool)
       .Field("LevelManager_SelectedButton", &LevelManager_GS::LevelManager_SelectedButton)
-      .Field("LevelManager_SelectedLevelManager", &LevelManager_GS::LevelManager_SelectedLevelManager)
       .Field("LevelManager_LevelNameToLoad", &LevelManager_GS::LevelManager_LevelNameToLoad)
       .Field("LevelManager_LevelNum", &LevelManager_GS::LevelManager_LevelNum)
       .Field("LevelManager_GroupName", &LevelManager_GS::LevelManager_GroupName)

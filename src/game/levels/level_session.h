@@ -11,8 +11,6 @@ class LevelManager_GS {
   static inline int LevelManager_SpeedPageSpeed = 0;
   static inline bool LevelManager_OverMoveBool = false;
   static inline int LevelManager_SelectedButton = 0;
-  // Part of the menu state; nothing reads it.
-  static inline int LevelManager_SelectedLevelManager = 0;
 
   // The scene the loading scene must load; also the level name the analytics report.
   static inline std::string LevelManager_LevelNameToLoad;

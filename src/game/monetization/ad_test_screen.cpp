@@ -8,6 +8,7 @@
 #include "engine/core/world.h"
 #include "engine/ui/gui.h"
 #include "outside/simulated_ad_sdk.h"
+#include "engine/core/frame_order.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ class AdTestScreenSystem : public engine::System {
   engine::World& world_;
 };
 
-VARNOK_SYSTEM(AdTestScreenSystem, 960);
+VARNOK_SYSTEM(AdTestScreenSystem, engine::frame_order::kOverlays);
 
 VARNOK_COMPONENT(AdTestScreen, engine::Behaviour) {
   t.Handler("OnCloseButton", &AdTestScreen::OnCloseButton);

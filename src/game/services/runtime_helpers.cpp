@@ -17,31 +17,6 @@ constexpr float kFirstCheckSeconds = 1.0f;
 // Some sites answer the check with a full page; it only has to arrive, not be used.
 constexpr size_t kCheckMaxBodyBytes = 4u << 20;
 
-bool Alive(const engine::Component* c) { return c && !c->destroyed() && !c->object().destroyed(); }
-
-engine::Object& RootOf(engine::Object& o) {
-  engine::Object* root = &o;
-  while (root->parent()) root = root->parent();
-  return *root;
-}
-
-// Finds the live host or makes one on a kept object of the given name.
-template <class Host>
-Host* EnsureHost(Host*& slot, const char* objectName) {
-  if (Alive(slot)) return slot;
-  slot = nullptr;
-  engine::World* world = engine::World::Current();
-  if (!world) {
-    engine::Log::Write(std::string(objectName) + ": no world is running, nothing can be hosted");
-    return nullptr;
-  }
-  engine::Object* object = world->CreateObject(objectName);
-  Host* host = object->AddComponent<Host>();
-  slot = host;
-  world->DontDestroyOnLoad(*object);
-  return host;
-}
-
 // Waits real time, so a paused game (time scale 0) does not hold it back. Even a zero delay ends
 // on a later frame than the call, never inside it.
 engine::Routine RunAfter(RuntimeAction action, float delay) {
@@ -68,64 +43,46 @@ struct AbortUnlessDone {
 
 }  // namespace
 
-// ---- OperationsRuntime ----------------------------------------------------------------------
+// ---- the hosts ------------------------------------------------------------------------------
 
-OperationsRuntime::~OperationsRuntime() {
-  if (s_instance == this) s_instance = nullptr;
+namespace kept_host {
+
+bool Alive(const engine::Component* c) { return c && !c->destroyed() && !c->object().destroyed(); }
+
+engine::Object* MakeHostObject(const char* objectName) {
+  engine::World* world = engine::World::Current();
+  if (!world) {
+    engine::Log::Write(std::string(objectName) + ": no world is running, nothing can be hosted");
+    return nullptr;
+  }
+  return world->CreateObject(objectName);
 }
 
-OperationsRuntime* OperationsRuntime::Instance() { return EnsureHost(s_instance, "OperationsRuntime"); }
+void KeepRoot(engine::Component& c) {
+  engine::Object* root = &c.object();
+  while (root->parent()) root = root->parent();
+  c.object().world().DontDestroyOnLoad(*root);
+}
+
+void Leave(engine::Component& c) { c.object().world().Destroy(&c.object()); }
+
+}  // namespace kept_host
 
 void OperationsRuntime::RunWithDelay(RuntimeAction action, float delay) {
   if (!action || !(delay >= 0)) return;
   StartDelayed(Instance(), std::move(action), delay);
 }
 
-void OperationsRuntime::OnDestroy() {
-  if (s_instance == this) s_instance = nullptr;
-}
-
-void OperationsRuntime::ResetStatics() { s_instance = nullptr; }
-
-// ---- LiveOperations -------------------------------------------------------------------------
-
-LiveOperations::~LiveOperations() {
-  if (_instance == this) _instance = nullptr;
-}
-
-LiveOperations* LiveOperations::Instance() { return EnsureHost(_instance, "LiveOperations"); }
-
 void LiveOperations::RunWithDelay(RuntimeAction action, float delay) {
   if (!action || !(delay >= 0)) return;
   StartDelayed(Instance(), std::move(action), delay);
 }
 
-void LiveOperations::OnDestroy() {
-  if (_instance == this) _instance = nullptr;
-}
-
-void LiveOperations::ResetStatics() { _instance = nullptr; }
-
 // ---- ListenerObject -------------------------------------------------------------------------
 
-ListenerObject::~ListenerObject() {
-  if (s_instance == this) s_instance = nullptr;
-}
-
-ListenerObject* ListenerObject::Instance() { return EnsureHost(s_instance, "ListenerObject"); }
-
 void ListenerObject::OnCreate() {
-  if (Alive(s_instance) && s_instance != this) {
-    object().world().Destroy(&object());
-    return;
-  }
-  s_instance = this;
-  object().world().DontDestroyOnLoad(RootOf(object()));
+  if (!ClaimOrLeave()) return;
   InvokeRepeating("Update2s", kFirstCheckSeconds, kCheckPeriodSeconds);
-}
-
-void ListenerObject::OnDestroy() {
-  if (s_instance == this) s_instance = nullptr;
 }
 
 void ListenerObject::Update2s() {
@@ -145,8 +102,6 @@ engine::Routine ListenerObject::CheckInternetConnection() {
   --inFlight_;
   m_isHasConnection = guard.request->result() == engine::WebResult::Success;
 }
-
-void ListenerObject::ResetStatics() { s_instance = nullptr; }
 
 VARNOK_COMPONENT(OperationsRuntime, engine::Behaviour) {}
 VARNOK_COMPONENT(LiveOperations, engine::Behaviour) {}

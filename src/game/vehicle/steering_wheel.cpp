@@ -43,6 +43,15 @@ float TouchAngle(Vec2 point, Vec2 center) {
   const double c = std::clamp(static_cast<double>(glm::dot(up, d)) / denom, -1.0, 1.0);
   return static_cast<float>(std::acos(c) * 57.29578);
 }
+
+float Turn(float wheelAngle, Vec2 touch, Vec2 center, float fromAngle, float toAngle, float deadZone, float maxAngle) {
+  if (glm::length(touch - center) <= deadZone) return wheelAngle;
+  // The touch angle grows clockwise on the right half and anticlockwise on the left, so the two
+  // signs make every clockwise movement steer right wherever the finger is.
+  const float delta = toAngle - fromAngle;
+  wheelAngle += touch.x > center.x ? delta : -delta;
+  return engine::math::Clamp(wheelAngle, -maxAngle, maxAngle);
+}
 }  // namespace steering
 
 // ---- SteeringWheelControl ---------------------------------------------------------------------
@@ -122,13 +131,8 @@ void SteeringWheelControl::OnPhysicsStep() {
   } else if (Interactable) {
     SetAlpha(activeAlpha);
     wheelNewAngle = steering::TouchAngle(touchPos, wheelCenter);
-    if (glm::length(touchPos - wheelCenter) > centerDeadZoneRadius) {
-      // The touch angle grows clockwise on the right half and anticlockwise on the left, so
-      // the two signs make every clockwise movement steer right wherever the finger is.
-      const float delta = wheelNewAngle - wheelTempAngle;
-      wheelAngle += touchPos.x > wheelCenter.x ? delta : -delta;
-      wheelAngle = engine::math::Clamp(wheelAngle, -maxAngle, maxAngle);
-    }
+    wheelAngle = steering::Turn(wheelAngle, touchPos, wheelCenter, wheelTempAngle, wheelNewAngle, centerDeadZoneRadius,
+                                maxAngle);
     // Followed inside the dead zone too, so leaving it does not jump by the angle swept there.
     wheelTempAngle = wheelNewAngle;
   }
@@ -172,9 +176,9 @@ void SteerByWheel::PressEvent(PointerEventData& e) {
 
 void SteerByWheel::DragEvent(PointerEventData& e) {
   const float now = steering::TouchAngle(e.position, centerPoint);
-  if (glm::length(e.position - centerPoint) > 20.0f) {
-    wheelAngle += e.position.x > centerPoint.x ? now - wheelPrevAngle : -(now - wheelPrevAngle);
-  }
+  wheelAngle = steering::Turn(wheelAngle, e.position, centerPoint, wheelPrevAngle, now, centerDeadZoneRadius,
+                              maximumSteeringAngle);
+  // Limited inside the dead zone too, so a limit lowered while held takes effect at once.
   wheelAngle = engine::math::Clamp(wheelAngle, -maximumSteeringAngle, maximumSteeringAngle);
   wheelPrevAngle = now;
 }

@@ -19,6 +19,13 @@ namespace steering {
 // the centre, 180 straight below, the same on both sides; 0 at the centre itself. Points are
 // screen pixels with y growing downwards.
 float TouchAngle(engine::Vec2 point, engine::Vec2 center);
+
+// How both wheels turn under a finger: the finger's sweep from `fromAngle` to `toAngle` (touch
+// angles around `center`) turns the wheel, clockwise steering right on either side of the centre,
+// and the result stays within +-maxAngle. A finger within `deadZone` pixels of the centre turns
+// nothing: there the touch angle swings wildly for the smallest movement.
+float Turn(float wheelAngle, engine::Vec2 touch, engine::Vec2 center, float fromAngle, float toAngle, float deadZone,
+           float maxAngle);
 }  // namespace steering
 
 class SteeringWheelControl : public engine::Behaviour {
@@ -63,6 +70,7 @@ class SteerByWheel : public engine::Behaviour {
   engine::ui::Graphic* UI_Element = nullptr;
   float maximumSteeringAngle = 200;
   float wheelReleasedSpeed = 200;  // degrees per second
+  float centerDeadZoneRadius = 20;  // screen pixels; fixed for this wheel, not set by scenes
 
   float wheelAngle = 0;
   float wheelPrevAngle = 0;

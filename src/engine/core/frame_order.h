@@ -1,0 +1,31 @@
+#pragma once
+// The frame's pipeline in order: every system registers with its number from this table, so the
+// order in which systems see each hook of a frame (BeginFrame, FixedStep, Render, Gui, EndFrame)
+// is read here rather than decided by static initialisation. Within a frame the world runs:
+// input events; fixed steps (behaviours' physics steps, then the systems'); starts; ticks;
+// delayed calls and routines; late ticks; the systems' Render; GUI; destruction and scene
+// switch; the systems' EndFrame.
+#include <algorithm>
+#include <array>
+
+namespace engine::frame_order {
+
+constexpr int kInput = 0;               // this frame's keys, pads and pointers, before anything reads them
+constexpr int kWebRequests = 10;        // finished web requests answered at the start of the frame
+constexpr int kPhysics = 50;            // drawn poses taken back first; interpolated ones written before drawing
+constexpr int kUi = 60;                 // the interface: pointer events, layout and the GUI pass
+constexpr int kRender = 700;            // cameras and image effects
+constexpr int kOutsideCallbacks = 900;  // outside services' callbacks, run on the main thread
+constexpr int kAudio = 950;             // sources follow the frame's final state
+constexpr int kOverlays = 960;          // full-screen overlays of the outside services
+constexpr int kPrefsFlush = 1000;       // stored values written after everything that changes them
+
+// The whole pipeline, first to last.
+constexpr std::array kPipeline{
+    kInput, kWebRequests, kPhysics, kUi, kRender, kOutsideCallbacks, kAudio, kOverlays, kPrefsFlush,
+};
+static_assert(std::adjacent_find(kPipeline.begin(), kPipeline.end(), [](int a, int b) { return a >= b; }) ==
+                  kPipeline.end(),
+              "each system has its own place in the frame");
+
+}  // namespace engine::frame_order

@@ -1,0 +1,155 @@
+// The executable stopped from outside: a stop signal or a reader of its answers that went away
+// ends the run in order, with every stored value written; and the command line refuses what is
+// not a run length.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/world_fixture.h"
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace {
+
+std::string Varnok() {
+  const char* bin = std::getenv("VARNOK_BIN");
+  return std::string(bin ? bin : "build") + "/varnok";
+}
+
+// The driver as a child with its input and output on pipes.
+struct Driver {
+  pid_t pid = -1;
+  int in = -1, out = -1;
+
+  explicit Driver(const std::string& dataDir) {
+    int toChild[2], fromChild[2];
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      dup2(toChild[0], 0);
+      dup2(fromChild[1], 1);
+      const int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 2);
+      for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1], devnull}) close(fd);
+      execl(Varnok().c_str(), "varnok", "--automation", "--headless", "--quiet-log", "--data-dir", dataDir.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    in = toChild[1];
+    out = fromChild[0];
+  }
+  ~Driver() {
+    if (in >= 0) close(in);
+    if (out >= 0) close(out);
+    if (pid > 0) Wait();
+  }
+  void Send(const std::string& line) {
+    const std::string l = line + "\n";
+    ASSERT_EQ(write(in, l.data(), l.size()), static_cast<ssize_t>(l.size()));
+  }
+  Json Read() {
+    std::string line;
+    char c;
+    while (read(out, &c, 1) == 1 && c != '\n') line += c;
+    return Json::parse(line, nullptr, false);
+  }
+  // The exit code, or 1000 + the signal that killed it.
+  int Wait() {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  }
+};
+
+int RunCommandLine(const std::string& args, const std::string& dataDir, std::string* err = nullptr) {
+  const std::string errFile = dataDir + "/stderr.txt";
+  const std::string cmd = "'" + Varnok() + "' " + args + " --data-dir '" + dataDir + "' > /dev/null 2> '" + errFile + "'";
+  const int rc = std::system(cmd.c_str());
+  if (err) {
+    std::ifstream f(errFile);
+    err->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  return WEXITSTATUS(rc);
+}
+
+class Shutdown : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(Varnok())) GTEST_SKIP() << "no executable at " << Varnok();
+    dir_ = testsupport::MakeTempDir("varnok-stop");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  // The stored value of `key` as a fresh run reads it.
+  Json StoredValue(const std::string& key) {
+    Driver d(dir_);
+    d.Send(R"({"cmd":"pref.get","key":")" + key + R"("})");
+    Json a = d.Read();
+    d.Send(R"({"cmd":"quit"})");
+    d.Read();
+    EXPECT_EQ(d.Wait(), 0);
+    return a["value"];
+  }
+  std::string dir_;
+};
+
+TEST_F(Shutdown, AStopSignalWritesEveryUnflushedValueAndEndsInOrder) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    const std::string key = "stopped_by_" + std::to_string(sig);
+    {
+      Driver d(dir_);
+      d.Send(R"({"cmd":"pref.set","key":")" + key + R"(","value":7})");
+      ASSERT_EQ(d.Read()["ok"], true);  // set, not flushed, and the driver waits for more
+      kill(d.pid, sig);
+      EXPECT_EQ(d.Wait(), 128 + sig) << "ended by its own shutdown, not killed";
+    }
+    EXPECT_EQ(StoredValue(key), 7);
+  }
+}
+
+TEST_F(Shutdown, AnAnswerReaderThatGoesAwayEndsTheSessionWithValuesWritten) {
+  {
+    Driver d(dir_);
+    d.Send(R"({"cmd":"pref.set","key":"reader_gone","value":3})");
+    ASSERT_EQ(d.Read()["ok"], true);
+    close(d.out);
+    d.out = -1;
+    d.Send(R"({"cmd":"frames","n":1})");  // its answer has nowhere to go
+    d.Send(R"({"cmd":"frames","n":1})");
+    EXPECT_EQ(d.Wait(), 0) << "the session ends as at the end of its input";
+  }
+  EXPECT_EQ(StoredValue("reader_gone"), 3);
+}
+
+TEST_F(Shutdown, RunLengthsThatAreNotNumbersAreRefused) {
+  for (const char* bad : {"--seconds -1", "--seconds inf", "--seconds nan", "--seconds 10abc", "--seconds 1e30",
+                          "--seconds ''", "--frames 1.5", "--frames 1e3", "--frames -2", "--frames 12x"}) {
+    SCOPED_TRACE(bad);
+    std::string err;
+    EXPECT_EQ(RunCommandLine(std::string("--headless ") + bad, dir_, &err), 2);
+    EXPECT_NE(err.find("varnok: --"), std::string::npos) << err;
+  }
+}
+
+TEST_F(Shutdown, ZeroSecondsRunsNoFrame) {
+  ASSERT_EQ(RunCommandLine("--headless --seconds 0", dir_), 0);
+  std::ifstream log(dir_ + "/varnok.log");
+  const std::string text{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+  EXPECT_NE(text.find("headless run ended after 0 frames"), std::string::npos) << text;
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+// Seeded fuzzing in-process: valid automation requests and every kind of data file the game reads,
+// mutated many times over, must each come back as an answer or a log line, never as an exception
+// out of the call, a crash or a hang. VARNOK_FUZZ_ITERATIONS scales the run (CI keeps it to a few
+// seconds; scripts/test --sanitize runs it longer), VARNOK_FUZZ_SEED picks the draws, and
+// VARNOK_FUZZ_TRACE names a file where each case is written before it runs, to find the one that
+// brought a run down.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/automation_driver.h"
+#include "engine/core/log.h"
+#include "engine/core/reflection.h"
+#include "engine/core/scene.h"
+#include "engine/input/input_map.h"
+#include "engine/physics/physics.h"
+#include "engine/prefs/prefs.h"
+#include "engine/render/quality_settings.h"
+#include "engine/ui/font_atlas.h"
+#include "engine/vehicle/vehicle_setup.h"
+#include "game/localization/text_library.h"
+#include "support/world_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Json;
+
+int Iterations(int base) {
+  const char* env = std::getenv("VARNOK_FUZZ_ITERATIONS");
+  const double scale = env ? std::atof(env) / 100.0 : 1.0;  // 100 is the CI run
+  return std::max(1, static_cast<int>(base * scale));
+}
+
+uint32_t Seed() {
+  const char* env = std::getenv("VARNOK_FUZZ_SEED");
+  return env ? static_cast<uint32_t>(std::strtoul(env, nullptr, 10)) : 20261225u;
+}
+
+void Trace(const std::string& target, const std::string& input) {
+  if (const char* path = std::getenv("VARNOK_FUZZ_TRACE")) std::ofstream(path) << target << "\n" << input << "\n";
+}
+
+// Values that have broken loaders before: wrong kinds, numbers at the edges of their types, names
+// that leave the asset folder or are too long for the file system.
+Json Weird(std::mt19937& rng) {
+  static const std::vector<Json> pool = {
+      nullptr, true, false, 0, -1, 1, 2147483648LL, -2147483649LL, 2000000000, 4294967296LL, 1e30, -1e30, 1e-30, 0.5,
+      -0.0, 1e308, "", "x", std::string(300, 'a'), "../../../etc/passwd", "/etc/passwd", "/dev/zero", "audio/",
+      Json::array(), Json::object(), Json::parse("[[[[[1]]]]]"), Json::parse(R"({"$id": 5})"),
+      Json::parse(R"({"$id": "x"})"), Json::parse("[1, 2, 3]"), Json::parse(R"([0, 65535])"), Json::parse("[-5, 1e9]")};
+  return pool[std::uniform_int_distribution<size_t>(0, pool.size() - 1)(rng)];
+}
+
+// Every node of a document, parents before children.
+void Nodes(Json& j, std::vector<Json*>& out) {
+  out.push_back(&j);
+  if (j.is_object() || j.is_array())
+    for (auto& c : j) Nodes(c, out);
+}
+
+// One to three changes to a copy of `doc`.
+Json Mutate(const Json& doc, std::mt19937& rng) {
+  Json j = doc;
+  const int changes = std::uniform_int_distribution<int>(1, 3)(rng);
+  for (int c = 0; c < changes; ++c) {
+    std::vector<Json*> nodes;
+    Nodes(j, nodes);
+    Json& n = *nodes[std::uniform_int_distribution<size_t>(0, nodes.size() - 1)(rng)];
+    switch (std::uniform_int_distribution<int>(0, 5)(rng)) {
+      case 0:
+      case 1: n = Weird(rng); break;
+      case 2:  // a key dropped
+        if (n.is_object() && !n.empty()) {
+          auto it = n.begin();
+          std::advance(it, std::uniform_int_distribution<size_t>(0, n.size() - 1)(rng));
+          n.erase(it.key());
+        }
+        break;
+      case 3:  // an element repeated many times (lists of components, children, wheels)
+        if (n.is_array() && !n.empty()) {
+          const Json e = n[std::uniform_int_distribution<size_t>(0, n.size() - 1)(rng)];
+          for (int i = std::uniform_int_distribution<int>(2, 60)(rng); i > 0; --i) n.push_back(e);
+        }
+        break;
+      case 4:  // a key of an object given a weird value
+        if (n.is_object() && !n.empty()) {
+          auto it = n.begin();
+          std::advance(it, std::uniform_int_distribution<size_t>(0, n.size() - 1)(rng));
+          it.value() = Weird(rng);
+        }
+        break;
+      case 5: n = Json::array({n}); break;
+    }
+  }
+  return j;
+}
+
+// Text changes on top: a cut, a stray byte, a number nothing can hold.
+std::string MutateText(std::string text, std::mt19937& rng) {
+  if (text.empty()) return text;
+  std::uniform_int_distribution<size_t> at(0, text.size() - 1);
+  switch (std::uniform_int_distribution<int>(0, 7)(rng)) {
+    case 0: text.resize(at(rng)); break;
+    case 1: text[at(rng)] = static_cast<char>(std::uniform_int_distribution<int>(0, 255)(rng)); break;
+    case 2: {
+      const size_t p = text.find_first_of("0123456789", at(rng));
+      if (p != std::string::npos) text.replace(p, 1, "1e999");
+      break;
+    }
+    default: break;  // the document's mutations alone
+  }
+  return text;
+}
+
+Json ReadAsset(const std::string& relative) {
+  std::string text;
+  engine::Assets::ReadText(relative, text);
+  return Json::parse(text, nullptr, false);
+}
+
+// A copy of the asset folder to damage one file at a time.
+class DataFiles : public testsupport::WorldFixture {
+ protected:
+  void SetUp() override {
+    WorldFixture::SetUp();
+    engine::Log::SetStderr(false);
+    original_ = engine::Assets::Root();
+    root_ = testsupport::MakeTempDir("varnok-fuzz-assets");
+    fs::copy(original_, root_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    engine::Assets::SetRoot(root_);
+  }
+  void TearDown() override {
+    engine::Assets::SetRoot(original_);
+    TextLibrary::ResetStatics();
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+    WorldFixture::TearDown();
+  }
+
+  // Writes mutations of `relative` and runs `use` on each; nothing may escape it.
+  void Fuzz(const std::string& relative, int base, const std::function<void()>& use) {
+    const Json doc = ReadAsset(relative);
+    ASSERT_FALSE(doc.is_discarded()) << relative;
+    std::mt19937 rng(Seed() ^ static_cast<uint32_t>(std::hash<std::string>{}(relative)));
+    for (int i = 0, n = Iterations(base); i < n; ++i) {
+      const std::string text = MutateText(Mutate(doc, rng).dump(), rng);
+      Trace(relative, text);
+      std::ofstream(root_ + "/" + relative, std::ios::binary | std::ios::trunc) << text;
+      try {
+        use();
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << relative << " case " << i << " let " << e.what() << " escape:\n" << text.substr(0, 2000);
+        break;
+      }
+      engine::Log::ClearCaptured();
+    }
+    std::ofstream(root_ + "/" + relative, std::ios::trunc) << doc.dump(1);
+  }
+
+  std::string original_, root_;
+};
+
+TEST_F(DataFiles, ScenesPrefabsAndTrucksNeverEscape) {
+  for (const char* scene : {"DrivingRange", "Entry", "Level_1", "Garage"}) {
+    Fuzz(std::string("scenes/") + scene + ".json", 40, [&] {
+      if (world().LoadSceneNow(scene)) world().RunFrames(3);
+    });
+  }
+  Fuzz("trucks/1.json", 60, [&] {
+    engine::vehicle::VehicleSetup setup;
+    std::string error;
+    if (!engine::vehicle::VehicleSetup::Load("trucks/1.json", setup, error)) return;
+    if (world().LoadSceneFromJson("Truck", Json::parse(R"({"objects": [
+        {"name": "Ground", "components": [{"type": "BoxCollider", "size": [400, 1, 400]}]},
+        {"name": "Truck", "position": [0, 1, 0], "components": [{"type": "VehicleController", "setupFile": "trucks/1.json"}]}]})")))
+      world().RunFrames(20);
+  });
+}
+
+TEST_F(DataFiles, SettingsFilesNeverEscape) {
+  Fuzz("physics.json", 80, [&] {
+    const engine::PhysicsSettings s = engine::PhysicsSettings::Load();
+    (void)s;
+  });
+  Fuzz("quality.json", 80, [&] {
+    std::string error;
+    const Json doc = ReadAsset("quality.json");
+    engine::QualitySettings::LoadPresets(doc, error);
+    for (int i = -1; i < 8; ++i) engine::QualitySettings::SetQualityLevel(i);
+  });
+  Fuzz("input.json", 80, [&] { engine::InputMap::Load(); });
+  Fuzz("build.json", 80, [&] {
+    engine::BuildList list;
+    list.Load(root_);
+    for (int i = -1; i < list.count() + 1; ++i) list.NameOf(i);
+  });
+  Fuzz("texts.json", 60, [&] {
+    TextLibrary::ResetStatics();
+    TextLibrary::Find("en4");
+    TextLibrary::Instance().Text("4");
+  });
+}
+
+TEST_F(DataFiles, FontListsNeverEscape) {
+  Fuzz("fonts.json", 12, [&] {
+    std::string error;
+    engine::ui::FontAtlas::BuildFrom(ReadAsset("fonts.json"), error);
+  });
+}
+
+class Automation : public testsupport::WorldFixture {};
+
+TEST_F(Automation, MutatedRequestsAlwaysGetOneAnswerLine) {
+  engine::Log::SetStderr(false);
+  ASSERT_TRUE(world().LoadSceneNow("DrivingRange"));
+  const std::vector<Json> valid = {
+      Json::parse(R"({"cmd":"frames","n":2})"),
+      Json::parse(R"({"cmd":"seconds","s":0.05})"),
+      Json::parse(R"({"cmd":"scene"})"),
+      Json::parse(R"({"cmd":"find","path":"Truck"})"),
+      Json::parse(R"({"cmd":"active","path":"Truck/BedTrigger","value":true})"),
+      Json::parse(R"({"cmd":"get","path":"Truck","component":"Rigidbody","field":"mass"})"),
+      Json::parse(R"({"cmd":"set","path":"Truck","component":"Rigidbody","field":"drag","value":0.1})"),
+      Json::parse(R"({"cmd":"set","path":"Truck","component":"AxisCarController","field":"enabled","value":true})"),
+      Json::parse(R"({"cmd":"call","path":"Truck","component":"AxisCarController","handler":"Nothing","arg":1})"),
+      Json::parse(R"({"cmd":"static","class":"GameSystem","field":"Timer","value":10})"),
+      Json::parse(R"({"cmd":"static","class":"GameSystem","field":"carPrice"})"),
+      Json::parse(R"({"cmd":"pref.set","key":"Coins","value":5})"),
+      Json::parse(R"({"cmd":"pref.set","key":"Sensitivity","value":0.5,"type":"float"})"),
+      Json::parse(R"({"cmd":"pref.get","key":"Coins"})"),
+      Json::parse(R"({"cmd":"pref.delete","key":"Coins"})"),
+      Json::parse(R"({"cmd":"log"})"),
+      Json::parse(R"({"cmd":"help"})"),
+      Json::parse(R"({"cmd":"axis","name":"Throttle","value":0.5})"),
+      Json::parse(R"({"cmd":"button","name":"Horn","state":"tap"})"),
+      Json::parse(R"({"cmd":"key","key":"c","state":"tap"})"),
+      Json::parse(R"({"cmd":"pointer","id":0,"phase":"down","x":100,"y":100})"),
+      Json::parse(R"({"cmd":"accel","x":0,"y":0,"z":-1})"),
+      Json::parse(R"({"cmd":"ads","fill":0.5,"latency":1})"),
+      Json::parse(R"({"cmd":"load","scene":"DrivingRange"})"),
+  };
+  std::mt19937 rng(Seed());
+  for (int i = 0, n = Iterations(1500); i < n; ++i) {
+    const Json& base = valid[std::uniform_int_distribution<size_t>(0, valid.size() - 1)(rng)];
+    Json req = Mutate(base, rng);
+    if (req.is_object() && std::uniform_int_distribution<int>(0, 3)(rng) > 0) req["cmd"] = base["cmd"];
+    if (req.is_object() && req.value("cmd", Json()) == "quit") continue;
+    const std::string line = MutateText(req.dump(), rng);
+    Trace("automation", line);
+    bool quit = false;
+    std::string answer;
+    try {
+      answer = app::AnswerLine(world(), line, quit);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "request " << i << " let " << e.what() << " escape: " << line.substr(0, 2000);
+      break;
+    }
+    const Json a = Json::parse(answer, nullptr, false);
+    ASSERT_TRUE(a.is_object() && a.contains("ok") && a["ok"].is_boolean()) << line.substr(0, 2000) << "\n" << answer;
+    if (a["ok"] == false) {
+      ASSERT_TRUE(a.contains("error") && a["error"].is_string()) << answer;
+    }
+    ASSERT_FALSE(quit);
+    engine::Log::ClearCaptured();
+  }
+}
+
+}  // namespace
