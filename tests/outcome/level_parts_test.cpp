@@ -8,6 +8,7 @@
 #include "engine/core/time.h"
 #include "engine/input/controls.h"
 #include "engine/input/input.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 #include "engine/vehicle/drivetrain.h"
 #include "engine/vehicle/vehicle_controller.h"
@@ -455,6 +456,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailScreenFocus,
                          ::testing::Values(FailFocusCase{"TimeOut", true, "FailScreen/Panel/ContinueButton"},
                                            FailFocusCase{"CargoLost", false, "FailScreen/Panel/Restart"}),
                          [](const ::testing::TestParamInfo<FailFocusCase>& info) { return std::string(info.param.what); });
+
+// ---- the fail screen's buttons ----
+
+// Restart alone stands in the middle of the panel; with the continue offer the two share the row.
+struct FailRowCase {
+  const char* what;
+  bool timeOut;
+  float restartX;
+};
+
+class FailScreenRow : public OutcomeLevel, public ::testing::WithParamInterface<FailRowCase> {};
+
+TEST_P(FailScreenRow, KeepsTheShownButtonsCentred) {
+  Load();
+  Run(2.5);
+  if (GetParam().timeOut) GameSystem::Timer = 0.1f;
+  else DropAllCargo();
+  Run(2.6);
+  ASSERT_TRUE(Shown("FailScreen"));
+  auto x = [&](const char* part) { return Canvas(part)->GetComponent<engine::ui::RectTransform>()->anchoredPosition().x; };
+  EXPECT_FLOAT_EQ(x("FailScreen/Panel/Restart"), GetParam().restartX);
+  if (GetParam().timeOut) {
+    ASSERT_TRUE(Shown("FailScreen/Panel/ContinueButton"));
+    EXPECT_FLOAT_EQ(x("FailScreen/Panel/ContinueButton"), -GetParam().restartX);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailScreenRow,
+                         ::testing::Values(FailRowCase{"RestartAndContinue", true, -150},
+                                           FailRowCase{"RestartAlone", false, 0}),
+                         [](const ::testing::TestParamInfo<FailRowCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace outcome_test
