@@ -114,7 +114,9 @@ TEST_F(Readouts, TheCanvasShowsTheClockAndTheCargo) {
   EXPECT_EQ(Label("UI/TimerPanel/TimerText"), "04:56");
 }
 
-TEST_F(Readouts, AFinishWithNoStarsLeavesTheThreeStarsOfTheFirstShow) {
+// A finish that earns no star shows none: three stars over a reward of nothing, with the next level
+// left locked, would tell the player the opposite of what happened.
+TEST_F(Readouts, AFinishWithNoStarsShowsNoStars) {
   Load();
   Run(2.5);
   FinishWithCrate(7);
@@ -123,7 +125,7 @@ TEST_F(Readouts, AFinishWithNoStarsLeavesTheThreeStarsOfTheFirstShow) {
   Run(1.2);
   ASSERT_TRUE(Shown("FinishMenu"));
   EXPECT_EQ(GameSystem::YouHaveStarsGS, 0);
-  EXPECT_TRUE(Shown("FinishMenu/Panel/FinishStars/Win3"));
+  EXPECT_FALSE(Shown("FinishMenu/Panel/FinishStars/Win3"));
   EXPECT_FALSE(Shown("FinishMenu/Panel/FinishStars/Win2"));
   EXPECT_FALSE(Shown("FinishMenu/Panel/FinishStars/Win1"));
 }
