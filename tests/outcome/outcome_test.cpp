@@ -345,7 +345,26 @@ INSTANTIATE_TEST_SUITE_P(Failures, FinishDuringFailure,
                            return std::string("Unknown");
                          });
 
-TEST_F(LevelEnd, AfterAContinueTheFinishRegistersAgain) {
+// The fail screen says why: one reason caption, the one of the failure.
+TEST_P(FinishDuringFailure, TheFailScreenNamesTheReason) {
+  Load();
+  Run(2.5);
+  Fail();
+  Run(2.6);
+  ASSERT_TRUE(Shown("FailScreen"));
+  const char* expected = GetParam() == Failure::CargoLost ? "CargoLostText"
+                         : GetParam() == Failure::TimeOut ? "TimeEndText"
+                                                          : "WaterText";
+  for (const char* caption : {"CargoLostText", "TimeEndText", "WaterText"})
+    EXPECT_EQ(Shown(std::string("FailScreen/Panel/") + caption), std::string(caption) == expected) << caption;
+}
+
+// After a continue the attempt runs again and the finish counts: what lies in the finish volume
+// from the time-out overlay finishes at once; what was taken out must come in again.
+class FinishAfterContinue : public OutcomeLevel, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FinishAfterContinue, RegistersWhatIsInTheFinishOnceTheAttemptRunsAgain) {
+  const bool takenOut = GetParam();
   Load();
   Run(2.5);
   GameSystem::Timer = 0.1f;
@@ -357,16 +376,27 @@ TEST_F(LevelEnd, AfterAContinueTheFinishRegistersAgain) {
   IntoFinish(Find("Load/Crate8"));
   Run(2.2);
   ASSERT_TRUE(Shown("FailScreen/Panel/ContinueButton"));
-  Outcome().OnClickContinue();
-  Run(2.0);
-  ASSERT_FALSE(GameSystem::IsGameOver);
   EXPECT_FALSE(Shown("FinishMenu"));
-  IntoFinish(Find("Load/Crate7"));
+  if (takenOut) Put(Find("Load/Crate8"), Vec3(-30, 0.3f, -10));
+  Run(0.2);
+  Outcome().OnClickContinue();
+  Run(1.5);  // the advertisement is watched to its end
+  ASSERT_FALSE(GameSystem::IsGameOver);
+  if (takenOut) {
+    Run(1.5);
+    EXPECT_FALSE(Shown("FinishMenu")) << "nothing is in the finish";
+    IntoFinish(Find("Load/Crate7"));
+  }
   Run(1.5);
   EXPECT_TRUE(Shown("FinishMenu"));
   EXPECT_FALSE(Shown("FailScreen"));
   EXPECT_EQ(EventCount("level_finish", "result", "win"), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Crate, FinishAfterContinue, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "TakenOutFirst" : "StillInside");
+                         });
 
 TEST_F(LevelEnd, ACratePushedIntoWaterIsNoTruckInWater) {
   Load();
@@ -375,6 +405,13 @@ TEST_F(LevelEnd, ACratePushedIntoWaterIsNoTruckInWater) {
   Run(0.5);
   EXPECT_FALSE(GameSystem::CarUnderWater);
   EXPECT_FALSE(Shown("WaterOverlay"));
+}
+
+TEST_F(LevelEnd, TheStarsShowThisLevelsGradeFromTheFirstFrame) {
+  GameSystem::YouHaveStarsGS = 1;  // what the last level ended with
+  Load();
+  EXPECT_TRUE(Shown("Stars/Star3")) << "a full load is three stars";
+  EXPECT_FALSE(Shown("Stars/Star1"));
 }
 
 TEST_F(LevelEnd, StarsOfTheLevelFollowTheGradeEverySecond) {

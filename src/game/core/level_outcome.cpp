@@ -27,14 +27,27 @@ VARNOK_COMPONENT(CarUnderWaterCheck, engine::Behaviour) {}
 // attempt that has already failed (the overlay before the fail screen, the fail screen itself)
 // cannot be finished any more: the truck coasting over the line then must not open the finish
 // menu on top of the fail screen. After a continue the attempt runs again and the line counts.
-void OnFinishTriggerEnter::OnTriggerEnter(engine::Collider&) {
-  if (GameSystem::FinishCrossedGS == 1 || GameSystem::IsGameOver) return;
+void OnFinishTriggerEnter::OnTriggerEnter(engine::Collider& other) {
+  if (GameSystem::FinishCrossedGS == 1) return;
+  if (GameSystem::IsGameOver) {
+    enteredWhileFailed_.push_back(&other);
+    return;
+  }
+  Cross();
+}
+
+void OnFinishTriggerEnter::OnTriggerLeave(engine::Collider& other) { std::erase(enteredWhileFailed_, &other); }
+
+void OnFinishTriggerEnter::Cross() {
+  enteredWhileFailed_.clear();
   GameSystem::FinishCrossedGS = 1;
   Invoke("FinishMenuDue", kMenuDelay);
 }
 
 void OnFinishTriggerEnter::OnTick() {
   if (m_forceFinish) GameSystem::LevelFinishedGS = 1;
+  // A continue let the attempt run again with the truck (or a piece) already over the line.
+  if (!enteredWhileFailed_.empty() && !GameSystem::IsGameOver && GameSystem::FinishCrossedGS != 1) Cross();
 }
 
 void OnFinishTriggerEnter::FinishMenuDue() { GameSystem::LevelFinishedGS = 1; }
@@ -61,6 +74,7 @@ VARNOK_COMPONENT(GameCanvasController, engine::Behaviour) {
       .Field("Star2", &GameCanvasController::Star2)
       .Field("Star3", &GameCanvasController::Star3)
       .Field("WaterOverlay", &GameCanvasController::WaterOverlay)
+      .Field("WaterText", &GameCanvasController::WaterText)
       .Field("txtX1Button", &GameCanvasController::txtX1Button)
       .Field("txtX2Button", &GameCanvasController::txtX2Button)
       .Field("txtX1ContinueButton", &GameCanvasController::txtX1ContinueButton)
@@ -135,6 +149,9 @@ void GameCanvasController::OnStart() {
   Show(WaterOverlay, false);
   UpdateStars();
   InvokeRepeating("UpdateStars", 1, 1);
+  // The grade is still the last level's until the cargo counter's first tick; delayed calls run
+  // after the ticks, so this one shows this level's grade from the first frame, not a second late.
+  Invoke("UpdateStars", 0);
   GameSystem::FinishCrossedGS = 0;
   AnalyticsEvents::LevelStart(GameSystem::IsLevelRestarted);
 }
@@ -348,6 +365,7 @@ void GameCanvasController::OpenWaterFailScreen() {
   Show(CargoLost, false);
   Show(TimeEnd, false);
   Show(ContinueButton, false);
+  Show(WaterText, true);
   if (!isAdsCalled_) {
     isAdsCalled_ = true;
     Ads::ShowInterstatialAds("game_over");

@@ -3,6 +3,7 @@
 // controller on the level canvas that turns the session state into the finish menu, the fail
 // screen and the overlays before them, and runs their buttons.
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/behaviour.h"
 
@@ -18,8 +19,15 @@ class OnFinishTriggerEnter : public engine::Behaviour {
   bool m_forceFinish = false;
 
   void OnTriggerEnter(engine::Collider& other) override;
+  void OnTriggerLeave(engine::Collider& other) override;
   void OnTick() override;
   void FinishMenuDue();
+
+ private:
+  void Cross();
+  // What came in while the attempt stood failed and has not left: after a continue it is in the
+  // finish, so it finishes. Compared by address only, never followed.
+  std::vector<const engine::Collider*> enteredWhileFailed_;
 };
 
 // On the truck: notices the first touch of a volume tagged "Water".
@@ -52,6 +60,8 @@ class GameCanvasController : public engine::Behaviour {
   engine::Object* Star3 = nullptr;
   // The overlay shown while the truck sits in water, before the fail screen.
   engine::Object* WaterOverlay = nullptr;
+  // The fail screen's caption for a truck lost in water, as the other two failures have theirs.
+  engine::Object* WaterText = nullptr;
   // ---- editor-set labels ----
   engine::ui::Text* txtX1Button = nullptr;
   engine::ui::Text* txtX2Button = nullptr;
