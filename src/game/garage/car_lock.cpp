@@ -121,7 +121,7 @@ void CarLock::KeepUnlockedCarStored() {
   const int stored = SaveData::CarNum();
   if (stored >= 1 && stored <= kMaxCars && !Locked(stored)) return;
   const int back = lastUnlockedCar >= 1 && lastUnlockedCar <= kMaxCars && !Locked(lastUnlockedCar) ? lastUnlockedCar : 1;
-  engine::Log::Write("Garage: truck " + std::to_string(stored) + " is locked; truck " + std::to_string(back) +
+  engine::Log::Write("Garage: truck " + std::to_string(stored) + " is not unlocked; truck " + std::to_string(back) +
                      " goes to the levels");
   SaveData::SetCarNum(back);
 }
