@@ -242,6 +242,15 @@ std::string GarageShowcase::Figures(int car) {
   return line;
 }
 
+void GarageShowcase::OnStart() {
+  // The finish flag of the last level played is still up in the garage: the trucks on show have
+  // no finish to sound their horns for.
+  if (!switcher) return;
+  for (int n = 1; n <= kMaxCars; ++n)
+    if (engine::Object* car = switcher->Car(n))
+      for (auto* horn : car->GetComponentsInChildren<BeepSoundChanger>(true)) horn->SetEnabled(false);
+}
+
 void GarageShowcase::OnTick() {
   const int stored = SaveData::CarNum();
   if (stored != shown_ && switcher) {
