@@ -67,6 +67,7 @@ TEST_F(Garage, BrowsingClampsAtTheEndsAndHidesTheButtonThatWouldLeaveTheRoster) 
 
 TEST_F(Garage, ALockedTruckShowsItsPriceAndUnlocksOnceTheCoinsSuffice) {
   Store(3, 999);
+  StartAds();  // the services the entry scene starts, analytics among them
   OpenGarage();
   EXPECT_TRUE(Shown("Canvas/LockIcon"));
   EXPECT_TRUE(Shown("Canvas/LockIcon/UnlockText"));
@@ -87,6 +88,9 @@ TEST_F(Garage, ALockedTruckShowsItsPriceAndUnlocksOnceTheCoinsSuffice) {
   EXPECT_FALSE(Shown("Canvas/Unlock"));
   EXPECT_TRUE(Shown("Canvas/Select"));
   EXPECT_EQ(world().Find("Canvas/Coins/CoinsAmount")->GetComponent<engine::ui::Text>()->text, "0");
+  const auto unlocks = Events("car_unlock");
+  ASSERT_EQ(unlocks.size(), 1u);
+  EXPECT_EQ(unlocks[0]["parameters"]["car_num"], 3);
 }
 
 TEST_F(Garage, ATruckWithoutAStoredLockFlagCountsAsUnlocked) {
@@ -264,6 +268,35 @@ TEST_F(Garage, TheLampButtonSwitchesTheShownTrucksHeadlamps) {
   Tap("Canvas/LightsPanel/Lights");
   EXPECT_FALSE(GameSystem::CarLightOn);
   EXPECT_FALSE(Shown("Trucks/Truck2/HeadLight"));
+}
+
+// A keyboard or pad player: the arrows browse, Enter buys what can be bought and takes what is owned.
+TEST_F(Garage, EnterBuysTheShownTruckAndThenTakesIt) {
+  Store(1, 1000);
+  OpenGarage();
+  auto enter = [&] {
+    engine::Input::QueueKey(engine::KeyCode::Return, true);
+    world().Frame();
+    engine::Input::QueueKey(engine::KeyCode::Return, false);
+    world().Frame();
+  };
+  for (int i = 0; i < 2; ++i) {
+    engine::Input::QueueKey(engine::KeyCode::RightArrow, true);
+    world().RunFrames(2);
+    engine::Input::QueueKey(engine::KeyCode::RightArrow, false);
+    world().RunFrames(2);
+  }
+  world().RunSeconds(0.6);
+  ASSERT_EQ(CarLock::carNum, 3);
+  ASSERT_TRUE(Shown("Canvas/Unlock"));
+  enter();
+  EXPECT_EQ(SaveData::GetCarLock(3), 0);
+  EXPECT_EQ(SaveData::Coins(), 0);
+  EXPECT_TRUE(Shown("Canvas/Select"));
+  enter();
+  for (int i = 0; i < 600 && world().activeScene()->name() != "Difficult"; ++i) world().Frame();
+  EXPECT_EQ(world().activeScene()->name(), "Difficult");
+  EXPECT_EQ(SaveData::CarNum(), 3);
 }
 
 TEST_F(Garage, EachTrucksFiguresComeFromItsDataFile) {

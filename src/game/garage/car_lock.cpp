@@ -61,6 +61,11 @@ VARNOK_STATICS(CarLock) {
 
 VARNOK_COMPONENT(CarSwitchGarageKeyboard, engine::Behaviour) {}
 
+VARNOK_COMPONENT(GarageSubmit, engine::Behaviour) {
+  t.Field("selectButton", &GarageSubmit::selectButton);
+  t.Field("unlockButton", &GarageSubmit::unlockButton);
+}
+
 VARNOK_COMPONENT(CarLockScreenEnable, engine::Behaviour) {
   t.Field("CarUnlockSreen", &CarLockScreenEnable::CarUnlockSreen);
   t.Field("Tips", &CarLockScreenEnable::Tips);
@@ -271,4 +276,15 @@ void GarageShowcase::OnTick() {
     p.z = math::Lerp(p.z, -distance_, k);
     cameraObject->transform().localPosition = p;
   }
+}
+
+// ---- GarageSubmit ----
+
+void GarageSubmit::OnTick() {
+  if (!engine::Input::GetButtonDown("Submit")) return;
+  for (engine::ui::Button* b : {selectButton, unlockButton})
+    if (b && b->object().activeInHierarchy() && b->IsInteractable()) {
+      b->Click();
+      return;
+    }
 }

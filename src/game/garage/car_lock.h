@@ -104,3 +104,13 @@ class GarageShowcase : public engine::Behaviour {
   engine::Vec3 center_{0, 1, 0};
   float distance_ = 8;
 };
+
+// Enter or the gamepad's A in the garage: takes the shown truck when it is the player's, buys it
+// when it can be bought. The arrows and the stick browse, so this is all a pad player needs.
+class GarageSubmit : public engine::Behaviour {
+ public:
+  engine::ui::Button* selectButton = nullptr;
+  engine::ui::Button* unlockButton = nullptr;
+
+  void OnTick() override;
+};
