@@ -8,6 +8,8 @@
 #include "engine/core/time.h"
 #include "engine/input/controls.h"
 #include "engine/input/input.h"
+#include "engine/ui/ui_system.h"
+#include "engine/vehicle/drivetrain.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "engine/vehicle/vehicle_setup.h"
 #include "game/cameras/chase_cameras.h"
@@ -350,6 +352,109 @@ TEST_F(Pause, MainMenuGoesThroughTheLoadingScene) {
   EXPECT_EQ(world().activeScene()->name(), "Loading");
   EXPECT_FLOAT_EQ(engine::Time::timeScale, 1);
 }
+
+// ---- keyboard and gamepad focus on the screens of the level ----
+
+class ScreenFocus : public OutcomeLevel {
+ protected:
+  void Tap(const char* key) {
+    engine::Input::QueueKey(*engine::KeyFromName(key), true);
+    world().Frame();
+    engine::Input::QueueKey(*engine::KeyFromName(key), false);
+    world().Frame();
+  }
+  std::string Focused() {
+    engine::Object* o = engine::ui::UiSystem::Current()->selected();
+    return o ? o->Path() : "";
+  }
+  static std::string Part(const std::string& part) { return std::string(kCanvas) + "/" + part; }
+};
+
+TEST_F(ScreenFocus, ArrowKeysWhileDrivingLeaveTheOnScreenControlsAlone) {
+  Load();
+  Run(1);
+  for (const char* key : {"up", "down", "left", "right", "down"}) Tap(key);
+  EXPECT_EQ(Focused(), "") << "the arrows drive the truck; no on-screen control takes the focus";
+}
+
+TEST_F(ScreenFocus, ThePauseMenuTakesTheFocusAndTheArrowsMoveThroughIt) {
+  Load();
+  Run(1);
+  Tap("left");  // steering before the pause
+  Tap("escape");
+  ASSERT_TRUE(Find(kCanvas)->GetComponent<PauseMenu>()->paused());
+  EXPECT_EQ(Focused(), Part("PauseMenu/Panel/Resume"));
+  Tap("down");
+  EXPECT_EQ(Focused(), Part("PauseMenu/Panel/Restart"));
+  Tap("down");
+  EXPECT_EQ(Focused(), Part("PauseMenu/Panel/MainMenu"));
+  Tap("up");
+  Tap("up");
+  EXPECT_EQ(Focused(), Part("PauseMenu/Panel/Resume"));
+  Tap("return");
+  EXPECT_FALSE(Find(kCanvas)->GetComponent<PauseMenu>()->paused());
+  EXPECT_FLOAT_EQ(engine::Time::timeScale, 1);
+}
+
+TEST_F(ScreenFocus, KeysPressedInThePauseMenuDoNotDriveTheTruck) {
+  Load();
+  Run(2.5);  // standing, in first gear, cargo settled
+  auto* controller = Truck()->GetComponent<engine::vehicle::VehicleController>();
+  ASSERT_NE(controller, nullptr);
+  ASSERT_NE(controller->drivetrain(), nullptr);
+  const int gear = controller->drivetrain()->currentGear();
+  Tap("escape");
+  // Down through the menu and back up, a shift key by mistake, the brake held a while.
+  for (const char* key : {"down", "down", "up", "e", "q", "e"}) Tap(key);
+  engine::Input::QueueKey(*engine::KeyFromName("down"), true);
+  world().RunFrames(90);
+  EXPECT_EQ(controller->drivetrain()->currentGear(), gear);
+  engine::Input::QueueKey(*engine::KeyFromName("down"), false);
+  world().Frame();
+  Tap("escape");
+  ASSERT_FALSE(Find(kCanvas)->GetComponent<PauseMenu>()->paused());
+  EXPECT_TRUE(controller->enabled()) << "the truck drives again after the pause";
+  EXPECT_EQ(controller->drivetrain()->currentGear(), gear);
+}
+
+TEST_F(ScreenFocus, TheFinishMenuOpensOnThePlainNextAndEnterTakesIt) {
+  Load();
+  Run(2.5);
+  FinishWithCrate();
+  Run(1.5);
+  ASSERT_TRUE(Shown("FinishMenu"));
+  EXPECT_EQ(Focused(), Part("FinishMenu/Panel/NextX1"));
+  Tap("right");
+  EXPECT_EQ(Focused(), Part("FinishMenu/Panel/NextX2"));
+  Tap("left");
+  Tap("return");
+  EXPECT_EQ(SaveData::Coins(), 100);
+  EXPECT_EQ(LevelManager_GS::LevelManager_LevelNum, 2);
+}
+
+// The fail screen opens on its way on: the continue when it is offered, the restart otherwise.
+struct FailFocusCase {
+  const char* what;
+  bool timeOut;  // a time-out with a rewarded advertisement there; otherwise all cargo lost
+  const char* focused;
+};
+
+class FailScreenFocus : public ScreenFocus, public ::testing::WithParamInterface<FailFocusCase> {};
+
+TEST_P(FailScreenFocus, IsOnTheFirstButtonShown) {
+  Load();
+  Run(2.5);
+  if (GetParam().timeOut) GameSystem::Timer = 0.1f;
+  else DropAllCargo();
+  Run(2.6);
+  ASSERT_TRUE(Shown("FailScreen"));
+  EXPECT_EQ(Focused(), Part(GetParam().focused));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailScreenFocus,
+                         ::testing::Values(FailFocusCase{"TimeOut", true, "FailScreen/Panel/ContinueButton"},
+                                           FailFocusCase{"CargoLost", false, "FailScreen/Panel/Restart"}),
+                         [](const ::testing::TestParamInfo<FailFocusCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace outcome_test

@@ -160,3 +160,26 @@ TEST_F(RouteDriving, ARouteIntoTheLakeEndsTheRunWithTheWaterReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every truck of the garage can carry the loads, which are sized for the smallest bed.
+class EveryTruck : public testsupport::WorldFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EveryTruck, FinishesTheFirstLevelWithItsLoad) {
+  engine::Prefs::SetInt("CarNum", GetParam());
+  engine::Prefs::SetInt("AutoTransmission", 1);
+  engine::Prefs::SetInt("AutoRevers", 1);
+  LevelAutopilot pilot;
+  std::string error;
+  ASSERT_TRUE(pilot.Start("Level1", error)) << error;
+  for (int i = 0; i < 400 * 60 && !pilot.Update(); ++i) world().Frame();
+  std::printf("truck %d: %s\n", GetParam(), pilot.Line().c_str());
+  EXPECT_TRUE(pilot.result().finished) << pilot.Line();
+  EXPECT_GE(pilot.result().stars, 2) << pilot.Line();
+}
+
+INSTANTIATE_TEST_SUITE_P(Trucks, EveryTruck, ::testing::Range(1, 8),
+                         [](const ::testing::TestParamInfo<int>& p) { return "Truck" + std::to_string(p.param); });
+
+}  // namespace

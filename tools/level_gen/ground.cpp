@@ -322,6 +322,10 @@ bool BuildGround(const Description& d, Ground& g, std::string& error) {
   // Water beside the road: a channel along one bank of the track.
   for (const Stretch& s : d.stretches) {
     if (s.kind != "bank") continue;
+    // Still water lies level: one water line for the whole stretch, under its lowest stretch of road.
+    double lowest = 1e9;
+    for (int i = IndexAt(path, s.from); i <= IndexAt(path, s.to); ++i) lowest = std::min(lowest, path[i].road);
+    const double water = lowest - 1.2, bed = water - s.depth;
     for (size_t k = 0; k < g.h.size(); ++k) {
       if (g.nearest[k] < 0) continue;
       const int i = g.nearest[k];
@@ -331,7 +335,6 @@ bool BuildGround(const Description& d, Ground& g, std::string& error) {
       const double x = (k % n) * g.spacing, z = (k / n) * g.spacing;
       const double a = s.side * Dot(Sub({x, z}, p.p), Right(p.t));
       if (a < p.half + 0.5) continue;
-      const double water = p.road - 1.2, bed = water - s.depth;
       double carved = g.h[k];
       if (a < s.offset) carved = Mix(g.h[k], bed, Smooth(p.half + 0.5, s.offset, a));
       else if (a < s.offset + s.width) carved = bed;
@@ -340,14 +343,16 @@ bool BuildGround(const Description& d, Ground& g, std::string& error) {
       if (w > 0.5 && a > s.offset - 2 && a < s.offset + s.width + 3) g.wet[k] = 1;
     }
     const int i0 = IndexAt(path, s.from), i1 = IndexAt(path, s.to);
-    for (int i = i0; i < i1; i += 12) {
+    int piece = 0;
+    for (int i = i0; i < i1; i += 12, ++piece) {
       const int mid = std::min(i + 6, i1);
       const PathPoint& p = path[mid];
       const V2 r = Right(p.t);
       const double off = s.side * (s.offset + s.width * 0.5);
-      const double water = p.road - 1.2;
+      // Neighbouring pieces overlap; a few millimetres between their surfaces keep the seams from flickering.
+      const double top = water + (piece % 2 ? 0.006 : 0.0);
       const double yaw = std::atan2(p.t.x, p.t.z) * 180 / kPi;
-      g.water.push_back({p.p.x + r.x * off, water - 1.0, p.p.z + r.z * off, s.width + 2, 2.0, 14, yaw, true});
+      g.water.push_back({p.p.x + r.x * off, top - 1.0, p.p.z + r.z * off, s.width + 2, 2.0, 14, yaw, true});
     }
   }
 

@@ -1,7 +1,13 @@
 #include "game/core/pause_menu.h"
 
+#include <algorithm>
+
 #include "engine/core/time.h"
+#include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "engine/ui/selectable.h"
+#include "engine/vehicle/vehicle_controller.h"
+#include "game/garage/car_prefab_changer.h"
 #include "game/core/game_system.h"
 #include "game/core/level_outcome.h"
 #include "game/levels/level_operations.h"
@@ -15,6 +21,8 @@ VARNOK_COMPONENT(PauseMenu, engine::Behaviour) {
       .Handler("Restart", &PauseMenu::Restart)
       .Handler("MainMenu", &PauseMenu::MainMenu);
 }
+
+VARNOK_COMPONENT(FocusOnShow, engine::Behaviour) { t.Field("Buttons", &FocusOnShow::Buttons); }
 
 namespace {
 void Show(engine::Object* o, bool shown) {
@@ -48,6 +56,7 @@ void PauseMenu::Pause() {
   paused_ = true;
   // Time scale 0 stands the countdown, the physics steps and every delayed step still.
   engine::Time::timeScale = 0;
+  HoldTruck();
   Show(Menu, true);
   Show(PauseButton, false);
 }
@@ -56,6 +65,7 @@ void PauseMenu::Resume() {
   if (!paused_) return;
   paused_ = false;
   engine::Time::timeScale = 1;
+  ReleaseTruck();
   Show(Menu, false);
   Show(PauseButton, AttemptRunning());
 }
@@ -64,6 +74,7 @@ void PauseMenu::Leave() {
   // The next scene starts its clock itself, but nothing may stay frozen if it fails to load.
   paused_ = false;
   engine::Time::timeScale = 1;
+  ReleaseTruck();
   Show(Menu, false);
 }
 
@@ -77,6 +88,40 @@ void PauseMenu::MainMenu() {
   LevelManager_Functions::LoadLevel(kMainMenuScene);
 }
 
+void PauseMenu::HoldTruck() {
+  held_.clear();
+  engine::Object* truck = engine::World::Get().Find(CarPrefabChanger::kTruckName);
+  if (!truck) return;
+  for (auto* c : truck->GetComponentsInChildren<engine::vehicle::VehicleController>(true)) {
+    if (!c->enabled()) continue;
+    c->SetEnabled(false);
+    held_.push_back(c);
+  }
+}
+
+void PauseMenu::ReleaseTruck() {
+  // Looked up again rather than kept: only controllers still on the truck are switched back on.
+  engine::Object* truck = held_.empty() ? nullptr : engine::World::Get().Find(CarPrefabChanger::kTruckName);
+  if (truck)
+    for (auto* c : truck->GetComponentsInChildren<engine::vehicle::VehicleController>(true))
+      if (std::find(held_.begin(), held_.end(), c) != held_.end()) c->SetEnabled(true);
+  held_.clear();
+}
+
 void PauseMenu::OnDestroy() {
   if (paused_) engine::Time::timeScale = 1;
+}
+
+void FocusOnShow::OnEnable() { pending_ = true; }
+
+void FocusOnShow::OnTick() {
+  if (!pending_) return;
+  pending_ = false;
+  for (engine::Object* button : Buttons) {
+    if (!button || !button->activeInHierarchy()) continue;
+    auto* selectable = button->GetComponent<engine::ui::Selectable>();
+    if (!selectable || !selectable->IsInteractable()) continue;
+    selectable->Select();
+    return;
+  }
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The pause of a level: Escape, the gamepad's Start or the canvas's pause button stop the game's
 // clock and its physics and open a small menu with resume, restart and main menu.
+#include <vector>
+
 #include "engine/core/behaviour.h"
 
 class PauseMenu : public engine::Behaviour {
@@ -29,5 +31,27 @@ class PauseMenu : public engine::Behaviour {
   // over and their own buttons lead on.
   static bool AttemptRunning();
   void Leave();
+  // The truck's controllers read the keys in frame ticks, which run while paused: the arrows that
+  // move through the pause menu would otherwise brake it into reverse or shift its gears.
+  void HoldTruck();
+  void ReleaseTruck();
   bool paused_ = false;
+  std::vector<const engine::Component*> held_;
+};
+
+// On a screen of the level canvas (pause, finish menu, fail screen): when the screen is shown,
+// the first of its buttons that is shown and can be pressed gets the keyboard and gamepad focus,
+// so the arrows and Enter act on that screen rather than on controls hidden behind it.
+class FocusOnShow : public engine::Behaviour {
+ public:
+  // ---- editor-set ----
+  std::vector<engine::Object*> Buttons;  // in order of preference
+
+  void OnEnable() override;
+  void OnTick() override;
+
+ private:
+  // Chosen in the tick after the screen appears: the code that shows a screen may show or hide
+  // its buttons right after it (the continue offer of the fail screen).
+  bool pending_ = false;
 };

@@ -1,0 +1,108 @@
+// The level generator on descriptions of its own: a good one gives the three files of a level,
+// the same bytes every time; a faulty one stops with a line naming the file and the fault.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "support/world_fixture.h"
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace {
+
+std::string Generator() {
+  const char* bin = std::getenv("VARNOK_BIN");
+  return std::string(bin ? bin : "build") + "/tools/varnok_levelgen";
+}
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+Json GoodLevel() {
+  return Json::parse(R"({
+    "scene": "Level_T", "seed": 5, "size": 520, "samples": 513, "hillHeight": 6, "maxGrade": 0.1,
+    "trees": 100, "rocks": 20,
+    "track": [[60, 60], [160, 90], [260, 120], [330, 200], [360, 300], [400, 400], [450, 460]],
+    "stretches": [{"kind": "bumps", "from": 0.2, "to": 0.3, "height": 0.2},
+                  {"kind": "bank", "from": 0.5, "to": 0.7, "side": 1, "offset": 8, "width": 16}],
+    "layouts": [{"finishAt": 0.8, "cargo": "crates", "cargoAlt": "sacks"}, {"finishAt": 1, "cargo": "logs"}]
+  })");
+}
+
+class LevelGenerator : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(Generator())) GTEST_SKIP() << "no generator at " << Generator();
+    dir_ = testsupport::MakeTempDir("varnok-levelgen");
+    fs::create_directories(fs::path(dir_) / "assets" / "levels");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Writes the description, runs the generator into out/, returns its exit code and error output.
+  int Generate(const Json& level, std::string& errors, const std::string& out = "out") {
+    std::ofstream(fs::path(dir_) / "assets" / "levels" / "level_t.json") << level.dump();
+    const std::string err = dir_ + "/errors.txt";
+    const std::string cmd = "'" + Generator() + "' '" + dir_ + "/assets' '" + dir_ + "/" + out + "' > /dev/null 2> '" + err + "'";
+    const int rc = WEXITSTATUS(std::system(cmd.c_str()));
+    errors = Slurp(err);
+    return rc;
+  }
+  std::string dir_;
+};
+
+TEST_F(LevelGenerator, AGoodDescriptionGivesTheSceneItsGroundAndColoursTheSameEveryTime) {
+  std::string errors;
+  ASSERT_EQ(Generate(GoodLevel(), errors, "a"), 0) << errors;
+  ASSERT_EQ(Generate(GoodLevel(), errors, "b"), 0) << errors;
+  const fs::path a = fs::path(dir_) / "a", b = fs::path(dir_) / "b";
+  for (const char* file : {"scenes/Level_T.json", "terrain/Level_T.raw", "textures/Level_T_ground.png"}) {
+    ASSERT_TRUE(fs::exists(a / file)) << file;
+    EXPECT_EQ(Slurp(a / file), Slurp(b / file)) << file << " differs between two runs";
+  }
+  EXPECT_EQ(fs::file_size(a / "terrain/Level_T.raw"), 513u * 513u * 2u);
+  const Json scene = Json::parse(Slurp(a / "scenes/Level_T.json"));
+  int water = 0;
+  for (const Json& o : scene["objects"])
+    if (o.value("name", "") == "Rivers") water = static_cast<int>(o["children"].size());
+  EXPECT_GT(water, 0) << "the bank stretch has its water";
+}
+
+TEST_F(LevelGenerator, AFaultyDescriptionStopsWithTheFileAndTheFault) {
+  struct Case {
+    const char* what;
+    Json patch;  // merged into the good description
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a river the road meets twice",
+       Json::parse(R"({"track": [[60, 60], [200, 60], [300, 150], [200, 250], [80, 250], [80, 400], [250, 450]],
+                       "stretches": [{"kind": "river", "at": 0.15, "width": 14, "crossing": "bridge"}]})"),
+       "meets the river"},
+      {"a first layout under 400 m", Json::parse(R"({"layouts": [{"finishAt": 0.3}, {"finishAt": 1}]})"), "400 m to 2 km"},
+      {"an unknown stretch", Json::parse(R"({"stretches": [{"kind": "volcano", "at": 0.5}]})"), "unknown stretch kind"},
+      {"a track point off the ground", Json::parse(R"({"track": [[60, 60], [900, 90], [260, 120]]})"), "off the ground"},
+      {"one layout only", Json::parse(R"({"layouts": [{"finishAt": 1}]})"), "exactly two layouts"},
+      {"a river crossed by swimming",
+       Json::parse(R"({"stretches": [{"kind": "river", "at": 0.5, "width": 10, "crossing": "swim"}]})"), "bridge"},
+  };
+  for (const Case& c : cases) {
+    Json level = GoodLevel();
+    level.merge_patch(c.patch);
+    std::string errors;
+    EXPECT_EQ(Generate(level, errors), 1) << c.what;
+    EXPECT_NE(errors.find("level_t.json"), std::string::npos) << c.what << ": " << errors;
+    EXPECT_NE(errors.find(c.message), std::string::npos) << c.what << ": " << errors;
+  }
+}
+
+}  // namespace
