@@ -12,6 +12,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/system_language.h"
 #include "engine/prefs/prefs.h"
+#include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "game/localization/language_selection.h"
 #include "game/services/save_data.h"
@@ -183,6 +184,18 @@ TEST_F(LanguageSelection, OneMarkerShowsTheStoredLanguage) {
     world().Frame();
     for (const char* m : markers)
       EXPECT_EQ(world().Find(std::string("Canvas/") + m + "/Marker")->activeSelf(), std::string(m) == c.shown) << m;
+  }
+}
+
+TEST_F(LanguageSelection, ATapOnALanguageTileChoosesIt) {
+  engine::Prefs::SetInt(SaveKeys::kLanguageNum, 1);
+  ASSERT_TRUE(world().LoadSceneNow("LanguageMenu"));
+  world().Frame();
+  for (const auto& [tile, code] : {std::pair{"Ua", "uk"}, std::pair{"Cn", "zh"}, std::pair{"Ru", "ru"}, std::pair{"En", "en"}}) {
+    world().Find(std::string("Canvas/") + tile)->GetComponent<engine::ui::Button>()->Click();
+    world().Frame();
+    EXPECT_EQ(Code(), code) << tile;
+    EXPECT_TRUE(world().Find(std::string("Canvas/") + tile + "/Marker")->activeSelf()) << tile;
   }
 }
 
