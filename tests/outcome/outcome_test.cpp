@@ -345,6 +345,20 @@ INSTANTIATE_TEST_SUITE_P(Failures, FinishDuringFailure,
                            return std::string("Unknown");
                          });
 
+// The fail screen says why: one reason caption, the one of the failure.
+TEST_P(FinishDuringFailure, TheFailScreenNamesTheReason) {
+  Load();
+  Run(2.5);
+  Fail();
+  Run(2.6);
+  ASSERT_TRUE(Shown("FailScreen"));
+  const char* expected = GetParam() == Failure::CargoLost ? "CargoLostText"
+                         : GetParam() == Failure::TimeOut ? "TimeEndText"
+                                                          : "WaterText";
+  for (const char* caption : {"CargoLostText", "TimeEndText", "WaterText"})
+    EXPECT_EQ(Shown(std::string("FailScreen/Panel/") + caption), std::string(caption) == expected) << caption;
+}
+
 TEST_F(LevelEnd, AfterAContinueTheFinishRegistersAgain) {
   Load();
   Run(2.5);
@@ -375,6 +389,13 @@ TEST_F(LevelEnd, ACratePushedIntoWaterIsNoTruckInWater) {
   Run(0.5);
   EXPECT_FALSE(GameSystem::CarUnderWater);
   EXPECT_FALSE(Shown("WaterOverlay"));
+}
+
+TEST_F(LevelEnd, TheStarsShowThisLevelsGradeFromTheFirstFrame) {
+  GameSystem::YouHaveStarsGS = 1;  // what the last level ended with
+  Load();
+  EXPECT_TRUE(Shown("Stars/Star3")) << "a full load is three stars";
+  EXPECT_FALSE(Shown("Stars/Star1"));
 }
 
 TEST_F(LevelEnd, StarsOfTheLevelFollowTheGradeEverySecond) {

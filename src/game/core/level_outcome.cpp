@@ -61,6 +61,7 @@ VARNOK_COMPONENT(GameCanvasController, engine::Behaviour) {
       .Field("Star2", &GameCanvasController::Star2)
       .Field("Star3", &GameCanvasController::Star3)
       .Field("WaterOverlay", &GameCanvasController::WaterOverlay)
+      .Field("WaterText", &GameCanvasController::WaterText)
       .Field("txtX1Button", &GameCanvasController::txtX1Button)
       .Field("txtX2Button", &GameCanvasController::txtX2Button)
       .Field("txtX1ContinueButton", &GameCanvasController::txtX1ContinueButton)
@@ -135,6 +136,9 @@ void GameCanvasController::OnStart() {
   Show(WaterOverlay, false);
   UpdateStars();
   InvokeRepeating("UpdateStars", 1, 1);
+  // The grade is still the last level's until the cargo counter's first tick; delayed calls run
+  // after the ticks, so this one shows this level's grade from the first frame, not a second late.
+  Invoke("UpdateStars", 0);
   GameSystem::FinishCrossedGS = 0;
   AnalyticsEvents::LevelStart(GameSystem::IsLevelRestarted);
 }
@@ -348,6 +352,7 @@ void GameCanvasController::OpenWaterFailScreen() {
   Show(CargoLost, false);
   Show(TimeEnd, false);
   Show(ContinueButton, false);
+  Show(WaterText, true);
   if (!isAdsCalled_) {
     isAdsCalled_ = true;
     Ads::ShowInterstatialAds("game_over");
