@@ -8,11 +8,13 @@
 // Needs a display (run under xvfb-run without one); prints a note and exits 0 when none opens.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
@@ -76,25 +78,45 @@ void Run(benchmark::State& state, const char* name, int carNum, int shadows = -1
   state.counters["instances"] = s.instances;
 }
 
-void BM_Showcase(benchmark::State& state) { Run(state, "Showcase", 1); }
-void BM_GarageTruck1(benchmark::State& state) { Run(state, "Garage", 1); }
-void BM_GarageTruck7(benchmark::State& state) { Run(state, "Garage", 7); }
-void BM_GarageTruck7Soft(benchmark::State& state) { Run(state, "Garage", 7, static_cast<int>(engine::LightShadows::Soft)); }
+// Other work on the machine changes a software rasteriser's speed a lot: the scenes take turns
+// over several rounds, and each ratio is the median of the rounds' ratios.
+constexpr int kRounds = 5;
 
-BENCHMARK(BM_Showcase)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
-BENCHMARK(BM_GarageTruck1)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
-BENCHMARK(BM_GarageTruck7)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
-BENCHMARK(BM_GarageTruck7Soft)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+struct Case {
+  const char* name;
+  const char* scene;
+  int carNum;
+  int shadows;
+};
+constexpr Case kCases[] = {{"BM_Showcase", "Showcase", 1, -1},
+                           {"BM_GarageTruck1", "Garage", 1, -1},
+                           {"BM_GarageTruck7", "Garage", 7, -1},
+                           {"BM_GarageTruck7Soft", "Garage", 7, static_cast<int>(engine::LightShadows::Soft)}};
+
+void RegisterRounds() {
+  for (int r = 1; r <= kRounds; ++r)
+    for (const Case& c : kCases)
+      benchmark::RegisterBenchmark((std::string(c.name) + "/round:" + std::to_string(r)).c_str(),
+                                   [c](benchmark::State& s) { Run(s, c.scene, c.carNum, c.shadows); })
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(1.0)
+          ->UseRealTime();
+}
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  std::map<std::string, double> msPerFrame;
+  std::map<std::string, double> msPerFrame;  // by full name
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-        msPerFrame[r.run_name.function_name] = r.GetAdjustedRealTime();
+      if (!r.error_occurred && r.run_type == Run::RT_Iteration) msPerFrame[r.benchmark_name()] = r.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
+  }
+  double At(const std::string& name, int round) const {
+    const std::string prefix = name + "/round:" + std::to_string(round);
+    for (const auto& [k, v] : msPerFrame)
+      if (k.rfind(prefix, 0) == 0) return v;
+    return 0;
   }
 };
 
@@ -108,15 +130,20 @@ int main(int argc, char** argv) {
     return 0;
   }
   benchmark::Initialize(&argc, argv);
+  RegisterRounds();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto& m = reporter.msPerFrame;
-  auto base = m.find("BM_Showcase");
-  for (const char* garage : {"BM_GarageTruck1", "BM_GarageTruck7", "BM_GarageTruck7Soft"}) {
-    auto g = m.find(garage);
-    if (base != m.end() && g != m.end() && base->second > 0)
-      std::printf("%s / showcase frame time: %.2f%s\n", garage + 3, g->second / base->second,
-                  std::string(garage).ends_with("Soft") ? "" : " (limit 1.30)");
+  for (const Case& c : kCases) {
+    if (std::string(c.name) == "BM_Showcase") continue;
+    std::vector<double> ratios;
+    for (int r = 1; r <= kRounds; ++r) {
+      const double base = reporter.At("BM_Showcase", r), garage = reporter.At(c.name, r);
+      if (base > 0 && garage > 0) ratios.push_back(garage / base);
+    }
+    if (ratios.empty()) continue;
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("%s / showcase frame time, median of %zu rounds: %.2f%s\n", c.name + 3, ratios.size(),
+                ratios[ratios.size() / 2], std::string(c.name).ends_with("Soft") ? "" : " (limit 1.30)");
   }
   benchmark::Shutdown();
   return 0;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/ui/graphic.h"
@@ -297,6 +298,22 @@ TEST_F(Garage, EnterBuysTheShownTruckAndThenTakesIt) {
   for (int i = 0; i < 600 && world().activeScene()->name() != "Difficult"; ++i) world().Frame();
   EXPECT_EQ(world().activeScene()->name(), "Difficult");
   EXPECT_EQ(SaveData::CarNum(), 3);
+}
+
+// Back from a finished level, the finish flag is still up: no truck on the platform sounds its horn.
+TEST_F(Garage, TheTrucksOnShowKeepTheirHornsQuietAfterALevelWasFinished) {
+  Store(1, 0);
+  for (int n = 1; n <= 7; ++n) SaveData::SetCarLock(n, 0);
+  GameSystem::FinishCrossedGS = 1;
+  OpenGarage();
+  for (int n = 1; n <= 7; ++n) {
+    SCOPED_TRACE(n);
+    if (n > 1) Tap("Canvas/Next");
+    world().RunFrames(3);
+    auto* horn = world().Find("Trucks/Truck" + std::to_string(n) + "/Horn")->GetComponent<engine::AudioSource>();
+    ASSERT_NE(horn, nullptr);
+    EXPECT_FALSE(horn->isPlaying());
+  }
 }
 
 TEST_F(Garage, EachTrucksFiguresComeFromItsDataFile) {

@@ -258,7 +258,7 @@ void BuildBody(const TruckData& t, Parts& p, std::vector<Lamp>& headBeams, std::
     const float ty = C.center.y - 0.02f;
     p.tail.Box({s * (rearW / 2 - 0.14f), ty, rearFace - 0.015f}, {0.2f, 0.11f, 0.03f});
     const V rev{s * (rearW / 2 - 0.36f), ty, rearFace - 0.015f};
-    p.chrome.Box(rev, {0.15f, 0.11f, 0.03f});
+    p.lamps.Box(rev, {0.15f, 0.11f, 0.03f});
     p.reverseGlow.Box(rev - V{0, 0, 0.017f}, {0.12f, 0.085f, 0.004f});
   }
   reverseBeams.push_back({{0, C.center.y + 0.1f, rearFace - 0.1f}, {12, 180, 0}});

@@ -121,7 +121,7 @@ void CarLock::KeepUnlockedCarStored() {
   const int stored = SaveData::CarNum();
   if (stored >= 1 && stored <= kMaxCars && !Locked(stored)) return;
   const int back = lastUnlockedCar >= 1 && lastUnlockedCar <= kMaxCars && !Locked(lastUnlockedCar) ? lastUnlockedCar : 1;
-  engine::Log::Write("Garage: truck " + std::to_string(stored) + " is locked; truck " + std::to_string(back) +
+  engine::Log::Write("Garage: truck " + std::to_string(stored) + " is not unlocked; truck " + std::to_string(back) +
                      " goes to the levels");
   SaveData::SetCarNum(back);
 }
@@ -240,6 +240,15 @@ std::string GarageShowcase::Figures(int car) {
   std::snprintf(line, sizeof line, "%.0f kW   %.0f %s   %.1f x %.1f m", setup.PeakPowerKw(), setup.topSpeedKmh,
                 T("72").c_str(), setup.bed.length, setup.bed.width);
   return line;
+}
+
+void GarageShowcase::OnStart() {
+  // The finish flag of the last level played is still up in the garage: the trucks on show have
+  // no finish to sound their horns for.
+  if (!switcher) return;
+  for (int n = 1; n <= kMaxCars; ++n)
+    if (engine::Object* car = switcher->Car(n))
+      for (auto* horn : car->GetComponentsInChildren<BeepSoundChanger>(true)) horn->SetEnabled(false);
 }
 
 void GarageShowcase::OnTick() {

@@ -92,6 +92,7 @@ class GarageShowcase : public engine::Behaviour {
   float easing = 4;            // per second, towards the new framing
   engine::ui::Text* figures = nullptr;  // power, top speed and bed of the shown truck
 
+  void OnStart() override;
   void OnTick() override;
   int shown() const { return shown_; }
   float wantedDistance() const { return distance_; }

@@ -48,7 +48,11 @@ namespace {
 // Direct writes, persisted with the engine's next flush: the switch writes every frame, which must
 // not cost a disk transaction each time.
 void SetNumber(int n) { engine::Prefs::SetInt(SaveKeys::kLanguageNum, n); }
-void SetCode(const std::string& code) { engine::Prefs::SetString(SaveKeys::kLanguageName, code); }
+// The switch's late tick names the code every frame; the store only hears of a change.
+void SetCode(const std::string& code) {
+  if (!engine::Prefs::HasKey(SaveKeys::kLanguageName) || engine::Prefs::GetString(SaveKeys::kLanguageName) != code)
+    engine::Prefs::SetString(SaveKeys::kLanguageName, code);
+}
 }  // namespace
 
 int LanguageGetSystemLanguage::NumberFor(const std::string& name) {
