@@ -14,7 +14,9 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "game/core/game_system.h"
+#include "engine/ui/text.h"
 #include "game/records/ghost.h"
+#include "game/records/records_ui.h"
 #include "game/records/run_recorder.h"
 #include "game/vehicle/route_driver.h"
 #include "support/world_fixture.h"
@@ -126,6 +128,32 @@ TEST_F(GhostTest, APathSurvivesItsFileToTheMillimetre) {
   std::string cut = t.Encode();
   cut.resize(cut.size() / 2);
   EXPECT_FALSE(GhostTrack::Decode(cut, back));
+}
+
+}  // namespace
+
+namespace {
+
+class GhostOptionTest : public testsupport::WorldFixture {};
+
+TEST_F(GhostOptionTest, TheOptionsRowFlipsTheStoredSwitchAndSaysWhichWay) {
+  ASSERT_TRUE(world().LoadSceneNow("Options"));
+  world().RunFrames(2);
+  engine::Object* row = world().Find("Canvas/Ghost");
+  ASSERT_NE(row, nullptr);
+  auto* option = row->GetComponent<GhostOption>();
+  ASSERT_NE(option, nullptr);
+  auto* label = world().Find("Canvas/Ghost/Label")->GetComponent<engine::ui::Text>();
+  EXPECT_EQ(label->text, "Ghost: ON");  // on by default
+  const struct {
+    int stored;
+    const char* shown;
+  } steps[] = {{0, "Ghost: OFF"}, {1, "Ghost: ON"}};
+  for (const auto& s : steps) {
+    option->Toggle();
+    EXPECT_EQ(engine::Prefs::GetInt(GhostCar::kKey, -1), s.stored);
+    EXPECT_EQ(label->text, s.shown);
+  }
 }
 
 }  // namespace

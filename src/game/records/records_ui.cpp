@@ -14,6 +14,8 @@
 #include "game/levels/level_operations.h"
 #include "game/levels/level_session.h"
 #include "game/localization/text_library.h"
+#include "engine/prefs/prefs.h"
+#include "game/records/ghost.h"
 #include "game/records/replay_director.h"
 #include "game/records/run_recorder.h"
 
@@ -155,4 +157,22 @@ void LeaderboardLink::Open() {
 
 VARNOK_COMPONENT(LeaderboardLink, engine::Behaviour) {
   t.Field("from", &LeaderboardLink::from).Handler("Open", &LeaderboardLink::Open);
+}
+
+// ---- options ----------------------------------------------------------------------------------------
+
+void GhostOption::OnStart() { Show(); }
+
+void GhostOption::Toggle() {
+  engine::Prefs::SetInt(GhostCar::kKey, GhostCar::enabled() ? 0 : 1);
+  engine::Prefs::Save();
+  Show();
+}
+
+void GhostOption::Show() {
+  if (Label) Label->text = std::string("Ghost: ") + (GhostCar::enabled() ? "ON" : "OFF");
+}
+
+VARNOK_COMPONENT(GhostOption, engine::Behaviour) {
+  t.Field("Label", &GhostOption::Label).Handler("Toggle", &GhostOption::Toggle);
 }

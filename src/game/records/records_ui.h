@@ -60,3 +60,14 @@ class LeaderboardLink : public engine::Behaviour {
   std::string from = "MainMenu";
   void Open();
 };
+
+// The options screen's "Ghost" row: shows and flips the stored switch (on unless set to 0).
+class GhostOption : public engine::Behaviour {
+ public:
+  engine::ui::Text* Label = nullptr;
+  void OnStart() override;
+  void Toggle();
+
+ private:
+  void Show();
+};
