@@ -2,12 +2,17 @@
 // and the pause, on the outcome range headless on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "outcome_level.h"
 #include "engine/core/time.h"
 #include "engine/input/controls.h"
 #include "engine/input/input.h"
+#include "engine/core/automation.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 #include "engine/vehicle/drivetrain.h"
 #include "engine/vehicle/vehicle_controller.h"
@@ -179,6 +184,71 @@ INSTANTIATE_TEST_SUITE_P(Cases, Scheme,
                                            SchemeCase{2, 1, 1, false, true, false, false, false, "accelerator", 1, 1},
                                            SchemeCase{0, 0, 0, false, false, false, false, false, "", 1, 1}));
 
+
+// A touch control, at rest, held and let go, keeps its dark face and its caption readable: no
+// opaque white block where the button was.
+struct TouchCase {
+  const char* path;  // below the level canvas
+  int controlType, autoTransmission, autoRevers;
+};
+
+class TouchControlLook : public OutcomeLevel, public ::testing::WithParamInterface<TouchCase> {
+ protected:
+  engine::Json Cmd(const engine::Json& request) {
+    const auto* handler = engine::AutomationCommands::Find(request.value("cmd", ""));
+    if (!handler) return {};
+    engine::Json answer = (*handler)(world(), request);
+    EXPECT_FALSE(answer.contains("error")) << request.dump() << " -> " << answer.dump();
+    return answer;
+  }
+  // The strongest white any picture inside the control puts over its face: colour alpha times the
+  // alpha of the groups above it, for pictures that are near white.
+  float WhiteCover(engine::Object* control) {
+    float cover = 0;
+    for (auto* image : control->GetComponentsInChildren<engine::ui::Image>(true)) {
+      const engine::Color c = image->color;
+      if (c.r < 0.9f || c.g < 0.9f || c.b < 0.9f) continue;
+      float alpha = c.a;
+      for (engine::Object* o = &image->object(); o; o = o->transform().parent() ? &o->transform().parent()->object() : nullptr)
+        if (auto* group = o->GetComponent<engine::ui::CanvasGroup>()) alpha *= group->alpha;
+      cover = std::max(cover, alpha);
+    }
+    return cover;
+  }
+};
+
+TEST_P(TouchControlLook, StaysReadableAfterBeingHeld) {
+  const TouchCase& c = GetParam();
+  engine::Prefs::SetInt("ControlType", c.controlType);
+  engine::Prefs::SetInt("AutoTransmission", c.autoTransmission);
+  engine::Prefs::SetInt("AutoRevers", c.autoRevers);
+  Load();
+  Run(0.5);
+  const std::string path = std::string(kCanvas) + "/" + c.path;
+  engine::Object* control = Find(path);
+  ASSERT_NE(control, nullptr) << path;
+  ASSERT_TRUE(control->activeInHierarchy()) << path;
+  const engine::Color face = control->GetComponent<engine::ui::Image>()->color;
+  EXPECT_LT(WhiteCover(control), 0.5f) << "at rest";
+  Cmd({{"cmd", "press"}, {"path", path}});
+  world().Frame();
+  world().Frame();
+  EXPECT_LT(WhiteCover(control), 0.5f) << "held";
+  Cmd({{"cmd", "release"}, {"path", path}});
+  world().Frame();
+  world().Frame();
+  EXPECT_EQ(control->GetComponent<engine::ui::Image>()->color, face);
+  EXPECT_LT(WhiteCover(control), 0.5f) << "released";
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, TouchControlLook,
+                         ::testing::Values(TouchCase{"Controll/Pedals/Throttle", 1, 1, 1}, TouchCase{"Controll/Pedals/Brake", 1, 1, 1},
+                                           TouchCase{"Controll/ButtonControl/SteerLeft", 1, 1, 1},
+                                           TouchCase{"Controll/ButtonControl/SteerRight", 1, 1, 1},
+                                           TouchCase{"Controll/GearsButtons/GearUp", 2, 0, 0},
+                                           TouchCase{"Controll/GearsButtons/GearDown", 2, 0, 0},
+                                           TouchCase{"Controll/GearsDirectionsButtons/Forward", 2, 1, 0},
+                                           TouchCase{"Controll/GearsDirectionsButtons/Backward", 2, 1, 0}));
 
 TEST_F(Scheme, SwitchingTheGearboxDuringALevelSwapsTheGearButtonsAtTheNextTick) {
   engine::Prefs::SetInt("ControlType", 2);
@@ -455,6 +525,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailScreenFocus,
                          ::testing::Values(FailFocusCase{"TimeOut", true, "FailScreen/Panel/ContinueButton"},
                                            FailFocusCase{"CargoLost", false, "FailScreen/Panel/Restart"}),
                          [](const ::testing::TestParamInfo<FailFocusCase>& info) { return std::string(info.param.what); });
+
+// ---- the fail screen's buttons ----
+
+// Restart alone stands in the middle of the panel; with the continue offer the two share the row.
+struct FailRowCase {
+  const char* what;
+  bool timeOut;
+  float restartX;
+};
+
+class FailScreenRow : public OutcomeLevel, public ::testing::WithParamInterface<FailRowCase> {};
+
+TEST_P(FailScreenRow, KeepsTheShownButtonsCentred) {
+  Load();
+  Run(2.5);
+  if (GetParam().timeOut) GameSystem::Timer = 0.1f;
+  else DropAllCargo();
+  Run(2.6);
+  ASSERT_TRUE(Shown("FailScreen"));
+  auto x = [&](const char* part) { return Canvas(part)->GetComponent<engine::ui::RectTransform>()->anchoredPosition().x; };
+  EXPECT_FLOAT_EQ(x("FailScreen/Panel/Restart"), GetParam().restartX);
+  if (GetParam().timeOut) {
+    ASSERT_TRUE(Shown("FailScreen/Panel/ContinueButton"));
+    EXPECT_FLOAT_EQ(x("FailScreen/Panel/ContinueButton"), -GetParam().restartX);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailScreenRow,
+                         ::testing::Values(FailRowCase{"RestartAndContinue", true, -150},
+                                           FailRowCase{"RestartAlone", false, 0}),
+                         [](const ::testing::TestParamInfo<FailRowCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace outcome_test

@@ -345,6 +345,20 @@ INSTANTIATE_TEST_SUITE_P(Failures, FinishDuringFailure,
                            return std::string("Unknown");
                          });
 
+// The fail screen says why: one reason caption, the one of the failure.
+TEST_P(FinishDuringFailure, TheFailScreenNamesTheReason) {
+  Load();
+  Run(2.5);
+  Fail();
+  Run(2.6);
+  ASSERT_TRUE(Shown("FailScreen"));
+  const char* expected = GetParam() == Failure::CargoLost ? "CargoLostText"
+                         : GetParam() == Failure::TimeOut ? "TimeEndText"
+                                                          : "WaterText";
+  for (const char* caption : {"CargoLostText", "TimeEndText", "WaterText"})
+    EXPECT_EQ(Shown(std::string("FailScreen/Panel/") + caption), std::string(caption) == expected) << caption;
+}
+
 TEST_F(LevelEnd, AfterAContinueTheFinishRegistersAgain) {
   Load();
   Run(2.5);

@@ -3,11 +3,13 @@
 // standing at the start keeps its whole load. Real level scenes, headless, on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/prefs/prefs.h"
 #include "game/core/cargo_counter.h"
@@ -181,5 +183,47 @@ TEST_P(EveryTruck, FinishesTheFirstLevelWithItsLoad) {
 
 INSTANTIATE_TEST_SUITE_P(Trucks, EveryTruck, ::testing::Range(1, 8),
                          [](const ::testing::TestParamInfo<int>& p) { return "Truck" + std::to_string(p.param); });
+
+}  // namespace
+
+namespace {
+
+class StuckDriver : public testsupport::WorldFixture {};
+
+TEST_F(StuckDriver, ATruckPushingAgainstAWallBacksOffAndTriesAgain) {
+  engine::Prefs::SetInt("CarNum", 1);
+  engine::Prefs::SetInt("AutoTransmission", 1);
+  engine::Prefs::SetInt("AutoRevers", 1);
+  LevelAutopilot pilot;
+  std::string error;
+  ASSERT_TRUE(pilot.Start("Level1", error)) << error;
+  for (int i = 0; i < 60 * 60 && !pilot.driver(); ++i) {
+    world().Frame();
+    pilot.Update();
+  }
+  ASSERT_NE(pilot.driver(), nullptr);
+  // A wall across the road 25 m ahead, wider than the road and taller than the truck.
+  LevelRoute* route = LevelRoute::Active();
+  ASSERT_NE(route, nullptr);
+  const engine::Vec3 a = route->points[8], b = route->points[9];
+  engine::Object* wall = world().CreateObject("Wall");
+  wall->transform().SetPosition(a + engine::Vec3(0, 1.5f, 0));
+  wall->transform().SetRotation(engine::math::LookRotation(b - a, engine::Vec3(0, 1, 0)));
+  wall->AddComponent<engine::BoxCollider>()->size = engine::Vec3(30, 3, 1);
+  engine::Object* truck = world().Find("Truck");
+  ASSERT_NE(truck, nullptr);
+  float closest = 1e9f;
+  for (int i = 0; i < 30 * 60 && pilot.driver()->recoveries == 0; ++i) {
+    world().Frame();
+    pilot.Update();
+    closest = std::min(closest, glm::length(truck->transform().position() - a));
+  }
+  EXPECT_GE(pilot.driver()->recoveries, 1) << "stuck at the wall, it backs off";
+  EXPECT_LT(closest, 5.0f) << "it drove up to the wall first";
+  // Backing off means going backwards: a second later the truck is further from the wall.
+  const float atWall = glm::length(truck->transform().position() - a);
+  world().RunSeconds(1.5);
+  EXPECT_GT(glm::length(truck->transform().position() - a), atWall + 0.5f);
+}
 
 }  // namespace

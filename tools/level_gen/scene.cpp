@@ -101,8 +101,8 @@ Json FinishArch(const PathPoint& p) {
   Json parts = Json::array();
   for (int sgn : {-1, 1}) {
     parts.push_back(Json{{"name", sgn < 0 ? "PostLeft" : "PostRight"},
-                         {"position", f.At(sgn * span, 2.6, 0)},
-                         {"scale", V(0.35, 2.6, 0.35)},
+                         {"position", f.At(sgn * span, 3.3, 0)},
+                         {"scale", V(0.35, 3.3, 0.35)},
                          {"components", {Look("cylinder", Col(0.85, 0.85, 0.82), 0.3)}}});
     parts.push_back(Json{{"name", sgn < 0 ? "FlagLeft" : "FlagRight"},
                          {"position", f.At(sgn * (span + 1.6), 3.4, 0)},
@@ -113,7 +113,7 @@ Json FinishArch(const PathPoint& p) {
                            Json{{"name", "Cloth"}, {"position", V(0, 2.6, 0.55)}, {"scale", V(0.04, 0.8, 1.1)},
                                 {"components", {Look("box", Col(0.9, 0.15, 0.1))}}}}}});
   }
-  // A chequered banner across the top.
+  // A chequered banner across the top, high enough that the chase camera looks under it.
   const int squares = 6;
   for (int i = 0; i < squares; ++i) {
     const double w = 2 * span / squares;
@@ -121,7 +121,7 @@ Json FinishArch(const PathPoint& p) {
     for (int r = 0; r < 2; ++r) {
       const bool dark = (i + r) % 2 == 0;
       parts.push_back(Json{{"name", "Banner" + std::to_string(i) + (r ? "b" : "a")},
-                           {"position", f.At(lx, 4.9 + r * 0.45, 0)},
+                           {"position", f.At(lx, 6.3 + r * 0.45, 0)},
                            {"rotation", V(0, R2(f.yaw), 0)},
                            {"scale", V(R3(w), 0.45, 0.2)},
                            {"components", {Look("box", dark ? Col(0.08, 0.08, 0.08) : Col(0.95, 0.95, 0.95))}}});

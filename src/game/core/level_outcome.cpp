@@ -61,6 +61,7 @@ VARNOK_COMPONENT(GameCanvasController, engine::Behaviour) {
       .Field("Star2", &GameCanvasController::Star2)
       .Field("Star3", &GameCanvasController::Star3)
       .Field("WaterOverlay", &GameCanvasController::WaterOverlay)
+      .Field("WaterText", &GameCanvasController::WaterText)
       .Field("txtX1Button", &GameCanvasController::txtX1Button)
       .Field("txtX2Button", &GameCanvasController::txtX2Button)
       .Field("txtX1ContinueButton", &GameCanvasController::txtX1ContinueButton)
@@ -348,6 +349,7 @@ void GameCanvasController::OpenWaterFailScreen() {
   Show(CargoLost, false);
   Show(TimeEnd, false);
   Show(ContinueButton, false);
+  Show(WaterText, true);
   if (!isAdsCalled_) {
     isAdsCalled_ = true;
     Ads::ShowInterstatialAds("game_over");

@@ -52,6 +52,8 @@ class GameCanvasController : public engine::Behaviour {
   engine::Object* Star3 = nullptr;
   // The overlay shown while the truck sits in water, before the fail screen.
   engine::Object* WaterOverlay = nullptr;
+  // The fail screen's caption for a truck lost in water, as the other two failures have theirs.
+  engine::Object* WaterText = nullptr;
   // ---- editor-set labels ----
   engine::ui::Text* txtX1Button = nullptr;
   engine::ui::Text* txtX2Button = nullptr;

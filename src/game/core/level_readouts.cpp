@@ -4,6 +4,7 @@
 
 #include "engine/core/math.h"
 #include "engine/core/time.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "game/core/game_system.h"
 
@@ -21,6 +22,10 @@ VARNOK_COMPONENT(DisplayCargoText, engine::Behaviour) {
 
 VARNOK_COMPONENT(FinishStarSwitcher, engine::Behaviour) {
   t.Field("win1", &FinishStarSwitcher::win1).Field("win2", &FinishStarSwitcher::win2).Field("win3", &FinishStarSwitcher::win3);
+}
+
+VARNOK_COMPONENT(CentredRow, engine::Behaviour) {
+  t.Field("Items", &CentredRow::Items).Field("Spacing", &CentredRow::Spacing);
 }
 
 VARNOK_COMPONENT(TimerEnableObj, engine::Behaviour) {
@@ -89,4 +94,20 @@ void TimerEnableObj::OnTick() {
   if (Timer > 0) Timer -= engine::Time::deltaTime;
   if (Timer <= 0) Show(EnableObj, true);
   if (GameSystem::CarUnderWater) Show(FailScreen, true);
+}
+
+void CentredRow::OnLateTick() {
+  // Late: the screens show and hide their buttons in the frame ticks and delayed steps before.
+  int shown = 0;
+  for (engine::Object* item : Items)
+    if (item && item->activeSelf()) ++shown;
+  int i = 0;
+  for (engine::Object* item : Items) {
+    if (!item || !item->activeSelf()) continue;
+    auto* rect = item->GetComponent<engine::ui::RectTransform>();
+    if (!rect) continue;
+    const engine::Vec2 at = rect->anchoredPosition();
+    const float x = (static_cast<float>(i++) - 0.5f * static_cast<float>(shown - 1)) * Spacing;
+    if (at.x != x) rect->SetAnchoredPosition(engine::Vec2(x, at.y));
+  }
 }

@@ -2,6 +2,7 @@
 // What the player reads during a level: the countdown as minutes and seconds, the cargo percent,
 // the stars of the finish screen, and an object revealed a few seconds into the level.
 #include <string>
+#include <vector>
 
 #include "engine/core/behaviour.h"
 
@@ -49,4 +50,14 @@ class TimerEnableObj : public engine::Behaviour {
   engine::Object* FailScreen = nullptr;
 
   void OnTick() override;
+};
+
+// A row of buttons that stays centred on its own x: the shown ones are spread `Spacing` apart
+// around it, so a screen offering one button of two shows it in the middle, not off to a side.
+class CentredRow : public engine::Behaviour {
+ public:
+  std::vector<engine::Object*> Items;  // left to right
+  float Spacing = 300;                 // between the centres of neighbours
+
+  void OnLateTick() override;
 };
