@@ -9,6 +9,7 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "engine/input/input_bindings.h"
 #include "engine/input/input_record.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/prefs/prefs.h"
@@ -99,6 +100,7 @@ void RunRecorder::LoadRequested(const std::string& name) {
   f.build = engine::Application::version();
   for (const std::string& key : ReplayedPrefKeys()) f.prefs.push_back(Snapshot(key));
   for (const auto& d : engine::Input::map().inputs()) f.inputs.push_back(d.name);
+  f.bindings = engine::InputBindings::Overrides();
   s.run = std::move(run);
   GhostTrack none;
   ghosts::TakeTrack(none);  // the path of whatever ran before is not this run's
