@@ -114,7 +114,9 @@ TEST_F(Readouts, TheCanvasShowsTheClockAndTheCargo) {
   EXPECT_EQ(Label("UI/TimerPanel/TimerText"), "04:56");
 }
 
-TEST_F(Readouts, AFinishWithNoStarsLeavesTheThreeStarsOfTheFirstShow) {
+// A finish that earns no star shows none: three stars over a reward of nothing, with the next level
+// left locked, would tell the player the opposite of what happened.
+TEST_F(Readouts, AFinishWithNoStarsShowsNoStars) {
   Load();
   Run(2.5);
   FinishWithCrate(7);
@@ -123,7 +125,7 @@ TEST_F(Readouts, AFinishWithNoStarsLeavesTheThreeStarsOfTheFirstShow) {
   Run(1.2);
   ASSERT_TRUE(Shown("FinishMenu"));
   EXPECT_EQ(GameSystem::YouHaveStarsGS, 0);
-  EXPECT_TRUE(Shown("FinishMenu/Panel/FinishStars/Win3"));
+  EXPECT_FALSE(Shown("FinishMenu/Panel/FinishStars/Win3"));
   EXPECT_FALSE(Shown("FinishMenu/Panel/FinishStars/Win2"));
   EXPECT_FALSE(Shown("FinishMenu/Panel/FinishStars/Win1"));
 }
@@ -388,6 +390,25 @@ TEST_F(Pause, TheEscapeKeyTogglesIt) {
   world().Frame();
   EXPECT_FALSE(Menu().paused());
   EXPECT_FLOAT_EQ(engine::Time::timeScale, 1);
+}
+
+TEST_F(Pause, TheGamepadsStartPausesAndItsBResumes) {
+  Load();
+  Run(1);
+  engine::Input::QueueGamepadAdded(3, "pad");
+  world().Frame();
+  auto tap = [&](engine::GamepadButton button) {
+    engine::Input::QueueGamepadButton(3, button, true);
+    world().Frame();
+    engine::Input::QueueGamepadButton(3, button, false);
+    world().Frame();
+  };
+  tap(engine::GamepadButton::Start);
+  ASSERT_TRUE(Menu().paused());
+  tap(engine::GamepadButton::B);
+  EXPECT_FALSE(Menu().paused());
+  EXPECT_FLOAT_EQ(engine::Time::timeScale, 1);
+  EXPECT_FALSE(Shown("PauseMenu"));
 }
 
 TEST_F(Pause, IsNotOfferedOnceTheAttemptIsOver) {

@@ -391,6 +391,13 @@ TEST_F(LevelEnd, ACratePushedIntoWaterIsNoTruckInWater) {
   EXPECT_FALSE(Shown("WaterOverlay"));
 }
 
+TEST_F(LevelEnd, TheStarsShowThisLevelsGradeFromTheFirstFrame) {
+  GameSystem::YouHaveStarsGS = 1;  // what the last level ended with
+  Load();
+  EXPECT_TRUE(Shown("Stars/Star3")) << "a full load is three stars";
+  EXPECT_FALSE(Shown("Stars/Star1"));
+}
+
 TEST_F(LevelEnd, StarsOfTheLevelFollowTheGradeEverySecond) {
   Load();
   Run(2.5);

@@ -13,6 +13,7 @@ struct PathPoint {
   V2 t;             // unit tangent
   double road = 0;  // road height on the centre line (m), bumps excluded
   double bump = 0;  // bump height added on the road
+  double bumpSpacing = 0;
   double cross = 0; // rise per metre to the right across the road
   double half = 0;  // half width of the road
   bool pass = false;

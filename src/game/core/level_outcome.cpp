@@ -136,6 +136,9 @@ void GameCanvasController::OnStart() {
   Show(WaterOverlay, false);
   UpdateStars();
   InvokeRepeating("UpdateStars", 1, 1);
+  // The grade is still the last level's until the cargo counter's first tick; delayed calls run
+  // after the ticks, so this one shows this level's grade from the first frame, not a second late.
+  Invoke("UpdateStars", 0);
   GameSystem::FinishCrossedGS = 0;
   AnalyticsEvents::LevelStart(GameSystem::IsLevelRestarted);
 }

@@ -86,7 +86,9 @@ void FinishStarSwitcher::OnTick() {
     case 3: Show(win3, true); Show(win2, false); Show(win1, false); break;
     case 2: Show(win3, false); Show(win2, true); Show(win1, false); break;
     case 1: Show(win3, false); Show(win2, false); Show(win1, true); break;
-    default: break;  // 0 leaves the stars as they were
+    // A finish with too little cargo earns no star, and the menu must not show three.
+    case 0: Show(win3, false); Show(win2, false); Show(win1, false); break;
+    default: break;
   }
 }
 
