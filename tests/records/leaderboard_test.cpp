@@ -6,6 +6,7 @@
 
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
 #include "engine/prefs/run_records.h"
 #include "engine/ui/text.h"
@@ -114,6 +115,21 @@ TEST_F(LeaderboardTest, TheScreenListsEachLevelsRunsPageByPageAndPlaysTheRunShow
   Frames(static_cast<int>(ReplayDirector::kLinger * 60) + 5);
   for (int i = 0; i < 600 && !(world().activeScene() && world().activeScene()->name() == "Leaderboard"); ++i) Frames(1);
   ASSERT_EQ(world().activeScene()->name(), "Leaderboard");
+  EXPECT_EQ(ReplayDirector::Current(), nullptr);
+  EXPECT_FALSE(engine::Prefs::sandboxed());
+  EXPECT_EQ(engine::RunRecords::Count(), records);
+
+  // Escape leaves a replay at once, back to the board.
+  screen = world().FindObjectOfType<LeaderboardScreen>();
+  ASSERT_NE(screen, nullptr);
+  screen->PlayRow(0);
+  ASSERT_NE(ReplayDirector::Current(), nullptr);
+  Frames(120);
+  engine::Input::QueueKey(engine::KeyCode::Escape, true);
+  Frames(1);
+  engine::Input::QueueKey(engine::KeyCode::Escape, false);
+  for (int i = 0; i < 600 && !(world().activeScene() && world().activeScene()->name() == "Leaderboard"); ++i) Frames(1);
+  EXPECT_EQ(world().activeScene()->name(), "Leaderboard");
   EXPECT_EQ(ReplayDirector::Current(), nullptr);
   EXPECT_FALSE(engine::Prefs::sandboxed());
   EXPECT_EQ(engine::RunRecords::Count(), records);
