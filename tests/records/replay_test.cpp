@@ -12,6 +12,7 @@
 
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/input/input_bindings.h"
 #include "engine/input/input_record.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/prefs/prefs.h"
@@ -179,6 +180,26 @@ TEST_F(ReplayTest, AReplayLeavesTheStoreAndTheRecordsAsTheyWere) {
   EXPECT_EQ(engine::Prefs::GetInt(stars, -1), 1);
   EXPECT_FALSE(engine::Prefs::HasKey(next));
   EXPECT_EQ(engine::RunRecords::Count(), records);
+}
+
+TEST_F(ReplayTest, AReplayPlaysWithTheBindingsItWasRecordedWithAndGivesThePlayersBack) {
+  std::string message;
+  const engine::Control i{engine::Control::Kind::Key, static_cast<uint16_t>(engine::KeyCode::I)};
+  const engine::Control k{engine::Control::Kind::Key, static_cast<uint16_t>(engine::KeyCode::K)};
+  ASSERT_TRUE(engine::InputBindings::Bind(0, i, message)) << message;
+  Trace live;
+  const std::string path = DriveLevel(live);
+  // The player has bound another key since.
+  RestartWorld();
+  ASSERT_TRUE(engine::InputBindings::Bind(0, k, message)) << message;
+  ReplayFile file;
+  std::string error;
+  ASSERT_TRUE(ReplayFile::Read(path, file, error)) << error;
+  ReplayRun run;
+  ASSERT_TRUE(run.Start(std::move(file), error)) << error;
+  EXPECT_EQ(engine::InputBindings::Keys(0), std::vector<std::string>{"i"});
+  run.Stop();
+  EXPECT_EQ(engine::InputBindings::Keys(0), std::vector<std::string>{"k"});
 }
 
 // ---- files that cannot be played ----------------------------------------------------------------

@@ -320,6 +320,7 @@ struct TapeState {
   bool frameStarted = false;
   bool playingFrame = false;  // between a played frame's input and its end
   int64_t diverged = -1;
+  bool liveCancel = false;
   RunStart start;
   // both
   uint32_t steps = 0;
@@ -343,6 +344,13 @@ void Tap(std::vector<Event>& events) {
   TapeState& t = T();
   t.steps = 0;
   if (t.playing) {
+    // Live input is set aside, but a watcher may still want out: Escape, or a pad's B or Start.
+    for (const Event& e : events) {
+      if (const auto* k = std::get_if<KeyEv>(&e); k && k->down && k->key == KeyCode::Escape) t.liveCancel = true;
+      if (const auto* b = std::get_if<PadButtonEv>(&e);
+          b && b->down && (b->button == GamepadButton::B || b->button == GamepadButton::Start))
+        t.liveCancel = true;
+    }
     events.clear();
     if (t.next == 0 && !t.frameStarted) events = t.prelude;
     if (t.next < t.frames.size()) {
@@ -564,6 +572,7 @@ bool InputPlayback::Start(std::string_view encoded, const RunStart& start, std::
   t.next = 0;
   t.frameStarted = false;
   t.diverged = -1;
+  t.liveCancel = false;
   t.playing = false;
   t.playPending = true;
   return true;
@@ -583,6 +592,12 @@ bool InputPlayback::inLastFrame() {
   const TapeState& t = T();
   return t.playing && t.playingFrame && t.next + 1 == t.frames.size();
 }
+bool InputPlayback::TakeLiveCancel() {
+  const bool c = T().liveCancel;
+  T().liveCancel = false;
+  return c;
+}
+
 bool InputPlayback::finished() {
   const TapeState& t = T();
   return t.playing && t.frameStarted && t.next >= t.frames.size();

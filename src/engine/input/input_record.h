@@ -50,6 +50,9 @@ class InputPlayback {
   // A frame ran another number of fixed steps than it did when recorded: the run has left its
   // recorded course (another build, another machine). The first such frame, or -1.
   static int64_t firstDivergedFrame();
+  // Whether live input asked to leave (Escape, a gamepad's B or Start) since last asked; the
+  // playback itself never sees it.
+  static bool TakeLiveCancel();
   static void Stop();
 };
 

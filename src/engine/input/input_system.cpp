@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/input/input_bindings.h"
 #include "engine/input/sdl_input.h"
 #include "engine/core/frame_order.h"
 
@@ -12,7 +13,8 @@ InputSystem::InputSystem(World& world) : world_(world) {
   // Every world starts with nothing held and a fresh copy of the map, so one test's keys never
   // leak into the next.
   Input::ResetStatics();
-  Input::SetMap(InputMap::Load("input.json"));
+  // input.json with the player's own bindings laid over it.
+  InputBindings::Load();
   if (!world.headless()) {
     sdl_ = std::make_unique<SdlInput>();
     if (!sdl_->ok()) sdl_.reset();

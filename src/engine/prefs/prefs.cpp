@@ -63,6 +63,8 @@ Store& S() {
   return store;
 }
 
+uint64_t gGeneration = 0;  // connections opened so far
+
 std::string ErrorText(sqlite3* db, int rc) {
   std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   return text.empty() ? sqlite3_errstr(rc) : text;
@@ -442,6 +444,7 @@ void Prefs::Open(const std::string& dataDir) {
   }
   s.values = std::move(loaded);
   s.path = path;
+  ++gGeneration;
 }
 
 void Prefs::OpenInMemory() {
@@ -515,6 +518,8 @@ void Prefs::EndSandbox() {
 bool Prefs::sandboxed() { return S().sandbox.has_value(); }
 
 sqlite3* PrefsDatabase() { return S().db; }
+
+uint64_t PrefsDatabaseGeneration() { return gGeneration; }
 
 bool Prefs::Save() {
   Store& s = S();

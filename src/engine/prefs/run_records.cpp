@@ -33,7 +33,7 @@ constexpr const char* kOrder = " ORDER BY stars DESC, seconds ASC, date ASC, id 
 struct Memory {
   std::vector<RunRecord> rows;
   int64_t lastId = 0;
-  sqlite3* prepared = nullptr;  // the connection the table was last checked on
+  uint64_t prepared = 0;  // the connection the table was last checked on, by generation
 };
 
 Memory& M() {
@@ -51,7 +51,7 @@ bool Better(const RunRecord& a, const RunRecord& b) {
 // The file's connection with the table ready, or null for the in-memory records.
 sqlite3* Db() {
   sqlite3* db = PrefsDatabase();
-  if (!db || db == M().prepared) return db;
+  if (!db || PrefsDatabaseGeneration() == M().prepared) return db;
   if (sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr) != SQLITE_OK) {
     Log::Write(std::string("records: cannot make the records table: ") + sqlite3_errmsg(db));
     return nullptr;
@@ -71,7 +71,7 @@ sqlite3* Db() {
       return nullptr;
     }
   }
-  M().prepared = db;
+  M().prepared = PrefsDatabaseGeneration();
   return db;
 }
 

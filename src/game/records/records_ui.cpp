@@ -7,13 +7,17 @@
 
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
+#include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "engine/input/input_bindings.h"
+#include "engine/prefs/prefs.h"
 #include "engine/ui/text.h"
 #include "game/levels/level_catalogue.h"
 #include "game/levels/level_operations.h"
 #include "game/levels/level_session.h"
 #include "game/localization/text_library.h"
+#include "game/records/ghost.h"
 #include "game/records/replay_director.h"
 #include "game/records/run_recorder.h"
 
@@ -155,4 +159,116 @@ void LeaderboardLink::Open() {
 
 VARNOK_COMPONENT(LeaderboardLink, engine::Behaviour) {
   t.Field("from", &LeaderboardLink::from).Handler("Open", &LeaderboardLink::Open);
+}
+
+// ---- options ----------------------------------------------------------------------------------------
+
+void GhostOption::OnStart() { Show(); }
+
+void GhostOption::Toggle() {
+  engine::Prefs::SetInt(GhostCar::kKey, GhostCar::enabled() ? 0 : 1);
+  engine::Prefs::Save();
+  Show();
+}
+
+void GhostOption::Show() {
+  if (Label) Label->text = std::string("Ghost: ") + (GhostCar::enabled() ? "ON" : "OFF");
+}
+
+VARNOK_COMPONENT(GhostOption, engine::Behaviour) {
+  t.Field("Label", &GhostOption::Label).Handler("Toggle", &GhostOption::Toggle);
+}
+
+// ---- bindings -------------------------------------------------------------------------------------
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out.empty() ? "-" : out;
+}
+
+uint32_t PadButtonsHeld() {
+  uint32_t held = 0;
+  for (int b = 0; b < static_cast<int>(engine::GamepadButton::Count); ++b)
+    if (engine::Input::GetGamepadButton(static_cast<engine::GamepadButton>(b))) held |= 1u << b;
+  return held;
+}
+
+}  // namespace
+
+void BindingsPanel::OnStart() { Show(); }
+
+void BindingsPanel::Show() {
+  const auto& actions = engine::InputBindings::Actions();
+  for (size_t i = 0; i < actions.size(); ++i) {
+    engine::Transform* row = Rows ? Rows->transform().Find("Row" + std::to_string(i)) : nullptr;
+    engine::Transform* label = row ? row->Find("Label") : nullptr;
+    auto* text = label ? label->object().GetComponent<engine::ui::Text>() : nullptr;
+    if (!text) continue;
+    text->text = static_cast<int>(i) == waiting ? actions[i].label + ":  press a key or a gamepad button"
+                                                : actions[i].label + ":  " + Joined(engine::InputBindings::Keys(i)) + "  /  " +
+                                                      Joined(engine::InputBindings::Buttons(i));
+  }
+}
+
+void BindingsPanel::Listen(int action) {
+  if (action < 0 || action >= static_cast<int>(engine::InputBindings::Actions().size())) return;
+  waiting = action;
+  // The press that chose the row is not the new binding: only what goes down from the next frame.
+  listenFrame_ = engine::Time::frameCount;
+  padHeld_ = PadButtonsHeld();
+  if (Message) Message->text = "";
+  Show();
+}
+
+bool BindingsPanel::Press(const engine::Control& control) {
+  if (waiting < 0) return false;
+  std::string message;
+  const bool bound = engine::InputBindings::Bind(static_cast<size_t>(waiting), control, message);
+  if (Message) Message->text = message;
+  waiting = -1;
+  Show();
+  return bound;
+}
+
+void BindingsPanel::OnTick() {
+  if (waiting < 0) {
+    padHeld_ = PadButtonsHeld();
+    return;
+  }
+  if (engine::Time::frameCount <= listenFrame_) return;
+  if (engine::Input::GetKeyDown(engine::KeyCode::Escape)) {
+    waiting = -1;
+    if (Message) Message->text = "";
+    Show();
+    return;
+  }
+  for (int k = 1; k < static_cast<int>(engine::KeyCode::Count); ++k)
+    if (engine::Input::GetKeyDown(static_cast<engine::KeyCode>(k))) {
+      Press({engine::Control::Kind::Key, static_cast<uint16_t>(k)});
+      return;
+    }
+  const uint32_t held = PadButtonsHeld();
+  const uint32_t pressed = held & ~padHeld_;
+  padHeld_ = held;
+  for (int b = 0; b < static_cast<int>(engine::GamepadButton::Count); ++b)
+    if (pressed & (1u << b)) {
+      Press({engine::Control::Kind::GamepadButton, static_cast<uint16_t>(b)});
+      return;
+    }
+}
+
+void BindingsPanel::RestoreDefaults() {
+  engine::InputBindings::RestoreDefaults();
+  waiting = -1;
+  if (Message) Message->text = "Default bindings restored";
+  Show();
+}
+
+VARNOK_COMPONENT(BindingsPanel, engine::Behaviour) {
+  using B = BindingsPanel;
+  t.Field("Rows", &B::Rows).Field("Message", &B::Message).Field("waiting", &B::waiting);
+  t.Handler("Listen", &B::Listen).Handler("RestoreDefaults", &B::RestoreDefaults);
 }

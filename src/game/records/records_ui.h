@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/behaviour.h"
+#include "engine/input/controls.h"
 #include "engine/prefs/run_records.h"
 
 namespace engine::ui {
@@ -59,4 +60,37 @@ class LeaderboardLink : public engine::Behaviour {
  public:
   std::string from = "MainMenu";
   void Open();
+};
+
+// The options screen's "Ghost" row: shows and flips the stored switch (on unless set to 0).
+class GhostOption : public engine::Behaviour {
+ public:
+  engine::ui::Text* Label = nullptr;
+  void OnStart() override;
+  void Toggle();
+
+ private:
+  void Show();
+};
+
+// The options screen's bindings row: every driving action with its keys and gamepad buttons. A
+// row's button waits for the next key or gamepad button and binds it; one already used is refused
+// with a message; "Restore defaults" goes back to input.json's own.
+class BindingsPanel : public engine::Behaviour {
+ public:
+  engine::Object* Rows = nullptr;  // children "Row0".., each a button with a "Label" text
+  engine::ui::Text* Message = nullptr;
+  int waiting = -1;  // the action waiting for its key or button
+
+  void OnStart() override;
+  void OnTick() override;
+  void Listen(int action);
+  void RestoreDefaults();
+  // Binds as a pressed control would (the tick calls it; tests may too).
+  bool Press(const engine::Control& control);
+
+ private:
+  void Show();
+  int64_t listenFrame_ = 0;
+  uint32_t padHeld_ = 0;
 };

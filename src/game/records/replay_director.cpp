@@ -4,6 +4,7 @@
 #include "engine/core/reflection.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/input/input_record.h"
 #include "game/levels/level_operations.h"
 
 namespace {
@@ -37,6 +38,12 @@ bool ReplayDirector::Play(const std::string& path, const std::string& returnScen
 ReplayDirector* ReplayDirector::Current() { return gCurrent; }
 
 void ReplayDirector::OnLateTick() {
+  // The watcher may leave at any moment; the run itself is only watched, nothing of it is kept.
+  if (engine::InputPlayback::TakeLiveCancel()) {
+    if (!finished) line = "replay left by the player";
+    finished = true;
+    endedAt_ = engine::Time::realtimeSinceStartup - kLinger;
+  }
   if (!finished && run.Update()) {
     finished = true;
     line = run.Line();

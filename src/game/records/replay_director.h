@@ -1,7 +1,8 @@
 #pragma once
 // Watching a recorded run inside the game (from the leaderboard): the replay plays on a kept
-// object, the finish menu it ends on stays a moment, then the player's own game comes back, its
-// store as it was, at the scene the replay was started from.
+// object, the finish menu it ends on stays a moment (Escape, or a gamepad's B or Start, leaves at
+// any time), then the player's own game comes back, its store as it was, at the scene the replay
+// was started from.
 #include <string>
 
 #include "engine/core/behaviour.h"

@@ -28,6 +28,7 @@ engine::Json HeaderJson(const ReplayFile& f) {
   return {
       {"level", f.level}, {"argument", f.argument}, {"group", f.group}, {"scene", f.scene}, {"number", f.number},
       {"truck", f.truck}, {"date", f.date}, {"build", f.build}, {"prefs", prefs}, {"inputs", f.inputs},
+      {"bindings", f.bindings},
       {"start",
        {{"gameTime", c.gameTime}, {"fixedAccumulator", c.fixedAccumulator}, {"fixedTime", c.fixedTime},
         {"realtime", c.realtime}, {"unscaledTime", c.unscaledTime}, {"frameCount", c.frameCount},
@@ -51,6 +52,7 @@ void FromHeader(const engine::Json& j, ReplayFile& f) {
   f.build = j.at("build").get<std::string>();
   for (const auto& p : j.at("prefs")) f.prefs.push_back({p.at(0).get<std::string>(), p.at(1).get<std::string>(), p.at(2).get<std::string>()});
   f.inputs = j.at("inputs").get<std::vector<std::string>>();
+  f.bindings = j.value("bindings", engine::Json::object());
   const auto& s = j.at("start");
   auto& c = f.start.clock;
   c.gameTime = s.at("gameTime").get<double>();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/reflection.h"
 #include "engine/input/input_record.h"
 
 struct ReplayPref {
@@ -38,6 +39,7 @@ struct ReplayFile {
   std::string build;  // the game's version that recorded it
   std::vector<ReplayPref> prefs;
   std::vector<std::string> inputs;  // the input map's names, in order (the frames refer to them by place)
+  engine::Json bindings = engine::Json::object();  // the player's own keys and buttons at the time
   engine::RunStart start;
   std::string frames;  // encoded input frames
   ReplayResult result;

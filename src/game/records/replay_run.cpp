@@ -6,6 +6,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/input/input.h"
+#include "engine/input/input_bindings.h"
 #include "engine/input/input_record.h"
 #include "engine/prefs/prefs.h"
 #include "game/core/game_system.h"
@@ -48,7 +49,12 @@ bool ReplayRun::Start(ReplayFile file, std::string& error) {
     error = "recorded with other named inputs than this game has";
     return false;
   }
-  if (!engine::InputPlayback::Start(file.frames, file.start, error)) return false;
+  // The keys meant what the player had bound then.
+  engine::InputBindings::UseOverrides(file.bindings);
+  if (!engine::InputPlayback::Start(file.frames, file.start, error)) {
+    engine::InputBindings::Load();
+    return false;
+  }
   // From here the player's store is only lent: nothing the replay does to it is kept.
   engine::Prefs::BeginSandbox();
   for (const ReplayPref& p : file.prefs) PutPref(p);
@@ -94,7 +100,9 @@ std::string ReplayRun::Line() const {
 }
 
 void ReplayRun::Stop() {
+  const bool playing = started_;
   engine::InputPlayback::Stop();
+  if (playing) engine::InputBindings::Load();
   engine::Prefs::EndSandbox();
   started_ = false;
 }

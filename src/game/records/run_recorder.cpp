@@ -9,6 +9,7 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "engine/input/input_bindings.h"
 #include "engine/input/input_record.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/prefs/prefs.h"
@@ -16,6 +17,7 @@
 #include "game/levels/level_catalogue.h"
 #include "game/levels/level_operations.h"
 #include "game/levels/level_session.h"
+#include "game/records/ghost.h"
 #include "game/records/replay_file.h"
 
 namespace fs = std::filesystem;
@@ -98,11 +100,16 @@ void RunRecorder::LoadRequested(const std::string& name) {
   f.build = engine::Application::version();
   for (const std::string& key : ReplayedPrefKeys()) f.prefs.push_back(Snapshot(key));
   for (const auto& d : engine::Input::map().inputs()) f.inputs.push_back(d.name);
+  f.bindings = engine::InputBindings::Overrides();
   s.run = std::move(run);
+  GhostTrack none;
+  ghosts::TakeTrack(none);  // the path of whatever ran before is not this run's
   engine::InputRecorder::Start();
 }
 
 bool RunRecorder::recording() { return S().run.active && engine::InputRecorder::recording(); }
+
+std::string RunRecorder::currentLevel() { return S().run.active ? S().run.file.level : std::string(); }
 
 void RunRecorder::Finished() {
   State& s = S();
@@ -140,6 +147,11 @@ void RunRecorder::Finished() {
   if (!f.Write((fs::path(folder) / name).string(), error)) {
     engine::Log::Write("records: the replay of " + f.level + " was not kept: " + error);
     name.clear();
+  } else {
+    GhostTrack path;
+    ghosts::TakeTrack(path);
+    if (!path.Write(GhostTrack::PathFor((fs::path(folder) / name).string())))
+      engine::Log::Write("records: the ghost's path of " + f.level + " was not kept");
   }
 
   Finish finish;

@@ -15,6 +15,8 @@ class RunRecorder {
   // The finish menu shows.
   static void Finished();
   static bool recording();
+  // The catalogue level of the run being recorded; empty when none is.
+  static std::string currentLevel();
 
   // The last finish this process recorded, for the finish menu.
   struct Finish {

@@ -1,0 +1,42 @@
+#pragma once
+// The player's own keys and gamepad buttons for the driving actions, kept in bindings.json in the
+// data folder and laid over assets/input.json (which is never changed): an action the player bound
+// drives with the chosen key (or button) in place of the ones it came with. A key or button that
+// already drives another action, or pauses the game, is refused with a message.
+#include <string>
+#include <vector>
+
+#include "engine/core/reflection.h"
+#include "engine/input/controls.h"
+
+namespace engine {
+
+struct DrivingAction {
+  std::string input;  // the named input of input.json
+  bool positive;      // which of its sides
+  std::string label;  // what the options screen calls it
+};
+
+class InputBindings {
+ public:
+  static constexpr const char* kFile = "bindings.json";
+
+  static const std::vector<DrivingAction>& Actions();
+  // Reads the player's bindings from the data folder and puts the combined map into the input
+  // system. A missing file means the defaults; a damaged one is logged and left alone.
+  static void Load();
+  // The key names and gamepad button names the action has now.
+  static std::vector<std::string> Keys(size_t action);
+  static std::vector<std::string> Buttons(size_t action);
+  // Makes `control` (a key or a gamepad button) the action's only one of its kind, at once and
+  // kept in the data folder. False, with the message to show, when another action has it.
+  static bool Bind(size_t action, const Control& control, std::string& message);
+  // Back to input.json's own bindings; the player's file goes.
+  static void RestoreDefaults();
+  // The player's bindings as stored ({} when none); a replay carries them and puts them back.
+  static Json Overrides();
+  // Uses these bindings for now without storing them (a replay); Load() returns to the player's.
+  static void UseOverrides(const Json& overrides);
+};
+
+}  // namespace engine

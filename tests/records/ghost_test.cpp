@@ -1,0 +1,159 @@
+// The ghost of the best run in a real level on the virtual clock: it follows the recorded path,
+// is drawn only (no body, no collider, no shadow, see-through), leaves the player's run exactly as
+// it would be without it, and stays away when switched off.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/prefs/prefs.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+#include "game/core/game_system.h"
+#include "engine/ui/text.h"
+#include "game/records/ghost.h"
+#include "game/records/records_ui.h"
+#include "game/records/run_recorder.h"
+#include "game/vehicle/route_driver.h"
+#include "support/world_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class GhostTest : public testsupport::WorldFixture {
+ protected:
+  void SetUp() override {
+    WorldFixture::SetUp();
+    engine::Prefs::Open(dataDir());
+    engine::Prefs::SetInt("CarNum", 1);
+    engine::Prefs::SetInt("AutoTransmission", 1);
+    engine::Prefs::SetInt("AutoRevers", 1);
+  }
+
+  struct Run {
+    std::vector<engine::Vec3> truck;
+    float cargo = 0, time = 0;
+    float worstGhost = -1;  // metres between the ghost and its path at the same level time
+    int ghostFrames = 0;
+  };
+
+  Run Drive(const GhostTrack* path) {
+    Run run;
+    LevelAutopilot pilot;
+    std::string error;
+    EXPECT_TRUE(pilot.Start("Level1", error)) << error;
+    for (int64_t i = 0; i < 60 * 400 && !pilot.Update(); ++i) {
+      world().Frame();
+      if (engine::Object* t = world().Find("Truck")) run.truck.push_back(t->transform().position());
+      engine::Object* g = world().Find(GhostCar::kName);
+      if (g && path) {
+        ++run.ghostFrames;
+        const float d = glm::length(g->transform().position() - path->At(GameSystem::playTime).position);
+        run.worstGhost = std::max(run.worstGhost, d);
+      }
+    }
+    EXPECT_TRUE(pilot.result().finished) << pilot.Line();
+    run.cargo = GameSystem::trigerCountPercentageGS;
+    run.time = GameSystem::playTime;
+    return run;
+  }
+};
+
+TEST_F(GhostTest, TheBestRunsGhostFollowsItsPathAndNeverTouchesThePlayersRun) {
+  const Run first = Drive(nullptr);
+  ASSERT_EQ(world().Find(GhostCar::kName), nullptr) << "no run was finished before, so no ghost";
+  const auto& last = RunRecorder::lastFinish();
+  ASSERT_TRUE(last.has_value());
+  GhostTrack path;
+  ASSERT_TRUE(GhostTrack::Read(GhostTrack::PathFor((fs::path(RunRecorder::ReplayFolder()) / last->record.replay).string()), path));
+  ASSERT_GT(path.samples.size(), 1000u);
+
+  RestartWorld();
+  const Run second = Drive(&path);
+  EXPECT_GT(second.ghostFrames, 1000);
+  EXPECT_GE(second.worstGhost, 0);
+  EXPECT_LT(second.worstGhost, 0.01f);
+  // The same drive as without the ghost, frame for frame: it never touched the truck or its load.
+  ASSERT_EQ(second.truck.size(), first.truck.size());
+  for (size_t i = 0; i < first.truck.size(); ++i) ASSERT_EQ(second.truck[i], first.truck[i]) << "frame " << i;
+  EXPECT_EQ(second.cargo, first.cargo);
+  EXPECT_EQ(second.time, first.time);
+
+  // Drawn only, see-through, without shadows.
+  engine::Object* ghost = world().Find(GhostCar::kName);
+  ASSERT_NE(ghost, nullptr);
+  EXPECT_TRUE(ghost->GetComponentsInChildren<engine::Rigidbody>(true).empty());
+  EXPECT_TRUE(ghost->GetComponentsInChildren<engine::Collider>(true).empty());
+  const auto looks = ghost->GetComponentsInChildren<engine::MeshRenderer>(true);
+  ASSERT_FALSE(looks.empty());
+  for (auto* r : looks) {
+    EXPECT_FALSE(r->castShadows) << r->object().name();
+    ASSERT_NE(r->sharedMaterial(), nullptr);
+    EXPECT_GE(r->sharedMaterial()->renderQueue, 2500) << r->object().name();
+    EXPECT_LT(r->sharedMaterial()->color().a, 1.0f) << r->object().name();
+  }
+}
+
+TEST_F(GhostTest, SwitchedOffThereIsNoGhost) {
+  Drive(nullptr);
+  RestartWorld();
+  engine::Prefs::SetInt(GhostCar::kKey, 0);
+  Drive(nullptr);
+  EXPECT_EQ(world().Find(GhostCar::kName), nullptr);
+}
+
+TEST_F(GhostTest, APathSurvivesItsFileToTheMillimetre) {
+  GhostTrack t;
+  for (int i = 0; i < 500; ++i) {
+    const float a = 0.01f * static_cast<float>(i);
+    t.samples.push_back({a, engine::Vec3(100.0f + 7.3f * a, 3.0f * std::sin(a), -40.0f - a * a),
+                         glm::normalize(engine::Quat(std::cos(a / 2), 0.1f, std::sin(a / 2), 0.02f))});
+  }
+  GhostTrack back;
+  ASSERT_TRUE(GhostTrack::Decode(t.Encode(), back));
+  ASSERT_EQ(back.samples.size(), t.samples.size());
+  for (size_t i = 0; i < t.samples.size(); ++i) {
+    EXPECT_EQ(back.samples[i].time, t.samples[i].time);
+    EXPECT_LT(glm::length(back.samples[i].position - t.samples[i].position), 0.001f) << i;
+    EXPECT_GT(std::fabs(glm::dot(back.samples[i].rotation, t.samples[i].rotation)), 0.99999f) << i;
+  }
+  // Between samples the pose moves along; past the ends it holds.
+  EXPECT_NEAR(back.At(0.005f).position.x, 100.0f + 7.3f * 0.005f, 0.002f);
+  EXPECT_EQ(back.At(99.0f).position, back.samples.back().position);
+  std::string cut = t.Encode();
+  cut.resize(cut.size() / 2);
+  EXPECT_FALSE(GhostTrack::Decode(cut, back));
+}
+
+}  // namespace
+
+namespace {
+
+class GhostOptionTest : public testsupport::WorldFixture {};
+
+TEST_F(GhostOptionTest, TheOptionsRowFlipsTheStoredSwitchAndSaysWhichWay) {
+  ASSERT_TRUE(world().LoadSceneNow("Options"));
+  world().RunFrames(2);
+  engine::Object* row = world().Find("Canvas/Ghost");
+  ASSERT_NE(row, nullptr);
+  auto* option = row->GetComponent<GhostOption>();
+  ASSERT_NE(option, nullptr);
+  auto* label = world().Find("Canvas/Ghost/Label")->GetComponent<engine::ui::Text>();
+  EXPECT_EQ(label->text, "Ghost: ON");  // on by default
+  const struct {
+    int stored;
+    const char* shown;
+  } steps[] = {{0, "Ghost: OFF"}, {1, "Ghost: ON"}};
+  for (const auto& s : steps) {
+    option->Toggle();
+    EXPECT_EQ(engine::Prefs::GetInt(GhostCar::kKey, -1), s.stored);
+    EXPECT_EQ(label->text, s.shown);
+  }
+}
+
+}  // namespace
