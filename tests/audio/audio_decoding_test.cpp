@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -175,7 +176,11 @@ TEST(WavDecoding, BrokenOrUnsupportedFilesAreRefusedWithAReason) {
 }
 
 std::vector<uint8_t> ReadFixture(const char* name) {
-  const auto path = std::filesystem::path(__FILE__).parent_path() / name;
+  // Beside this file in the source tree; the build may name this file relative to itself (a shared
+  // compiler cache does), so the tree is found from the assets the suite runs with.
+  const char* assets = std::getenv("VARNOK_ASSETS");
+  const auto path = (assets ? std::filesystem::path(assets).parent_path() / "tests" / "audio"
+                            : std::filesystem::path(__FILE__).parent_path()) / name;
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
