@@ -114,15 +114,29 @@ void BM_ParseBigSceneWithNlohmann(benchmark::State& state) {
 BENCHMARK(BM_ParseBigSceneWithNlohmann)->Unit(benchmark::kMillisecond);
 
 void BM_LoadBigScene(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
   const std::string text = BigSceneText();
   auto w = MakeWorld();
+  double load = 0, parse = 0;
   for (auto _ : state) {
-    // The load includes the parse, as a file load does, and replacing the previous copy.
+    // The load includes the parse, as a file load does, and replacing the previous copy; a bare
+    // parse of the same text in the same iteration is the yardstick (load_over_parse, at most 2).
+    const auto t0 = Clock::now();
     if (!w->LoadSceneFromJson("Big", engine::Json::parse(text))) state.SkipWithError("load failed");
+    const auto t1 = Clock::now();
+    {
+      auto doc = engine::Json::parse(text);  // and freed again, as the load frees its document
+      benchmark::DoNotOptimize(doc);
+    }
+    const auto t2 = Clock::now();
+    load += std::chrono::duration<double>(t1 - t0).count();
+    parse += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
   }
   state.counters["objects"] = 5000;
+  state.counters["load_over_parse"] = parse > 0 ? load / parse : 0;
 }
-BENCHMARK(BM_LoadBigScene)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBigScene)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

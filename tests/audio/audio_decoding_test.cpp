@@ -176,11 +176,11 @@ TEST(WavDecoding, BrokenOrUnsupportedFilesAreRefusedWithAReason) {
 }
 
 std::vector<uint8_t> ReadFixture(const char* name) {
-  // __FILE__ may be relative to the build folder (a compiler cache that rewrites paths), which
-  // is not where the suite runs; the asset folder's sibling is the same file wherever it runs.
-  auto path = std::filesystem::path(__FILE__).parent_path() / name;
-  if (const char* assets = std::getenv("VARNOK_ASSETS"); assets && !std::filesystem::exists(path))
-    path = std::filesystem::path(assets).parent_path() / "tests" / "audio" / name;
+  // Beside this file in the source tree; the build may name this file relative to itself (a shared
+  // compiler cache does), so the tree is found from the assets the suite runs with.
+  const char* assets = std::getenv("VARNOK_ASSETS");
+  const auto path = (assets ? std::filesystem::path(assets).parent_path() / "tests" / "audio"
+                            : std::filesystem::path(__FILE__).parent_path()) / name;
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

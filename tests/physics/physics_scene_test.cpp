@@ -90,6 +90,47 @@ TEST_F(PhysicsScene, BoxRestingInATriggerEntersOnceAndLeavesOnceWhenMovedOut) {
   EXPECT_EQ(volumeProbe->triggers.size(), 2u) << "nothing more once outside";
 }
 
+// A pile that has gone to sleep costs little per step, but what changes around it is still heard:
+// a volume moved by code, a newcomer landing on it, a piece taken away.
+TEST_F(PhysicsScene, ASleepingPileStillHearsWhatChangesAroundIt) {
+  Ground();
+  Object* volume = Trigger("Volume", Vec3(0, 1, 0), Vec3(8, 2, 4));
+  auto* volumeProbe = volume->AddComponent<PhysicsProbe>();
+  std::vector<Object*> crates;
+  std::vector<PhysicsProbe*> probes;
+  for (int i = 0; i < 3; ++i) {
+    crates.push_back(Box("Crate" + std::to_string(i), Vec3(-2.5f + 2.5f * static_cast<float>(i), 0.5f, 0), Vec3(1, 1, 1), 5));
+    probes.push_back(crates.back()->AddComponent<PhysicsProbe>());
+  }
+  Run(4);
+  for (Object* c : crates) ASSERT_TRUE(c->GetComponent<Rigidbody>()->IsSleeping()) << c->name();
+  ASSERT_EQ(volumeProbe->Count(true), 3);
+
+  // The volume moved away by code and back: every sleeping crate leaves it and enters again.
+  volume->transform().SetPosition(Vec3(30, 1, 0));
+  Run(0.5);
+  EXPECT_EQ(volumeProbe->Count(false), 3);
+  volume->transform().SetPosition(Vec3(0, 1, 0));
+  Run(0.5);
+  EXPECT_EQ(volumeProbe->Count(true), 6);
+
+  // A newcomer lands on a sleeping crate: both hear the landing.
+  const size_t before = probes[0]->collisions.size();
+  Object* newcomer = Box("Newcomer", Vec3(-2.5f, 3, 0), Vec3(1, 1, 1), 5);
+  auto* newcomerProbe = newcomer->AddComponent<PhysicsProbe>();
+  Run(2);
+  EXPECT_EQ(probes[0]->collisions.size(), before + 1);
+  ASSERT_FALSE(newcomerProbe->collisions.empty());
+  EXPECT_EQ(newcomerProbe->collisions[0].otherObject, crates[0]);
+
+  // A sleeping crate taken away leaves the volume at once.
+  auto* gone = crates[2]->GetComponent<BoxCollider>();
+  const int leftBefore = volumeProbe->Count(false, gone);
+  world().Destroy(crates[2]);
+  Run(0.5);
+  EXPECT_EQ(volumeProbe->Count(false, gone), leftBefore + 1);
+}
+
 TEST_F(PhysicsScene, CompoundBodyEntersATriggerOncePerCollider) {
   Ground();
   Object* volume = Trigger("Volume", Vec3(0, 1.5f, 0), Vec3(6, 3, 6));

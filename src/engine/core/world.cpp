@@ -148,7 +148,10 @@ void World::UpdateLive(Component& c) {
     if (b && b->started_) AddToLists(*b);  // not yet started: it joins the lists after OnStart
     for (auto& s : systems_) s->ComponentActiveChanged(c, true);
     Guarded(c, "OnEnable", [&] { c.Enabled(); });
-    if (b && !b->started_ && c.live_) impl_->startQueue.push_back(b);
+    if (b && !b->started_ && c.live_ && b->startSlot_ < 0) {
+      b->startSlot_ = static_cast<int>(impl_->startQueue.size());
+      impl_->startQueue.push_back(b);
+    }
   } else if (!want && c.live_) {
     c.live_ = false;
     if (b) RemoveFromAllLists(*b);
@@ -263,8 +266,10 @@ void World::TearDownComponent(Component& c) {
     RemoveFromAllLists(*b);
     CancelInvoke(*b, "");
     StopAllRoutines(*b);
-    auto& q = impl_->startQueue;
-    q.erase(std::remove(q.begin(), q.end(), b), q.end());
+    // Its place in the queue of starts is emptied, not erased: a scene of thousands torn down
+    // before its first frame would otherwise shift the queue once for each of them.
+    if (b->startSlot_ >= 0) impl_->startQueue[static_cast<size_t>(b->startSlot_)] = nullptr;
+    b->startSlot_ = -1;
   }
 }
 
@@ -411,8 +416,10 @@ void World::FixedStep(double fixed) {
 void World::RunStarts() {
   std::vector<Behaviour*> queue;
   queue.swap(impl_->startQueue);
+  for (Behaviour* b : queue)
+    if (b) b->startSlot_ = -1;
   for (Behaviour* b : queue) {
-    if (!b->live_ || b->started_ || b->destroyed_) continue;
+    if (!b || !b->live_ || b->started_ || b->destroyed_) continue;
     b->started_ = true;
     Guarded(*b, "OnStart", [&] { b->OnStart(); });
     if (b->live_ && !b->destroyed_) AddToLists(*b);

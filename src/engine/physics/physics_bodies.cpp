@@ -73,6 +73,7 @@ void Impl::RemoveCollider(ColliderState& s) {
   // A collider that goes away inside a volume has left it; tell both sides once, now, while
   // the component can still be looked at.
   std::vector<Pair> left;
+  deadPairs = true;
   for (Pair& p : triggerPairs)
     if (!p.dead && (p.a == &s || p.b == &s)) {
       p.dead = true;
@@ -155,8 +156,12 @@ void Impl::FreeDead() {
                                [](const Pair& p) { return p.dead || !p.a->live || !p.b->live; }),
                 pairs.end());
   };
-  drop(triggerPairs);
-  drop(contactPairs);
+  // A pair dies only with a collider; most steps have none to drop.
+  if (deadPairs) {
+    drop(triggerPairs);
+    drop(contactPairs);
+    deadPairs = false;
+  }
   deadProxies.clear();
   deadBodies.clear();
   deadColliders.clear();
@@ -171,6 +176,7 @@ void Impl::AddProxy(Proxy& p) {
     dynamics.addCollisionObject(p.object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
   }
   p.inWorld = true;
+  ++bulletObjectsVersion;
   if (!p.body) {
     // Static objects sleep so that Bullet skips them next to sleeping bodies, but a new or moved
     // one must look once at what already rests inside it.
@@ -184,6 +190,7 @@ void Impl::RemoveProxy(Proxy& p) {
   if (btRigidBody* r = p.rigid()) dynamics.removeRigidBody(r);
   else dynamics.removeCollisionObject(p.object.get());
   p.inWorld = false;
+  ++bulletObjectsVersion;
 }
 
 void Impl::RefilterProxy(Proxy& p) {

@@ -36,11 +36,38 @@ template <class Fn> void CallBehaviours(Object& o, const char* hook, Fn&& fn) {
 
 }  // namespace
 
+bool Impl::ManifoldsAsPairsWereRead() const {
+  if (pairsObjectsVersion != bulletObjectsVersion) return false;
+  const int n = dispatcher.getNumManifolds();
+  if (static_cast<size_t>(n) != pairManifolds.size()) return false;
+  for (int i = 0; i < n; ++i)
+    if (dispatcher.getManifoldByIndexInternal(i) != pairManifolds[static_cast<size_t>(i)]) return false;
+  return true;
+}
+
+bool Impl::ManifoldsAsleep() const {
+  const int n = dispatcher.getNumManifolds();
+  for (int i = 0; i < n; ++i) {
+    const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    if (m->getBody0()->isActive() || m->getBody1()->isActive()) return false;
+  }
+  return true;
+}
+
 void Impl::CollectPairs() {
+  if (manifoldsSleptThroughStep && ManifoldsAsPairsWereRead()) {
+    leaving.clear();
+    entering.clear();
+    pendingCollisions.clear();
+    return;
+  }
   scratchTriggers.clear();
   scratchContacts.clear();
   const float offset = settings.contactOffset;
   const int n = dispatcher.getNumManifolds();
+  pairManifolds.clear();
+  for (int i = 0; i < n; ++i) pairManifolds.push_back(dispatcher.getManifoldByIndexInternal(i));
+  pairsObjectsVersion = bulletObjectsVersion;
   for (int i = 0; i < n; ++i) {
     const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
     const int points = m->getNumContacts();

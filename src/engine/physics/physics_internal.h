@@ -229,6 +229,19 @@ struct Impl {
   int64_t steps = 0;
   bool delivering = false;
   bool syncing = false;
+  // Some pair was marked dead (a collider went away): FreeDead has pairs to drop.
+  bool deadPairs = false;
+
+  // Pairs kept from the last step while nothing that touches moved. Bullet only updates a
+  // manifold when one of its two objects is awake, so when every manifold's objects slept through
+  // the step and the set of manifolds and of Bullet objects is the one the pairs were read from,
+  // the pairs stand as they are and no event is due.
+  uint64_t bulletObjectsVersion = 0;  // counts Bullet objects added to or taken from the world
+  uint64_t pairsObjectsVersion = ~0ull;
+  std::vector<const btPersistentManifold*> pairManifolds;
+  bool manifoldsSleptThroughStep = false;
+  bool ManifoldsAsPairsWereRead() const;
+  bool ManifoldsAsleep() const;
 
   // ---- registration (from the components) ----
   void AddCollider(Collider& c);
@@ -286,12 +299,44 @@ bool RelativeMatrix(const Object& o, const Object* ancestor, Mat4& out);
 ScaledPose PoseFromMatrix(const Mat4& m, const Vec3& localOrigin);
 void FillChain(const Object& o, std::vector<ChainLink>& chain);
 // Same objects all the way up? Then, did any of the first `posedLevels` change its local pose?
-ChainState CheckChain(const Object& o, const std::vector<ChainLink>& chain, size_t posedLevels);
+// Inline with the checks below: they run for every collider and body every step, and nearly
+// always find nothing changed.
+inline ChainState CheckChain(const Object& o, const std::vector<ChainLink>& chain, size_t posedLevels) {
+  const Object* cur = &o;
+  ChainState state = ChainState::Same;
+  for (size_t i = 0; i < chain.size(); ++i) {
+    const ChainLink& link = chain[i];
+    if (cur != link.object) return ChainState::Reparented;
+    if (i < posedLevels && state == ChainState::Same) {
+      const Transform& t = cur->transform();
+      if (t.localPosition != link.position || t.localRotation != link.rotation || t.localScale != link.scale)
+        state = ChainState::Moved;
+    }
+    cur = cur->parent();
+  }
+  return cur == nullptr ? state : ChainState::Reparented;
+}
+
 // Takes the current local poses into the chain (the objects are known to be the same).
 void RefreshChainPoses(std::vector<ChainLink>& chain);
 // Links below `ancestor` (all of them when it is not in the chain).
 size_t LevelsBelow(const std::vector<ChainLink>& chain, const Object* ancestor);
 std::array<float, 4> ShapeKey(const ColliderState& s);
 ShapeKind KindOf(const Collider& c);
+
+// The collider's material settings differ from the ones last applied.
+inline bool MaterialChanged(const ColliderState& s) {
+  const Collider& c = *s.collider;
+  return c.material != s.lastMaterialName || c.friction != s.lastFriction || c.bounciness != s.lastBounciness;
+}
+
+// A field of the body that ApplyBodyFields passes on to Bullet differs from the one last applied
+// (the damping also depends on the step length it was worked out for).
+inline bool BodyFieldsChanged(const BodyState& b, float dt, float dampingStep) {
+  const Rigidbody& rb = *b.rb;
+  return rb.drag != b.drag || rb.angularDrag != b.angularDrag || dt != dampingStep || rb.useGravity != b.useGravity ||
+         rb.constraints != b.constraints || rb.sleepThreshold != b.sleepThreshold ||
+         rb.maxAngularVelocity != b.maxAngularVelocity;
+}
 
 }  // namespace engine::physics_detail

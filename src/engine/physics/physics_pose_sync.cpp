@@ -79,7 +79,7 @@ void Impl::Sync() {
         }
       }
     }
-    RefreshMaterial(s);
+    if (MaterialChanged(s)) RefreshMaterial(s);
     if (ShapeKey(s) != s.lastShapeKey || c.center != s.lastCenter) {
       s.shapeDirty = true;
       s.lastCenter = c.center;
@@ -127,7 +127,8 @@ void Impl::Sync() {
       bodiesDirty = true;
     }
     if (b.dirty) continue;
-    ApplyBodyFields(b, false);
+    if (BodyFieldsChanged(b, Time::fixedDeltaTime > 0 ? Time::fixedDeltaTime : 0.02f, dampingStep))
+      ApplyBodyFields(b, false);
     if (chain != ChainState::Same) {
       const ScaledPose p = PoseFromMatrix(rb.object().transform().localToWorld(), Vec3(0));
       RefreshChainPoses(b.chain);
@@ -172,6 +173,8 @@ void Impl::PostStep() {
   for (auto& bp : bodies) {
     BodyState& b = *bp;
     if (!b.live || b.rb->interpolation != RigidbodyInterpolation::Interpolate) continue;
+    // A body that did not move keeps the pose it was drawn at, like its object above.
+    if (!b.main.inWorld || (!b.rigid()->isActive() && !b.nested)) continue;
     const btTransform p = ObjectPose(b);
     b.currPos = FromBt(p.getOrigin());
     b.currRot = FromBt(p.getRotation());

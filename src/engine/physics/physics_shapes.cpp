@@ -376,22 +376,6 @@ void FillChain(const Object& o, std::vector<ChainLink>& chain) {
   }
 }
 
-ChainState CheckChain(const Object& o, const std::vector<ChainLink>& chain, size_t posedLevels) {
-  const Object* cur = &o;
-  ChainState state = ChainState::Same;
-  for (size_t i = 0; i < chain.size(); ++i) {
-    const ChainLink& link = chain[i];
-    if (cur != link.object) return ChainState::Reparented;
-    if (i < posedLevels && state == ChainState::Same) {
-      const Transform& t = cur->transform();
-      if (t.localPosition != link.position || t.localRotation != link.rotation || t.localScale != link.scale)
-        state = ChainState::Moved;
-    }
-    cur = cur->parent();
-  }
-  return cur == nullptr ? state : ChainState::Reparented;
-}
-
 void RefreshChainPoses(std::vector<ChainLink>& chain) {
   for (ChainLink& link : chain) {
     const Transform& t = link.object->transform();

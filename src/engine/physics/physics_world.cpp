@@ -116,6 +116,7 @@ void Impl::Step(float dt) {
   Sync();
   FreeDead();
   PreStep(dt);
+  manifoldsSleptThroughStep = ManifoldsAsPairsWereRead() && ManifoldsAsleep();
   dynamics.stepSimulation(dt, 0, dt);
   ++steps;
   PostStep();
@@ -140,10 +141,11 @@ void Impl::PreStep(float dt) {
       if (limit > 0 && w.length2() > limit * limit) body->setAngularVelocity(w * (limit / w.length()));
       b.preLinear = body->getLinearVelocity();
       b.preAngular = body->getAngularVelocity();
+      b.preOrigin = body->getWorldTransform().getOrigin();
     } else {
+      // Asleep, it met nothing with any speed: the origin of a still body does not matter.
       b.preLinear = b.preAngular = btVector3(0, 0, 0);
     }
-    b.preOrigin = body->getWorldTransform().getOrigin();
     // A trigger riding a sleeping body sleeps with it, so a parked truck costs nothing.
     const int state = body->isActive() ? ACTIVE_TAG : ISLAND_SLEEPING;
     for (Proxy* f : b.followers)
