@@ -140,6 +140,14 @@ TEST_F(InputStateTest, UnknownNamesReadZeroAndAreLoggedOnce) {
   EXPECT_EQ(lines, 1);
 }
 
+TEST_F(InputStateTest, AnEmptyNameIsAnUnboundControlAndNotLogged) {
+  Log::ClearCaptured();
+  Frame();
+  EXPECT_FLOAT_EQ(Input::GetAxisRaw(""), 0);
+  EXPECT_FALSE(Input::GetButtonDown(""));
+  for (const auto& l : Log::Captured()) EXPECT_EQ(l.find("no input named"), std::string::npos) << l;
+}
+
 TEST_F(InputStateTest, GamepadsComeAndGoWhileRunning) {
   Input::QueueGamepadAdded(11, "Left Pad");
   Input::QueueGamepadAdded(12, "Right Pad");

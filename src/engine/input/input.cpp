@@ -91,6 +91,8 @@ const Named* FindNamed(std::string_view name) {
   State& s = S();
   auto it = s.index.find(name);
   if (it != s.index.end()) return &s.named[it->second];
+  // An empty name is a control left unbound on purpose (the garage's parked trucks), not a typo.
+  if (name.empty()) return nullptr;
   // The names are asked for every frame; one line per missing name is plenty.
   if (s.warned.find(name) == s.warned.end()) {
     s.warned.emplace(name);
