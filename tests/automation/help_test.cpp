@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/automation_driver.h"
 #include "engine/core/reflection.h"
@@ -25,30 +25,43 @@ struct Row {
   std::set<std::string> fields;  // the names in backticks of the fields column
 };
 
+// The names written in backticks in `text`.
+std::vector<std::string> Quoted(const std::string& text) {
+  std::vector<std::string> out;
+  for (size_t a = text.find('`'); a != std::string::npos; a = text.find('`', a + 1)) {
+    const size_t b = text.find('`', a + 1);
+    if (b == std::string::npos) break;
+    out.push_back(text.substr(a + 1, b - a - 1));
+    a = b;
+  }
+  return out;
+}
+
 // Rows of the docs' command tables ("| command | fields | ..."), and documents given to one
 // command ("# The `ads` automation command").
 std::map<std::string, Row> DocumentedCommands() {
   std::map<std::string, Row> rows;
   const fs::path docs = fs::path(std::getenv("VARNOK_ASSETS")).parent_path() / "docs";
-  const std::regex row(R"(^\| `([a-z.]+)` \|([^|]*)\|)");
-  const std::regex title(R"(^# The `([a-z.]+)` automation command)");
-  const std::regex name("`([A-Za-z_]+)`");
   for (const auto& entry : fs::directory_iterator(docs)) {
     const std::string file = entry.path().filename().string();
     if (file.rfind("automation", 0) != 0 || entry.path().extension() != ".md") continue;
     std::ifstream in(entry.path());
     bool commandTable = false;
     for (std::string line; std::getline(in, line);) {
-      std::smatch m;
-      if (std::regex_search(line, m, title)) rows[m[1]] = Row{file, {}};
+      if (line.rfind("# The `", 0) == 0 && line.find("` automation command") != std::string::npos) {
+        rows[Quoted(line).front()] = Row{file, {}};
+        continue;
+      }
       if (line.rfind("| command |", 0) == 0) commandTable = true;
       else if (line.rfind("|", 0) != 0) commandTable = false;
-      if (!commandTable || !std::regex_search(line, m, row)) continue;
+      if (!commandTable || line.rfind("| `", 0) != 0) continue;
+      // "| `name` | fields | ...": the fields are the second cell.
+      const size_t second = line.find('|', 1);
+      const size_t third = second == std::string::npos ? std::string::npos : line.find('|', second + 1);
+      if (third == std::string::npos) continue;
       Row r{file, {}};
-      const std::string fields = m[2];
-      for (auto it = std::sregex_iterator(fields.begin(), fields.end(), name); it != std::sregex_iterator(); ++it)
-        r.fields.insert((*it)[1]);
-      rows[m[1]] = r;
+      for (const std::string& f : Quoted(line.substr(second + 1, third - second - 1))) r.fields.insert(f);
+      rows[Quoted(line.substr(0, second)).front()] = r;
     }
   }
   return rows;
