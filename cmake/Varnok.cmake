@@ -58,9 +58,13 @@ function(varnok_test_suite name)
   target_link_options(${name} PRIVATE "SHELL:-Wl,--whole-archive $<TARGET_FILE:varnok_test_support> -Wl,--no-whole-archive")
   target_link_libraries(${name} PRIVATE varnok_test_support GTest::gtest_main GTest::gmock ${T_DEPS})
   # Suites that open windows share one display; focus moves between their windows, so they take
-  # turns (a file DIR/USES_DISPLAY marks them). Everything else runs in parallel.
+  # turns (a file DIR/USES_DISPLAY marks them). Suites whose tests mix sound in real time run with
+  # nothing else beside them (a file DIR/RUN_ALONE marks them): a starved mixer thread would make
+  # them fail on a busy machine. Everything else runs in parallel.
   if(EXISTS ${CMAKE_SOURCE_DIR}/${T_DIR}/USES_DISPLAY)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES RESOURCE_LOCK display)
+  elseif(EXISTS ${CMAKE_SOURCE_DIR}/${T_DIR}/RUN_ALONE)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES RUN_SERIAL TRUE)
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120)
   endif()

@@ -40,7 +40,8 @@ TEST(OpenAlBackend, PlaysAClipThatReachesTheOutputAtItsPitch) {
     backend->Play(voice, clip, engine::audio::VoiceParams{});
     EXPECT_EQ(backend->State(voice), engine::audio::VoiceState::Playing);
     // The writer mixes in real time; give the clip its length and a margin, bounded.
-    for (int i = 0; i < 150 && backend->State(voice) != engine::audio::VoiceState::Stopped; ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline && backend->State(voice) != engine::audio::VoiceState::Stopped)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(backend->State(voice), engine::audio::VoiceState::Stopped);
     backend->Close(voice);

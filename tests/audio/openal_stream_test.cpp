@@ -69,7 +69,9 @@ TEST(OpenAlBackend, StreamsALongClipWholeAndWithoutGaps) {
     // Frames every 20 ms refill the queue, as the audio system's end of frame does.
     double lastOffset = -1;
     bool offsetGrows = true;
-    for (int i = 0; i < 250 && backend->State(voice) != engine::audio::VoiceState::Stopped; ++i) {
+    // Bounded by the wall clock, not a count of sleeps: a loaded machine oversleeps.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline && backend->State(voice) != engine::audio::VoiceState::Stopped) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       backend->Advance(0.02);
       const double at = backend->Offset(voice);
