@@ -244,6 +244,7 @@ bool BuildGround(const Description& d, Ground& g, std::string& error) {
   g.nearest.assign(g.h.size(), -1);
   g.nearestDist.assign(g.h.size(), 1e9f);
   g.wet.assign(g.h.size(), 0);
+  g.waterLine.assign(g.h.size(), Ground::kNoWater);
   for (int z = 0; z < n; ++z)
     for (int x = 0; x < n; ++x) g.h[z * n + x] = natural(x * g.spacing, z * g.spacing);
   const int reachCells = static_cast<int>(std::ceil(kReach / g.spacing));
@@ -300,6 +301,8 @@ bool BuildGround(const Description& d, Ground& g, std::string& error) {
       if (fordStrip) g.h[k] = Mix(bed, g.h[k], Smooth(hw, hw + 6, u));
       else g.h[k] = std::min(g.h[k], carved);
       if (u < hw + 2) g.wet[k] = 1;
+      // The surface reaches over the whole carved channel, so no dry hollow shows under its edge.
+      g.waterLine[k] = std::max(g.waterLine[k], c.water);
     }
     // The road must meet this river only at its crossing.
     for (size_t i = 0; i < count; ++i) {
@@ -349,18 +352,17 @@ bool BuildGround(const Description& d, Ground& g, std::string& error) {
       else carved = Mix(bed, g.h[k], Smooth(s.offset + s.width, s.offset + s.width + 8, a));
       g.h[k] = Mix(g.h[k], std::min(g.h[k], carved), w);
       if (w > 0.5 && a > s.offset - 2 && a < s.offset + s.width + 3) g.wet[k] = 1;
+      if (a < s.offset + s.width + 8) g.waterLine[k] = std::max(g.waterLine[k], water);
     }
     const int i0 = IndexAt(path, s.from), i1 = IndexAt(path, s.to);
-    int piece = 0;
-    for (int i = i0; i < i1; i += 12, ++piece) {
+    for (int i = i0; i < i1; i += 12) {
       const int mid = std::min(i + 6, i1);
       const PathPoint& p = path[mid];
       const V2 r = Right(p.t);
       const double off = s.side * (s.offset + s.width * 0.5);
-      // Neighbouring pieces overlap; a few millimetres between their surfaces keep the seams from flickering.
-      const double top = water + (piece % 2 ? 0.006 : 0.0);
+      // Overlapping volumes only sense the truck; the surface the player sees is one mesh.
       const double yaw = std::atan2(p.t.x, p.t.z) * 180 / kPi;
-      g.water.push_back({p.p.x + r.x * off, top - 1.0, p.p.z + r.z * off, s.width + 2, 2.0, 14, yaw, true});
+      g.water.push_back({p.p.x + r.x * off, water - 1.0, p.p.z + r.z * off, s.width + 2, 2.0, 14, yaw, true});
     }
   }
 

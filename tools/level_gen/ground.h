@@ -50,6 +50,10 @@ struct Ground {
   std::vector<int> nearest;       // per sample: index of the nearest path point within reach, -1
   std::vector<float> nearestDist; // per sample
   std::vector<float> wet;         // per sample: 1 under and beside water
+  // Per sample: the water line of the river or bank water that may cover it, or kNoWater. The
+  // water's surface is drawn over every cell where the ground dips under it.
+  std::vector<double> waterLine;
+  static constexpr double kNoWater = -1e9;
 
   double At(double x, double z) const;  // bilinear
   double SlopeDeg(double x, double z) const;
