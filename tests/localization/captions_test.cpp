@@ -264,4 +264,17 @@ TEST_F(LevelCaptions, TheLevelCanvasFinishMenuAndFailScreenFitInEachLanguage) {
   }
 }
 
+TEST_F(LevelCaptions, TheGearboxReadoutFitsWithEitherGearbox) {
+  for (int automatic : {1, 0}) {
+    SCOPED_TRACE(automatic);
+    engine::Prefs::SetInt(SaveKeys::kControlType, 2);  // the tilt scheme, the one with a gearbox choice
+    engine::Prefs::SetInt(SaveKeys::kAutoTransmission, automatic);
+    Open("en");
+    world().RunFrames(60);  // the readout names the gearbox once a second
+    EXPECT_EQ(world().Find("LevelCommon/Canvas/UI/Instruments/GearMode")->GetComponent<engine::ui::Text>()->text,
+              automatic ? "AUTO" : "MANUAL");
+    Expect("gearbox readout");
+  }
+}
+
 }  // namespace
