@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     // A development build is a per-build setting; a debug compile always counts as one.
     engine::Application::isDevelopmentBuild =
         engine::BuildSettings::GetBool("development_build", false) || engine::Application::isDevelopmentBuild;
-    engine::Log::Write("varnok " + engine::Application::version() + (windowed ? "" : " headless") +
+    engine::Log::Write("varnok " + engine::Application::version() + (config.headless ? " headless" : "") +
                        ", data in " + dataDir);
     // The game asks the remote settings at start-up in every mode; the test worlds never do.
     engine::RemoteSettings::Start();

@@ -9,6 +9,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/prefs/prefs.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
@@ -193,6 +194,32 @@ TEST_F(Garage, LeavingWithALockedTruckOnShowBringsBackTheLastUnlockedOne) {
     ASSERT_NE(changer->truck(), nullptr);
     EXPECT_EQ(changer->truck()->GetComponent<AxisCarController>()->setupFile,
               "trucks/" + std::to_string(c.expected) + ".json");
+  }
+}
+
+// Whatever put the number in the store, the level builds the stored truck only when it is bought.
+TEST_F(Garage, ALevelBuildsTheStoredTruckOnlyWhenItIsUnlocked) {
+  struct Case {
+    int carNum;
+    int lockFlag;  // stored "CarUnlocked_" + carNum; -1 leaves it absent
+    int expected;
+  };
+  for (const Case& c : {Case{3, 0, 3}, Case{3, 1, 1}, Case{7, 1, 1}, Case{7, 0, 7}, Case{5, -1, 5}, Case{1, 1, 1}}) {
+    SCOPED_TRACE("truck " + std::to_string(c.carNum) + ", lock flag " + std::to_string(c.lockFlag));
+    Store(c.carNum, 0);
+    if (c.lockFlag >= 0) SaveData::SetCarLock(c.carNum, c.lockFlag);
+    else engine::Prefs::DeleteKey(SaveData::CarLockKey(c.carNum));
+    engine::Log::ClearCaptured();
+    ASSERT_TRUE(world().LoadSceneNow("Level_1"));
+    world().RunFrames(3);
+    auto* changer = world().Find("CarSpawn")->GetComponent<CarPrefabChanger>();
+    ASSERT_NE(changer->truck(), nullptr);
+    EXPECT_EQ(changer->carNum(), c.expected);
+    EXPECT_EQ(changer->truck()->GetComponent<AxisCarController>()->setupFile,
+              "trucks/" + std::to_string(c.expected) + ".json");
+    int lines = 0;
+    for (const auto& l : engine::Log::Captured()) lines += l.find("is a locked truck; truck 1 drives") != std::string::npos;
+    EXPECT_EQ(lines, c.expected != c.carNum ? 1 : 0);
   }
 }
 

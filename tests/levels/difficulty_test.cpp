@@ -4,6 +4,7 @@
 
 #include "engine/prefs/prefs.h"
 #include "engine/ui/text.h"
+#include "engine/vehicle/vehicle_controller.h"
 #include "game/levels/difficulty.h"
 #include "game/localization/text_library.h"
 #include "game/services/save_data.h"
@@ -73,6 +74,24 @@ TEST_F(DifficultyTest, SelectLevelOpensTheLevelMenu) {
 }  // namespace
 
 namespace {
+
+// The player's own truck stands in both views: the one just chosen in the garage, or the free one
+// when the stored truck is not bought.
+TEST_F(DifficultyTest, BothViewsShowThePlayersOwnTruck) {
+  const struct { int carNum, lockFlag, shown; } cases[] = {{3, 0, 3}, {7, 0, 7}, {4, 1, 1}, {1, 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.carNum);
+    engine::Prefs::SetInt(SaveKeys::kCarNum, c.carNum);
+    engine::Prefs::SetInt("CarUnlocked_" + std::to_string(c.carNum), c.lockFlag);
+    Open("Difficult");
+    for (const char* truck : {"Targets1/EasyTruck", "Targets2/HardTruck"}) {
+      auto* controller = Get<engine::vehicle::VehicleController>(truck);
+      ASSERT_NE(controller, nullptr) << truck;
+      EXPECT_EQ(controller->setupFile, "trucks/" + std::to_string(c.shown) + ".json") << truck;
+      EXPECT_FALSE(controller->enabled()) << truck << " stands still";
+    }
+  }
+}
 
 class DifficultyKeysTest : public DifficultyTest {};
 

@@ -189,6 +189,19 @@ class ScreenCaptions : public testsupport::WorldFixture, public ::testing::WithP
     engine::Screen::height = 720;
     WorldFixture::SetUp();
   }
+  // No shown label reads as an English entry that has a text of its own in this language. The
+  // language names are the exception: each tile of the language menu names its language in it.
+  void ExpectNothingLeftInEnglish(std::string_view code) {
+    for (engine::ui::Text* label : world().FindObjectsOfType<engine::ui::Text>()) {
+      for (const std::string& id : TextLibrary::Ids()) {
+        if (id == "12") continue;
+        const std::string* en = TextLibrary::Find("en", id);
+        const std::string* there = TextLibrary::Find(code, id);
+        if (en && there && !en->empty() && !there->empty() && *en != *there && label->text == *en)
+          ADD_FAILURE() << label->object().name() << " reads \"" << *en << "\" (entry " << id << ")";
+      }
+    }
+  }
 };
 
 TEST_P(ScreenCaptions, EveryCaptionFitsItsBoxWithRealGlyphsInEachLanguage) {
@@ -202,6 +215,7 @@ TEST_P(ScreenCaptions, EveryCaptionFitsItsBoxWithRealGlyphsInEachLanguage) {
     world().RunFrames(3);
     const auto faults = captiontest::CheckCaptions(world());
     EXPECT_TRUE(faults.empty()) << captiontest::Describe(faults);
+    if (code != std::string("en")) ExpectNothingLeftInEnglish(code);
   }
 }
 
@@ -247,6 +261,19 @@ TEST_F(LevelCaptions, TheLevelCanvasFinishMenuAndFailScreenFitInEachLanguage) {
       world().RunFrames(2);
       Expect(overlay);
     }
+  }
+}
+
+TEST_F(LevelCaptions, TheGearboxReadoutFitsWithEitherGearbox) {
+  for (int automatic : {1, 0}) {
+    SCOPED_TRACE(automatic);
+    engine::Prefs::SetInt(SaveKeys::kControlType, 2);  // the tilt scheme, the one with a gearbox choice
+    engine::Prefs::SetInt(SaveKeys::kAutoTransmission, automatic);
+    Open("en");
+    world().RunFrames(60);  // the readout names the gearbox once a second
+    EXPECT_EQ(world().Find("LevelCommon/Canvas/UI/Instruments/GearMode")->GetComponent<engine::ui::Text>()->text,
+              automatic ? "AUTO" : "MANUAL");
+    Expect("gearbox readout");
   }
 }
 

@@ -55,6 +55,11 @@ void CarPrefabChanger::OnStart() {
   if (carNum_ != stored)
     engine::Log::Write("CarPrefabChanger: stored CarNum " + std::to_string(stored) +
                        " is no truck (1 to 7); truck 1 drives");
+  // However the number got into the store, a truck not bought never drives: the free one does.
+  if (carNum_ != 1 && SaveData::GetCarLock(carNum_) >= 1) {
+    engine::Log::Write("CarPrefabChanger: stored CarNum " + std::to_string(carNum_) + " is a locked truck; truck 1 drives");
+    carNum_ = 1;
+  }
 
   engine::World& world = engine::World::Get();
   const auto templates = Templates();

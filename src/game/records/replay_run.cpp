@@ -13,6 +13,7 @@
 #include "game/levels/level_catalogue.h"
 #include "game/levels/level_operations.h"
 #include "game/levels/level_session.h"
+#include "game/services/save_data.h"
 
 namespace {
 
@@ -58,6 +59,9 @@ bool ReplayRun::Start(ReplayFile file, std::string& error) {
   // From here the player's store is only lent: nothing the replay does to it is kept.
   engine::Prefs::BeginSandbox();
   for (const ReplayPref& p : file.prefs) PutPref(p);
+  // The recorded truck was the player's own then; the lent store owns it too, or the level would
+  // build the free truck instead and the replay would drive another truck.
+  if (file.truck >= 1) SaveData::SetCarLock(file.truck, 0);
   LevelManager_GS::LevelManager_Argument = file.argument;
   LevelManager_GS::LevelManager_LevelNum = file.number;
   LevelManager_GS::LevelManager_GroupName = file.group;
