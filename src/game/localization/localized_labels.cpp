@@ -63,7 +63,6 @@ void LocalizedLabel::Compose(std::string_view code, std::string& out) const { Ap
   X(Graphics_Text, "28", Tick)                   \
   X(Hard_Text, "7", Created)                     \
   X(KM_H_Text, "72", Starts)                     \
-  X(Keys_Text, "100", Tick)                      \
   X(Language_Text, "10", Tick)                   \
   X(LanguageNames_Text, "12", Tick)              \
   X(LeaderBoards_Text, "68", Tick)               \
