@@ -41,6 +41,7 @@ TEST_F(ControlRows, EachSchemeShowsItsNameAndTheOptionsThatApplyToIt) {
     }
     EXPECT_EQ(Shown("TiltOptions/Gearbox"), c.tiltOptions);
     EXPECT_EQ(Shown("Sensitivity/Slider"), c.sensitivity);
+    EXPECT_EQ(Shown("Sensitivity/Caption"), c.sensitivity) << "no heading over a missing slider";
     Press("Scheme/Next");
     Frame();
   }
