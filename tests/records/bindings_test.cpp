@@ -19,6 +19,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "game/records/records_ui.h"
+#include "game/services/save_data.h"
 #include "support/world_fixture.h"
 
 namespace fs = std::filesystem;
@@ -217,4 +218,42 @@ TEST_F(BindingsTest, TheKeysPageOpensAloneAndClosesBackToTheOptionsScreen) {
   EXPECT_NE(world().activeScene()->name(), "Options");
 }
 
+// The Ghost row and KEYS sit in the Control panel under the scheme switch, and the keys reach them
+// and open the page as they reach every other row, whichever rows the scheme shows between them.
+TEST_F(BindingsTest, TheKeysReachTheGhostRowAndKeysInTheControlPanel) {
+  auto* ui = world().GetSystem<engine::ui::UiSystem>();
+  auto key = [&](engine::KeyCode k) {
+    engine::Input::QueueKey(k, true);
+    world().Frame();
+    engine::Input::QueueKey(k, false);
+    world().Frame();
+  };
+  auto selected = [&]() { return ui->selected() ? ui->selected()->Path() : std::string(); };
+  struct Case {
+    int scheme;
+    Names down;  // the selection after each press of the down arrow from the scheme switch
+  };
+  const Case cases[] = {
+      {1, {"Canvas/Ghost", "Canvas/Keys"}},
+      {2, {"Canvas/Ghost", "Canvas/Control/TiltOptions/Gearbox/On", "Canvas/Control/TiltOptions/Reverse/On",
+           "Canvas/Control/Sensitivity/Slider", "Canvas/Keys"}},
+      {3, {"Canvas/Ghost", "Canvas/Control/Sensitivity/Slider", "Canvas/Keys"}},
+  };
+  panel_->Close();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scheme);
+    engine::Prefs::SetInt(SaveKeys::kControlType, c.scheme);
+    world().Frame();
+    ui->SetSelected(world().Find("Canvas/Control/Scheme/Next"));
+    for (const std::string& want : c.down) {
+      key(engine::KeyCode::DownArrow);
+      EXPECT_EQ(selected(), want);
+    }
+  }
+  key(engine::KeyCode::Return);
+  EXPECT_TRUE(world().Find("Canvas/Bindings")->activeInHierarchy());
+  EXPECT_EQ(selected(), "Canvas/Bindings/Rows/Row0");
+}
+
 }  // namespace
+
