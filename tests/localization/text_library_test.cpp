@@ -115,7 +115,7 @@ TEST_F(TextLibraryTest, TheShippedTableHoldsEveryEntryWithTextsInEnglishChineseR
       {"68", "LEADERBOARDS"}, {"69", "DAY / NIGHT MODE"}, {"71_1", "YOU NEED"},
       {"71_2", "TO UNLOCK THIS CAR"}, {"72", "KM/H"}, {"73", "CONTINUE"}, {"74_1", "YOU CAN EARN "},
       {"74_2", "PER MISSION"}, {"75", "₵"}, {"76", "Watch video ads to get"}, {"77", "Your mission reward"},
-      {"78", "YOUR COINS"}, {"99", "BUTTONS"},
+      {"78", "YOUR COINS"}, {"99", "BUTTONS"}, {"80", "KEYS"},
   };
   const auto& ids = TextLibrary::Ids();
   ASSERT_EQ(ids.size(), std::size(english));

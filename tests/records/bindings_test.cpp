@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,8 +15,11 @@
 #include "engine/input/input.h"
 #include "engine/input/input_bindings.h"
 #include "engine/prefs/prefs.h"
+#include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
 #include "game/records/records_ui.h"
+#include "game/services/save_data.h"
 #include "support/world_fixture.h"
 
 namespace fs = std::filesystem;
@@ -42,9 +46,14 @@ class BindingsTest : public testsupport::WorldFixture {
     EXPECT_EQ(ReadText(engine::Assets::Path("input.json")), assetMap_) << "input.json was written";
     WorldFixture::TearDown();
   }
+  // The options screen, and its bindings page opened with the KEYS button as a player would.
   void OpenOptions() {
     ASSERT_TRUE(world().LoadSceneNow("Options"));
     world().RunFrames(2);
+    engine::Object* keys = world().Find("Canvas/Keys");
+    ASSERT_NE(keys, nullptr);
+    keys->GetComponent<engine::ui::Button>()->Click();
+    world().Frame();
     panel_ = world().FindObjectOfType<BindingsPanel>();
     ASSERT_NE(panel_, nullptr);
   }
@@ -142,4 +151,109 @@ TEST_F(BindingsTest, AGamepadButtonBindsTooAndTheDefaultsComeBack) {
   EXPECT_EQ(engine::InputBindings::Keys(kThrottle), (Names{"up", "w"}));
 }
 
+// The page stands alone: the screen's panels are away while it is open, Escape, the gamepad's B or
+// its back button close it without leaving the options screen, and the selection moves on its rows.
+TEST_F(BindingsTest, TheKeysPageOpensAloneAndClosesBackToTheOptionsScreen) {
+  engine::Input::QueueGamepadAdded(0, "pad");
+  world().Frame();
+  auto active = [&](const char* path) { return world().Find(path)->activeInHierarchy(); };
+  auto selected = [&]() {
+    engine::Object* o = world().GetSystem<engine::ui::UiSystem>()->selected();
+    return o ? o->Path() : std::string();
+  };
+  auto key = [&](engine::KeyCode k) {
+    engine::Input::QueueKey(k, true);
+    world().Frame();
+    engine::Input::QueueKey(k, false);
+    world().Frame();
+  };
+  auto pad = [&](engine::GamepadButton b) {
+    engine::Input::QueueGamepadButton(0, b, true);
+    world().Frame();
+    engine::Input::QueueGamepadButton(0, b, false);
+    world().Frame();
+  };
+  auto reopen = [&]() {
+    world().Find("Canvas/Keys")->GetComponent<engine::ui::Button>()->Click();
+    world().Frame();
+  };
+  struct Case {
+    const char* how;
+    std::function<void()> close;
+  };
+  const Case cases[] = {
+      {"escape", [&] { key(engine::KeyCode::Escape); }},
+      {"gamepad b", [&] { pad(engine::GamepadButton::B); }},
+      {"back button", [&] { world().Find("Canvas/Bindings/Back")->GetComponent<engine::ui::Button>()->Click(); world().Frame(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    EXPECT_TRUE(active("Canvas/Bindings"));
+    for (const char* hidden : {"Canvas/Control", "Canvas/Graphics", "Canvas/Audio", "Canvas/Back", "Canvas/Ghost"})
+      EXPECT_FALSE(active(hidden)) << hidden;
+    EXPECT_EQ(selected(), "Canvas/Bindings/Rows/Row0");
+    key(engine::KeyCode::DownArrow);
+    EXPECT_EQ(selected(), "Canvas/Bindings/Rows/Row1");
+    c.close();
+    world().RunFrames(30);
+    EXPECT_EQ(world().activeScene()->name(), "Options") << "closing the page stays on the screen";
+    EXPECT_FALSE(active("Canvas/Bindings"));
+    for (const char* shown : {"Canvas/Control", "Canvas/Graphics", "Canvas/Audio", "Canvas/Back", "Canvas/Ghost"})
+      EXPECT_TRUE(active(shown)) << shown;
+    EXPECT_EQ(selected(), "Canvas/Keys");
+    reopen();
+  }
+  // A row waiting for its key gives up on Escape and the page stays open.
+  panel_->Listen(kThrottle);
+  world().Frame();
+  key(engine::KeyCode::Escape);
+  EXPECT_EQ(panel_->waiting, -1);
+  EXPECT_TRUE(active("Canvas/Bindings"));
+  EXPECT_EQ(engine::InputBindings::Keys(kThrottle), (Names{"up", "w"}));
+  // With the page closed, Escape leaves the options screen as before.
+  key(engine::KeyCode::Escape);
+  world().RunFrames(2);
+  key(engine::KeyCode::Escape);
+  for (int i = 0; i < 300 && world().activeScene()->name() == "Options"; ++i) world().Frame();
+  EXPECT_NE(world().activeScene()->name(), "Options");
+}
+
+// The Ghost row and KEYS sit in the Control panel under the scheme switch, and the keys reach them
+// and open the page as they reach every other row, whichever rows the scheme shows between them.
+TEST_F(BindingsTest, TheKeysReachTheGhostRowAndKeysInTheControlPanel) {
+  auto* ui = world().GetSystem<engine::ui::UiSystem>();
+  auto key = [&](engine::KeyCode k) {
+    engine::Input::QueueKey(k, true);
+    world().Frame();
+    engine::Input::QueueKey(k, false);
+    world().Frame();
+  };
+  auto selected = [&]() { return ui->selected() ? ui->selected()->Path() : std::string(); };
+  struct Case {
+    int scheme;
+    Names down;  // the selection after each press of the down arrow from the scheme switch
+  };
+  const Case cases[] = {
+      {1, {"Canvas/Ghost", "Canvas/Keys"}},
+      {2, {"Canvas/Ghost", "Canvas/Control/TiltOptions/Gearbox/On", "Canvas/Control/TiltOptions/Reverse/On",
+           "Canvas/Control/Sensitivity/Slider", "Canvas/Keys"}},
+      {3, {"Canvas/Ghost", "Canvas/Control/Sensitivity/Slider", "Canvas/Keys"}},
+  };
+  panel_->Close();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scheme);
+    engine::Prefs::SetInt(SaveKeys::kControlType, c.scheme);
+    world().Frame();
+    ui->SetSelected(world().Find("Canvas/Control/Scheme/Next"));
+    for (const std::string& want : c.down) {
+      key(engine::KeyCode::DownArrow);
+      EXPECT_EQ(selected(), want);
+    }
+  }
+  key(engine::KeyCode::Return);
+  EXPECT_TRUE(world().Find("Canvas/Bindings")->activeInHierarchy());
+  EXPECT_EQ(selected(), "Canvas/Bindings/Rows/Row0");
+}
+
 }  // namespace
+

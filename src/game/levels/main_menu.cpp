@@ -18,7 +18,9 @@ VARNOK_COMPONENT(MenuCoinBalance, engine::Behaviour) { t.Field("suffix", &MenuCo
 VARNOK_COMPONENT(MenuTruckDisplay, engine::Behaviour) {
   t.Field("Truck", &MenuTruckDisplay::Truck).Field("ShowStoredTruck", &MenuTruckDisplay::ShowStoredTruck);
 }
-VARNOK_COMPONENT(MenuBackOnCancel, engine::Behaviour) { t.Field("target", &MenuBackOnCancel::target); }
+VARNOK_COMPONENT(MenuBackOnCancel, engine::Behaviour) {
+  t.Field("target", &MenuBackOnCancel::target).Field("overlay", &MenuBackOnCancel::overlay);
+}
 VARNOK_COMPONENT(ApplicationManager, engine::Behaviour) { t.Handler("Quit", &ApplicationManager::Quit); }
 
 void MenuCoinBalance::OnTick() {
@@ -73,6 +75,10 @@ void MenuTruckDisplay::OnStart() {
 }
 
 void MenuBackOnCancel::OnTick() {
+  const bool overlayOpen = overlay && overlay->activeInHierarchy();
+  const bool wasOpen = overlayWasOpen_;
+  overlayWasOpen_ = overlayOpen;
+  if (overlayOpen || wasOpen) return;
   if (engine::Input::GetButtonDown("Cancel")) LevelManager_Functions::LoadLevel(target);
 }
 

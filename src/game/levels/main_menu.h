@@ -36,7 +36,13 @@ class MenuTruckDisplay : public engine::Behaviour {
 class MenuBackOnCancel : public engine::Behaviour {
  public:
   std::string target = "MainMenu";  // a catalogue name or a scene, through the loading scene
+  // A page open over the screen takes the press for itself (it closes); the screen is left only
+  // when no such page was open at this tick nor the one before, whichever of the two ticks first.
+  engine::Object* overlay = nullptr;
   void OnTick() override;
+
+ private:
+  bool overlayWasOpen_ = false;
 };
 
 // The quit button.

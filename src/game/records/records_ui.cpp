@@ -13,6 +13,7 @@
 #include "engine/input/input_bindings.h"
 #include "engine/prefs/prefs.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
 #include "game/levels/level_catalogue.h"
 #include "game/levels/level_operations.h"
 #include "game/levels/level_session.h"
@@ -233,9 +234,28 @@ bool BindingsPanel::Press(const engine::Control& control) {
   return bound;
 }
 
+void BindingsPanel::Open() {
+  for (engine::Object* o : Hides)
+    if (o) o->SetActive(false);
+  object().SetActive(true);
+  waiting = -1;
+  if (Message) Message->text = "";
+  Show();
+  if (auto* ui = engine::World::Get().GetSystem<engine::ui::UiSystem>()) ui->SetSelected(First);
+}
+
+void BindingsPanel::Close() {
+  waiting = -1;
+  object().SetActive(false);
+  for (engine::Object* o : Hides)
+    if (o) o->SetActive(true);
+  if (auto* ui = engine::World::Get().GetSystem<engine::ui::UiSystem>()) ui->SetSelected(Opener);
+}
+
 void BindingsPanel::OnTick() {
   if (waiting < 0) {
     padHeld_ = PadButtonsHeld();
+    if (engine::Input::GetButtonDown("Cancel")) Close();
     return;
   }
   if (engine::Time::frameCount <= listenFrame_) return;
@@ -270,5 +290,7 @@ void BindingsPanel::RestoreDefaults() {
 VARNOK_COMPONENT(BindingsPanel, engine::Behaviour) {
   using B = BindingsPanel;
   t.Field("Rows", &B::Rows).Field("Message", &B::Message).Field("waiting", &B::waiting);
+  t.Field("Hides", &B::Hides).Field("Opener", &B::Opener).Field("First", &B::First);
   t.Handler("Listen", &B::Listen).Handler("RestoreDefaults", &B::RestoreDefaults);
+  t.Handler("Open", &B::Open).Handler("Close", &B::Close);
 }

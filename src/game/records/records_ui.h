@@ -80,10 +80,17 @@ class BindingsPanel : public engine::Behaviour {
  public:
   engine::Object* Rows = nullptr;  // children "Row0".., each a button with a "Label" text
   engine::ui::Text* Message = nullptr;
+  // The panel is a page of its own over the options screen: these are hidden while it is open, so
+  // neither a tap nor the keys' navigation reaches a row beneath it.
+  std::vector<engine::Object*> Hides;
+  engine::Object* Opener = nullptr;  // selected again on closing, where the player left the screen
+  engine::Object* First = nullptr;   // selected on opening, for the keys and the gamepad
   int waiting = -1;  // the action waiting for its key or button
 
   void OnStart() override;
   void OnTick() override;
+  void Open();
+  void Close();  // also by Escape or the gamepad's B while no row is waiting
   void Listen(int action);
   void RestoreDefaults();
   // Binds as a pressed control would (the tick calls it; tests may too).
