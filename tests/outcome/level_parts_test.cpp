@@ -392,6 +392,25 @@ TEST_F(Pause, TheEscapeKeyTogglesIt) {
   EXPECT_FLOAT_EQ(engine::Time::timeScale, 1);
 }
 
+TEST_F(Pause, TheGamepadsStartPausesAndItsBResumes) {
+  Load();
+  Run(1);
+  engine::Input::QueueGamepadAdded(3, "pad");
+  world().Frame();
+  auto tap = [&](engine::GamepadButton button) {
+    engine::Input::QueueGamepadButton(3, button, true);
+    world().Frame();
+    engine::Input::QueueGamepadButton(3, button, false);
+    world().Frame();
+  };
+  tap(engine::GamepadButton::Start);
+  ASSERT_TRUE(Menu().paused());
+  tap(engine::GamepadButton::B);
+  EXPECT_FALSE(Menu().paused());
+  EXPECT_FLOAT_EQ(engine::Time::timeScale, 1);
+  EXPECT_FALSE(Shown("PauseMenu"));
+}
+
 TEST_F(Pause, IsNotOfferedOnceTheAttemptIsOver) {
   Load();
   Run(2.5);

@@ -2,12 +2,17 @@
 // the same bytes every time; a faulty one stops with a line naming the file and the fault.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/world_fixture.h"
 
@@ -65,7 +70,8 @@ TEST_F(LevelGenerator, AGoodDescriptionGivesTheSceneItsGroundAndColoursTheSameEv
   ASSERT_EQ(Generate(GoodLevel(), errors, "a"), 0) << errors;
   ASSERT_EQ(Generate(GoodLevel(), errors, "b"), 0) << errors;
   const fs::path a = fs::path(dir_) / "a", b = fs::path(dir_) / "b";
-  for (const char* file : {"scenes/Level_T.json", "terrain/Level_T.raw", "textures/Level_T_ground.png"}) {
+  for (const char* file : {"scenes/Level_T.json", "terrain/Level_T.raw", "textures/Level_T_ground.png",
+                           "meshes/Level_T_water.obj"}) {
     ASSERT_TRUE(fs::exists(a / file)) << file;
     EXPECT_EQ(Slurp(a / file), Slurp(b / file)) << file << " differs between two runs";
   }
@@ -75,6 +81,68 @@ TEST_F(LevelGenerator, AGoodDescriptionGivesTheSceneItsGroundAndColoursTheSameEv
   for (const Json& o : scene["objects"])
     if (o.value("name", "") == "Rivers") water = static_cast<int>(o["children"].size());
   EXPECT_GT(water, 0) << "the bank stretch has its water";
+}
+
+// The water a player sees is one flat surface: the volumes that drown the truck carry no look
+// (their overlaps showed as jagged edges), and the surface lies over every one of them.
+TEST_F(LevelGenerator, TheWaterIsOneSurfaceOverEveryWaterVolume) {
+  std::string errors;
+  ASSERT_EQ(Generate(GoodLevel(), errors), 0) << errors;
+  const fs::path out = fs::path(dir_) / "out";
+  const Json scene = Json::parse(Slurp(out / "scenes/Level_T.json"));
+  const Json* rivers = nullptr;
+  for (const Json& o : scene["objects"])
+    if (o.value("name", "") == "Rivers") rivers = &o;
+  ASSERT_NE(rivers, nullptr);
+  std::vector<std::pair<double, double>> volumes;
+  std::string surfaceMesh;
+  for (const Json& w : (*rivers)["children"]) {
+    if (w.value("tag", "") == "Water") {
+      EXPECT_FALSE(w.contains("children")) << w.value("name", "") << " has a look of its own";
+      volumes.push_back({w["position"][0].get<double>(), w["position"][2].get<double>()});
+      continue;
+    }
+    for (const Json& c : w.value("components", Json::array()))
+      if (c.value("type", "") == "MeshRenderer") surfaceMesh = c.value("mesh", "");
+  }
+  ASSERT_FALSE(volumes.empty());
+  ASSERT_EQ(surfaceMesh, "meshes/Level_T_water.obj");
+
+  // The mesh: flat quads, each over one cell of the ground, none twice.
+  std::istringstream obj(Slurp(out / surfaceMesh));
+  std::vector<std::array<double, 3>> v;
+  std::set<std::pair<long, long>> cells;
+  const double spacing = 520.0 / 512;
+  int faces = 0;
+  for (std::string line; std::getline(obj, line);) {
+    std::istringstream in(line);
+    std::string kind;
+    in >> kind;
+    if (kind == "v") {
+      std::array<double, 3> p{};
+      in >> p[0] >> p[1] >> p[2];
+      p[0] = -p[0];  // the file is right-handed, the game mirrors x
+      v.push_back(p);
+    } else if (kind == "f") {
+      std::vector<int> corners;
+      for (std::string c; in >> c;) corners.push_back(std::stoi(c));
+      ASSERT_EQ(corners.size(), 4u) << line;
+      double minX = 1e9, minZ = 1e9;
+      for (int c : corners) {
+        ASSERT_GE(c, 1);
+        ASSERT_LE(c, static_cast<int>(v.size()));
+        EXPECT_DOUBLE_EQ(v[c - 1][1], v[corners[0] - 1][1]) << "a quad that is not level: " << line;
+        minX = std::min(minX, v[c - 1][0]);
+        minZ = std::min(minZ, v[c - 1][2]);
+      }
+      EXPECT_TRUE(cells.insert({std::lround(minX / spacing), std::lround(minZ / spacing)}).second) << "a cell covered twice";
+      ++faces;
+    }
+  }
+  ASSERT_GT(faces, 0);
+  for (const auto& [x, z] : volumes)
+    EXPECT_TRUE(cells.count({static_cast<long>(std::floor(x / spacing)), static_cast<long>(std::floor(z / spacing))}))
+        << "no water surface over the volume at " << x << ", " << z;
 }
 
 TEST_F(LevelGenerator, AFaultyDescriptionStopsWithTheFileAndTheFault) {

@@ -221,6 +221,14 @@ bool BuildGround(const Description& d, Ground& g, std::string& error) {
         // Ridges across the road, irregular so the truck pitches rather than bounces in rhythm.
         const double phase = 2 * kPi * i / s.spacing + 0.7 * std::sin(i * 0.37);
         p.bump += w * s.height * 0.5 * (1 - std::cos(phase));
+        p.bumpSpacing = s.spacing;
+      } else if (s.kind == "crests") {
+        // Sharp-topped ridges with round hollows between: taken slowly the wheels roll over each
+        // top, taken fast the truck leaves the ground there and the load lands hard.
+        const double phase = kPi * i / s.spacing + 0.35 * std::sin(i * 0.21);
+        p.bump += w * s.height * (1 - std::fabs(std::sin(phase)));
+        p.bumpSpacing = s.spacing;
+        p.crests = true;
       } else if (s.kind == "sideSlope") {
         p.cross += w * s.grade;
       } else if (s.kind == "pass" && w > 0.5) {
@@ -236,6 +244,7 @@ bool BuildGround(const Description& d, Ground& g, std::string& error) {
   g.nearest.assign(g.h.size(), -1);
   g.nearestDist.assign(g.h.size(), 1e9f);
   g.wet.assign(g.h.size(), 0);
+  g.waterLine.assign(g.h.size(), Ground::kNoWater);
   for (int z = 0; z < n; ++z)
     for (int x = 0; x < n; ++x) g.h[z * n + x] = natural(x * g.spacing, z * g.spacing);
   const int reachCells = static_cast<int>(std::ceil(kReach / g.spacing));
@@ -292,6 +301,8 @@ bool BuildGround(const Description& d, Ground& g, std::string& error) {
       if (fordStrip) g.h[k] = Mix(bed, g.h[k], Smooth(hw, hw + 6, u));
       else g.h[k] = std::min(g.h[k], carved);
       if (u < hw + 2) g.wet[k] = 1;
+      // The surface reaches over the whole carved channel, so no dry hollow shows under its edge.
+      g.waterLine[k] = std::max(g.waterLine[k], c.water);
     }
     // The road must meet this river only at its crossing.
     for (size_t i = 0; i < count; ++i) {
@@ -341,18 +352,17 @@ bool BuildGround(const Description& d, Ground& g, std::string& error) {
       else carved = Mix(bed, g.h[k], Smooth(s.offset + s.width, s.offset + s.width + 8, a));
       g.h[k] = Mix(g.h[k], std::min(g.h[k], carved), w);
       if (w > 0.5 && a > s.offset - 2 && a < s.offset + s.width + 3) g.wet[k] = 1;
+      if (a < s.offset + s.width + 8) g.waterLine[k] = std::max(g.waterLine[k], water);
     }
     const int i0 = IndexAt(path, s.from), i1 = IndexAt(path, s.to);
-    int piece = 0;
-    for (int i = i0; i < i1; i += 12, ++piece) {
+    for (int i = i0; i < i1; i += 12) {
       const int mid = std::min(i + 6, i1);
       const PathPoint& p = path[mid];
       const V2 r = Right(p.t);
       const double off = s.side * (s.offset + s.width * 0.5);
-      // Neighbouring pieces overlap; a few millimetres between their surfaces keep the seams from flickering.
-      const double top = water + (piece % 2 ? 0.006 : 0.0);
+      // Overlapping volumes only sense the truck; the surface the player sees is one mesh.
       const double yaw = std::atan2(p.t.x, p.t.z) * 180 / kPi;
-      g.water.push_back({p.p.x + r.x * off, top - 1.0, p.p.z + r.z * off, s.width + 2, 2.0, 14, yaw, true});
+      g.water.push_back({p.p.x + r.x * off, water - 1.0, p.p.z + r.z * off, s.width + 2, 2.0, 14, yaw, true});
     }
   }
 
@@ -375,7 +385,8 @@ bool BuildGround(const Description& d, Ground& g, std::string& error) {
     const double curvature = turn / std::max(1.0, static_cast<double>(b - a));
     double v = 1e9;
     if (curvature > 1e-5) v = std::sqrt(1.3 / curvature) * 3.6;  // a gentle 1.3 m/s² sideways for the load
-    if (p.bump > 0.02) v = std::min(v, 9.0);
+    if (p.bump > 0.02) v = std::min(v, p.bumpSpacing >= 12 ? 13.0 : 9.0);  // long whoops roll, short ones jolt
+    if (p.crests && p.bump > 0.02) v = std::min(v, 8.0);  // each sharp top is a jolt
     if (p.pass) v = std::min(v, 11.0);
     if (std::fabs(p.cross) > 0.03) v = std::min(v, 12.0);
     const double grade = (path[b].road - path[a].road) / std::max(1.0, static_cast<double>(b - a));

@@ -1,6 +1,7 @@
 // varnok_levelgen ASSETS OUTDIR: builds every level scene described in ASSETS/levels/*.json into
-// OUTDIR: the height map (terrain/NAME.raw), the ground's colours (textures/NAME_ground.png) and
-// the scene file itself (scenes/NAME.json), then OUTDIR/.levels-stamp. The descriptions are small
+// OUTDIR: the height map (terrain/NAME.raw), the ground's colours (textures/NAME_ground.png), the
+// water's surface (meshes/NAME_water.obj) and the scene file itself (scenes/NAME.json), then
+// OUTDIR/.levels-stamp. The descriptions are small
 // and hand-written; everything else about a level is computed here, the same on every machine.
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +27,44 @@ namespace fs = std::filesystem;
 using levelgen::Json;
 
 namespace {
+
+// The water's surface as one mesh: a flat quad at the water line over every cell of the height
+// field where the ground dips under it. The terrain hides the parts over dry ground, so the shore
+// follows the ground, and no two pieces of water overlap or meet at a seam.
+bool WriteWater(const levelgen::Ground& g, const fs::path& file) {
+  std::ostringstream v, f;
+  std::map<std::pair<int, long>, int> index;  // (sample, water line in mm) -> vertex number
+  auto vertex = [&](int x, int z, double line) {
+    const auto key = std::make_pair(z * g.n + x, std::lround(line * 1000));
+    auto it = index.find(key);
+    if (it != index.end()) return it->second;
+    const int number = static_cast<int>(index.size()) + 1;
+    // OBJ files are right-handed: the engine mirrors x on the way in.
+    char line_[96];
+    std::snprintf(line_, sizeof line_, "v %.3f %.3f %.3f\n", -x * g.spacing, line, z * g.spacing);
+    v << line_;
+    index.emplace(key, number);
+    return number;
+  };
+  int cells = 0;
+  for (int z = 0; z + 1 < g.n; ++z)
+    for (int x = 0; x + 1 < g.n; ++x) {
+      const int k[4] = {z * g.n + x, z * g.n + x + 1, (z + 1) * g.n + x, (z + 1) * g.n + x + 1};
+      double line = levelgen::Ground::kNoWater, lowest = 1e9;
+      for (int c : k) {
+        line = std::max(line, g.waterLine[c]);
+        lowest = std::min(lowest, g.h[c]);
+      }
+      if (line == levelgen::Ground::kNoWater || lowest >= line) continue;
+      // Counter-clockwise seen from above in the file's mirrored frame.
+      const int a = vertex(x + 1, z, line), b = vertex(x + 1, z + 1, line), c = vertex(x, z + 1, line), d = vertex(x, z, line);
+      f << "f " << a << "//1 " << b << "//1 " << c << "//1 " << d << "//1\n";
+      ++cells;
+    }
+  std::ofstream out(file, std::ios::trunc);
+  out << "# water surface: " << cells << " cells\nvn 0 1 0\n" << v.str() << f.str();
+  return static_cast<bool>(out);
+}
 
 bool WriteHeights(const levelgen::Ground& g, const fs::path& file) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -137,7 +177,7 @@ int main(int argc, char** argv) {
   }
   const fs::path assets = argv[1], out = argv[2];
   std::error_code ec;
-  for (const char* sub : {"terrain", "textures", "scenes"}) fs::create_directories(out / sub, ec);
+  for (const char* sub : {"terrain", "textures", "meshes", "scenes"}) fs::create_directories(out / sub, ec);
   if (ec) {
     std::fprintf(stderr, "varnok_levelgen: cannot create %s: %s\n", out.c_str(), ec.message().c_str());
     return 1;
@@ -162,7 +202,8 @@ int main(int argc, char** argv) {
     }
     const Json scene = levelgen::MakeScene(d, g);
     if (!WriteHeights(g, out / "terrain" / (d.scene + ".raw")) ||
-        !WriteColours(d, g, out / "textures" / (d.scene + "_ground.png"), 1024)) {
+        !WriteColours(d, g, out / "textures" / (d.scene + "_ground.png"), 1024) ||
+        (!g.water.empty() && !WriteWater(g, out / "meshes" / (d.scene + "_water.obj")))) {
       std::fprintf(stderr, "varnok_levelgen: cannot write the ground of %s\n", d.scene.c_str());
       return 1;
     }

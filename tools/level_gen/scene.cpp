@@ -148,23 +148,24 @@ Json Route(const Ground& g, int from, int to) {
   return Json{{"name", "Route"}, {"components", {{{"type", "LevelRoute"}, {"points", points}, {"speedsKmh", speeds}}}}};
 }
 
-Json Water(const Ground& g) {
+Json Water(const Description& d, const Ground& g) {
   Json list = Json::array();
   int n = 0;
+  // The volumes that drown the truck carry no look of their own: the surface is one mesh.
   for (const WaterBox& w : g.water) {
-    Json o{{"name", w.trigger ? "Water" + std::to_string(++n) : "FordWater"},
-           {"position", V(R2(w.x), R2(w.y), R2(w.z))},
-           {"rotation", V(0, R2(w.yaw), 0)},
-           {"children",
-            {Json{{"name", "Look"}, {"position", V(0, R2(w.sy * 0.5 - 0.02), 0)}, {"scale", V(R2(w.sx), 0.04, R2(w.sz))},
-                  {"components", {Look("box", Col(0.16, 0.3, 0.38), 0.85)}}}}}};
-    if (w.trigger) {
-      o["tag"] = "Water";
-      o["layer"] = "Water";
-      o["components"] = Json::array({{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", V(R2(w.sx), R2(w.sy), R2(w.sz))}}});
-    }
-    list.push_back(o);
+    if (!w.trigger) continue;
+    list.push_back(Json{{"name", "Water" + std::to_string(++n)},
+                        {"tag", "Water"},
+                        {"layer", "Water"},
+                        {"position", V(R2(w.x), R2(w.y), R2(w.z))},
+                        {"rotation", V(0, R2(w.yaw), 0)},
+                        {"components",
+                         Json::array({{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", V(R2(w.sx), R2(w.sy), R2(w.sz))}}})}});
   }
+  if (!g.water.empty())
+    list.push_back(Json{{"name", "Surface"},
+                        {"position", V(0, 0, 0)},
+                        {"components", {Look("meshes/" + d.scene + "_water.obj", Col(0.16, 0.3, 0.38), 0.85)}}});
   return Json{{"name", "Rivers"}, {"children", list}};
 }
 
@@ -310,7 +311,7 @@ Json MakeScene(const Description& d, const Ground& g) {
                          {"name", "Birds"},
                          {"position", start.At(-40, 30, 60)},
                          {"rotation", V(0, R2(start.yaw + 30), 0)}});
-  objects.push_back(Water(g));
+  objects.push_back(Water(d, g));
   objects.push_back(Bridges(g));
   objects.push_back(Rocks(d, g));
   objects.push_back(Obj("LevelConfig", V(0, 0, 0), Json::array({{{"type", "LevelConfig"}, {"m_p1", "Layout1"}, {"m_p2", "Layout2"}}})));

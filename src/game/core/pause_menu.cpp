@@ -43,6 +43,8 @@ void PauseMenu::OnStart() {
 void PauseMenu::OnTick() {
   // The button is read here while paused too: frame ticks run with the clock stopped.
   if (engine::Input::GetButtonDown(kPauseButton)) TogglePause();
+  // Back out of the pause as out of any menu: the gamepad's B (Escape is the pause key itself).
+  else if (paused_ && engine::Input::HasInput(kCancelButton) && engine::Input::GetButtonDown(kCancelButton)) Resume();
   if (!paused_) Show(PauseButton, AttemptRunning());
 }
 

@@ -8,6 +8,7 @@
 class PauseMenu : public engine::Behaviour {
  public:
   static constexpr const char* kPauseButton = "Pause";
+  static constexpr const char* kCancelButton = "Cancel";
   static constexpr const char* kMainMenuScene = "MainMenu";
 
   // ---- editor-set ----
