@@ -8,6 +8,7 @@
 #include "engine/core/time.h"
 #include "engine/render/camera.h"
 #include "game/cameras/menu_cameras.h"
+#include "game/garage/car_lock.h"
 #include "garage_fixture.h"
 
 namespace garage_test {
@@ -126,6 +127,8 @@ class GarageGestures : public GarageFixture {
     GarageFixture::SetUp();
     Store(1, 0);
     OpenGarage();
+    // The view's slow walk round an untouched truck has a test of its own.
+    world().Find("Garage")->GetComponent<GarageShowcase>()->idleTurnSpeed = 0;
     world().RunSeconds(1);
     pivot = world().Find("CameraRig/HoriPivot/VertPivot");
     camera = world().Find("CameraRig/HoriPivot/VertPivot/GarageCamera")->GetComponent<engine::Camera>();
@@ -220,6 +223,26 @@ TEST_F(GarageGestures, ATouchThatBeganOnAButtonNeitherOrbitsNorZooms) {
   EXPECT_GT(std::fabs(glm::dot(before, Turn())), 0.99999f) << "no orbit";
   EXPECT_FLOAT_EQ(camera->fieldOfView, fov) << "no zoom";
   EXPECT_EQ(SaveData::CarNum(), car) << "dragged off, the buttons did not click either";
+}
+
+TEST_F(GarageGestures, LeftAloneTheViewWalksSlowlyRoundTheTruckAndATouchHoldsIt) {
+  auto* showcase = world().Find("Garage")->GetComponent<GarageShowcase>();
+  showcase->idleTurnSpeed = 6;
+  const Vec3 start = camera->transform().position();
+  world().RunSeconds(showcase->idleSeconds - 1.5f);
+  EXPECT_LT(glm::length(camera->transform().position() - start), 0.05f) << "still before the idle time";
+  world().RunSeconds(5);
+  const Vec3 walked = camera->transform().position();
+  EXPECT_GT(glm::length(walked - start), 1.0f) << "the view walks round";
+  const Vec3 target = world().Find("CameraTarget")->transform().position();
+  EXPECT_NEAR(glm::length(walked - target), glm::length(start - target), 0.1f) << "at the same distance";
+  Finger(1, PointerEvent::Kind::Down, {640, 300});
+  world().Frame();
+  const Vec3 held = camera->transform().position();
+  world().RunSeconds(2);
+  EXPECT_LT(glm::length(camera->transform().position() - held), 0.02f) << "a finger on the screen holds the view";
+  Finger(1, PointerEvent::Kind::Up, {640, 300});
+  world().Frame();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "engine/vehicle/vehicle_setup.h"
+#include "game/cameras/menu_cameras.h"
 #include "game/core/game_system.h"
 #include "game/localization/text_library.h"
 #include "game/monetization/ads.h"
@@ -78,6 +79,9 @@ VARNOK_COMPONENT(GarageShowcase, engine::Behaviour) {
   t.Field("distanceScale", &GarageShowcase::distanceScale);
   t.Field("easing", &GarageShowcase::easing);
   t.Field("figures", &GarageShowcase::figures);
+  t.Field("idleTurnSpeed", &GarageShowcase::idleTurnSpeed);
+  t.Field("idleSeconds", &GarageShowcase::idleSeconds);
+  t.Field("touchArea", &GarageShowcase::touchArea);
 }
 
 namespace {
@@ -280,6 +284,10 @@ void GarageShowcase::OnTick() {
   }
   const float k = math::Clamp01(easing * engine::Time::deltaTime);
   if (pivot) pivot->transform().SetPosition(math::Lerp(pivot->transform().position(), center_, k));
+  // The rig rides on the pivot's turn, so turning the pivot walks the view round the truck.
+  untouched_ = touchArea && touchArea->touchCount() > 0 ? 0 : untouched_ + engine::Time::deltaTime;
+  if (pivot && idleTurnSpeed != 0 && untouched_ >= idleSeconds)
+    pivot->transform().Rotate(Vec3(0, idleTurnSpeed * engine::Time::deltaTime, 0), true);
   if (cameraObject) {
     Vec3 p = cameraObject->transform().localPosition;
     p.z = math::Lerp(p.z, -distance_, k);

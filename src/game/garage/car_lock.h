@@ -11,6 +11,7 @@ class Button;
 class Text;
 }  // namespace engine::ui
 class CarStartSwitcher;
+class GarageTouchArea;
 
 class CarLock : public engine::Behaviour {
  public:
@@ -91,6 +92,11 @@ class GarageShowcase : public engine::Behaviour {
   float distanceScale = 2.2f;  // camera distance per metre of the truck's half-diagonal
   float easing = 4;            // per second, towards the new framing
   engine::ui::Text* figures = nullptr;  // power, top speed and bed of the shown truck
+  // Left alone, the view walks slowly round the truck (degrees per second), after `idleSeconds`
+  // without a finger on `touchArea`; 0 keeps it still.
+  float idleTurnSpeed = 6;
+  float idleSeconds = 4;
+  GarageTouchArea* touchArea = nullptr;
 
   void OnStart() override;
   void OnTick() override;
@@ -102,6 +108,7 @@ class GarageShowcase : public engine::Behaviour {
  private:
   int shown_ = 0;
   bool framed_ = false;
+  float untouched_ = 0;
   engine::Vec3 center_{0, 1, 0};
   float distance_ = 8;
 };
