@@ -18,6 +18,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/prefs/run_records.h"
 #include "game/core/game_system.h"
+#include "game/core/level_outcome.h"
 #include "game/levels/level_operations.h"
 #include "game/levels/level_session.h"
 #include "game/records/replay_file.h"
@@ -200,6 +201,39 @@ TEST_F(ReplayTest, AReplayPlaysWithTheBindingsItWasRecordedWithAndGivesThePlayer
   EXPECT_EQ(engine::InputBindings::Keys(0), std::vector<std::string>{"i"});
   run.Stop();
   EXPECT_EQ(engine::InputBindings::Keys(0), std::vector<std::string>{"k"});
+}
+
+TEST_F(ReplayTest, ARunAfterRestartIsRecordedFromTheReloadAndReplaysTheSame) {
+  Trace first;
+  DriveLevel(first);
+  const int64_t firstRecord = RunRecorder::lastFinish()->record.id;
+  // Restart from the finish menu, and the route driver takes the wheel again.
+  GameCanvasController* canvas = GameCanvasController::Current();
+  ASSERT_NE(canvas, nullptr);
+  canvas->OnClickRestart();
+  RouteDriver* driver = nullptr;
+  Trace live;
+  for (int64_t i = 0; i < 60 * 400 && !(RunRecorder::lastFinish() && RunRecorder::lastFinish()->record.id != firstRecord); ++i) {
+    world().Frame();
+    if (!driver && world().Find("Truck") && GameSystem::playTime < 1)
+      driver = world().CreateObject("Driver")->AddComponent<RouteDriver>();
+    live.Frame(world(), i);
+  }
+  ASSERT_TRUE(RunRecorder::lastFinish() && RunRecorder::lastFinish()->record.id != firstRecord) << "the second run was not recorded";
+  const std::string path = (fs::path(RunRecorder::ReplayFolder()) / RunRecorder::lastFinish()->record.replay).string();
+  ReplayFile recorded;
+  std::string error;
+  ASSERT_TRUE(ReplayFile::Read(path, recorded, error)) << error;
+  EXPECT_EQ(recorded.startKind, ReplayFile::kFromRestart);
+
+  RestartWorld();
+  Trace replayed;
+  ReplayRun run;
+  ASSERT_TRUE(Play(path, replayed, run));
+  EXPECT_EQ(run.divergedFrame(), -1);
+  EXPECT_EQ(replayed.playTime, recorded.result.time);
+  EXPECT_EQ(replayed.cargo, recorded.result.cargo);
+  EXPECT_LT(run.truckOffset(), 0.01f);
 }
 
 // ---- files that cannot be played ----------------------------------------------------------------

@@ -63,7 +63,14 @@ bool ReplayRun::Start(ReplayFile file, std::string& error) {
   LevelManager_GS::LevelManager_GroupName = file.group;
   engine::Log::Write("replay: " + file.level + ", " + std::to_string(engine::InputPlayback::framesTotal()) +
                      " frames, recorded " + file.date);
-  LevelManager_Functions::LoadLevel(file.level);
+  if (file.startKind == ReplayFile::kFromRestart) {
+    // Reloaded straight away, as Restart does, without the loading scene.
+    GameSystem::IsLevelRestarted = true;
+    engine::World* w = engine::World::Current();
+    if (!w || !w->LoadScene(file.scene)) engine::Log::Write("replay: cannot load the scene " + file.scene);
+  } else {
+    LevelManager_Functions::LoadLevel(file.level);
+  }
   file_ = std::move(file);
   started_ = true;
   done_ = false;

@@ -12,6 +12,8 @@ class RunRecorder {
  public:
   // A scene or level is asked for through the catalogue (LevelManager_Functions::LoadLevel).
   static void LoadRequested(const std::string& name);
+  // The level playing is loaded again (Restart): a new run begins with the reload.
+  static void Restarted();
   // The finish menu shows.
   static void Finished();
   static bool recording();
