@@ -117,19 +117,30 @@ void RunRecorder::LoadRequested(const std::string& name) {
   Begin(name, *entry, ReplayFile::kFromCatalogue);
 }
 
-void RunRecorder::Restarted() {
-  if (engine::InputPlayback::active()) return;
-  // The level playing is the one the level menu chose: its group and place in the catalogue.
+namespace {
+
+// The level playing is the one the level menu chose: its group and place in the catalogue.
+const LevelManager_LevelsGroups::Object_* ChosenLevel() {
   LevelManager_LevelsGroups* catalogue = LevelManager_Functions::LevelManager_LevelsGroupsFind();
-  if (!catalogue) return;
+  if (!catalogue) return nullptr;
   for (const auto& g : catalogue->Groups) {
     if (g.GroupName != LevelManager_GS::LevelManager_GroupName) continue;
     const int i = LevelManager_GS::LevelManager_LevelNum - 1;
-    if (i >= 0 && i < static_cast<int>(g.SceneObject_.size())) {
-      Begin(g.SceneObject_[static_cast<size_t>(i)].NameScene, g.SceneObject_[static_cast<size_t>(i)], ReplayFile::kFromRestart);
-      return;
-    }
+    if (i >= 0 && i < static_cast<int>(g.SceneObject_.size())) return &g.SceneObject_[static_cast<size_t>(i)];
   }
+  return nullptr;
+}
+
+}  // namespace
+
+void RunRecorder::Restarted() {
+  if (engine::InputPlayback::active()) return;
+  if (const auto* entry = ChosenLevel()) Begin(entry->NameScene, *entry, ReplayFile::kFromRestart);
+}
+
+std::string RunRecorder::LevelPlaying() {
+  const auto* entry = ChosenLevel();
+  return entry ? entry->NameScene : std::string();
 }
 
 bool RunRecorder::recording() { return S().run.active && engine::InputRecorder::recording(); }

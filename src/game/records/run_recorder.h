@@ -17,6 +17,8 @@ class RunRecorder {
   // The finish menu shows.
   static void Finished();
   static bool recording();
+  // The catalogue level the level menu chose last (recorded or not, a replay's too); empty when none.
+  static std::string LevelPlaying();
   // The catalogue level of the run being recorded; empty when none is.
   static std::string currentLevel();
 
