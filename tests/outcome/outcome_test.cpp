@@ -359,7 +359,12 @@ TEST_P(FinishDuringFailure, TheFailScreenNamesTheReason) {
     EXPECT_EQ(Shown(std::string("FailScreen/Panel/") + caption), std::string(caption) == expected) << caption;
 }
 
-TEST_F(LevelEnd, AfterAContinueTheFinishRegistersAgain) {
+// After a continue the attempt runs again and the finish counts: what lies in the finish volume
+// from the time-out overlay finishes at once; what was taken out must come in again.
+class FinishAfterContinue : public OutcomeLevel, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FinishAfterContinue, RegistersWhatIsInTheFinishOnceTheAttemptRunsAgain) {
+  const bool takenOut = GetParam();
   Load();
   Run(2.5);
   GameSystem::Timer = 0.1f;
@@ -371,16 +376,27 @@ TEST_F(LevelEnd, AfterAContinueTheFinishRegistersAgain) {
   IntoFinish(Find("Load/Crate8"));
   Run(2.2);
   ASSERT_TRUE(Shown("FailScreen/Panel/ContinueButton"));
-  Outcome().OnClickContinue();
-  Run(2.0);
-  ASSERT_FALSE(GameSystem::IsGameOver);
   EXPECT_FALSE(Shown("FinishMenu"));
-  IntoFinish(Find("Load/Crate7"));
+  if (takenOut) Put(Find("Load/Crate8"), Vec3(-30, 0.3f, -10));
+  Run(0.2);
+  Outcome().OnClickContinue();
+  Run(1.5);  // the advertisement is watched to its end
+  ASSERT_FALSE(GameSystem::IsGameOver);
+  if (takenOut) {
+    Run(1.5);
+    EXPECT_FALSE(Shown("FinishMenu")) << "nothing is in the finish";
+    IntoFinish(Find("Load/Crate7"));
+  }
   Run(1.5);
   EXPECT_TRUE(Shown("FinishMenu"));
   EXPECT_FALSE(Shown("FailScreen"));
   EXPECT_EQ(EventCount("level_finish", "result", "win"), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Crate, FinishAfterContinue, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "TakenOutFirst" : "StillInside");
+                         });
 
 TEST_F(LevelEnd, ACratePushedIntoWaterIsNoTruckInWater) {
   Load();

@@ -87,6 +87,32 @@ TEST_P(Playability, ALoadedTruckLeftStandingAtTheStartLosesNoPieceInAMinute) {
 INSTANTIATE_TEST_SUITE_P(Levels, Playability, ::testing::Range(1, kLevels + 1),
                          [](const ::testing::TestParamInfo<int>& p) { return "Level" + std::to_string(p.param); });
 
+// Late in the game the road's speeds are worth keeping: the same driver at a careless 60 km/h
+// everywhere, heedless of crests, whoops, slopes and bends, loses cargo.
+class FlatOut : public Playability {};
+
+TEST_P(FlatOut, DrivingAtTopSpeedEverywhereCostsCargo) {
+  LevelAutopilot pilot;
+  std::string error;
+  ASSERT_TRUE(pilot.Start(Level(), error)) << error;
+  const float limit = LevelAutopilot::kLoadLimit + kLevelTime + LevelAutopilot::kOvertime + 5;
+  bool over = false;
+  for (int i = 0; i < static_cast<int>(limit * 60) && !over; ++i) {
+    world().Frame();
+    over = pilot.Update();
+    if (pilot.driver()) pilot.driver()->flatOut = true;
+  }
+  ASSERT_TRUE(over) << Level() << ": no outcome within " << limit << " s";
+  const LevelAutopilot::Result& r = pilot.result();
+  std::printf("flat out: %s\n", pilot.Line().c_str());
+  EXPECT_NE(r.reason, "water") << "the careless run should pay in cargo, not end in the water: " << pilot.Line();
+  EXPECT_LT(r.cargo, 100) << pilot.Line();
+}
+
+// The long layouts of the last four scenes; the first layouts and the earlier scenes forgive speed.
+INSTANTIATE_TEST_SUITE_P(LongLayouts, FlatOut, ::testing::Values(14, 16, 18, 20),
+                         [](const ::testing::TestParamInfo<int>& p) { return "Level" + std::to_string(p.param); });
+
 }  // namespace
 
 namespace {

@@ -10,7 +10,7 @@ bool ReadStretch(const Json& j, Stretch& s, std::string& error) {
     return false;
   }
   s.kind = j["kind"].get<std::string>();
-  static const char* kinds[] = {"bumps", "sideSlope", "pass", "bank", "hill", "river"};
+  static const char* kinds[] = {"bumps", "crests", "sideSlope", "pass", "bank", "hill", "river"};
   bool known = false;
   for (const char* k : kinds) known |= s.kind == k;
   if (!known) {

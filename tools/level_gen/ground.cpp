@@ -222,6 +222,13 @@ bool BuildGround(const Description& d, Ground& g, std::string& error) {
         const double phase = 2 * kPi * i / s.spacing + 0.7 * std::sin(i * 0.37);
         p.bump += w * s.height * 0.5 * (1 - std::cos(phase));
         p.bumpSpacing = s.spacing;
+      } else if (s.kind == "crests") {
+        // Sharp-topped ridges with round hollows between: taken slowly the wheels roll over each
+        // top, taken fast the truck leaves the ground there and the load lands hard.
+        const double phase = kPi * i / s.spacing + 0.35 * std::sin(i * 0.21);
+        p.bump += w * s.height * (1 - std::fabs(std::sin(phase)));
+        p.bumpSpacing = s.spacing;
+        p.crests = true;
       } else if (s.kind == "sideSlope") {
         p.cross += w * s.grade;
       } else if (s.kind == "pass" && w > 0.5) {
@@ -377,6 +384,7 @@ bool BuildGround(const Description& d, Ground& g, std::string& error) {
     double v = 1e9;
     if (curvature > 1e-5) v = std::sqrt(1.3 / curvature) * 3.6;  // a gentle 1.3 m/s² sideways for the load
     if (p.bump > 0.02) v = std::min(v, p.bumpSpacing >= 12 ? 13.0 : 9.0);  // long whoops roll, short ones jolt
+    if (p.crests && p.bump > 0.02) v = std::min(v, 8.0);  // each sharp top is a jolt
     if (p.pass) v = std::min(v, 11.0);
     if (std::fabs(p.cross) > 0.03) v = std::min(v, 12.0);
     const double grade = (path[b].road - path[a].road) / std::max(1.0, static_cast<double>(b - a));

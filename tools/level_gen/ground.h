@@ -14,6 +14,7 @@ struct PathPoint {
   double road = 0;  // road height on the centre line (m), bumps excluded
   double bump = 0;  // bump height added on the road
   double bumpSpacing = 0;
+  bool crests = false;  // the bumps here are sharp-topped
   double cross = 0; // rise per metre to the right across the road
   double half = 0;  // half width of the road
   bool pass = false;

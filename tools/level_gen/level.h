@@ -18,10 +18,10 @@ struct V2 {
 
 // A stretch of the track, as fractions of its whole length.
 struct Stretch {
-  std::string kind;  // "bumps", "sideSlope", "pass", "bank", "hill", "river"
+  std::string kind;  // "bumps", "crests", "sideSlope", "pass", "bank", "hill", "river"
   double from = 0, to = 0, at = 0;
-  double height = 0;    // bumps, hill (m)
-  double spacing = 6;   // bumps (m)
+  double height = 0;    // bumps, crests, hill (m)
+  double spacing = 6;   // bumps, crests (m)
   double grade = 0;     // sideSlope: rise per metre across the road
   double width = 0;     // pass: road width; bank, river: water width
   double radius = 60;   // hill

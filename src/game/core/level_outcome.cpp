@@ -28,14 +28,27 @@ VARNOK_COMPONENT(CarUnderWaterCheck, engine::Behaviour) {}
 // attempt that has already failed (the overlay before the fail screen, the fail screen itself)
 // cannot be finished any more: the truck coasting over the line then must not open the finish
 // menu on top of the fail screen. After a continue the attempt runs again and the line counts.
-void OnFinishTriggerEnter::OnTriggerEnter(engine::Collider&) {
-  if (GameSystem::FinishCrossedGS == 1 || GameSystem::IsGameOver) return;
+void OnFinishTriggerEnter::OnTriggerEnter(engine::Collider& other) {
+  if (GameSystem::FinishCrossedGS == 1) return;
+  if (GameSystem::IsGameOver) {
+    enteredWhileFailed_.push_back(&other);
+    return;
+  }
+  Cross();
+}
+
+void OnFinishTriggerEnter::OnTriggerLeave(engine::Collider& other) { std::erase(enteredWhileFailed_, &other); }
+
+void OnFinishTriggerEnter::Cross() {
+  enteredWhileFailed_.clear();
   GameSystem::FinishCrossedGS = 1;
   Invoke("FinishMenuDue", kMenuDelay);
 }
 
 void OnFinishTriggerEnter::OnTick() {
   if (m_forceFinish) GameSystem::LevelFinishedGS = 1;
+  // A continue let the attempt run again with the truck (or a piece) already over the line.
+  if (!enteredWhileFailed_.empty() && !GameSystem::IsGameOver && GameSystem::FinishCrossedGS != 1) Cross();
 }
 
 void OnFinishTriggerEnter::FinishMenuDue() { GameSystem::LevelFinishedGS = 1; }

@@ -3,6 +3,7 @@
 // controller on the level canvas that turns the session state into the finish menu, the fail
 // screen and the overlays before them, and runs their buttons.
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/behaviour.h"
 
@@ -18,8 +19,15 @@ class OnFinishTriggerEnter : public engine::Behaviour {
   bool m_forceFinish = false;
 
   void OnTriggerEnter(engine::Collider& other) override;
+  void OnTriggerLeave(engine::Collider& other) override;
   void OnTick() override;
   void FinishMenuDue();
+
+ private:
+  void Cross();
+  // What came in while the attempt stood failed and has not left: after a continue it is in the
+  // finish, so it finishes. Compared by address only, never followed.
+  std::vector<const engine::Collider*> enteredWhileFailed_;
 };
 
 // On the truck: notices the first touch of a volume tagged "Water".

@@ -138,13 +138,16 @@ void RouteDriver::OnTick() {
 
   // Speed: what the road allows over the next stretch, slower when the truck leans or pitches
   // hard, and more carefully once the load has started to suffer.
-  float want = route_->SpeedAt(progress);
-  for (size_t i = progress; i <= std::min(pts.size() - 1, progress + 6); ++i) want = std::min(want, route_->SpeedAt(i));
-  const float lean = std::asin(std::clamp(right.y, -1.0f, 1.0f)) * kRad2Deg;
-  const float pitch = std::asin(std::clamp(fwd.y, -1.0f, 1.0f)) * kRad2Deg;
-  if (std::fabs(lean) > crawlLeanDeg || std::fabs(pitch) > crawlPitchDeg) want = std::min(want, crawlKmh);
-  const float cargo = GameSystem::trigerCountPercentageGS;
-  if (cargo < 100) want *= std::clamp(0.55f + 0.45f * cargo / 100.0f, 0.6f, 1.0f);
+  float want = flatOut ? flatOutKmh : route_->topSpeedKmh;
+  if (!flatOut) {
+    want = route_->SpeedAt(progress);
+    for (size_t i = progress; i <= std::min(pts.size() - 1, progress + 6); ++i) want = std::min(want, route_->SpeedAt(i));
+    const float lean = std::asin(std::clamp(right.y, -1.0f, 1.0f)) * kRad2Deg;
+    const float pitch = std::asin(std::clamp(fwd.y, -1.0f, 1.0f)) * kRad2Deg;
+    if (std::fabs(lean) > crawlLeanDeg || std::fabs(pitch) > crawlPitchDeg) want = std::min(want, crawlKmh);
+    const float cargo = GameSystem::trigerCountPercentageGS;
+    if (cargo < 100) want *= std::clamp(0.55f + 0.45f * cargo / 100.0f, 0.6f, 1.0f);
+  }
   // Far off the line (after a slide): slow down and steer back.
   if (bestD > 4) want = std::min(want, 8.0f);
   targetKmh = want;
@@ -189,6 +192,8 @@ VARNOK_COMPONENT(RouteDriver, engine::Behaviour) {
       .Field("crawlLeanDeg", &RouteDriver::crawlLeanDeg)
       .Field("crawlPitchDeg", &RouteDriver::crawlPitchDeg)
       .Field("crawlKmh", &RouteDriver::crawlKmh)
+      .Field("flatOut", &RouteDriver::flatOut)
+      .Field("flatOutKmh", &RouteDriver::flatOutKmh)
       .Field("targetKmh", &RouteDriver::targetKmh)
       .Field("recoveries", &RouteDriver::recoveries)
       .Field("done", &RouteDriver::done);

@@ -38,6 +38,11 @@ class RouteDriver : public engine::Behaviour {
   float crawlLeanDeg = 9;
   float crawlPitchDeg = 13;
   float crawlKmh = 9;
+  // A careless driver: holds flatOutKmh everywhere, ignoring the route's speeds and its top speed,
+  // never crawls on a lean and does not ease off once cargo is lost. Shows what the careful
+  // speeds are worth.
+  bool flatOut = false;
+  float flatOutKmh = 60;
 
   // ---- what the driver is doing, readable by tests and the autopilot ----
   size_t progress = 0;       // index of the route point the truck is nearest
