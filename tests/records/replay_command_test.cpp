@@ -100,6 +100,13 @@ TEST_F(ReplayCommand, AFileItCannotPlayGivesOneLineAndExitCodeOne) {
   EXPECT_FALSE(fs::exists(dir_ + "/replays"));
 }
 
+TEST_F(ReplayCommand, AReplayStoppedBeforeItsEndSaysSoAsTheAutopilotDoes) {
+  ASSERT_EQ(Varnok(dir_, "--autopilot --level Level1").exitCode, 0);
+  const Outcome r = Varnok(dir_, "--replay '" + OnlyReplay() + "' --frames 900");
+  EXPECT_EQ(r.out, "replay level=Level1 result=failed reason=stopped stars=0 cargo=0.0 time=0.0\n");
+  EXPECT_EQ(r.exitCode, 1);
+}
+
 TEST_F(ReplayCommand, TheReplayOptionGoesAlone) {
   for (const char* args : {"--replay x.vrp --autopilot --level Level1", "--replay x.vrp --automation", "--replay"})
     EXPECT_EQ(Varnok(dir_, args).exitCode, 2) << args;

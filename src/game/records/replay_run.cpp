@@ -103,7 +103,9 @@ std::string ReplayRun::Line() const {
   std::snprintf(figures, sizeof figures, "stars=%d cargo=%.1f time=%.1f", GameSystem::YouHaveStarsGS,
                 GameSystem::trigerCountPercentageGS, GameSystem::playTime);
   const bool finished = done_ && GameSystem::FinishCrossedGS == 1;
-  return "replay level=" + file_.level + (finished ? " result=finished " : " result=failed reason=stopped ") + figures;
+  // Stopped before its end (the window closed, --frames ran out): no figures, as the autopilot says it.
+  if (!finished) return "replay level=" + file_.level + " result=failed reason=stopped stars=0 cargo=0.0 time=0.0";
+  return "replay level=" + file_.level + " result=finished " + figures;
 }
 
 void ReplayRun::Stop() {
