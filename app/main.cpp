@@ -145,6 +145,8 @@ int main(int argc, char** argv) {
         engine::BuildSettings::GetBool("development_build", false) || engine::Application::isDevelopmentBuild;
     engine::Log::Write("varnok " + engine::Application::version() + (config.headless ? " headless" : "") +
                        ", data in " + dataDir);
+    // Set before the start scene runs: it starts the measurement and advertising services otherwise.
+    engine::Application::isReplayWatch = !opt.replay.empty();
     // The game asks the remote settings at start-up in every mode; the test worlds never do.
     engine::RemoteSettings::Start();
     const bool loaded = opt.scene.empty() ? (world.buildList().count() > 0 && world.LoadSceneNow(world.buildList().NameOf(0)))

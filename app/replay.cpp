@@ -70,6 +70,7 @@ int RunReplay(engine::World& world, const Options& options, bool windowed) {
     w.width = options.width;
     w.height = options.height;
     w.frames = options.frames;
+    w.screenshotPath = options.screenshot;
     // Recorded frames take their recorded deltas, whatever the display's pace.
     w.frameDelta = ReplayFrameDelta;
     engine::render::RunWindowed(world, w);

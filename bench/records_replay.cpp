@@ -63,6 +63,12 @@ std::string LiveRun(bool record, float& gameSeconds) {
   return record && last ? (fs::path(RunRecorder::ReplayFolder()) / last->record.replay).string() : std::string();
 }
 
+// The first run in a process fills the asset and mesh caches; it is no part of any comparison.
+void BM_WarmUp(benchmark::State& state) {
+  float seconds = 0;
+  for (auto _ : state) LiveRun(true, seconds);
+}
+
 void BM_LiveRunNotRecorded(benchmark::State& state) {
   float seconds = 0;
   for (auto _ : state) LiveRun(false, seconds);
@@ -104,6 +110,7 @@ void BM_ReplayPlayback(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_WarmUp)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LiveRunNotRecorded)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LiveRunRecorded)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReplayPlayback)->Unit(benchmark::kMillisecond)->Iterations(5);

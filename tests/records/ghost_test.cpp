@@ -3,7 +3,10 @@
 // it would be without it, and stays away when switched off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -95,6 +98,92 @@ TEST_F(GhostTest, TheBestRunsGhostFollowsItsPathAndNeverTouchesThePlayersRun) {
     EXPECT_FALSE(r->castShadows) << r->object().name();
     ASSERT_NE(r->sharedMaterial(), nullptr);
     EXPECT_GE(r->sharedMaterial()->renderQueue, 2500) << r->object().name();
+    EXPECT_LT(r->sharedMaterial()->color().a, 1.0f) << r->object().name();
+  }
+}
+
+// What a truck shows: each drawn part's mesh, colour and size in the truck's frame, in a stable order.
+struct Part {
+  std::string mesh;
+  engine::Vec3 color, scale, at;
+  // To the centimetre, so a part a hair off its twin does not swap places with another.
+  std::tuple<std::string, long, long, long> Key() const {
+    return {mesh, std::lround(at.x * 100), std::lround(at.y * 100), std::lround(at.z * 100)};
+  }
+  bool operator<(const Part& o) const { return Key() < o.Key(); }
+};
+std::vector<Part> LookOf(const engine::Object& root) {
+  std::vector<Part> parts;
+  const engine::Transform& rt = root.transform();
+  for (auto* r : root.GetComponentsInChildren<engine::MeshRenderer>()) {
+    const engine::Transform& t = r->object().transform();
+    const engine::Color c = r->sharedMaterial() ? r->sharedMaterial()->color() : engine::Color::White();
+    parts.push_back({r->mesh, engine::Vec3(c.r, c.g, c.b), t.lossyScale() / rt.lossyScale(),
+                     rt.InverseTransformPoint(t.position())});
+  }
+  std::sort(parts.begin(), parts.end());
+  return parts;
+}
+void ExpectSameLook(const std::vector<Part>& got, const std::vector<Part>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].mesh, want[i].mesh) << i;
+    EXPECT_LT(glm::length(got[i].color - want[i].color), 1e-4f) << i;
+    EXPECT_LT(glm::length(got[i].scale - want[i].scale), 1e-4f) << i;
+    EXPECT_LT(glm::length(got[i].at - want[i].at), 1e-3f) << i;
+  }
+}
+
+TEST_F(GhostTest, TheGhostWearsTheTruckOfTheBestRunNotThePlayersAndStillNeverTouchesIt) {
+  engine::Prefs::SetInt("CarNum", 3);
+  Drive(nullptr);
+  const auto& best = RunRecorder::lastFinish();
+  ASSERT_TRUE(best.has_value());
+  ASSERT_EQ(best->record.truck, 3);
+  GhostTrack path;
+  ASSERT_TRUE(GhostTrack::Read(GhostTrack::PathFor((fs::path(RunRecorder::ReplayFolder()) / best->record.replay).string()), path));
+
+  // Truck 1, the ghost switched off: the drive the ghost must leave alone.
+  engine::Prefs::SetInt("CarNum", 1);
+  engine::Prefs::SetInt(GhostCar::kKey, 0);
+  RestartWorld();
+  const Run alone = Drive(nullptr);
+  ASSERT_EQ(world().Find(GhostCar::kName), nullptr);
+  engine::Object* player = world().Find("Truck");
+  ASSERT_NE(player, nullptr);
+  const std::vector<Part> truck1 = LookOf(*player);
+
+  engine::Prefs::SetInt(GhostCar::kKey, 1);
+  RestartWorld();
+  const Run watched = Drive(&path);
+  engine::Object* ghost = world().Find(GhostCar::kName);
+  ASSERT_NE(ghost, nullptr);
+  EXPECT_EQ(ghost->GetComponent<GhostCar>()->truck, 3);
+  EXPECT_GT(watched.ghostFrames, 1000);
+  EXPECT_LT(watched.worstGhost, 0.01f);
+  ASSERT_EQ(watched.truck.size(), alone.truck.size());
+  for (size_t i = 0; i < alone.truck.size(); ++i) ASSERT_EQ(watched.truck[i], alone.truck[i]) << "frame " << i;
+  EXPECT_EQ(watched.cargo, alone.cargo);
+  EXPECT_EQ(watched.time, alone.time);
+  // Only the ghost and the player's truck are trucks in the level: the copy it was built from is gone.
+  world().RunFrames(1);
+  EXPECT_EQ(world().FindAllWithTag("Player").size(), 1u);
+  EXPECT_TRUE(ghost->GetComponentsInChildren<engine::Rigidbody>(true).empty());
+  EXPECT_TRUE(ghost->GetComponentsInChildren<engine::Collider>(true).empty());
+
+  // Truck 3 as the prefab builds it, away from everything, to hold the ghost against.
+  engine::Object* reference = world().InstantiatePrefab("Truck3");
+  ASSERT_NE(reference, nullptr);
+  const std::vector<Part> truck3 = LookOf(*reference);
+  world().Destroy(reference);
+  ASSERT_FALSE(truck3.empty());
+  bool differs = truck3.size() != truck1.size();
+  for (size_t i = 0; !differs && i < truck3.size(); ++i)
+    differs = glm::length(truck3[i].color - truck1[i].color) > 1e-3f || glm::length(truck3[i].scale - truck1[i].scale) > 1e-3f;
+  ASSERT_TRUE(differs) << "trucks 1 and 3 look alike, so this cannot tell them apart";
+  ExpectSameLook(LookOf(*ghost), truck3);
+  for (auto* r : ghost->GetComponentsInChildren<engine::MeshRenderer>(true)) {
+    EXPECT_FALSE(r->castShadows) << r->object().name();
     EXPECT_LT(r->sharedMaterial()->color().a, 1.0f) << r->object().name();
   }
 }

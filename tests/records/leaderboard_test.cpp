@@ -111,6 +111,12 @@ TEST_F(LeaderboardTest, TheScreenListsEachLevelsRunsPageByPageAndPlaysTheRunShow
   std::snprintf(figures, sizeof figures, "stars=%d cargo=%.1f time=%.1f", shown.stars, shown.cargo, shown.seconds);
   EXPECT_EQ(d->line, std::string("replay level=Level2 result=finished ") + figures);
   EXPECT_LT(d->run.truckOffset(), 0.01f);
+  // Its finish menu shows the replayed run's time, not the player's last.
+  Frames(1);
+  auto* times = world().FindObjectOfType<FinishRunTimes>();
+  ASSERT_NE(times, nullptr);
+  EXPECT_EQ(TextOf(times->CurrentTime), "Your current time  " + FormatRunTime(shown.seconds));
+  EXPECT_EQ(TextOf(times->BestTime), "Your best time  " + FormatRunTime(shown.seconds));
   // A moment on its finish menu, then back to the board, nothing recorded.
   Frames(static_cast<int>(ReplayDirector::kLinger * 60) + 5);
   for (int i = 0; i < 600 && !(world().activeScene() && world().activeScene()->name() == "Leaderboard"); ++i) Frames(1);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -32,6 +33,15 @@ std::string ReadText(const std::string& path) {
   std::stringstream ss;
   ss << f.rdbuf();
   return ss.str();
+}
+
+// How much each outside service has written so far.
+std::map<std::string, uintmax_t> AnalyticsSizes(const std::string& dataDir) {
+  std::map<std::string, uintmax_t> sizes;
+  const fs::path dir = fs::path(dataDir) / "analytics";
+  if (fs::exists(dir))
+    for (const auto& e : fs::directory_iterator(dir)) sizes[e.path().filename().string()] = e.file_size();
+  return sizes;
 }
 
 Outcome Varnok(const std::string& dataDir, const std::string& args) {
@@ -69,8 +79,12 @@ TEST_F(ReplayCommand, AnotherProcessReplaysTheAutopilotsRunToTheSameResult) {
   const std::string replay = OnlyReplay();
   ASSERT_FALSE(replay.empty());
 
+  const auto sent = AnalyticsSizes(dir_);
+  ASSERT_FALSE(sent.empty()) << "the autopilot's run sent no events, so this cannot tell a replay's apart";
+
   const Outcome played = Varnok(dir_, "--replay '" + replay + "'");
   EXPECT_EQ(played.exitCode, 0) << played.out;
+  EXPECT_EQ(AnalyticsSizes(dir_), sent) << "the replay's process sent events";
   const std::regex line(R"(^replay level=Level2 result=finished stars=[1-3] cargo=\d+\.\d time=\d+\.\d\n$)");
   EXPECT_TRUE(std::regex_match(played.out, line)) << "got: " << played.out;
   // The same figures as the autopilot printed.
@@ -79,6 +93,12 @@ TEST_F(ReplayCommand, AnotherProcessReplaysTheAutopilotsRunToTheSameResult) {
   EXPECT_NE(log.find("the truck ends 0.0000 m from the recorded end"), std::string::npos);
   EXPECT_EQ(log.find("fixed steps where the recording ran"), std::string::npos);
   EXPECT_EQ(OnlyReplay(), replay) << "playing a replay recorded another";
+  // The autopilot's process started the advertising SDK; the replay's starts none and loads nothing.
+  const size_t replayStart = log.rfind("varnok ");
+  ASSERT_NE(replayStart, std::string::npos);
+  EXPECT_NE(log.find("Ad mediation SDK initialized"), std::string::npos);
+  EXPECT_EQ(log.find("Ad mediation SDK initialized", replayStart), std::string::npos);
+  EXPECT_EQ(log.find("Loaded ", replayStart), std::string::npos);
 }
 
 TEST_F(ReplayCommand, AFileItCannotPlayGivesOneLineAndExitCodeOne) {
@@ -98,6 +118,13 @@ TEST_F(ReplayCommand, AFileItCannotPlayGivesOneLineAndExitCodeOne) {
     EXPECT_NE(r.out.find(c.reason), std::string::npos) << r.out;
   }
   EXPECT_FALSE(fs::exists(dir_ + "/replays"));
+}
+
+TEST_F(ReplayCommand, AReplayStoppedBeforeItsEndSaysSoAsTheAutopilotDoes) {
+  ASSERT_EQ(Varnok(dir_, "--autopilot --level Level1").exitCode, 0);
+  const Outcome r = Varnok(dir_, "--replay '" + OnlyReplay() + "' --frames 900");
+  EXPECT_EQ(r.out, "replay level=Level1 result=failed reason=stopped stars=0 cargo=0.0 time=0.0\n");
+  EXPECT_EQ(r.exitCode, 1);
 }
 
 TEST_F(ReplayCommand, TheReplayOptionGoesAlone) {

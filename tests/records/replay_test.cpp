@@ -1,11 +1,13 @@
 // Recorded runs played back: the route driver's run of a real level, recorded as the game records
 // every run, replayed in a fresh world gives the same run frame for frame; files that cannot be
 // played are refused before anything changes; a replay leaves the player's store and records as
-// they were. Real level scenes, headless, on the virtual clock.
+// they were, sends no event and asks for no advertisement. Real level scenes, headless, on the
+// virtual clock.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,12 +20,16 @@
 #include "engine/prefs/prefs.h"
 #include "engine/prefs/run_records.h"
 #include "game/core/game_system.h"
+#include "game/core/level_outcome.h"
 #include "game/levels/level_operations.h"
 #include "game/levels/level_session.h"
+#include "game/monetization/ads.h"
+#include "game/services/statistics.h"
 #include "game/records/replay_file.h"
 #include "game/records/replay_run.h"
 #include "game/records/run_recorder.h"
 #include "game/vehicle/route_driver.h"
+#include "outside/simulated_ad_sdk.h"
 #include "support/world_fixture.h"
 
 namespace fs = std::filesystem;
@@ -182,6 +188,63 @@ TEST_F(ReplayTest, AReplayLeavesTheStoreAndTheRecordsAsTheyWere) {
   EXPECT_EQ(engine::RunRecords::Count(), records);
 }
 
+// Every file the outside services wrote, with its bytes.
+std::map<std::string, std::string> AnalyticsFiles(const std::string& dataDir) {
+  std::map<std::string, std::string> files;
+  const fs::path dir = fs::path(dataDir) / "analytics";
+  if (!fs::exists(dir)) return files;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::ifstream f(e.path(), std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    files[e.path().filename().string()] = ss.str();
+  }
+  return files;
+}
+
+TEST_F(ReplayTest, AReplayedFinishSendsNoEventAsksForNoAdvertisementAndKeepsNoRecord) {
+  Trace live;
+  const std::string path = DriveLevel(live);
+  const int64_t records = engine::RunRecords::Count();
+  const auto replays = std::distance(fs::directory_iterator(RunRecorder::ReplayFolder()), fs::directory_iterator());
+
+  RestartWorld();
+  // Advertisements of both kinds loaded and waiting, so only the replay can keep them from showing.
+  Ads::InitAds();
+  world().RunSeconds(5);
+  outside::SimulatedAdSdk* sdk = outside::SimulatedAdSdk::Current();
+  ASSERT_NE(sdk, nullptr);
+  ASSERT_TRUE(Ads::HasRewardedVideo());
+  const size_t shownBefore = sdk->CountCalls("show_interstitial") + sdk->CountCalls("show_rewarded");
+  const int interstitials = Ads::InterstatialCountStarted(), rewarded = Ads::RewardedCountStarted(),
+            rewardedDone = Ads::RewardedCountCompleted();
+  const auto sent = AnalyticsFiles(dataDir());
+  ASSERT_FALSE(sent.empty()) << "the played run sent no events, so this cannot tell a replay's apart";
+  Trace replayed;
+  ReplayRun run;
+  ASSERT_TRUE(Play(path, replayed, run));
+  ASSERT_EQ(GameSystem::FinishCrossedGS, 1) << "the replay did not reach its finish";
+  // The finish menu's buttons pressed in the replay, with the cooldown run out: still no advertisement.
+  Interaction::SetTimer(Ads::m_timerName, 0);
+  Ads::ShowInterstatialAds("next_level");
+  int rewards = 0;
+  Ads::ShowRewardedAds("car_unlock", [&](bool earned) { rewards += earned ? 1 : 100; });
+  EXPECT_EQ(rewards, 1) << "a continue taken in the played run is taken again in its replay";
+  EXPECT_LE(Interaction::GetTimer(Ads::m_timerName), 0.0f) << "a replay held the next advertisement back";
+  EXPECT_EQ(Ads::InterstatialCountStarted(), interstitials);
+  EXPECT_EQ(Ads::RewardedCountStarted(), rewarded);
+  EXPECT_EQ(Ads::RewardedCountCompleted(), rewardedDone);
+  world().RunFrames(30);
+  EXPECT_EQ(sdk->CountCalls("show_interstitial") + sdk->CountCalls("show_rewarded"), shownBefore);
+  run.Stop();
+
+  const auto after = AnalyticsFiles(dataDir());
+  ASSERT_EQ(after.size(), sent.size());
+  for (const auto& [name, bytes] : sent) EXPECT_EQ(after.at(name).size(), bytes.size()) << name << " grew in the replay";
+  EXPECT_EQ(engine::RunRecords::Count(), records);
+  EXPECT_EQ(std::distance(fs::directory_iterator(RunRecorder::ReplayFolder()), fs::directory_iterator()), replays);
+}
+
 TEST_F(ReplayTest, AReplayPlaysWithTheBindingsItWasRecordedWithAndGivesThePlayersBack) {
   std::string message;
   const engine::Control i{engine::Control::Kind::Key, static_cast<uint16_t>(engine::KeyCode::I)};
@@ -200,6 +263,39 @@ TEST_F(ReplayTest, AReplayPlaysWithTheBindingsItWasRecordedWithAndGivesThePlayer
   EXPECT_EQ(engine::InputBindings::Keys(0), std::vector<std::string>{"i"});
   run.Stop();
   EXPECT_EQ(engine::InputBindings::Keys(0), std::vector<std::string>{"k"});
+}
+
+TEST_F(ReplayTest, ARunAfterRestartIsRecordedFromTheReloadAndReplaysTheSame) {
+  Trace first;
+  DriveLevel(first);
+  const int64_t firstRecord = RunRecorder::lastFinish()->record.id;
+  // Restart from the finish menu, and the route driver takes the wheel again.
+  GameCanvasController* canvas = GameCanvasController::Current();
+  ASSERT_NE(canvas, nullptr);
+  canvas->OnClickRestart();
+  RouteDriver* driver = nullptr;
+  Trace live;
+  for (int64_t i = 0; i < 60 * 400 && !(RunRecorder::lastFinish() && RunRecorder::lastFinish()->record.id != firstRecord); ++i) {
+    world().Frame();
+    if (!driver && world().Find("Truck") && GameSystem::playTime < 1)
+      driver = world().CreateObject("Driver")->AddComponent<RouteDriver>();
+    live.Frame(world(), i);
+  }
+  ASSERT_TRUE(RunRecorder::lastFinish() && RunRecorder::lastFinish()->record.id != firstRecord) << "the second run was not recorded";
+  const std::string path = (fs::path(RunRecorder::ReplayFolder()) / RunRecorder::lastFinish()->record.replay).string();
+  ReplayFile recorded;
+  std::string error;
+  ASSERT_TRUE(ReplayFile::Read(path, recorded, error)) << error;
+  EXPECT_EQ(recorded.startKind, ReplayFile::kFromRestart);
+
+  RestartWorld();
+  Trace replayed;
+  ReplayRun run;
+  ASSERT_TRUE(Play(path, replayed, run));
+  EXPECT_EQ(run.divergedFrame(), -1);
+  EXPECT_EQ(replayed.playTime, recorded.result.time);
+  EXPECT_EQ(replayed.cargo, recorded.result.cargo);
+  EXPECT_LT(run.truckOffset(), 0.01f);
 }
 
 // ---- files that cannot be played ----------------------------------------------------------------

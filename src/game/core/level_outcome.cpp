@@ -14,6 +14,7 @@
 #include "game/localization/text_library.h"
 #include "game/monetization/ads.h"
 #include "game/monetization/analytics_events.h"
+#include "game/records/run_recorder.h"
 #include "game/services/remote_config.h"
 #include "game/services/save_data.h"
 
@@ -302,7 +303,9 @@ void GameCanvasController::OnClickRestart() {
   if (index < 0 || !world.LoadScene(index)) {
     leaving_ = false;
     engine::Log::Write("restart: the level scene has no build index to reload");
+    return;
   }
+  RunRecorder::Restarted();
 }
 
 void GameCanvasController::OnClickContinue() {

@@ -1,7 +1,9 @@
 #include "game/monetization/ads.h"
 
+#include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
+#include "engine/input/input_record.h"
 #include "game/monetization/ads_mediation.h"
 #include "game/monetization/analytics_events.h"
 #include "game/services/save_data.h"
@@ -44,7 +46,13 @@ void Ads::SetRewardedCountStarted(int value) { SaveDataCore::SetInt(SaveKeys::kA
 int Ads::RewardedCountCompleted() { return SaveDataCore::GetInt(SaveKeys::kAdsRewardedCompleted, 0); }
 void Ads::SetRewardedCountCompleted(int value) { SaveDataCore::SetInt(SaveKeys::kAdsRewardedCompleted, value); }
 
+namespace {
+// Someone watching a replay is not playing: no advertisement is loaded or shown, nothing counted.
+bool Replaying() { return engine::Application::isReplayWatch || engine::InputPlayback::active(); }
+}  // namespace
+
 void Ads::InitAds() {
+  if (Replaying()) return;
   Interaction::SetTimer(m_timerName, m_timerOnStart);
   if (adsType == AdsType::Mediation) AdsMediation::Init();
 }
@@ -54,6 +62,7 @@ bool Ads::IsAdsInit() { return adsType == AdsType::Mediation && AdsMediation::Is
 bool Ads::HasRewardedVideo() { return adsType == AdsType::Mediation && AdsMediation::HasRewardedVideo(); }
 
 void Ads::ShowInterstatialAds(std::string_view placementView) {
+  if (Replaying()) return;
   const std::string placement(placementView);
   if (!IsAdsInit()) InitAds();
   if (Interaction::GetTimer(m_timerName) > 0) return;
@@ -80,6 +89,12 @@ void Ads::OnInterstitialResult(const std::string& placement, AdResult result) {
 }
 
 void Ads::ShowRewardedAds(std::string_view placementView, std::function<void(bool)> rewardAction) {
+  // In a replay the run takes what it was given when it was played (a continue comes back with
+  // it), without an advertisement or a count.
+  if (Replaying()) {
+    if (rewardAction) rewardAction(true);
+    return;
+  }
   const std::string placement(placementView);
   if (!IsAdsInit()) InitAds();
   // Every rewarded request, ready or not, holds interstitials back.

@@ -42,7 +42,8 @@ class Ads {
   static void ShowInterstatialAds(std::string_view placement);
   static bool HasRewardedVideo();
   // Calls `rewardAction` once, later, with true when the reward was earned and false when not;
-  // never when no rewarded advertisement was ready.
+  // never when no rewarded advertisement was ready. While a replay plays no advertisement is asked
+  // for: `rewardAction` is called at once with true, so the replayed run goes on as it was played.
   static void ShowRewardedAds(std::string_view placement, std::function<void(bool)> rewardAction);
   static void ClearStartAdsEvent() { IsStartAdsEvent.Clear(); }
 

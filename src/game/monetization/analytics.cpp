@@ -3,11 +3,17 @@
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
+#include "engine/input/input_record.h"
 #include "game/monetization/core_tools_config.h"
 #include "outside/analytics_services.h"
 
+namespace {
+// A replay only shows a run that was played and counted already: its events would count it twice.
+bool Replaying() { return engine::Application::isReplayWatch || engine::InputPlayback::active(); }
+}  // namespace
+
 void Analytics::Init() {
-  if (s_isInit) return;
+  if (s_isInit || Replaying()) return;
   s_isInit = true;
   InitSocialSdk();
   InitAttribution();
@@ -34,6 +40,7 @@ void Analytics::InitAttribution() {
 void Analytics::Send(std::string_view eventName) { Send(eventName, Parameters{}); }
 
 void Analytics::Send(std::string_view eventName, const Parameters& parameters) {
+  if (Replaying()) return;
   if (!s_isInit) {
     engine::Log::Write("Analitycs not inited");
     Init();

@@ -173,7 +173,7 @@ void GhostCar::OnLateTick() {
   object().transform().SetRotation(s.rotation);
 }
 
-VARNOK_COMPONENT(GhostCar, engine::Behaviour) { t.Field("alpha", &GhostCar::alpha).Field("level", &GhostCar::level); }
+VARNOK_COMPONENT(GhostCar, engine::Behaviour) { t.Field("alpha", &GhostCar::alpha).Field("level", &GhostCar::level).Field("truck", &GhostCar::truck); }
 
 // ---- recording the path and placing the ghost ------------------------------------------------------
 
@@ -209,7 +209,20 @@ void PlaceGhost(engine::World& w, engine::Object& truck) {
   auto* ghost = host->AddComponent<GhostCar>();
   ghost->track = std::move(track);
   ghost->level = level;
-  ghost->CopyLook(truck);
+  ghost->truck = best->truck;
+  // The ghost wears the truck the best run was driven in, which need not be the one driven now.
+  auto* changer = w.FindObjectOfType<CarPrefabChanger>(true);
+  const bool known = best->truck >= 1 && best->truck <= CarPrefabChanger::kMaxCars;
+  if (!known || (changer && changer->carNum() == best->truck)) {
+    ghost->CopyLook(truck);
+  } else if (engine::Object* model = w.InstantiatePrefab("Truck" + std::to_string(best->truck))) {
+    // Built only to copy its look, and gone before the next physics step.
+    ghost->CopyLook(*model);
+    w.Destroy(model);
+  } else {
+    engine::Log::Write("ghost: truck " + std::to_string(best->truck) + " could not be built; the ghost wears this truck");
+    ghost->CopyLook(truck);
+  }
   ghost->OnLateTick();
   engine::Log::Write("ghost: " + level + ", the best run of " + best->date);
 }

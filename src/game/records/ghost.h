@@ -1,8 +1,8 @@
 #pragma once
 // The ghost: in a level the player has finished before, a see-through copy of the truck drives the
-// best run's path beside the player, in step with the level clock. It is drawn only: no body, no
-// collider, no shadow, so it can never touch the player's truck or cargo. "Ghost" in the store
-// switches it (on unless set to 0).
+// best run's path beside the player, in step with the level clock, in the look of the truck that run
+// was driven in. It is drawn only: no body, no collider, no shadow, so it can never touch the
+// player's truck or cargo. "Ghost" in the store switches it (on unless set to 0).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,6 +38,7 @@ class GhostCar : public engine::Behaviour {
   float alpha = 0.35f;
   GhostTrack track;
   std::string level;  // whose best run it drives
+  int truck = 0;      // the truck number that run was driven in
 
   void OnLateTick() override;
   // Builds the see-through copy of `truck`'s look under this object.

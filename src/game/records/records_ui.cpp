@@ -11,9 +11,11 @@
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/input/input_bindings.h"
+#include "engine/input/input_record.h"
 #include "engine/prefs/prefs.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
+#include "game/core/game_system.h"
 #include "game/levels/level_catalogue.h"
 #include "game/levels/level_operations.h"
 #include "game/levels/level_session.h"
@@ -51,6 +53,19 @@ std::string FormatRunTime(double seconds) {
 // ---- finish menu ----------------------------------------------------------------------------------
 
 void FinishRunTimes::OnTick() {
+  if (engine::InputPlayback::active()) {
+    // A replay's finish: its own time, and the best the player has of that level now.
+    if (shownRecord_ == -2 || GameSystem::FinishCrossedGS != 1) return;
+    shownRecord_ = -2;
+    newBest = false;
+    const auto best = RunRecorder::BestTime(RunRecorder::LevelPlaying());
+    if (CurrentTime) CurrentTime->text = Caption(kCurrentTimeEntry, "Your current time") + "  " + FormatRunTime(GameSystem::playTime);
+    if (BestTime) {
+      BestTime->text = best ? Caption(kBestTimeEntry, "Your best time") + "  " + FormatRunTime(*best) : "";
+      BestTime->color = kWhite;
+    }
+    return;
+  }
   // The finish is recorded when the menu first shows; a tick later both times are known.
   const auto& last = RunRecorder::lastFinish();
   if (!last || last->record.id == shownRecord_) return;

@@ -2,9 +2,11 @@
 
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
+#include "engine/core/screen.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/input/input_record.h"
+#include "engine/ui/gui.h"
 #include "game/levels/level_operations.h"
 
 namespace {
@@ -56,6 +58,17 @@ void ReplayDirector::OnLateTick() {
     LevelManager_Functions::LoadLevel(returnScene);
     object().world().Destroy(&object());
   }
+}
+
+void ReplayDirector::OnGui() {
+  engine::ui::GuiStyle style;
+  style.background = engine::Color{0.05f, 0.06f, 0.08f, 0.75f};
+  style.textColor = engine::Color{1.0f, 0.78f, 0.2f, 1};
+  style.fontSize = 22;
+  const float width = 460, height = 40;
+  const float x = (static_cast<float>(engine::Screen::width) - width) / 2;
+  const float y = static_cast<float>(engine::Screen::height) - height - 12;
+  engine::ui::Gui::Box({x, y, width, height}, "REPLAY " + run.file().level + "   Esc / B: leave", style);
 }
 
 void ReplayDirector::OnDestroy() {

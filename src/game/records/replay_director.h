@@ -24,6 +24,8 @@ class ReplayDirector : public engine::Behaviour {
   std::string line;  // the result line once it ended
 
   void OnLateTick() override;
+  // A caption over the game: this is a replay, and how to leave it.
+  void OnGui() override;
   void OnDestroy() override;
 
  private:

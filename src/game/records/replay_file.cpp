@@ -1,6 +1,7 @@
 #include "game/records/replay_file.h"
 
 #include <cstring>
+#include <stdexcept>
 #include <fstream>
 #include <sstream>
 
@@ -26,7 +27,7 @@ engine::Json HeaderJson(const ReplayFile& f) {
   const auto& c = f.start.clock;
   const auto& r = f.result;
   return {
-      {"level", f.level}, {"argument", f.argument}, {"group", f.group}, {"scene", f.scene}, {"number", f.number},
+      {"level", f.level}, {"start_kind", f.startKind}, {"argument", f.argument}, {"group", f.group}, {"scene", f.scene}, {"number", f.number},
       {"truck", f.truck}, {"date", f.date}, {"build", f.build}, {"prefs", prefs}, {"inputs", f.inputs},
       {"bindings", f.bindings},
       {"start",
@@ -43,6 +44,8 @@ engine::Json HeaderJson(const ReplayFile& f) {
 
 void FromHeader(const engine::Json& j, ReplayFile& f) {
   f.level = j.at("level").get<std::string>();
+  f.startKind = j.value("start_kind", std::string(ReplayFile::kFromCatalogue));
+  if (f.startKind != ReplayFile::kFromCatalogue && f.startKind != ReplayFile::kFromRestart) throw std::runtime_error("start kind");
   f.argument = j.at("argument").get<std::string>();
   f.group = j.at("group").get<std::string>();
   f.scene = j.at("scene").get<std::string>();

@@ -30,8 +30,12 @@ struct ReplayResult {
 
 struct ReplayFile {
   static constexpr uint32_t kVersion = 1;
+  // How the run's level came: through the catalogue and the loading scene, or reloaded by Restart.
+  static constexpr const char* kFromCatalogue = "catalogue";
+  static constexpr const char* kFromRestart = "restart";
 
   std::string level;  // catalogue name, "Level7"
+  std::string startKind = kFromCatalogue;
   std::string argument, group, scene;
   int number = 0;
   int truck = 0;

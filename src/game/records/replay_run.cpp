@@ -67,7 +67,14 @@ bool ReplayRun::Start(ReplayFile file, std::string& error) {
   LevelManager_GS::LevelManager_GroupName = file.group;
   engine::Log::Write("replay: " + file.level + ", " + std::to_string(engine::InputPlayback::framesTotal()) +
                      " frames, recorded " + file.date);
-  LevelManager_Functions::LoadLevel(file.level);
+  if (file.startKind == ReplayFile::kFromRestart) {
+    // Reloaded straight away, as Restart does, without the loading scene.
+    GameSystem::IsLevelRestarted = true;
+    engine::World* w = engine::World::Current();
+    if (!w || !w->LoadScene(file.scene)) engine::Log::Write("replay: cannot load the scene " + file.scene);
+  } else {
+    LevelManager_Functions::LoadLevel(file.level);
+  }
   file_ = std::move(file);
   started_ = true;
   done_ = false;
@@ -100,7 +107,9 @@ std::string ReplayRun::Line() const {
   std::snprintf(figures, sizeof figures, "stars=%d cargo=%.1f time=%.1f", GameSystem::YouHaveStarsGS,
                 GameSystem::trigerCountPercentageGS, GameSystem::playTime);
   const bool finished = done_ && GameSystem::FinishCrossedGS == 1;
-  return "replay level=" + file_.level + (finished ? " result=finished " : " result=failed reason=stopped ") + figures;
+  // Stopped before its end (the window closed, --frames ran out): no figures, as the autopilot says it.
+  if (!finished) return "replay level=" + file_.level + " result=failed reason=stopped stars=0 cargo=0.0 time=0.0";
+  return "replay level=" + file_.level + " result=finished " + figures;
 }
 
 void ReplayRun::Stop() {

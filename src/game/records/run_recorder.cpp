@@ -76,6 +76,32 @@ ReplayPref Snapshot(const std::string& key) {
 
 }  // namespace
 
+namespace {
+
+void Begin(const std::string& name, const LevelManager_LevelsGroups::Object_& entry, const char* startKind) {
+  State& s = S();
+  Run run;
+  run.active = true;
+  ReplayFile& f = run.file;
+  f.level = name;
+  f.startKind = startKind;
+  f.argument = LevelManager_GS::LevelManager_Argument;
+  f.group = LevelManager_GS::LevelManager_GroupName;
+  f.number = LevelManager_GS::LevelManager_LevelNum;
+  f.scene = entry.SceneLoadString;
+  f.truck = engine::Prefs::GetInt("CarNum", 1);
+  f.build = engine::Application::version();
+  for (const std::string& key : ReplayedPrefKeys()) f.prefs.push_back(Snapshot(key));
+  for (const auto& d : engine::Input::map().inputs()) f.inputs.push_back(d.name);
+  f.bindings = engine::InputBindings::Overrides();
+  s.run = std::move(run);
+  GhostTrack none;
+  ghosts::TakeTrack(none);  // the path of whatever ran before is not this run's
+  engine::InputRecorder::Start();
+}
+
+}  // namespace
+
 void RunRecorder::LoadRequested(const std::string& name) {
   State& s = S();
   if (engine::InputPlayback::active()) return;
@@ -88,23 +114,33 @@ void RunRecorder::LoadRequested(const std::string& name) {
     s.run.active = false;
     return;
   }
-  Run run;
-  run.active = true;
-  ReplayFile& f = run.file;
-  f.level = name;
-  f.argument = LevelManager_GS::LevelManager_Argument;
-  f.group = LevelManager_GS::LevelManager_GroupName;
-  f.number = LevelManager_GS::LevelManager_LevelNum;
-  f.scene = entry->SceneLoadString;
-  f.truck = engine::Prefs::GetInt("CarNum", 1);
-  f.build = engine::Application::version();
-  for (const std::string& key : ReplayedPrefKeys()) f.prefs.push_back(Snapshot(key));
-  for (const auto& d : engine::Input::map().inputs()) f.inputs.push_back(d.name);
-  f.bindings = engine::InputBindings::Overrides();
-  s.run = std::move(run);
-  GhostTrack none;
-  ghosts::TakeTrack(none);  // the path of whatever ran before is not this run's
-  engine::InputRecorder::Start();
+  Begin(name, *entry, ReplayFile::kFromCatalogue);
+}
+
+namespace {
+
+// The level playing is the one the level menu chose: its group and place in the catalogue.
+const LevelManager_LevelsGroups::Object_* ChosenLevel() {
+  LevelManager_LevelsGroups* catalogue = LevelManager_Functions::LevelManager_LevelsGroupsFind();
+  if (!catalogue) return nullptr;
+  for (const auto& g : catalogue->Groups) {
+    if (g.GroupName != LevelManager_GS::LevelManager_GroupName) continue;
+    const int i = LevelManager_GS::LevelManager_LevelNum - 1;
+    if (i >= 0 && i < static_cast<int>(g.SceneObject_.size())) return &g.SceneObject_[static_cast<size_t>(i)];
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void RunRecorder::Restarted() {
+  if (engine::InputPlayback::active()) return;
+  if (const auto* entry = ChosenLevel()) Begin(entry->NameScene, *entry, ReplayFile::kFromRestart);
+}
+
+std::string RunRecorder::LevelPlaying() {
+  const auto* entry = ChosenLevel();
+  return entry ? entry->NameScene : std::string();
 }
 
 bool RunRecorder::recording() { return S().run.active && engine::InputRecorder::recording(); }

@@ -12,9 +12,13 @@ class RunRecorder {
  public:
   // A scene or level is asked for through the catalogue (LevelManager_Functions::LoadLevel).
   static void LoadRequested(const std::string& name);
+  // The level playing is loaded again (Restart): a new run begins with the reload.
+  static void Restarted();
   // The finish menu shows.
   static void Finished();
   static bool recording();
+  // The catalogue level the level menu chose last (recorded or not, a replay's too); empty when none.
+  static std::string LevelPlaying();
   // The catalogue level of the run being recorded; empty when none is.
   static std::string currentLevel();
 
