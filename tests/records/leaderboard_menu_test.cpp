@@ -19,7 +19,10 @@ TEST_F(LeaderboardMenuTest, TheKeyboardReachesItFromTheMainMenusLastButtonAndEsc
   Open("MainMenu");
   for (int i = 0; i < 5; ++i) Key("down");
   ASSERT_EQ(Selected(), "Canvas/Buttons/Exit");
+  // Below EXIT sits MORE GAMES; the leaderboards button stands to its right.
   Key("down");
+  EXPECT_EQ(Selected(), "Canvas/MoreGames");
+  Key("right");
   EXPECT_EQ(Selected(), "Canvas/Leaderboards");
   Key("return");
   ASSERT_TRUE(RunUntilScene("Leaderboard")) << SceneName();
