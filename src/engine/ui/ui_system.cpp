@@ -412,22 +412,24 @@ void UiSystem::Navigate() {
     Selectable* s = sel ? sel->GetComponent<Selectable>() : nullptr;
     if (s && Live(*s)) {
       s->OnMove(static_cast<MoveDirection>(move));
-    } else {
+    } else if (Object* first = StartElement(*es)) {
       // Nothing has the focus yet: the first move only gives it to the start element.
-      Object* first = es->firstSelected;
-      if (!first || !first->activeInHierarchy()) {
-        first = nullptr;
-        for (Selectable* c : Selectable::all())
-          if (c->IsInteractable() && c->navigation != Selectable::NavNone) {
-            first = &c->object();
-            break;
-          }
-      }
-      if (first) SetSelected(first);
+      SetSelected(first);
     }
   }
-  if (Input::HasInput(es->submitButton) && Input::GetButtonDown(es->submitButton))
-    if (Object* sel = selected())
+  if (Input::HasInput(es->submitButton) && Input::GetButtonDown(es->submitButton)) {
+    // A screen that names its first selection presses it on Submit before any move, so a
+    // keyboard player is never left with a key that does nothing; pointer players see no focus
+    // until then. Screens without one (a level, where the pad's A is also the handbrake) keep
+    // Submit for the element with the focus.
+    Object* sel = selected();
+    Selectable* current = sel ? sel->GetComponent<Selectable>() : nullptr;
+    if ((!current || !Live(*current)) && es->firstSelected)
+      if (Object* first = StartElement(*es)) {
+        SetSelected(first);
+        sel = selected();
+      }
+    if (sel)
       for (size_t i = 0; i < sel->components().size(); ++i)
         if (auto* s = dynamic_cast<Selectable*>(sel->components()[i].get()); s && Live(*s)) {
           try {
@@ -436,6 +438,14 @@ void UiSystem::Navigate() {
             Log::Write("ui: submit on " + sel->Path() + " failed: " + ex.what());
           }
         }
+  }
+}
+
+Object* UiSystem::StartElement(const EventSystem& es) const {
+  if (es.firstSelected && es.firstSelected->activeInHierarchy()) return es.firstSelected;
+  for (Selectable* c : Selectable::all())
+    if (c->IsInteractable() && c->navigation != Selectable::NavNone) return &c->object();
+  return nullptr;
 }
 
 void UiSystem::BeginFrame() {

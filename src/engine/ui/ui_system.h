@@ -93,6 +93,9 @@ class UiSystem : public System {
   };
   void Dispatch(const PointerEvent& e);
   void Navigate();
+  // What the first move (or Submit) reaches when nothing has the focus: the screen's named first
+  // selection while it is shown, else the first element that takes the focus.
+  Object* StartElement(const EventSystem& es) const;
   void UpdateHover(Vec2 position);
   PointerState* State(int id);
   EventSystem* eventSystem() const;
