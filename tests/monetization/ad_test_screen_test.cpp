@@ -1,8 +1,10 @@
 // The simulated SDK's test advertisement on screen, driven through its close button and click
-// target the way a player in the window drives it.
+// target the way a player in the window drives it, and with queued keys and gamepad buttons.
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/input/input.h"
 #include "game/monetization/ad_test_screen.h"
 #include "game/monetization/ads.h"
 #include "game/monetization/analytics.h"
@@ -64,6 +66,78 @@ TEST_F(AdTestScreenTest, HandsTheViewersCloseAndClickToTheGame) {
     AdvanceTo(shownAt + c.closeAt);
     ASSERT_NE(Sdk().showing(), nullptr) << "an interactive advertisement waits for its viewer";
     screen->OnCloseButton();
+    Advance(1);  // the next one loads
+    EXPECT_EQ(Sdk().showing(), nullptr);
+    EXPECT_EQ(answers, c.answers);
+    EXPECT_EQ(CountLines("ad rewarded x2 "), 1);
+    EXPECT_EQ(CountLines(std::string("ad rewarded x2 ") + c.outcome), 1);
+  }
+}
+
+
+// The same outcomes from the keyboard and a gamepad: Escape or B closes, the arrows or the pad
+// move the focus from Close to the click target, Enter, Space or A presses the focused button.
+TEST_F(AdTestScreenTest, KeysAndPadButtonsCloseAndClickAsThePointerDoes) {
+  using engine::GamepadAxis;
+  using engine::GamepadButton;
+  using engine::KeyCode;
+  struct Press {
+    double at;  // seconds into the advertisement
+    std::optional<KeyCode> key;
+    std::optional<GamepadButton> pad;
+    float stickX = 0;  // non-zero: the left stick pushed that far, then let go
+  };
+  struct Case {
+    const char* name;
+    std::vector<Press> presses;
+    std::vector<bool> answers;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {"Escape early", {{1.0, KeyCode::Escape, {}}}, {false}, "skip"},
+      {"pad B early", {{1.0, {}, GamepadButton::B}}, {false}, "skip"},
+      {"Enter on Close early", {{1.0, KeyCode::Return, {}}}, {false}, "skip"},
+      {"Enter after the end", {{4.5, KeyCode::Return, {}}}, {true}, "completed"},
+      {"Space after the end", {{4.5, KeyCode::Space, {}}}, {true}, "completed"},
+      {"pad A after the end", {{4.5, {}, GamepadButton::A}}, {true}, "completed"},
+      {"arrow, Enter clicks, Escape closes",
+       {{1.0, KeyCode::RightArrow, {}}, {1.5, KeyCode::Return, {}}, {4.5, KeyCode::Escape, {}}},
+       {true},
+       "clicked"},
+      {"stick, A clicks, stick back, A closes",
+       {{1.0, {}, {}, 0.9f}, {1.5, {}, GamepadButton::A}, {2.0, {}, {}, -0.9f}, {4.5, {}, GamepadButton::A}},
+       {true},
+       "clicked"},
+  };
+  StartUp();
+  Sdk().simulation().viewer = AdViewer::Interactive;
+  engine::Input::QueueGamepadAdded(3, "Pad");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Log::ClearCaptured();
+    ASSERT_TRUE(Ads::HasRewardedVideo());
+    std::vector<bool> answers;
+    Ads::ShowRewardedAds("x2", [&](bool earned) { answers.push_back(earned); });
+    Advance(0.1);
+    ASSERT_NE(AdTestScreen::Instance(), nullptr);
+    EXPECT_EQ(AdTestScreen::Instance()->focus(), AdTestScreen::Focus::Close) << "every advertisement starts on Close";
+    const double shownAt = engine::Time::realtimeSinceStartup;
+    for (const Press& p : c.presses) {
+      AdvanceTo(shownAt + p.at);
+      ASSERT_NE(Sdk().showing(), nullptr) << "still waiting for its viewer at " << p.at;
+      auto set = [&](bool down) {
+        if (p.key) engine::Input::QueueKey(*p.key, down);
+        if (p.pad) engine::Input::QueueGamepadButton(3, *p.pad, down);
+        if (p.stickX != 0) engine::Input::QueueGamepadAxis(3, GamepadAxis::LeftX, down ? p.stickX : 0);
+      };
+      set(true);
+      world().RunFrames(1);
+      // The advertisement covers the screen: the scene beneath must not act on the same press.
+      EXPECT_FALSE(engine::Input::GetButtonDown("Submit") || engine::Input::GetButtonDown("Cancel") ||
+                   engine::Input::GetButtonDown("Pause") || engine::Input::GetKeyDown(KeyCode::Space));
+      set(false);
+      world().RunFrames(1);
+    }
     Advance(1);  // the next one loads
     EXPECT_EQ(Sdk().showing(), nullptr);
     EXPECT_EQ(answers, c.answers);
