@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/screen.h"
 #include "engine/input/input.h"
+#include "engine/ui/selectable.h"
 #include "game/monetization/ad_test_screen.h"
 #include "game/monetization/ads.h"
 #include "game/monetization/analytics.h"
@@ -143,6 +145,73 @@ TEST_F(AdTestScreenTest, KeysAndPadButtonsCloseAndClickAsThePointerDoes) {
     EXPECT_EQ(answers, c.answers);
     EXPECT_EQ(CountLines("ad rewarded x2 "), 1);
     EXPECT_EQ(CountLines(std::string("ad rewarded x2 ") + c.outcome), 1);
+  }
+}
+
+// The advertisement covers a menu: a click or tap on its Close lands on the advertisement alone,
+// never on the menu button beneath it. Without the advertisement the same click does press the
+// button, so the scene really has one there.
+TEST_F(AdTestScreenTest, PointersOnTheAdvertisementNeverReachTheMenuBeneath) {
+  engine::Screen::width = 1280;
+  engine::Screen::height = 720;
+  // The menu button fills the screen, so whatever the overlay's layout, Close lies over it.
+  LoadScene("menu", R"({"objects": [{"name": "Canvas",
+      "components": [{"type": "Canvas", "referenceResolution": [1280, 720]}],
+      "children": [{"name": "Play", "components": [{"type": "RectTransform", "sizeDelta": [1280, 720]},
+                   {"type": "Image"}, {"type": "Button", "fadeDuration": 0}]}]}]})");
+  engine::Object* play = world().Find("Canvas/Play");
+  ASSERT_NE(play, nullptr);
+  auto* button = play->GetComponent<engine::ui::Button>();
+  ASSERT_NE(button, nullptr);
+  int presses = 0, clicks = 0;
+  button->AddPressListener([&] { ++presses; });
+  button->AddClickListener([&] { ++clicks; });
+
+  // Close sits at the top right, one twelfth of the screen's height from its edges.
+  const float unit = 720 / 12.0f;
+  const engine::Vec2 close(1280 - unit * 2.5f, unit);
+  struct Case {
+    const char* name;
+    int finger;  // < 0: the mouse
+  };
+  auto tap = [&](const Case& c, bool down) {
+    if (c.finger < 0) {
+      if (down) engine::Input::QueueMouseMove(close);
+      engine::Input::QueueMouseButton(0, down);
+    } else {
+      engine::Input::QueuePointer(c.finger, down ? engine::PointerEvent::Kind::Down : engine::PointerEvent::Kind::Up,
+                                  close);
+    }
+    world().RunFrames(1);
+  };
+  StartUp();
+  Sdk().simulation().viewer = AdViewer::Interactive;
+  for (const Case c : {Case{"mouse", -1}, Case{"finger", 0}}) {
+    SCOPED_TRACE(c.name);
+    presses = clicks = 0;
+    tap(c, true);
+    tap(c, false);
+    world().RunFrames(2);
+    ASSERT_EQ(clicks, 1) << "with no advertisement up, the click presses the menu button";
+    presses = clicks = 0;
+
+    engine::Log::ClearCaptured();
+    std::vector<bool> answers;
+    ASSERT_TRUE(Ads::HasRewardedVideo());
+    Ads::ShowRewardedAds("x2", [&](bool earned) { answers.push_back(earned); });
+    Advance(1);
+    ASSERT_NE(AdTestScreen::Instance(), nullptr);
+    ASSERT_NE(Sdk().showing(), nullptr);
+    tap(c, true);
+    EXPECT_FALSE(button->isPressed()) << "the button beneath the advertisement is pressed";
+    tap(c, false);
+    world().RunFrames(2);
+    EXPECT_EQ(Sdk().showing(), nullptr) << "Close did not close the advertisement";
+    EXPECT_EQ(answers, std::vector<bool>{false});
+    EXPECT_EQ(CountLines("ad rewarded x2 skip"), 1);
+    EXPECT_EQ(presses, 0);
+    EXPECT_EQ(clicks, 0);
+    Advance(1);  // the next one loads
   }
 }
 

@@ -115,8 +115,9 @@ class Input {
   // ---- a full-screen overlay's keys ---------------------------------------------------------
   // An overlay that covers the whole screen reads this frame's keys and pads first, then claims
   // them: for the rest of the frame every key, pad button, named button and axis reads as at rest
-  // (releases still arrive, so a press that began before the overlay ends). Pointers are left to
-  // hit-testing. The claim ends with the next frame.
+  // (releases still arrive, so a press that began before the overlay ends). The interface's
+  // canvas takes no pointer presses, clicks or wheel while claimed; the overlay's own GUI buttons
+  // still read the mouse and touches. The claim ends with the next frame.
   static void ClaimFrame();
   static bool frameClaimed();
 

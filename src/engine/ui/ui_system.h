@@ -115,6 +115,7 @@ class UiSystem : public System {
   int64_t laidOutFrame_ = -1;
   std::vector<PointerState> pointers_;
   std::vector<PointerRelease> released_;
+  bool covered_ = false;  // a full-screen overlay claimed this frame's input
   uint64_t selected_ = 0;
   uint64_t hovered_ = 0;  // the selectable under the mouse
   int liveTexts_ = 0;
