@@ -33,6 +33,40 @@ class InputStateTest : public ::testing::Test {
   double now_ = 0;
 };
 
+// A full-screen overlay reads the frame's presses, then claims them: everyone after it sees the
+// keys and pads at rest for that frame only, and a release during the claim still arrives.
+TEST_F(InputStateTest, AClaimedFrameReadsAtRestUntilTheNextFrame) {
+  Input::QueueGamepadAdded(1, "Pad");
+  Input::QueueKey(KeyCode::E, true);
+  Input::QueueKey(KeyCode::W, true);
+  Input::QueueGamepadAxis(1, GamepadAxis::LeftX, 1.0f);
+  Input::QueueGamepadButton(1, GamepadButton::RightShoulder, true);
+  Frame();
+  ASSERT_TRUE(Input::GetButtonDown("ShiftUp"));
+  Input::ClaimFrame();
+  EXPECT_TRUE(Input::frameClaimed());
+  EXPECT_FALSE(Input::GetButtonDown("ShiftUp"));
+  EXPECT_FALSE(Input::GetButton("ShiftUp"));
+  EXPECT_FALSE(Input::GetKeyDown(KeyCode::E));
+  EXPECT_FALSE(Input::GetKey(KeyCode::W));
+  EXPECT_FALSE(Input::anyKey());
+  EXPECT_FALSE(Input::anyKeyDown());
+  EXPECT_EQ(Input::GetAxisRaw("Horizontal"), 0);
+  EXPECT_EQ(Input::GetAxis("Throttle"), 0);
+  EXPECT_FALSE(Input::GetGamepadButton(GamepadButton::RightShoulder));
+  EXPECT_EQ(Input::GetGamepadAxis(GamepadAxis::LeftX), 0);
+  Frame();  // the claim is over; what is still held reads held again
+  EXPECT_FALSE(Input::frameClaimed());
+  EXPECT_TRUE(Input::GetKey(KeyCode::W));
+  EXPECT_TRUE(Input::GetButton("ShiftUp"));
+  EXPECT_FLOAT_EQ(Input::GetAxisRaw("Horizontal"), 1);
+  Input::QueueKey(KeyCode::E, false);
+  Input::QueueGamepadButton(1, GamepadButton::RightShoulder, false);
+  Frame();
+  Input::ClaimFrame();
+  EXPECT_TRUE(Input::GetButtonUp("ShiftUp")) << "a press that began before the overlay still ends";
+}
+
 TEST_F(InputStateTest, KeysEaseTheAxisInAndGravityEasesItOut) {
   Input::QueueKey(KeyCode::RightArrow, true);
   const float expectedIn[] = {0.5f, 1.0f, 1.0f};

@@ -218,3 +218,43 @@ TEST_F(MenuBackTest, EscapeOnAMenuScreenGoesBackToTheMainMenuAndDoesNothingThere
 }
 
 }  // namespace
+
+namespace {
+
+class MenuDefaultTest : public MenuSceneTest {
+ protected:
+  std::string Selected() {
+    engine::Object* o = engine::ui::UiSystem::Current()->selected();
+    return o ? o->Path() : "";
+  }
+};
+
+// Enter, or the pad's A, before any arrow press: each menu screen presses its first selection
+// rather than ignoring the key, and a pointer player sees no focus until then.
+TEST_F(MenuDefaultTest, SubmitBeforeAnyMovePressesTheScreensFirstButton) {
+  const struct {
+    const char* scene;
+    bool pad;
+    const char* leadsTo;  // the scene its first button opens
+  } cases[] = {
+      {"MainMenu", false, "Difficult"},  // PLAY
+      {"MainMenu", true, "Difficult"},
+      {"Difficult", false, "LevelManager"},
+      {"Leaderboard", true, "MainMenu"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.scene) + (c.pad ? " pad A" : " Enter"));
+    Open(c.scene);
+    world().RunFrames(5);
+    EXPECT_EQ(Selected(), "") << "no focus is shown before a key is used";
+    if (c.pad) {
+      Cmd({{"cmd", "button"}, {"name", "Submit"}, {"state", "tap"}});
+      world().RunFrames(2);
+    } else {
+      Key("return");
+    }
+    EXPECT_TRUE(RunUntilScene(c.leadsTo)) << "ended in " << SceneName();
+  }
+}
+
+}  // namespace

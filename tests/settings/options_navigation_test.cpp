@@ -107,6 +107,17 @@ TEST_F(OptionsNavigation, KeysMoveTheSelectionAndReturnPressesIt) {
   EXPECT_EQ(Prefs::GetInt(SaveKeys::kShadowDistanceNum), before - 1);
 }
 
+TEST_F(OptionsNavigation, ReturnBeforeAnyMovePressesTheFirstSelection) {
+  Prefs::SetInt(SaveKeys::kShadowQualityNum, 1);
+  LoadOptions();
+  Frame();
+  EXPECT_EQ(Selected(), "") << "a pointer player sees no focus";
+  Key(KeyCode::Return);
+  Frame();
+  EXPECT_EQ(Selected(), "Canvas/Graphics/ShadowQuality/Next");
+  EXPECT_EQ(Prefs::GetInt(SaveKeys::kShadowQualityNum), 0) << "1 + 1 wraps to 0";
+}
+
 TEST_F(OptionsNavigation, TheGamepadMovesPressesAndGoesBack) {
   Input::QueueGamepadAdded(0, "test pad");
   LoadOptions();

@@ -92,6 +92,28 @@ TEST_F(NavigationTest, SubmitClicksTheSelectedButton) {
   EXPECT_EQ(UiProbe::events, (std::vector<std::string>{"click B"}));
 }
 
+// Submit with nothing focused: a screen that names its first selection presses it (and shows
+// the focus there); one that names none, like a level whose pad A is also the handbrake, does not.
+TEST_F(NavigationTest, SubmitBeforeAnyMovePressesTheNamedFirstSelectionOnly) {
+  const struct {
+    const char* eventSystem;
+    std::vector<std::string> events;
+    const char* selected;
+  } cases[] = {
+      {R"({"name": "ES", "components": [{"type": "EventSystem", "firstSelected": "Canvas/B"}]})", {"select B", "click B"}, "B"},
+      {R"({"name": "ES", "components": [{"type": "EventSystem"}]})", {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.eventSystem);
+    LoadScene("submit", CanvasScene(ButtonJson("A", -300, 100) + "," + ButtonJson("B", 0, 100), c.eventSystem));
+    Frame();
+    UiProbe::events.clear();
+    Tap(KeyCode::Return);
+    EXPECT_EQ(UiProbe::events, c.events);
+    EXPECT_EQ(Selected(), c.selected);
+  }
+}
+
 TEST_F(NavigationTest, HeldKeyRepeatsAfterADelay) {
   LoadScene("repeat", CanvasScene(ButtonJson("A", -450, 0, 80, 80) + "," + ButtonJson("B", -300, 0, 80, 80) + "," +
                                       ButtonJson("C", -150, 0, 80, 80) + "," + ButtonJson("D", 0, 0, 80, 80) + "," +

@@ -62,6 +62,7 @@ struct State {
   Vec2 mouseDelta{0, 0};
   Vec2 wheel{0, 0};
   bool anyKeyDown = false;
+  bool claimed = false;  // this frame's keys and pads belong to a full-screen overlay
 
   std::vector<Touch> touches;
   std::vector<PointerEvent> pointerEvents;
@@ -331,6 +332,7 @@ void Input::BeginFrame(float dt, double now) {
     for (auto& b : p.buttons) b.ClearEdges();
   for (auto& n : s.named) n.virtualButton.ClearEdges();
   s.anyKeyDown = false;
+  s.claimed = false;
   s.padReleased.fill(false);
   s.mouseDelta = Vec2(0, 0);
   s.wheel = Vec2(0, 0);
@@ -365,21 +367,24 @@ void Input::ResetStatics() {
 
 // ---- reading ------------------------------------------------------------------------------------
 
+void Input::ClaimFrame() { S().claimed = true; }
+bool Input::frameClaimed() { return S().claimed; }
+
 float Input::GetAxis(std::string_view name) {
   const Named* n = FindNamed(name);
-  return n ? n->value : 0.0f;
+  return n && !S().claimed ? n->value : 0.0f;
 }
 float Input::GetAxisRaw(std::string_view name) {
   const Named* n = FindNamed(name);
-  return n ? n->raw : 0.0f;
+  return n && !S().claimed ? n->raw : 0.0f;
 }
 bool Input::GetButton(std::string_view name) {
   const Named* n = FindNamed(name);
-  return n && n->button.held;
+  return n && !S().claimed && n->button.held;
 }
 bool Input::GetButtonDown(std::string_view name) {
   const Named* n = FindNamed(name);
-  return n && n->button.down;
+  return n && !S().claimed && n->button.down;
 }
 bool Input::GetButtonUp(std::string_view name) {
   const Named* n = FindNamed(name);
@@ -387,18 +392,19 @@ bool Input::GetButtonUp(std::string_view name) {
 }
 bool Input::HasInput(std::string_view name) { return S().index.find(name) != S().index.end(); }
 
-bool Input::GetKey(KeyCode key) { return key < KeyCode::Count && S().keys[static_cast<size_t>(key)].held; }
-bool Input::GetKeyDown(KeyCode key) { return key < KeyCode::Count && S().keys[static_cast<size_t>(key)].down; }
+bool Input::GetKey(KeyCode key) { return key < KeyCode::Count && !S().claimed && S().keys[static_cast<size_t>(key)].held; }
+bool Input::GetKeyDown(KeyCode key) { return key < KeyCode::Count && !S().claimed && S().keys[static_cast<size_t>(key)].down; }
 bool Input::GetKeyUp(KeyCode key) { return key < KeyCode::Count && S().keys[static_cast<size_t>(key)].up; }
 bool Input::GetKey(std::string_view n) { auto k = KeyFromName(n); return k && GetKey(*k); }
 bool Input::GetKeyDown(std::string_view n) { auto k = KeyFromName(n); return k && GetKeyDown(*k); }
 bool Input::GetKeyUp(std::string_view n) { auto k = KeyFromName(n); return k && GetKeyUp(*k); }
 bool Input::anyKey() {
+  if (S().claimed) return false;
   for (const auto& k : S().keys)
     if (k.held) return true;
   return false;
 }
-bool Input::anyKeyDown() { return S().anyKeyDown; }
+bool Input::anyKeyDown() { return S().anyKeyDown && !S().claimed; }
 
 Vec2 Input::mousePosition() { return S().mousePos; }
 Vec2 Input::mouseScrollDelta() { return S().wheel; }
@@ -422,12 +428,14 @@ std::vector<std::string> Input::GetJoystickNames() {
   return out;
 }
 bool Input::GetGamepadButton(GamepadButton b) {
+  if (S().claimed) return false;
   for (const auto& p : S().pads)
     if (p.buttons[static_cast<size_t>(b)].held) return true;
   return false;
 }
 float Input::GetGamepadAxis(GamepadAxis a) {
   float v = 0;
+  if (S().claimed) return v;
   for (const auto& p : S().pads) v = Larger(v, p.axes[static_cast<size_t>(a)]);
   return v;
 }

@@ -112,6 +112,15 @@ class Input {
   // tap (its release) lands a frame after its press, without holding back anything else.
   static void NextFrame(const std::function<void()>& queueEvents);
 
+  // ---- a full-screen overlay's keys ---------------------------------------------------------
+  // An overlay that covers the whole screen reads this frame's keys and pads first, then claims
+  // them: for the rest of the frame every key, pad button, named button and axis reads as at rest
+  // (releases still arrive, so a press that began before the overlay ends). The interface's
+  // canvas takes no pointer presses, clicks or wheel while claimed; the overlay's own GUI buttons
+  // still read the mouse and touches. The claim ends with the next frame.
+  static void ClaimFrame();
+  static bool frameClaimed();
+
   // ---- frame ------------------------------------------------------------------------------
   static void SetMap(InputMap map);
   static const InputMap& map();

@@ -321,8 +321,8 @@ void UiSystem::Dispatch(const PointerEvent& e) {
         up.kind = PointerEvent::Kind::Up;
         Dispatch(up);
       }
-      Object* hit = target ? target : Raycast(e.position);
-      if (FindHandlerObject<ISelectHandler>(hit) != selected()) SetSelected(nullptr);
+      Object* hit = covered_ ? nullptr : target ? target : Raycast(e.position);
+      if (!covered_ && FindHandlerObject<ISelectHandler>(hit) != selected()) SetSelected(nullptr);
       PointerState st;
       st.id = e.id;
       st.position = st.pressPosition = e.position;
@@ -338,12 +338,12 @@ void UiSystem::Dispatch(const PointerEvent& e) {
       break;
     }
     case PointerEvent::Kind::Move: {
-      if (e.id < 0) UpdateHover(e.position);
+      if (e.id < 0 && !covered_) UpdateHover(e.position);
       PointerState* st = State(e.id);
       if (!st) return;  // the mouse hovering
       PointerEventData d = data(*st);
       st->position = e.position;
-      Object* drag = st->drag ? world_.FindById(st->drag) : nullptr;
+      Object* drag = st->drag && !covered_ ? world_.FindById(st->drag) : nullptr;
       if (drag && !st->dragging && glm::length(e.position - st->pressPosition) >= threshold) {
         st->dragging = true;
         Execute<IBeginDragHandler>(drag, d, [](IBeginDragHandler& h, PointerEventData& ev) { h.OnBeginDrag(ev); });
@@ -363,7 +363,7 @@ void UiSystem::Dispatch(const PointerEvent& e) {
       break;
     }
     case PointerEvent::Kind::Up: {
-      if (e.id < 0) UpdateHover(e.position);
+      if (e.id < 0 && !covered_) UpdateHover(e.position);
       PointerState* found = State(e.id);
       if (!found) return;
       const PointerState st = *found;
@@ -371,7 +371,7 @@ void UiSystem::Dispatch(const PointerEvent& e) {
       PointerEventData d = data(st);
       Object* press = st.press ? world_.FindById(st.press) : nullptr;
       Execute<IPointerUpHandler>(press, d, [](IPointerUpHandler& h, PointerEventData& ev) { h.OnPointerUp(ev); });
-      Object* hit = target ? target : Raycast(e.position);
+      Object* hit = covered_ ? nullptr : target ? target : Raycast(e.position);
       if (press && st.eligibleForClick && FindHandlerObject<IPointerClickHandler>(hit) == press) {
         PointerEventData c = data(st);
         Execute<IPointerClickHandler>(press, c, [](IPointerClickHandler& h, PointerEventData& ev) { h.OnPointerClick(ev); });
@@ -412,22 +412,24 @@ void UiSystem::Navigate() {
     Selectable* s = sel ? sel->GetComponent<Selectable>() : nullptr;
     if (s && Live(*s)) {
       s->OnMove(static_cast<MoveDirection>(move));
-    } else {
+    } else if (Object* first = StartElement(*es)) {
       // Nothing has the focus yet: the first move only gives it to the start element.
-      Object* first = es->firstSelected;
-      if (!first || !first->activeInHierarchy()) {
-        first = nullptr;
-        for (Selectable* c : Selectable::all())
-          if (c->IsInteractable() && c->navigation != Selectable::NavNone) {
-            first = &c->object();
-            break;
-          }
-      }
-      if (first) SetSelected(first);
+      SetSelected(first);
     }
   }
-  if (Input::HasInput(es->submitButton) && Input::GetButtonDown(es->submitButton))
-    if (Object* sel = selected())
+  if (Input::HasInput(es->submitButton) && Input::GetButtonDown(es->submitButton)) {
+    // A screen that names its first selection presses it on Submit before any move, so a
+    // keyboard player is never left with a key that does nothing; pointer players see no focus
+    // until then. Screens without one (a level, where the pad's A is also the handbrake) keep
+    // Submit for the element with the focus.
+    Object* sel = selected();
+    Selectable* current = sel ? sel->GetComponent<Selectable>() : nullptr;
+    if ((!current || !Live(*current)) && es->firstSelected)
+      if (Object* first = StartElement(*es)) {
+        SetSelected(first);
+        sel = selected();
+      }
+    if (sel)
       for (size_t i = 0; i < sel->components().size(); ++i)
         if (auto* s = dynamic_cast<Selectable*>(sel->components()[i].get()); s && Live(*s)) {
           try {
@@ -436,13 +438,28 @@ void UiSystem::Navigate() {
             Log::Write("ui: submit on " + sel->Path() + " failed: " + ex.what());
           }
         }
+  }
+}
+
+Object* UiSystem::StartElement(const EventSystem& es) const {
+  if (es.firstSelected && es.firstSelected->activeInHierarchy()) return es.firstSelected;
+  for (Selectable* c : Selectable::all())
+    if (c->IsInteractable() && c->navigation != Selectable::NavNone) return &c->object();
+  return nullptr;
 }
 
 void UiSystem::BeginFrame() {
   released_.clear();
+  // A full-screen overlay that claimed the frame is drawn over the canvas and takes its pointers
+  // in the GUI pass: presses and releases are still tracked for its buttons, but nothing beneath
+  // is pressed, clicked, dragged, hovered or scrolled through it. A press that began before the
+  // overlay still ends, without a click.
+  covered_ = Input::frameClaimed();
+  if (covered_)
+    for (PointerState& p : pointers_) p.eligibleForClick = false;
   for (const PointerEvent& e : Input::pointerEvents()) Dispatch(e);
   const Vec2 wheel = Input::mouseScrollDelta();
-  if (wheel.x != 0 || wheel.y != 0)
+  if (!covered_ && (wheel.x != 0 || wheel.y != 0))
     if (ScrollRect* s = FindComponentUp<ScrollRect>(Raycast(Input::mousePosition()))) s->Scroll(wheel);
   Navigate();
 }

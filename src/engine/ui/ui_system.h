@@ -93,6 +93,9 @@ class UiSystem : public System {
   };
   void Dispatch(const PointerEvent& e);
   void Navigate();
+  // What the first move (or Submit) reaches when nothing has the focus: the screen's named first
+  // selection while it is shown, else the first element that takes the focus.
+  Object* StartElement(const EventSystem& es) const;
   void UpdateHover(Vec2 position);
   PointerState* State(int id);
   EventSystem* eventSystem() const;
@@ -112,6 +115,7 @@ class UiSystem : public System {
   int64_t laidOutFrame_ = -1;
   std::vector<PointerState> pointers_;
   std::vector<PointerRelease> released_;
+  bool covered_ = false;  // a full-screen overlay claimed this frame's input
   uint64_t selected_ = 0;
   uint64_t hovered_ = 0;  // the selectable under the mouse
   int liveTexts_ = 0;

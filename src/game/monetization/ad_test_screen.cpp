@@ -6,6 +6,7 @@
 
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
+#include "engine/input/input.h"
 #include "engine/ui/gui.h"
 #include "outside/simulated_ad_sdk.h"
 #include "engine/core/frame_order.h"
@@ -37,6 +38,34 @@ void AdTestScreen::OnClickTarget() {
   if (auto* sdk = outside::SimulatedAdSdk::Current()) sdk->ViewerClick();
 }
 
+void AdTestScreen::HandleKeys() {
+  using engine::Input;
+  auto* sdk = outside::SimulatedAdSdk::Current();
+  const auto* ad = sdk ? sdk->showing() : nullptr;
+  if (!ad || !ad->interactive) {
+    wasShowing_ = false;
+    return;
+  }
+  if (!wasShowing_) {
+    // Each advertisement starts on Close, the way out.
+    focus_ = Focus::Close;
+    lastMove_ = 0;
+    wasShowing_ = true;
+  }
+  auto axis = [](const char* name) { return Input::HasInput(name) ? Input::GetAxisRaw(name) : 0.0f; };
+  const float h = axis("Horizontal"), v = axis("Vertical");
+  const int move = std::max(std::fabs(h), std::fabs(v)) >= 0.5f ? 1 : 0;
+  if (move && !lastMove_) focus_ = focus_ == Focus::Close ? Focus::ClickTarget : Focus::Close;
+  lastMove_ = move;
+  if (Input::GetKeyDown(engine::KeyCode::Tab)) focus_ = focus_ == Focus::Close ? Focus::ClickTarget : Focus::Close;
+  auto down = [](const char* name) { return Input::HasInput(name) && Input::GetButtonDown(name); };
+  const bool cancel = down("Cancel");
+  const bool press = down("Submit") || Input::GetKeyDown(engine::KeyCode::Space);
+  Input::ClaimFrame();
+  if (cancel) OnCloseButton();
+  else if (press) focus_ == Focus::Close ? OnCloseButton() : OnClickTarget();
+}
+
 void AdTestScreen::OnGui() {
   auto* sdk = outside::SimulatedAdSdk::Current();
   const auto* ad = sdk ? sdk->showing() : nullptr;
@@ -62,12 +91,20 @@ void AdTestScreen::OnGui() {
 
   // Closing a rewarded video before its countdown ends forfeits the reward; the button says so.
   const char* close = rewarded && left > 0 ? "Close (no reward)" : "Close";
+  // The button Enter would press wears a frame, so keyboard and pad players see where they are.
+  auto focused = [&](engine::ui::GuiStyle s, Focus which) {
+    if (focus_ == which) {
+      s.borderColor = Color::White();
+      s.borderWidth = std::max(2.0f, unit * 0.06f);
+    }
+    return s;
+  };
   if (Button({w - unit * 4.5f, unit * 0.5f, unit * 4, unit}, close,
-             Style({0.25f, 0.25f, 0.3f, 0.95f}, static_cast<int>(unit * 0.4f))))
+             focused(Style({0.25f, 0.25f, 0.3f, 0.95f}, static_cast<int>(unit * 0.4f)), Focus::Close)))
     OnCloseButton();
   const Color clickColour = ad->clicked ? Color{0.2f, 0.45f, 0.25f, 1} : Color{0.15f, 0.4f, 0.85f, 1};
   if (Button({w * 0.5f - unit * 3, h * 0.6f, unit * 6, unit * 1.4f}, ad->clicked ? "Opened" : "Learn more",
-             Style(clickColour, static_cast<int>(unit * 0.5f))))
+             focused(Style(clickColour, static_cast<int>(unit * 0.5f)), Focus::ClickTarget)))
     OnClickTarget();
 }
 
@@ -91,6 +128,18 @@ class AdTestScreenSystem : public engine::System {
 };
 
 VARNOK_SYSTEM(AdTestScreenSystem, engine::frame_order::kOverlays);
+
+// The test advertisement covers the whole screen, so its keys come before the interface and the
+// scene beneath read them.
+class AdTestScreenKeysSystem : public engine::System {
+ public:
+  explicit AdTestScreenKeysSystem(engine::World&) {}
+  void BeginFrame() override {
+    if (AdTestScreen* screen = AdTestScreen::Instance()) screen->HandleKeys();
+  }
+};
+
+VARNOK_SYSTEM(AdTestScreenKeysSystem, engine::frame_order::kOverlayKeys);
 
 VARNOK_COMPONENT(AdTestScreen, engine::Behaviour) {
   t.Handler("OnCloseButton", &AdTestScreen::OnCloseButton);

@@ -1,7 +1,9 @@
 #pragma once
 // The simulated ad SDK's full-screen test advertisement: a countdown, a close button and a click
 // target, drawn over everything in the GUI pass while an advertisement waits for its viewer. It
-// lives on a kept object "AdTestScreen" that appears with the first such advertisement.
+// lives on a kept object "AdTestScreen" that appears with the first such advertisement. Keyboard
+// and gamepad players use it too: Escape or B closes it, the arrows (or the pad) move the focus
+// between its two buttons, and Enter, Space or A presses the one with the focus (Close at first).
 #include "engine/core/behaviour.h"
 
 class AdTestScreen : public engine::Behaviour {
@@ -11,10 +13,19 @@ class AdTestScreen : public engine::Behaviour {
   void OnCloseButton();
   void OnClickTarget();
 
+  enum class Focus { Close, ClickTarget };
+  Focus focus() const { return focus_; }
+  // Reads this frame's keys and pads while an advertisement waits for its viewer, and claims them
+  // so the scene beneath does not also act on them. Runs before the interface and the scene.
+  void HandleKeys();
+
   static AdTestScreen* Instance();  // nullptr until an advertisement needed one
   static void ResetStatics();
 
  private:
   friend class AdTestScreenSystem;
   static inline AdTestScreen* s_instance = nullptr;
+  Focus focus_ = Focus::Close;
+  int lastMove_ = 0;    // the direction held last frame: one press moves the focus once
+  bool wasShowing_ = false;
 };
