@@ -227,6 +227,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreenCaptions,
 class LevelCaptions : public ScreenCaptions {
  protected:
   void Open(const char* code) {
+    code_ = code;
     engine::Prefs::SetString(SaveKeys::kLanguageName, code);
     LevelManager_GS::LevelManager_LevelNum = 10;
     ASSERT_TRUE(world().LoadSceneNow("Level_1"));
@@ -235,7 +236,12 @@ class LevelCaptions : public ScreenCaptions {
   void Expect(const char* what) {
     const auto faults = captiontest::CheckCaptions(world());
     EXPECT_TRUE(faults.empty()) << what << captiontest::Describe(faults);
+    if (code_ != "en") {
+      SCOPED_TRACE(what);
+      ExpectNothingLeftInEnglish(code_);
+    }
   }
+  std::string code_ = "en";
 };
 
 TEST_F(LevelCaptions, TheLevelCanvasFinishMenuAndFailScreenFitInEachLanguage) {
