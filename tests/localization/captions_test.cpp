@@ -220,7 +220,7 @@ TEST_P(ScreenCaptions, EveryCaptionFitsItsBoxWithRealGlyphsInEachLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenCaptions,
-                         ::testing::Values("Options", "LanguageMenu", "MainMenu", "Loading", "LevelManager", "Difficult",
+                         ::testing::Values("Options", "LanguageMenu", "MainMenu", "Loading", "LevelManager", "Difficult", "Leaderboard",
                                            "Garage"));
 
 // The level canvas with its finish menu and fail screen opened the way the game opens them.
