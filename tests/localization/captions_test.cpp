@@ -220,13 +220,14 @@ TEST_P(ScreenCaptions, EveryCaptionFitsItsBoxWithRealGlyphsInEachLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenCaptions,
-                         ::testing::Values("Options", "LanguageMenu", "MainMenu", "Loading", "LevelManager", "Difficult",
+                         ::testing::Values("Options", "LanguageMenu", "MainMenu", "Loading", "LevelManager", "Difficult", "Leaderboard",
                                            "Garage"));
 
 // The level canvas with its finish menu and fail screen opened the way the game opens them.
 class LevelCaptions : public ScreenCaptions {
  protected:
   void Open(const char* code) {
+    code_ = code;
     engine::Prefs::SetString(SaveKeys::kLanguageName, code);
     LevelManager_GS::LevelManager_LevelNum = 10;
     ASSERT_TRUE(world().LoadSceneNow("Level_1"));
@@ -235,7 +236,12 @@ class LevelCaptions : public ScreenCaptions {
   void Expect(const char* what) {
     const auto faults = captiontest::CheckCaptions(world());
     EXPECT_TRUE(faults.empty()) << what << captiontest::Describe(faults);
+    if (code_ != "en") {
+      SCOPED_TRACE(what);
+      ExpectNothingLeftInEnglish(code_);
+    }
   }
+  std::string code_ = "en";
 };
 
 TEST_F(LevelCaptions, TheLevelCanvasFinishMenuAndFailScreenFitInEachLanguage) {

@@ -115,7 +115,11 @@ TEST_F(TextLibraryTest, TheShippedTableHoldsEveryEntryWithTextsInEnglishChineseR
       {"68", "LEADERBOARDS"}, {"69", "DAY / NIGHT MODE"}, {"71_1", "YOU NEED"},
       {"71_2", "TO UNLOCK THIS CAR"}, {"72", "KM/H"}, {"73", "CONTINUE"}, {"74_1", "YOU CAN EARN "},
       {"74_2", "PER MISSION"}, {"75", "₵"}, {"76", "Watch video ads to get"}, {"77", "Your mission reward"},
-      {"78", "YOUR COINS"}, {"99", "BUTTONS"}, {"80", "KEYS"},
+      {"78", "YOUR COINS"}, {"99", "BUTTONS"}, {"80", "KEYS"}, {"81", "PAUSE"}, {"82", "MAIN MENU"},
+      {"83", "CARGO"}, {"84", "BRAKE"}, {"85", "GAS"}, {"86", "CAM"}, {"87", "RPM"}, {"88", "MANUAL"},
+      {"89", "YOUR TRUCK IS IN THE WATER"}, {"90", "< BACK"}, {"91", "BACK"}, {"92", "OFF-ROAD CARGO"},
+      {"93", "Ghost"}, {"94", "ON"}, {"95", "Restore defaults"}, {"96", "Default bindings restored"},
+      {"97", "press a key or a gamepad button"},
   };
   const auto& ids = TextLibrary::Ids();
   ASSERT_EQ(ids.size(), std::size(english));

@@ -21,6 +21,7 @@
 #include "game/records/ghost.h"
 #include "game/records/records_ui.h"
 #include "game/records/run_recorder.h"
+#include "game/services/save_data.h"
 #include "game/vehicle/route_driver.h"
 #include "support/world_fixture.h"
 
@@ -242,6 +243,29 @@ TEST_F(GhostOptionTest, TheOptionsRowFlipsTheStoredSwitchAndSaysWhichWay) {
     option->Toggle();
     EXPECT_EQ(engine::Prefs::GetInt(GhostCar::kKey, -1), s.stored);
     EXPECT_EQ(label->text, s.shown);
+  }
+}
+
+TEST_F(GhostOptionTest, TheOptionsRowSpeaksThePlayersLanguage) {
+  const struct {
+    const char* code;
+    int number;  // the language switch of the screen names the code from it every frame
+    const char* on;
+    const char* off;
+  } languages[] = {{"ru", 10, "Призрак: ВКЛ", "Призрак: ВЫКЛ"},
+                   {"uk", 11, "Привид: УВІМК", "Привид: ВИМК"},
+                   {"zh", 7, "幽灵车: 开启", "幽灵车: 关闭"}};
+  for (const auto& l : languages) {
+    SCOPED_TRACE(l.code);
+    engine::Prefs::SetString(SaveKeys::kLanguageName, l.code);
+    engine::Prefs::SetInt(SaveKeys::kLanguageNum, l.number);
+    engine::Prefs::DeleteKey(GhostCar::kKey);
+    ASSERT_TRUE(world().LoadSceneNow("Options"));
+    world().RunFrames(2);
+    auto* label = world().Find("Canvas/Ghost/Label")->GetComponent<engine::ui::Text>();
+    EXPECT_EQ(label->text, l.on);
+    world().Find("Canvas/Ghost")->GetComponent<GhostOption>()->Toggle();
+    EXPECT_EQ(label->text, l.off);
   }
 }
 

@@ -32,6 +32,11 @@ constexpr const char* kBestTimeEntry = "64";
 constexpr const char* kCurrentTimeEntry = "65";
 constexpr const char* kLoadingEntry = "66";
 constexpr const char* kHeadingEntry = "68";
+constexpr const char* kOffEntry = "33";
+constexpr const char* kGhostEntry = "93";
+constexpr const char* kOnEntry = "94";
+constexpr const char* kRestoredEntry = "96";
+constexpr const char* kPressEntry = "97";
 const engine::Color kGold{1.0f, 0.78f, 0.2f, 1};
 const engine::Color kWhite{1, 1, 1, 1};
 
@@ -188,7 +193,9 @@ void GhostOption::Toggle() {
 }
 
 void GhostOption::Show() {
-  if (Label) Label->text = std::string("Ghost: ") + (GhostCar::enabled() ? "ON" : "OFF");
+  if (Label)
+    Label->text = Caption(kGhostEntry, "Ghost") + ": " +
+                  (GhostCar::enabled() ? Caption(kOnEntry, "ON") : Caption(kOffEntry, "OFF"));
 }
 
 VARNOK_COMPONENT(GhostOption, engine::Behaviour) {
@@ -223,7 +230,7 @@ void BindingsPanel::Show() {
     engine::Transform* label = row ? row->Find("Label") : nullptr;
     auto* text = label ? label->object().GetComponent<engine::ui::Text>() : nullptr;
     if (!text) continue;
-    text->text = static_cast<int>(i) == waiting ? actions[i].label + ":  press a key or a gamepad button"
+    text->text = static_cast<int>(i) == waiting ? actions[i].label + ":  " + Caption(kPressEntry, "press a key or a gamepad button")
                                                 : actions[i].label + ":  " + Joined(engine::InputBindings::Keys(i)) + "  /  " +
                                                       Joined(engine::InputBindings::Buttons(i));
   }
@@ -298,7 +305,7 @@ void BindingsPanel::OnTick() {
 void BindingsPanel::RestoreDefaults() {
   engine::InputBindings::RestoreDefaults();
   waiting = -1;
-  if (Message) Message->text = "Default bindings restored";
+  if (Message) Message->text = Caption(kRestoredEntry, "Default bindings restored");
   Show();
 }
 

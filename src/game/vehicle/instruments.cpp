@@ -12,6 +12,7 @@
 #include "engine/vehicle/drivetrain.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/core/game_system.h"
+#include "game/localization/text_library.h"
 #include "game/vehicle/steering_wheel.h"
 
 VARNOK_COMPONENT(ShowSpeed, engine::Behaviour) {}
@@ -77,8 +78,13 @@ void ShowGearNum::OnTick() {
   Timer += engine::Time::deltaTime;
   if (Timer > 1.0f) {
     Timer = 0;
-    if (GameSystem::AutoTransmission == 0) gearmode = "MANUAL";
-    else if (GameSystem::AutoTransmission == 1) gearmode = "AUTO";
+    // The mode is named in the player's language; a language without that text keeps English
+    // rather than a blank readout.
+    const char* entry = GameSystem::AutoTransmission == 0 ? "88" : GameSystem::AutoTransmission == 1 ? "31" : nullptr;
+    if (entry) {
+      gearmode = TextLibrary::Instance().Text(entry);
+      if (gearmode.empty()) gearmode = GameSystem::AutoTransmission == 0 ? "MANUAL" : "AUTO";
+    }
   }
 
   SetLabel(gearnumText, gearnumtotext);
