@@ -96,7 +96,8 @@ Json Readable(engine::World& world, const Json& v) {
   return v;
 }
 
-engine::Component* FindComponent(engine::World& world, const Json& req, Json& answer, engine::Object** objOut = nullptr) {
+engine::Component* FindComponent(engine::World& world, const Json& req, Json& answer,
+                                 engine::Object** objOut = nullptr) {
   std::string path, type;
   if (!NeedString(req, "path", path, answer) || !NeedString(req, "component", type, answer)) return nullptr;
   engine::Object* o = world.Find(path);
@@ -129,7 +130,9 @@ Json PrefValue(const std::string& key) {
 // ---- the built-in commands, registered like every module's ------------------------------------
 
 Json FramesAnswer() {
-  return {{"ok", true}, {"frame", engine::Time::frameCount}, {"time", engine::Time::time},
+  return {{"ok", true},
+          {"frame", engine::Time::frameCount},
+          {"time", engine::Time::time},
           {"realtime", engine::Time::realtimeSinceStartup}};
 }
 
@@ -159,7 +162,8 @@ Json SecondsCommand(engine::World& world, const Json& req) {
 Json ObjectsCommand(engine::World& world, const Json& req) {
   Json answer;
   const bool byType = req.contains("component"), byName = req.contains("name");
-  if (!byType && !byName) return Fail("\"component\" (a component type) or \"name\" (a name, * and ? allowed) is required");
+  if (!byType && !byName)
+    return Fail("\"component\" (a component type) or \"name\" (a name, * and ? allowed) is required");
   std::string type, pattern;
   if (byType && !NeedString(req, "component", type, answer)) return answer;
   if (byName && !NeedString(req, "name", pattern, answer)) return answer;
@@ -177,7 +181,8 @@ Json ScreenshotCommand(engine::World&, const Json& req) {
   Json answer;
   std::string file;
   if (!NeedString(req, "file", file, answer)) return answer;
-  if (!Host().screenshot) return Fail("screenshot needs the game window: run --automation without --headless, with a display");
+  if (!Host().screenshot)
+    return Fail("screenshot needs the game window: run --automation without --headless, with a display");
   std::string error;
   int width = 0, height = 0;
   if (!Host().screenshot(file, error, width, height)) return Fail(error);
@@ -207,8 +212,11 @@ Json FindCommand(engine::World& world, const Json& req, bool setActive) {
     o->SetActive(req["value"].get<bool>());
   }
   if (!o) return {{"ok", true}, {"exists", false}};
-  return {{"ok", true}, {"exists", true}, {"activeSelf", o->activeSelf()},
-          {"activeInHierarchy", o->activeInHierarchy()}, {"tag", o->tag}};
+  return {{"ok", true},
+          {"exists", true},
+          {"activeSelf", o->activeSelf()},
+          {"activeInHierarchy", o->activeInHierarchy()},
+          {"tag", o->tag}};
 }
 
 Json GetSetCommand(engine::World& world, const Json& req, bool set) {
@@ -279,7 +287,8 @@ Json PrefSetCommand(engine::World&, const Json& req) {
     if (!v.is_number() || v.is_boolean()) return Fail("an int value must be a number");
     const double d = v.get<double>();
     if (!(d >= INT_MIN && d <= INT_MAX) || (v.is_number_float() && d != std::trunc(d)))
-      return Fail("an int value must be a whole number from " + std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX));
+      return Fail("an int value must be a whole number from " + std::to_string(INT_MIN) + " to " +
+                  std::to_string(INT_MAX));
     engine::Prefs::SetInt(key, v.is_number_unsigned() ? static_cast<int>(v.get<uint64_t>()) : static_cast<int>(d));
   } else if (type == "float" || (type.empty() && v.is_number_float())) {
     if (!v.is_number() || v.is_boolean()) return Fail("a float value must be a number");
@@ -325,37 +334,47 @@ Json QuitCommand(engine::World& world, const Json&) {
 void RegisterBuiltins() {
   using engine::AutomationCommands;
   using engine::World;
-  AutomationCommands::Register("frames", "frames {n}: run n frames; answers frame, time (game seconds), realtime", FramesCommand);
-  AutomationCommands::Register("seconds", "seconds {s}: run as many frames as make s seconds of real time; answers as frames",
-                               SecondsCommand);
+  AutomationCommands::Register("frames", "frames {n}: run n frames; answers frame, time (game seconds), realtime",
+                               FramesCommand);
+  AutomationCommands::Register(
+      "seconds", "seconds {s}: run as many frames as make s seconds of real time; answers as frames", SecondsCommand);
   AutomationCommands::Register("load", "load {scene}: load the scene now; answers scene, buildIndex", LoadCommand);
   AutomationCommands::Register("scene", "scene {}: the loaded scene; answers scene, buildIndex",
                                [](World& w, const Json&) { return SceneInfo(w); });
-  AutomationCommands::Register("objects",
-                               "objects {component, name, active}: paths of the objects carrying a component type and/or "
-                               "whose name matches (* and ?), in load order; answers paths",
-                               ObjectsCommand);
-  AutomationCommands::Register("screenshot",
-                               "screenshot {file}: save the frame drawn last as PNG (game window only); answers file, width, height",
-                               ScreenshotCommand);
-  AutomationCommands::Register("find", "find {path}: whether an object is there; answers exists, activeSelf, activeInHierarchy, tag",
-                               [](World& w, const Json& r) { return FindCommand(w, r, false); });
-  AutomationCommands::Register("active", "active {path, value}: set an object's active flag when value is given; answers as find",
+  AutomationCommands::Register(
+      "objects",
+      "objects {component, name, active}: paths of the objects carrying a component type and/or "
+      "whose name matches (* and ?), in load order; answers paths",
+      ObjectsCommand);
+  AutomationCommands::Register(
+      "screenshot",
+      "screenshot {file}: save the frame drawn last as PNG (game window only); answers file, width, height",
+      ScreenshotCommand);
+  AutomationCommands::Register(
+      "find", "find {path}: whether an object is there; answers exists, activeSelf, activeInHierarchy, tag",
+      [](World& w, const Json& r) { return FindCommand(w, r, false); });
+  AutomationCommands::Register("active",
+                               "active {path, value}: set an object's active flag when value is given; answers as find",
                                [](World& w, const Json& r) { return FindCommand(w, r, true); });
-  AutomationCommands::Register("get", "get {path, component, field}: read a field (references as paths, enabled too); answers value",
-                               [](World& w, const Json& r) { return GetSetCommand(w, r, false); });
+  AutomationCommands::Register(
+      "get", "get {path, component, field}: read a field (references as paths, enabled too); answers value",
+      [](World& w, const Json& r) { return GetSetCommand(w, r, false); });
   AutomationCommands::Register("set", "set {path, component, field, value}: write a field; answers value as read back",
                                [](World& w, const Json& r) { return GetSetCommand(w, r, true); });
   AutomationCommands::Register("call", "call {path, component, handler, arg}: call a registered handler", CallCommand);
-  AutomationCommands::Register("static", "static {class, field, value}: read, or write when value is given, a class-level field; answers value",
-                               StaticCommand);
-  AutomationCommands::Register("pref.get", "pref.get {key}: read a stored value; answers exists, type (int, float, string), value",
+  AutomationCommands::Register(
+      "static", "static {class, field, value}: read, or write when value is given, a class-level field; answers value",
+      StaticCommand);
+  AutomationCommands::Register("pref.get",
+                               "pref.get {key}: read a stored value; answers exists, type (int, float, string), value",
                                PrefGetCommand);
-  AutomationCommands::Register("pref.set", "pref.set {key, value, type}: store a value (not flushed); answers as pref.get",
-                               PrefSetCommand);
+  AutomationCommands::Register(
+      "pref.set", "pref.set {key, value, type}: store a value (not flushed); answers as pref.get", PrefSetCommand);
   AutomationCommands::Register("pref.delete", "pref.delete {key}: remove a stored value", PrefDeleteCommand);
   AutomationCommands::Register("pref.flush", "pref.flush {}: write pending changes to the file",
-                               [](World&, const Json&) { return Json{{"ok", engine::Prefs::Save()}}; });
+                               [](World&, const Json&) {
+                                 return Json{{"ok", engine::Prefs::Save()}};
+                               });
   AutomationCommands::Register("log", "log {}: the log lines since the last log; answers lines", LogCommand);
   AutomationCommands::Register("help", "help {}: every command with its line of help; answers commands", HelpCommand);
   AutomationCommands::Register("quit", "quit {}: end the driver; the process exits 0", QuitCommand);

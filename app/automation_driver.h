@@ -6,7 +6,9 @@
 
 #include "engine/core/reflection.h"
 
-namespace engine { class World; }
+namespace engine {
+class World;
+}
 
 namespace app {
 

@@ -53,7 +53,8 @@ class AutopilotWatch : public engine::Behaviour {
   }
 
   std::string Line() const {
-    if (failedToStart) return "autopilot level=" + level + " result=failed reason=unknown_level stars=0 cargo=0.0 time=0.0";
+    if (failedToStart)
+      return "autopilot level=" + level + " result=failed reason=unknown_level stars=0 cargo=0.0 time=0.0";
     // The window was closed, or the frame count given ran out, before the level's end.
     if (!done) return "autopilot level=" + level + " result=failed reason=stopped stars=0 cargo=0.0 time=0.0";
     return pilot.Line();

@@ -33,7 +33,9 @@ class DemoAnnouncer : public engine::Behaviour {
         engine::Log::Write("demo: made " + o->Path() + " from the prefab " + prefab);
     }
   }
-  void Announce() { engine::Log::Write("demo: delayed call after " + std::to_string(engine::Time::time) + " s: " + message); }
+  void Announce() {
+    engine::Log::Write("demo: delayed call after " + std::to_string(engine::Time::time) + " s: " + message);
+  }
 
  private:
   engine::Routine CountFrames() {

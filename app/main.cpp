@@ -11,8 +11,8 @@
 
 #include "app/automation_driver.h"
 #include "app/autopilot.h"
-#include "app/replay.h"
 #include "app/options.h"
+#include "app/replay.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -149,8 +149,9 @@ int main(int argc, char** argv) {
     engine::Application::isReplayWatch = !opt.replay.empty();
     // The game asks the remote settings at start-up in every mode; the test worlds never do.
     engine::RemoteSettings::Start();
-    const bool loaded = opt.scene.empty() ? (world.buildList().count() > 0 && world.LoadSceneNow(world.buildList().NameOf(0)))
-                                          : world.LoadSceneNow(opt.scene);
+    const bool loaded = opt.scene.empty()
+                            ? (world.buildList().count() > 0 && world.LoadSceneNow(world.buildList().NameOf(0)))
+                            : world.LoadSceneNow(opt.scene);
     if (!loaded && !opt.automation) {
       std::fprintf(stderr, "varnok: could not load the scene %s (see the log above)\n",
                    opt.scene.empty() ? "at build index 0" : opt.scene.c_str());
@@ -181,7 +182,8 @@ int main(int argc, char** argv) {
                          std::to_string(engine::Time::time) + " s of game time");
     }
     if (gStopSignal) {
-      engine::Log::Write("stopped by signal " + std::to_string(static_cast<int>(gStopSignal)) + "; shutting down in order");
+      engine::Log::Write("stopped by signal " + std::to_string(static_cast<int>(gStopSignal)) +
+                         "; shutting down in order");
       code = 128 + gStopSignal;
     }
     gRunning = nullptr;

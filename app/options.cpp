@@ -50,38 +50,65 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     if (a == "--headless") o.headless = true;
     else if (a == "--automation") o.automation = true;
     else if (a == "--autopilot") o.autopilot = true;
-    else if (a == "--level") { if (!value(v)) return false; o.level = v; }
-    else if (a == "--replay") { if (!value(v)) return false; o.replay = v; }
-    else if (a == "--speed") {
+    else if (a == "--level") {
+      if (!value(v)) return false;
+      o.level = v;
+    } else if (a == "--replay") {
+      if (!value(v)) return false;
+      o.replay = v;
+    } else if (a == "--speed") {
       if (!value(v) || !ParseNumber(v, o.autopilotSpeed) || o.autopilotSpeed < 0.25f || o.autopilotSpeed > 16) {
         error = "--speed takes a number from 0.25 to 16";
         return false;
       }
-    }
-    else if (a == "--quiet-log") o.quietLog = true;
+    } else if (a == "--quiet-log") o.quietLog = true;
     else if (a == "--fullscreen") o.fullscreen = true;
     else if (a == "--help" || a == "-h") o.help = true;
-    else if (a == "--data-dir") { if (!value(v)) return false; o.dataDir = v; }
-    else if (a == "--assets") { if (!value(v)) return false; o.assetsDir = v; }
-    else if (a == "--scene") { if (!value(v)) return false; o.scene = v; }
-    else if (a == "--screenshot") { if (!value(v)) return false; o.screenshot = v; }
-    else if (a == "--seconds") {
+    else if (a == "--data-dir") {
+      if (!value(v)) return false;
+      o.dataDir = v;
+    } else if (a == "--assets") {
+      if (!value(v)) return false;
+      o.assetsDir = v;
+    } else if (a == "--scene") {
+      if (!value(v)) return false;
+      o.scene = v;
+    } else if (a == "--screenshot") {
+      if (!value(v)) return false;
+      o.screenshot = v;
+    } else if (a == "--seconds") {
       // The whole text must be the number: "10abc" is a typo, not ten seconds; inf and nan
       // are no length of a run, and a run beyond a year of game time is one too.
-      if (!value(v) || !ParseNumber(v, o.seconds) || !std::isfinite(o.seconds) || o.seconds < 0 || o.seconds > kMaxSeconds) {
+      if (!value(v) || !ParseNumber(v, o.seconds) || !std::isfinite(o.seconds) || o.seconds < 0 ||
+          o.seconds > kMaxSeconds) {
         error = "--seconds takes a number from 0 to " + std::to_string(static_cast<int64_t>(kMaxSeconds));
         return false;
       }
     } else if (a == "--frames") {
-      if (!value(v) || !ParseNumber(v, o.frames) || o.frames < 0) { error = "--frames takes a whole number of 0 or more"; return false; }
+      if (!value(v) || !ParseNumber(v, o.frames) || o.frames < 0) {
+        error = "--frames takes a whole number of 0 or more";
+        return false;
+      }
     } else if (a == "--seed") {
-      if (!value(v) || !ParseNumber(v, o.seed)) { error = "--seed takes a whole number"; return false; }
+      if (!value(v) || !ParseNumber(v, o.seed)) {
+        error = "--seed takes a whole number";
+        return false;
+      }
     } else if (a == "--fps") {
-      if (!value(v) || !ParseNumber(v, o.fps) || o.fps <= 0 || o.fps > 1000) { error = "--fps takes a whole number from 1 to 1000"; return false; }
+      if (!value(v) || !ParseNumber(v, o.fps) || o.fps <= 0 || o.fps > 1000) {
+        error = "--fps takes a whole number from 1 to 1000";
+        return false;
+      }
     } else if (a == "--width") {
-      if (!value(v) || !ParseNumber(v, o.width) || o.width < 64) { error = "--width takes a whole number of 64 or more"; return false; }
+      if (!value(v) || !ParseNumber(v, o.width) || o.width < 64) {
+        error = "--width takes a whole number of 64 or more";
+        return false;
+      }
     } else if (a == "--height") {
-      if (!value(v) || !ParseNumber(v, o.height) || o.height < 64) { error = "--height takes a whole number of 64 or more"; return false; }
+      if (!value(v) || !ParseNumber(v, o.height) || o.height < 64) {
+        error = "--height takes a whole number of 64 or more";
+        return false;
+      }
     } else {
       error = "unknown option " + a;
       return false;

@@ -10,9 +10,9 @@ struct Options {
   bool automation = false;
   bool autopilot = false;  // the route driver plays `level` and prints one result line
   std::string level;
-  std::string replay;  // a replay file to play back
+  std::string replay;        // a replay file to play back
   float autopilotSpeed = 1;  // watching in the window: game seconds per second of real time
-  bool quietLog = false;  // automation: keep standard error free of the debug log
+  bool quietLog = false;     // automation: keep standard error free of the debug log
   bool help = false;
   bool fullscreen = false;
   std::string dataDir;

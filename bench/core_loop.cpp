@@ -5,12 +5,12 @@
 //   - loading a 5 000-object scene file against nlohmann-json parsing the same text.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "engine/core/log.h"
 #include "engine/core/time.h"

@@ -57,8 +57,10 @@ double PeakMegabytes(const std::string& varnok, const char* scene, const std::st
 
 void BM_EntrySceneStart(benchmark::State& state) {
   Log::SetStderr(std::getenv("VARNOK_BENCH_LOG") != nullptr);
-  const std::string varnok = (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "varnok").string();
-  const std::string dataDir = (std::filesystem::temp_directory_path() / ("varnok-bench-entry-" + std::to_string(getpid()))).string();
+  const std::string varnok =
+      (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "varnok").string();
+  const std::string dataDir =
+      (std::filesystem::temp_directory_path() / ("varnok-bench-entry-" + std::to_string(getpid()))).string();
   double entry = 0, plain = 0;
   for (auto _ : state) {
     plain = FirstFrameSeconds(kPlain);

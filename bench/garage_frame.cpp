@@ -59,7 +59,8 @@ struct Scene {
 void Run(benchmark::State& state, const char* name, int carNum, int shadows = -1) {
   Scene scene(name, carNum);
   if (shadows >= 0)
-    if (auto* sun = scene.world->Find("Sun")) sun->GetComponent<engine::Light>()->shadows = static_cast<engine::LightShadows>(shadows);
+    if (auto* sun = scene.world->Find("Sun"))
+      sun->GetComponent<engine::Light>()->shadows = static_cast<engine::LightShadows>(shadows);
   if (!scene.ok) {
     state.SkipWithError("the window could not be opened");
     return;
@@ -109,7 +110,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> msPerFrame;  // by full name
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration) msPerFrame[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (!r.error_occurred && r.run_type == Run::RT_Iteration)
+        msPerFrame[r.benchmark_name()] = r.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
   double At(const std::string& name, int round) const {

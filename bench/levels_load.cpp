@@ -71,7 +71,8 @@ void BM_ParseLevelFiles(benchmark::State& state) {
     const std::string raw = ReadAll(engine::Assets::Path("terrain/" + scene + ".raw"));
     std::vector<float> heights(raw.size() / 2);
     for (size_t i = 0; i < heights.size(); ++i)
-      heights[i] = static_cast<float>(static_cast<uint8_t>(raw[2 * i]) | (static_cast<uint8_t>(raw[2 * i + 1]) << 8)) / 65535.0f;
+      heights[i] =
+          static_cast<float>(static_cast<uint8_t>(raw[2 * i]) | (static_cast<uint8_t>(raw[2 * i + 1]) << 8)) / 65535.0f;
     benchmark::DoNotOptimize(heights.data());
   }
   state.SetLabel(scene);
@@ -120,7 +121,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto parse = reporter.ms.find("BM_ParseLevelFiles"), load = reporter.ms.find("BM_LoadLevelScene");
   if (parse != reporter.ms.end() && load != reporter.ms.end() && parse->second > 0)
-    std::printf("%s load / parse of its files: %.2f (goal at most 3.00)\n", LargestLevel().c_str(), load->second / parse->second);
+    std::printf("%s load / parse of its files: %.2f (goal at most 3.00)\n", LargestLevel().c_str(),
+                load->second / parse->second);
   benchmark::Shutdown();
   return 0;
 }

@@ -8,12 +8,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
@@ -102,10 +102,12 @@ void RegisterRounds() {
   for (int r = 1; r <= kRounds; ++r) {
     benchmark::RegisterBenchmark(("BM_Showcase/round:" + std::to_string(r)).c_str(),
                                  [](benchmark::State& s) { Run(s, "Showcase"); })
-        ->Unit(benchmark::kMillisecond)->MinTime(1.5);
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.5);
     benchmark::RegisterBenchmark(("BM_Level/round:" + std::to_string(r)).c_str(),
                                  [](benchmark::State& s) { Run(s, LargestLevel()); })
-        ->Unit(benchmark::kMillisecond)->MinTime(1.5);
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.5);
   }
 }
 
@@ -115,7 +117,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> msPerFrame;  // by full name
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration) msPerFrame[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (!r.error_occurred && r.run_type == Run::RT_Iteration)
+        msPerFrame[r.benchmark_name()] = r.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
 };

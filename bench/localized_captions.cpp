@@ -21,12 +21,14 @@ std::string Labels(int n, bool captions) {
     if (i) children += ",";
     children += R"({"name": "L)" + std::to_string(i) + R"(", "components": [
         {"type": "RectTransform", "sizeDelta": [240, 30], "anchorMin": [0, 1], "anchorMax": [0, 1],
-         "anchoredPosition": [)" + std::to_string(20 + (i % 5) * 250) + ", " + std::to_string(-20 - (i / 5) * 16) + R"(]},
+         "anchoredPosition": [)" +
+                std::to_string(20 + (i % 5) * 250) + ", " + std::to_string(-20 - (i / 5) * 16) + R"(]},
         {"type": "Text", "text": "КАЧЕСТВО ТЕКСТУР", "fontSize": 14, "bestFit": true})" +
                 (captions ? std::string(R"(, {"type": ")") + kinds[i % 4] + R"("})" : std::string()) + "]}";
   }
   return R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [1280, 720]}],
-             "children": [)" + children + "]}]}";
+             "children": [)" +
+         children + "]}]}";
 }
 
 void BM_LabelsFrame(benchmark::State& state) {

@@ -13,13 +13,13 @@
 // one rocking on springs, and the comparison would flatter the raw side.
 #include <benchmark/benchmark.h>
 
-#include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <btBulletDynamicsCommon.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -38,7 +38,7 @@ using namespace engine;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kGrid = 257;
-constexpr float kFieldSize = 256;   // one metre between samples
+constexpr float kFieldSize = 256;  // one metre between samples
 constexpr float kFieldHeight = 12;
 
 btVector3 Bt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
@@ -108,8 +108,9 @@ std::unique_ptr<GameScene> BuildGame(int crates) {
     Object* c = w.InstantiatePrefab("CargoCrate");
     if (!c) return nullptr;
     const int layer = i / 12, across = i % 3, along = (i % 12) / 3;
-    c->transform().localPosition = Vec3(-0.56f + 0.56f * static_cast<float>(across), groundY + 0.6f + 1.25f + 0.42f * static_cast<float>(layer),
-                                        -0.86f - 0.9f + 0.6f * static_cast<float>(along));
+    c->transform().localPosition =
+        Vec3(-0.56f + 0.56f * static_cast<float>(across), groundY + 0.6f + 1.25f + 0.42f * static_cast<float>(layer),
+             -0.86f - 0.9f + 0.6f * static_cast<float>(along));
     s->crates.push_back(c->GetComponent<Rigidbody>());
   }
   w.RunSeconds(3);  // the load settles and the engine idles
@@ -138,7 +139,8 @@ struct RawWorld {
     void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
       struct Callback : btCollisionWorld::ClosestRayResultCallback {
         const btCollisionObject* self;
-        Callback(const btVector3& a, const btVector3& b, const btCollisionObject* s) : ClosestRayResultCallback(a, b), self(s) {}
+        Callback(const btVector3& a, const btVector3& b, const btCollisionObject* s)
+            : ClosestRayResultCallback(a, b), self(s) {}
         bool needsCollision(btBroadphaseProxy* p) const override {
           auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
           return o != self && o->hasContactResponse();
@@ -262,8 +264,8 @@ struct RawWorld {
       tuning.m_maxSuspensionForce = 1e6f;
       tuning.m_frictionSlip = 2 * w->grip;
       const btVector3 at = bodyPose.inverse() * Bt(w->transform().position());
-      btWheelInfo& info = vehicle->addWheel(at, btVector3(0, -1, 0), btVector3(-1, 0, 0), w->suspensionLength, w->radius,
-                                            tuning, w->steerable);
+      btWheelInfo& info = vehicle->addWheel(at, btVector3(0, -1, 0), btVector3(-1, 0, 0), w->suspensionLength,
+                                            w->radius, tuning, w->steerable);
       info.m_wheelsDampingRelaxation = tuning.m_suspensionDamping;
       info.m_wheelsDampingCompression = tuning.m_suspensionCompression;
     }

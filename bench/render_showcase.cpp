@@ -77,7 +77,8 @@ void Run(benchmark::State& state, int treeFactor) {
   state.counters["instances"] = s.instances;
   state.counters["tree_meshes"] = s.treeMeshes;
   state.counters["tree_billboards"] = s.treeBillboards;
-  state.counters["trees"] = static_cast<double>(scene.world->FindObjectOfType<engine::Terrain>()->treeInstances().size());
+  state.counters["trees"] =
+      static_cast<double>(scene.world->FindObjectOfType<engine::Terrain>()->treeInstances().size());
 }
 
 void BM_Showcase(benchmark::State& state) { Run(state, 1); }

@@ -98,7 +98,8 @@ struct RawYard {
     shapes.push_back(std::make_unique<btBoxShape>(Bt(kCrateSize * 0.5f)));
     btCollisionShape* box = shapes.back().get();
     for (const Rigidbody* c : y.crates) {
-      btRigidBody* b = add(c->mass, box, btTransform(Bt(c->rotation()), Bt(c->worldCenterOfMass())), c->drag, c->angularDrag);
+      btRigidBody* b =
+          add(c->mass, box, btTransform(Bt(c->rotation()), Bt(c->worldCenterOfMass())), c->drag, c->angularDrag);
       if (c->IsSleeping()) b->setActivationState(ISLAND_SLEEPING);
     }
     // Let Bullet find the resting contacts and put the pile to sleep, as ours has done.

@@ -15,11 +15,11 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/core/object.h"
 #include "engine/core/reflection.h"
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
-#include "engine/core/object.h"
 #include "engine/prefs/prefs.h"
 
 namespace {

@@ -24,14 +24,17 @@ std::string LevelGrid(int n) {
     if (i) children += ",";
     children += R"({"name": "L)" + std::to_string(i) + R"(", "components": [
         {"type": "RectTransform", "sizeDelta": [44, 30], "anchorMin": [0, 1], "anchorMax": [0, 1],
-         "anchoredPosition": [)" + std::to_string(30 + col * 50) + ", " + std::to_string(-20 - row * 34) + R"(]},
+         "anchoredPosition": [)" +
+                std::to_string(30 + col * 50) + ", " + std::to_string(-20 - row * 34) + R"(]},
         {"type": "Image", "color": [0.2, 0.4, 0.8, 1]}, {"type": "Button"}],
       "children": [{"name": "Label", "components": [
         {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
-        {"type": "Text", "text": ")" + std::to_string(i + 1) + R"(", "fontSize": 18, "alignment": 4}]}]})";
+        {"type": "Text", "text": ")" +
+                std::to_string(i + 1) + R"(", "fontSize": 18, "alignment": 4}]}]})";
   }
   return R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [1280, 720]}],
-             "children": [)" + children + "]}]}";
+             "children": [)" +
+         children + "]}]}";
 }
 
 void BM_UiFrame(benchmark::State& state) {
@@ -60,8 +63,8 @@ void BM_UiFrame(benchmark::State& state) {
     ui->Render();
     ui->Gui();
   }
-  state.counters["per_element"] =
-      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_element"] = benchmark::Counter(
+      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   if (ui->nodes().size() != static_cast<size_t>(2 * n)) state.SkipWithError("not every element was laid out");
   world.reset();
   engine::Prefs::Close();

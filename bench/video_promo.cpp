@@ -10,14 +10,14 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
-#include <vector>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
@@ -193,9 +193,10 @@ int main(int argc, char** argv) {
     std::printf("level frame time with the promotion video / without (medians of %zu turns): %.3f (limit 1.10)\n",
                 with->second.size(), Median(with->second) / Median(without->second));
     if (auto d = m.find("BM_DecodeOnePicture"); d != m.end() && !d->second.empty())
-      std::printf("decoding one picture: %.2f ms; at 30 pictures a second in a 60 fps level that is %.1f %% of the "
-                  "level's median frame time without the video\n",
-                  d->second.front(), 100.0 * d->second.front() * 0.5 / Median(without->second));
+      std::printf(
+          "decoding one picture: %.2f ms; at 30 pictures a second in a 60 fps level that is %.1f %% of the "
+          "level's median frame time without the video\n",
+          d->second.front(), 100.0 * d->second.front() * 0.5 / Median(without->second));
     if (Median(g_cpuMs[false]) > 0)
       std::printf("process CPU per frame with the promotion video / without (medians): %.3f (%.2f ms / %.2f ms)\n",
                   Median(g_cpuMs[true]) / Median(g_cpuMs[false]), Median(g_cpuMs[true]), Median(g_cpuMs[false]));

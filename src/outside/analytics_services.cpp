@@ -15,10 +15,22 @@ template <class Interface, class Local> struct Slot {
   }
 };
 
-Slot<EngineAnalytics, LocalEngineAnalytics>& EngineSlot() { static Slot<EngineAnalytics, LocalEngineAnalytics> s; return s; }
-Slot<AnalyticsSdk, LocalAnalyticsSdk>& SdkSlot() { static Slot<AnalyticsSdk, LocalAnalyticsSdk> s; return s; }
-Slot<AttributionSdk, LocalAttributionSdk>& AttributionSlot() { static Slot<AttributionSdk, LocalAttributionSdk> s; return s; }
-Slot<SocialSdk, LocalSocialSdk>& SocialSlot() { static Slot<SocialSdk, LocalSocialSdk> s; return s; }
+Slot<EngineAnalytics, LocalEngineAnalytics>& EngineSlot() {
+  static Slot<EngineAnalytics, LocalEngineAnalytics> s;
+  return s;
+}
+Slot<AnalyticsSdk, LocalAnalyticsSdk>& SdkSlot() {
+  static Slot<AnalyticsSdk, LocalAnalyticsSdk> s;
+  return s;
+}
+Slot<AttributionSdk, LocalAttributionSdk>& AttributionSlot() {
+  static Slot<AttributionSdk, LocalAttributionSdk> s;
+  return s;
+}
+Slot<SocialSdk, LocalSocialSdk>& SocialSlot() {
+  static Slot<SocialSdk, LocalSocialSdk> s;
+  return s;
+}
 
 nlohmann::ordered_json EventFields(const std::string& name) {
   nlohmann::ordered_json f = nlohmann::ordered_json::object();

@@ -19,7 +19,8 @@ template <class F> std::string FloatText(F v, int plainDigits) {
   std::to_chars_result r;
   const bool plain = magnitude >= F(1e-4) && magnitude < std::pow(F(10), F(plainDigits));
   if (plain && v == std::trunc(v)) return std::to_string(static_cast<long long>(v));
-  r = std::to_chars(buffer, buffer + sizeof buffer, v, plain ? std::chars_format::fixed : std::chars_format::scientific);
+  r = std::to_chars(buffer, buffer + sizeof buffer, v,
+                    plain ? std::chars_format::fixed : std::chars_format::scientific);
   std::string text(buffer, r.ptr);
   if (!plain) {
     const auto e = text.find('e');

@@ -4,11 +4,11 @@
 #include <exception>
 #include <string>
 
+#include "engine/core/frame_order.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
-#include "engine/core/frame_order.h"
 
 namespace outside {
 
@@ -27,9 +27,8 @@ void MainThreadQueue::RunDue(double now) {
   auto split = std::stable_partition(entries_.begin(), entries_.end(), [now](const Entry& e) { return e.due > now; });
   due.assign(std::make_move_iterator(split), std::make_move_iterator(entries_.end()));
   entries_.erase(split, entries_.end());
-  std::sort(due.begin(), due.end(), [](const Entry& a, const Entry& b) {
-    return a.due != b.due ? a.due < b.due : a.order < b.order;
-  });
+  std::sort(due.begin(), due.end(),
+            [](const Entry& a, const Entry& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
   // The callbacks end in game code; one that throws is written to the log and the rest still
   // run, since they were taken off the queue already and would otherwise be lost for good.
   for (auto& e : due) {

@@ -41,8 +41,8 @@ void ServiceRecord::Write(const std::string& call, nlohmann::ordered_json fields
   RecordState& s = S();
   nlohmann::ordered_json line = nlohmann::ordered_json::object();
   line["seq"] = ++s.seq;
-  line["time_ms"] = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        engine::WallClock::Now().time_since_epoch()).count();
+  line["time_ms"] =
+      std::chrono::duration_cast<std::chrono::milliseconds>(engine::WallClock::Now().time_since_epoch()).count();
   line["service"] = service_;
   line["call"] = call;
   if (fields.is_object())
@@ -64,7 +64,8 @@ void ServiceRecord::Write(const std::string& call, nlohmann::ordered_json fields
     }
     // Only a plain file (or none yet): opening a FIFO someone left there would wait for a reader.
     const auto st = std::filesystem::status(path, ec);
-    const bool plain = ec ? !std::filesystem::exists(st) : std::filesystem::is_regular_file(st) || !std::filesystem::exists(st);
+    const bool plain =
+        ec ? !std::filesystem::exists(st) : std::filesystem::is_regular_file(st) || !std::filesystem::exists(st);
     std::ofstream out;
     if (plain) out.open(path, std::ios::app);
     // Flushed here so a full disk shows now, and is said once rather than for every line.

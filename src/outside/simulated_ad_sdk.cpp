@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "engine/core/world.h"  // before automation.h, which needs the complete Component
 #include "engine/core/automation.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/core/world.h"  // before automation.h, which needs the complete Component
 #include "engine/platform/build_settings.h"
 #include "outside/main_thread_queue.h"
 
@@ -24,15 +24,14 @@ const char* KindName(AdKind kind) { return kind == AdKind::Interstitial ? "inter
 
 // The SDK key's expected shape: 86 characters of letters, digits, "_" and "-".
 bool KeyLooksValid(const std::string& key) {
-  return key.size() == 86 && std::all_of(key.begin(), key.end(), [](unsigned char c) {
-           return std::isalnum(c) || c == '_' || c == '-';
-         });
+  return key.size() == 86 &&
+         std::all_of(key.begin(), key.end(), [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; });
 }
 
 constexpr std::pair<AdViewer, const char*> kViewerNames[] = {
-    {AdViewer::Auto, "auto"},         {AdViewer::Interactive, "interactive"},
+    {AdViewer::Auto, "auto"},           {AdViewer::Interactive, "interactive"},
     {AdViewer::Completed, "completed"}, {AdViewer::Skipped, "skipped"},
-    {AdViewer::Clicked, "clicked"},   {AdViewer::DisplayFailure, "display_failure"},
+    {AdViewer::Clicked, "clicked"},     {AdViewer::DisplayFailure, "display_failure"},
 };
 
 }  // namespace
@@ -76,8 +75,7 @@ std::string AdSimulation::Apply(const engine::Json& j) {
   if (j.contains("viewer")) {
     const auto& v = j["viewer"];
     auto parsed = v.is_string() ? ParseAdViewer(v.get<std::string>()) : std::nullopt;
-    if (!parsed)
-      return "\"viewer\" must be one of auto, interactive, completed, skipped, clicked, display_failure";
+    if (!parsed) return "\"viewer\" must be one of auto, interactive, completed, skipped, clicked, display_failure";
     next.viewer = *parsed;
   }
   if (j.contains("seed")) {
@@ -89,7 +87,7 @@ std::string AdSimulation::Apply(const engine::Json& j) {
 }
 
 engine::Json AdSimulation::ToJson() const {
-  return {{"init_delay", initDelaySeconds}, {"fill", fillRate},       {"latency", latencySeconds},
+  return {{"init_delay", initDelaySeconds}, {"fill", fillRate},           {"latency", latencySeconds},
           {"watch_seconds", watchSeconds},  {"viewer", ToString(viewer)}, {"seed", seed}};
 }
 
@@ -126,7 +124,8 @@ void SimulatedAdSdk::Record(std::string name, std::string adUnitId) {
 }
 
 size_t SimulatedAdSdk::CountCalls(std::string_view name) const {
-  return static_cast<size_t>(std::count_if(calls_.begin(), calls_.end(), [&](const Call& c) { return c.name == name; }));
+  return static_cast<size_t>(
+      std::count_if(calls_.begin(), calls_.end(), [&](const Call& c) { return c.name == name; }));
 }
 
 void SimulatedAdSdk::SetSdkKey(const std::string& key) {
@@ -224,12 +223,8 @@ void SimulatedAdSdk::Show(AdKind kind, const std::string& adUnitId) {
   if (kind == AdKind::Rewarded && viewer != AdViewer::Skipped)
     Later(length, [id](SimulatedAdSdk& sdk) { sdk.GrantReward(id); });
   switch (viewer) {
-    case AdViewer::Completed:
-      Later(length, [id](SimulatedAdSdk& sdk) { sdk.Close(id); });
-      break;
-    case AdViewer::Skipped:
-      Later(length / 2, [id](SimulatedAdSdk& sdk) { sdk.Close(id); });
-      break;
+    case AdViewer::Completed: Later(length, [id](SimulatedAdSdk& sdk) { sdk.Close(id); }); break;
+    case AdViewer::Skipped: Later(length / 2, [id](SimulatedAdSdk& sdk) { sdk.Close(id); }); break;
     case AdViewer::Clicked:
       Later(length / 2, [id](SimulatedAdSdk& sdk) { sdk.Click(id); });
       Later(length, [id](SimulatedAdSdk& sdk) { sdk.Close(id); });
@@ -308,12 +303,9 @@ engine::Json SimulatedAdSdk::StateJson() const {
                       {"simulation", simulation_.ToJson()},
                       {"showing", nullptr}};
   if (showing_)
-    out["showing"] = {{"kind", KindName(showing_->kind)},
-                      {"ad_unit", showing_->adUnitId},
-                      {"seconds_left", SecondsLeft()},
-                      {"reward_granted", showing_->rewardGranted},
-                      {"clicked", showing_->clicked},
-                      {"interactive", showing_->interactive}};
+    out["showing"] = {{"kind", KindName(showing_->kind)}, {"ad_unit", showing_->adUnitId},
+                      {"seconds_left", SecondsLeft()},    {"reward_granted", showing_->rewardGranted},
+                      {"clicked", showing_->clicked},     {"interactive", showing_->interactive}};
   return out;
 }
 

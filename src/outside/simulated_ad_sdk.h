@@ -27,7 +27,7 @@ struct AdSimulation {
   double latencySeconds = 1.0;    // from a load request to its loaded or failed callback
   double watchSeconds = 5.0;      // length of one advertisement
   AdViewer viewer = AdViewer::Auto;
-  uint64_t seed = 1;              // of the fill draws; the game's own random source is not used
+  uint64_t seed = 1;  // of the fill draws; the game's own random source is not used
 
   // Applies the fields present in `j` ("init_delay", "fill", "latency", "watch_seconds",
   // "viewer", "seed"). Returns what was wrong, empty on success; on error nothing is applied.
@@ -49,7 +49,9 @@ class SimulatedAdSdk : public AdMediationSdk {
   void SetUserConsent(bool granted) override;
 
   void LoadInterstitial(const std::string& adUnitId) override { Load(AdKind::Interstitial, adUnitId); }
-  bool IsInterstitialReady(const std::string& adUnitId) const override { return IsReady(AdKind::Interstitial, adUnitId); }
+  bool IsInterstitialReady(const std::string& adUnitId) const override {
+    return IsReady(AdKind::Interstitial, adUnitId);
+  }
   void ShowInterstitial(const std::string& adUnitId) override { Show(AdKind::Interstitial, adUnitId); }
   void LoadRewarded(const std::string& adUnitId) override { Load(AdKind::Rewarded, adUnitId); }
   bool IsRewardedReady(const std::string& adUnitId) const override { return IsReady(AdKind::Rewarded, adUnitId); }
@@ -64,7 +66,7 @@ class SimulatedAdSdk : public AdMediationSdk {
   struct Showing {
     AdKind kind;
     std::string adUnitId;
-    double startedAt = 0;      // real seconds
+    double startedAt = 0;  // real seconds
     double length = 0;
     bool rewardGranted = false;
     bool clicked = false;
@@ -88,9 +90,9 @@ class SimulatedAdSdk : public AdMediationSdk {
 
   // Every call the game made, oldest first (the newest kMaxCalls).
   struct Call {
-    std::string name;       // "initialize", "load_interstitial", "show_rewarded", ...
-    std::string adUnitId;   // empty when the call has none
-    double time = 0;        // real seconds
+    std::string name;      // "initialize", "load_interstitial", "show_rewarded", ...
+    std::string adUnitId;  // empty when the call has none
+    double time = 0;       // real seconds
   };
   static constexpr size_t kMaxCalls = 512;
   const std::vector<Call>& calls() const { return calls_; }

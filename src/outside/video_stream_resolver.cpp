@@ -172,9 +172,9 @@ void VideoSiteResolver::GetStreams(const std::string& id, StreamsCallback done) 
     if (auto a = alive.lock(); a && *a) done(std::move(streams), std::move(error));
   };
   if (!IsValidVideoId(id) || listingUrl_.empty()) {
-    auto error = StreamError::Make(listingUrl_.empty() ? StreamErrorKind::NotSupported : StreamErrorKind::InvalidArgument,
-                                   listingUrl_.empty() ? "no video site is set for this build"
-                                                       : "not a video identifier: " + id);
+    auto error = StreamError::Make(
+        listingUrl_.empty() ? StreamErrorKind::NotSupported : StreamErrorKind::InvalidArgument,
+        listingUrl_.empty() ? "no video site is set for this build" : "not a video identifier: " + id);
     MainThreadQueue::Post(0, [answer, error] { answer({}, error); });
     return;
   }

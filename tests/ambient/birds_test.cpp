@@ -18,7 +18,7 @@ class Birds : public testsupport::WorldFixture {
       "components": [{"type": "BirdsBehaviour", "birdsPrefab": "Spawner/Flock"}],
       "children": [{"name": "Flock", "active": false,
         "components": [{"type": "BirdsFlight", "speed": 10, "climb": 1, "bobHeight": 0, "lifetime": )" +
-                                   std::to_string(lifetime) + R"(}]}]}]})");
+                           std::to_string(lifetime) + R"(}]}]}]})");
   }
   std::vector<BirdsFlight*> Flocks() { return world().FindObjectsOfType<BirdsFlight>(); }
 };

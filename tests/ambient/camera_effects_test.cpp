@@ -16,7 +16,8 @@ class CameraEffects : public testsupport::WorldFixture {
   void LoadCamera(const std::string& blurFields = "") {
     LoadScene("Cam", R"({"objects": [{"name": "Cam", "position": [3, 2, -40], "components": [
       {"type": "Camera"},
-      {"type": "MotionBlurEdge")" + blurFields + R"(},
+      {"type": "MotionBlurEdge")" +
+                         blurFields + R"(},
       {"type": "ColorCorrectionEffect"},
       {"type": "EffectController", "motionBlur": "Cam", "colorCorrection": "Cam"}]}]})");
     blur = world().Find("Cam")->GetComponent<MotionBlurEdge>();
@@ -48,8 +49,8 @@ TEST_F(CameraEffects, TheBlurGrowsWithTheForwardSpeedOnly) {
     float factor;
   };
   LoadCamera();  // camera looks along +z; blur from 10 to 60 units per second
-  for (const Case& c : {Case{{0, 0, 0}, 0}, Case{{0, 0, 35}, 0.5f}, Case{{0, 0, -35}, 0.5f},
-                        Case{{0, 0, 5}, 0}, Case{{0, 0, 200}, 1}, Case{{35, 0, 0}, 0}}) {
+  for (const Case& c : {Case{{0, 0, 0}, 0}, Case{{0, 0, 35}, 0.5f}, Case{{0, 0, -35}, 0.5f}, Case{{0, 0, 5}, 0},
+                        Case{{0, 0, 200}, 1}, Case{{35, 0, 0}, 0}}) {
     SCOPED_TRACE(testing::Message() << c.velocity.x << "," << c.velocity.z);
     Step(c.velocity);
     EXPECT_NEAR(blur->speedFactor, c.factor, 1e-3);

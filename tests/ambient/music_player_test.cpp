@@ -26,14 +26,14 @@ class MusicPlayer : public testsupport::WorldFixture {
     MakeTracks();
   }
   static void MakeTracks() {
-    for (const char* n : {"test/start_a", "test/start_b", "test/music_a", "test/music_b", "test/music_c"})
-      MakeTrack(n);
+    for (const char* n : {"test/start_a", "test/start_b", "test/music_a", "test/music_b", "test/music_c"}) MakeTrack(n);
   }
 
   static std::string SceneWith(const std::string& startTracks) {
     return R"({"objects": [{"name": "Music", "components": [
       {"type": "AudioSource", "playOnAwake": true, "loop": true},
-      {"type": "RandomMusicPlayer", "StartTracks": )" + startTracks + R"(,
+      {"type": "RandomMusicPlayer", "StartTracks": )" +
+           startTracks + R"(,
        "MusicTracks": ["test/music_a", "test/music_b", "test/music_c"]}]}]})";
   }
 
@@ -48,8 +48,8 @@ TEST_F(MusicPlayer, TheFirstTrackComesFromTheStartTracksOrFromTheMusicTracksWhen
     const char* startTracks;
     std::set<std::string> allowed;
   };
-  for (const Case& c : {Case{R"(["test/start_a", "test/start_b"])", {"test/start_a", "test/start_b"}},
-                        Case{"[]", kMusic}}) {
+  for (const Case& c :
+       {Case{R"(["test/start_a", "test/start_b"])", {"test/start_a", "test/start_b"}}, Case{"[]", kMusic}}) {
     SCOPED_TRACE(c.startTracks);
     RestartWorld();
     MakeTracks();

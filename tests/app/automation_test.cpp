@@ -28,8 +28,8 @@ std::vector<Json> Drive(const std::string& dataDir, const std::vector<std::strin
     std::ofstream f(in);
     for (const auto& c : commands) f << c << "\n";
   }
-  const std::string cmd = "'" + Varnok() + "' --automation --headless --quiet-log --data-dir '" + dataDir + "' < '" + in +
-                          "' > '" + out + "' 2>/dev/null";
+  const std::string cmd = "'" + Varnok() + "' --automation --headless --quiet-log --data-dir '" + dataDir + "' < '" +
+                          in + "' > '" + out + "' 2>/dev/null";
   const int rc = std::system(cmd.c_str());
   if (exitCode) *exitCode = WEXITSTATUS(rc);
   std::vector<Json> answers;
@@ -50,21 +50,24 @@ class AutomationTest : public ::testing::Test {
 
 TEST_F(AutomationTest, DrivesAScene) {
   int rc = -1;
-  auto a = Drive(dir_, {
-      R"({"cmd":"load","scene":"CoreDemo","id":7})",
-      R"({"cmd":"frames","n":30})",
-      R"({"cmd":"find","path":"Shelf/DemoCrate/Lid"})",
-      R"({"cmd":"get","path":"Windmill","component":"DemoSpinner","field":"degreesPerSecond"})",
-      R"({"cmd":"set","path":"Windmill","component":"DemoSpinner","field":"degreesPerSecond","value":12.5})",
-      R"({"cmd":"get","path":"Director","component":"DemoAnnouncer","field":"spawnPrefabUnder"})",
-      R"({"cmd":"call","path":"Director","component":"DemoAnnouncer","handler":"Announce"})",
-      R"({"cmd":"log"})",
-      R"({"cmd":"static","class":"GameSystem","field":"Timer","value":42.5})",
-      R"({"cmd":"static","class":"GameSystem","field":"Timer"})",
-      R"({"cmd":"scene"})",
-      R"({"cmd":"quit"})",
-      R"({"cmd":"frames","n":1})",
-  }, &rc);
+  auto a =
+      Drive(dir_,
+            {
+                R"({"cmd":"load","scene":"CoreDemo","id":7})",
+                R"({"cmd":"frames","n":30})",
+                R"({"cmd":"find","path":"Shelf/DemoCrate/Lid"})",
+                R"({"cmd":"get","path":"Windmill","component":"DemoSpinner","field":"degreesPerSecond"})",
+                R"({"cmd":"set","path":"Windmill","component":"DemoSpinner","field":"degreesPerSecond","value":12.5})",
+                R"({"cmd":"get","path":"Director","component":"DemoAnnouncer","field":"spawnPrefabUnder"})",
+                R"({"cmd":"call","path":"Director","component":"DemoAnnouncer","handler":"Announce"})",
+                R"({"cmd":"log"})",
+                R"({"cmd":"static","class":"GameSystem","field":"Timer","value":42.5})",
+                R"({"cmd":"static","class":"GameSystem","field":"Timer"})",
+                R"({"cmd":"scene"})",
+                R"({"cmd":"quit"})",
+                R"({"cmd":"frames","n":1})",
+            },
+            &rc);
   EXPECT_EQ(rc, 0);
   ASSERT_EQ(a.size(), 12u) << "nothing is answered after quit";
   EXPECT_EQ(a[0]["ok"], true);
@@ -90,14 +93,14 @@ TEST_F(AutomationTest, DrivesAScene) {
 
 TEST_F(AutomationTest, BadRequestsGetAClearErrorAndTheDriverGoesOn) {
   auto a = Drive(dir_, {
-      "this is not json",
-      R"({"cmd":"teleport"})",
-      R"({"cmd":"frames"})",
-      R"({"cmd":"load","scene":"NoSuchScene"})",
-      R"({"cmd":"get","path":"Nobody","component":"DemoSpinner","field":"x"})",
-      R"({"cmd":"static","class":"GameSystem","field":"Nope"})",
-      R"({"cmd":"scene"})",
-  });
+                           "this is not json",
+                           R"({"cmd":"teleport"})",
+                           R"({"cmd":"frames"})",
+                           R"({"cmd":"load","scene":"NoSuchScene"})",
+                           R"({"cmd":"get","path":"Nobody","component":"DemoSpinner","field":"x"})",
+                           R"({"cmd":"static","class":"GameSystem","field":"Nope"})",
+                           R"({"cmd":"scene"})",
+                       });
   ASSERT_EQ(a.size(), 7u);
   for (size_t i = 0; i < 6; ++i) {
     EXPECT_EQ(a[i]["ok"], false) << i;
@@ -109,20 +112,20 @@ TEST_F(AutomationTest, BadRequestsGetAClearErrorAndTheDriverGoesOn) {
 
 TEST_F(AutomationTest, PreferencesWrittenAndFlushedAreThereOnTheNextRun) {
   auto first = Drive(dir_, {
-      R"({"cmd":"pref.set","key":"volume_music","value":0.3})",
-      R"({"cmd":"pref.set","key":"LanguageName","value":"ru"})",
-      R"({"cmd":"pref.set","key":"Coins","value":250})",
-      R"({"cmd":"pref.flush"})",
-  });
+                               R"({"cmd":"pref.set","key":"volume_music","value":0.3})",
+                               R"({"cmd":"pref.set","key":"LanguageName","value":"ru"})",
+                               R"({"cmd":"pref.set","key":"Coins","value":250})",
+                               R"({"cmd":"pref.flush"})",
+                           });
   ASSERT_EQ(first.size(), 4u);
   EXPECT_EQ(first[0]["type"], "float");
   EXPECT_EQ(first[3]["ok"], true);
   auto second = Drive(dir_, {
-      R"({"cmd":"pref.get","key":"volume_music"})",
-      R"({"cmd":"pref.get","key":"LanguageName"})",
-      R"({"cmd":"pref.get","key":"Coins"})",
-      R"({"cmd":"pref.get","key":"Missing"})",
-  });
+                                R"({"cmd":"pref.get","key":"volume_music"})",
+                                R"({"cmd":"pref.get","key":"LanguageName"})",
+                                R"({"cmd":"pref.get","key":"Coins"})",
+                                R"({"cmd":"pref.get","key":"Missing"})",
+                            });
   ASSERT_EQ(second.size(), 4u);
   EXPECT_FLOAT_EQ(second[0]["value"].get<float>(), 0.3f);
   EXPECT_EQ(second[1]["value"], "ru");

@@ -77,7 +77,8 @@ struct Driver {
 
 int RunCommandLine(const std::string& args, const std::string& dataDir, std::string* err = nullptr) {
   const std::string errFile = dataDir + "/stderr.txt";
-  const std::string cmd = "'" + Varnok() + "' " + args + " --data-dir '" + dataDir + "' > /dev/null 2> '" + errFile + "'";
+  const std::string cmd =
+      "'" + Varnok() + "' " + args + " --data-dir '" + dataDir + "' > /dev/null 2> '" + errFile + "'";
   const int rc = std::system(cmd.c_str());
   if (err) {
     std::ifstream f(errFile);

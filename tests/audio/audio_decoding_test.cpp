@@ -2,13 +2,13 @@
 // broken files turn into an error, never a crash or garbage.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_decoding.h"
@@ -17,9 +17,16 @@ namespace {
 
 using engine::audio::DecodedSound;
 
-void Put16(std::vector<uint8_t>& b, uint16_t v) { b.push_back(v & 0xFF); b.push_back(v >> 8); }
-void Put32(std::vector<uint8_t>& b, uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back((v >> (8 * i)) & 0xFF); }
-void PutTag(std::vector<uint8_t>& b, const char* tag) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(tag[i])); }
+void Put16(std::vector<uint8_t>& b, uint16_t v) {
+  b.push_back(v & 0xFF);
+  b.push_back(v >> 8);
+}
+void Put32(std::vector<uint8_t>& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back((v >> (8 * i)) & 0xFF);
+}
+void PutTag(std::vector<uint8_t>& b, const char* tag) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(tag[i]));
+}
 
 struct WavFormat {
   uint16_t format = 1;
@@ -80,7 +87,8 @@ template <class T> std::vector<uint8_t> Bytes(const std::vector<T>& v) {
 
 std::vector<uint8_t> Pcm24(const std::vector<int32_t>& v) {
   std::vector<uint8_t> b;
-  for (int32_t x : v) for (int i = 0; i < 3; ++i) b.push_back((static_cast<uint32_t>(x) >> (8 * i)) & 0xFF);
+  for (int32_t x : v)
+    for (int i = 0; i < 3; ++i) b.push_back((static_cast<uint32_t>(x) >> (8 * i)) & 0xFF);
   return b;
 }
 
@@ -180,7 +188,8 @@ std::vector<uint8_t> ReadFixture(const char* name) {
   // compiler cache does), so the tree is found from the assets the suite runs with.
   const char* assets = std::getenv("VARNOK_ASSETS");
   const auto path = (assets ? std::filesystem::path(assets).parent_path() / "tests" / "audio"
-                            : std::filesystem::path(__FILE__).parent_path()) / name;
+                            : std::filesystem::path(__FILE__).parent_path()) /
+                    name;
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -230,13 +239,16 @@ TEST(OggDecoding, DamagedStreamsAreRefusedWithAReason) {
 // Every frame of a stream, read in pieces of `piece` frames, twice over with a rewind between.
 std::vector<int16_t> ReadAll(engine::audio::SampleStream& s, size_t piece) {
   std::vector<int16_t> all, buf(piece * s.channels());
-  for (size_t got; (got = s.Read(buf.data(), piece)) > 0;) all.insert(all.end(), buf.begin(), buf.begin() + got * s.channels());
+  for (size_t got; (got = s.Read(buf.data(), piece)) > 0;)
+    all.insert(all.end(), buf.begin(), buf.begin() + got * s.channels());
   return all;
 }
 
 std::string WriteTemp(const std::string& name, const std::vector<uint8_t>& bytes) {
-  const auto path = std::filesystem::temp_directory_path() / ("varnok-stream-" + std::to_string(::getpid()) + "-" + name);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const auto path =
+      std::filesystem::temp_directory_path() / ("varnok-stream-" + std::to_string(::getpid()) + "-" + name);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path.string();
 }
 

@@ -18,24 +18,15 @@ struct Expected {
 };
 
 const Expected kClips[] = {
-    {"audio/engine_loop.wav", 1, 1.0, 1.0, true},
-    {"audio/engine_idle.wav", 1, 1.2, 1.2, true},
-    {"audio/engine_start.wav", 1, 1.5, 3.0, false},
-    {"audio/horn_1.wav", 1, 0.6, 2.0, false},
-    {"audio/horn_2.wav", 1, 0.6, 2.0, false},
-    {"audio/horn_3.wav", 1, 0.6, 2.0, false},
-    {"audio/click.wav", 1, 0.02, 0.1, false},
-    {"audio/crash_high.wav", 1, 0.8, 2.0, false},
-    {"audio/crash_low.wav", 1, 0.4, 1.5, false},
-    {"audio/scrape.wav", 1, 1.5, 1.5, true},
-    {"audio/skid.wav", 1, 1.0, 1.0, true},
-    {"audio/wind.wav", 1, 3.0, 3.0, true},
-    {"audio/gear_shift.wav", 1, 0.1, 0.5, false},
-    {"audio/bird_call_1.wav", 1, 0.5, 3.0, false},
-    {"audio/bird_call_2.wav", 1, 0.5, 3.0, false},
-    {"audio/bird_call_3.wav", 1, 0.5, 3.0, false},
-    {"audio/music_1.wav", 2, 20, 60, false},
-    {"audio/music_2.wav", 2, 20, 60, false},
+    {"audio/engine_loop.wav", 1, 1.0, 1.0, true},   {"audio/engine_idle.wav", 1, 1.2, 1.2, true},
+    {"audio/engine_start.wav", 1, 1.5, 3.0, false}, {"audio/horn_1.wav", 1, 0.6, 2.0, false},
+    {"audio/horn_2.wav", 1, 0.6, 2.0, false},       {"audio/horn_3.wav", 1, 0.6, 2.0, false},
+    {"audio/click.wav", 1, 0.02, 0.1, false},       {"audio/crash_high.wav", 1, 0.8, 2.0, false},
+    {"audio/crash_low.wav", 1, 0.4, 1.5, false},    {"audio/scrape.wav", 1, 1.5, 1.5, true},
+    {"audio/skid.wav", 1, 1.0, 1.0, true},          {"audio/wind.wav", 1, 3.0, 3.0, true},
+    {"audio/gear_shift.wav", 1, 0.1, 0.5, false},   {"audio/bird_call_1.wav", 1, 0.5, 3.0, false},
+    {"audio/bird_call_2.wav", 1, 0.5, 3.0, false},  {"audio/bird_call_3.wav", 1, 0.5, 3.0, false},
+    {"audio/music_1.wav", 2, 20, 60, false},        {"audio/music_2.wav", 2, 20, 60, false},
     {"audio/music_3.wav", 2, 20, 60, false},
 };
 
@@ -90,7 +81,8 @@ TEST(GeneratedClips, LoopsJoinEndToStartLikeAnyOtherPairOfSamples) {
     ASSERT_NE(clip, nullptr);
     const std::vector<int16_t> samples = AllSamples(*clip);
     std::vector<double> steps;
-    for (size_t i = 1; i < clip->samples(); ++i) steps.push_back(std::abs(Channel(*clip, samples, i, 0) - Channel(*clip, samples, i - 1, 0)));
+    for (size_t i = 1; i < clip->samples(); ++i)
+      steps.push_back(std::abs(Channel(*clip, samples, i, 0) - Channel(*clip, samples, i - 1, 0)));
     std::sort(steps.begin(), steps.end());
     const double p99 = steps[steps.size() * 99 / 100];
     const double seam = std::abs(Channel(*clip, samples, 0, 0) - Channel(*clip, samples, clip->samples() - 1, 0));

@@ -18,7 +18,9 @@
 namespace {
 
 void Put16(std::ofstream& f, uint16_t v) { f.put(static_cast<char>(v & 0xFF)).put(static_cast<char>(v >> 8)); }
-void Put32(std::ofstream& f, uint32_t v) { for (int i = 0; i < 4; ++i) f.put(static_cast<char>((v >> (8 * i)) & 0xFF)); }
+void Put32(std::ofstream& f, uint32_t v) {
+  for (int i = 0; i < 4; ++i) f.put(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
 
 // A mono 16-bit tone as a WAV file.
 void WriteTone(const std::string& path, int rate, double hz, double seconds) {
@@ -36,7 +38,8 @@ void WriteTone(const std::string& path, int rate, double hz, double seconds) {
   Put16(f, 16);
   f.write("data", 4);
   Put32(f, frames * 2);
-  for (uint32_t i = 0; i < frames; ++i) Put16(f, static_cast<uint16_t>(static_cast<int16_t>(12000 * std::sin(2 * M_PI * hz * i / rate))));
+  for (uint32_t i = 0; i < frames; ++i)
+    Put16(f, static_cast<uint16_t>(static_cast<int16_t>(12000 * std::sin(2 * M_PI * hz * i / rate))));
 }
 
 TEST(OpenAlBackend, StreamsALongClipWholeAndWithoutGaps) {
@@ -95,7 +98,10 @@ TEST(OpenAlBackend, StreamsALongClipWholeAndWithoutGaps) {
   for (size_t f = 0; f < sound.samples.size() / 2; ++f) {
     const double v = sound.samples[2 * f] / 32768.0;
     const bool loud = std::abs(v) > 0.01;
-    if (loud && !started) { started = true; first = f; }
+    if (loud && !started) {
+      started = true;
+      first = f;
+    }
     if (!started) continue;
     if (loud) {
       last = f;

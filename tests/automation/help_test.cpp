@@ -91,7 +91,8 @@ TEST_F(Help, ListsExactlyTheDocumentedCommandsEachWithARealLineOfHelp) {
     // The built-ins' help names each documented field in its braces.
     const std::string line = help["commands"][name];
     const std::string braces = line.substr(line.find('{'), line.find('}') - line.find('{') + 1);
-    for (const std::string& f : row.fields) EXPECT_NE(braces.find(f), std::string::npos) << "field " << f << ": " << line;
+    for (const std::string& f : row.fields)
+      EXPECT_NE(braces.find(f), std::string::npos) << "field " << f << ": " << line;
   }
 }
 

@@ -26,8 +26,8 @@ std::vector<Json> Drive(const std::string& dir, const std::vector<std::string>& 
     std::ofstream f(in);
     for (const auto& c : commands) f << c << "\n";
   }
-  const std::string cmd = "'" + Varnok() + "' --automation " + (headless ? "--headless " : "") + "--quiet-log --data-dir '" +
-                          dir + "' < '" + in + "' > '" + out + "' 2>/dev/null";
+  const std::string cmd = "'" + Varnok() + "' --automation " + (headless ? "--headless " : "") +
+                          "--quiet-log --data-dir '" + dir + "' < '" + in + "' > '" + out + "' 2>/dev/null";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
   std::vector<Json> answers;
   std::ifstream f(out);
@@ -46,25 +46,28 @@ class AutomationObjectsTest : public ::testing::Test {
 };
 
 TEST_F(AutomationObjectsTest, ObjectsAreListedByComponentTypeOrNamePatternInLoadOrder) {
-  auto a = Drive(dir_, {
-      R"({"cmd":"load","scene":"LevelManager"})",
-      R"({"cmd":"frames","n":2})",
-      R"({"cmd":"objects","component":"LevelManager_LevelsGroupsButtons"})",
-      R"({"cmd":"objects","name":"Level1?"})",
-      R"({"cmd":"objects","name":"Star*","component":"Image"})",
-      R"({"cmd":"objects","name":"Lock","active":true})",
-      R"({"cmd":"objects","component":"Selectable","name":"*Page"})",
-      R"({"cmd":"objects","component":"Selectable","name":"*Page","active":true})",
-      R"({"cmd":"objects","name":"NoSuchThing"})",
-      R"({"cmd":"objects","component":"NoSuchType"})",
-      R"({"cmd":"objects"})",
-      R"({"cmd":"objects","name":7})",
-  }, true);
+  auto a = Drive(dir_,
+                 {
+                     R"({"cmd":"load","scene":"LevelManager"})",
+                     R"({"cmd":"frames","n":2})",
+                     R"({"cmd":"objects","component":"LevelManager_LevelsGroupsButtons"})",
+                     R"({"cmd":"objects","name":"Level1?"})",
+                     R"({"cmd":"objects","name":"Star*","component":"Image"})",
+                     R"({"cmd":"objects","name":"Lock","active":true})",
+                     R"({"cmd":"objects","component":"Selectable","name":"*Page"})",
+                     R"({"cmd":"objects","component":"Selectable","name":"*Page","active":true})",
+                     R"({"cmd":"objects","name":"NoSuchThing"})",
+                     R"({"cmd":"objects","component":"NoSuchType"})",
+                     R"({"cmd":"objects"})",
+                     R"({"cmd":"objects","name":7})",
+                 },
+                 true);
   ASSERT_EQ(a.size(), 12u);
   const auto& buttons = a[2]["paths"];
   ASSERT_EQ(buttons.size(), 20u);
   for (int n = 1; n <= 20; ++n)
-    EXPECT_EQ(buttons[n - 1], "Canvas/Viewport/Pages/Page" + std::to_string((n - 1) / 10 + 1) + "/Level" + std::to_string(n));
+    EXPECT_EQ(buttons[n - 1],
+              "Canvas/Viewport/Pages/Page" + std::to_string((n - 1) / 10 + 1) + "/Level" + std::to_string(n));
   // Level10 to Level19: Level1 itself and Level20 do not match.
   ASSERT_EQ(a[3]["paths"].size(), 10u);
   EXPECT_EQ(a[3]["paths"][0], "Canvas/Viewport/Pages/Page1/Level10");
@@ -83,8 +86,10 @@ TEST_F(AutomationObjectsTest, ObjectsAreListedByComponentTypeOrNamePatternInLoad
 }
 
 TEST_F(AutomationObjectsTest, AScreenshotNeedsTheWindow) {
-  auto a = Drive(dir_, {R"({"cmd":"load","scene":"MainMenu"})", R"({"cmd":"frames","n":1})",
-                        R"({"cmd":"screenshot","file":")" + dir_ + R"(/x.png"})"}, true);
+  auto a = Drive(dir_,
+                 {R"({"cmd":"load","scene":"MainMenu"})", R"({"cmd":"frames","n":1})",
+                  R"({"cmd":"screenshot","file":")" + dir_ + R"(/x.png"})"},
+                 true);
   ASSERT_EQ(a.size(), 3u);
   EXPECT_FALSE(a[2]["ok"].get<bool>());
   EXPECT_NE(a[2]["error"].get<std::string>().find("window"), std::string::npos);
@@ -94,10 +99,11 @@ TEST_F(AutomationObjectsTest, AScreenshotNeedsTheWindow) {
 TEST_F(AutomationObjectsTest, InTheWindowAScreenshotSavesTheFrameDrawnLast) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display";
   const std::string file = dir_ + "/menu.png";
-  auto a = Drive(dir_, {R"({"cmd":"screenshot","file":")" + file + R"("})",
-                        R"({"cmd":"load","scene":"MainMenu"})", R"({"cmd":"frames","n":3})",
-                        R"({"cmd":"screenshot","file":")" + file + R"("})",
-                        R"({"cmd":"screenshot","file":")" + dir_ + R"(/no/such/folder/x.png"})"}, false);
+  auto a = Drive(dir_,
+                 {R"({"cmd":"screenshot","file":")" + file + R"("})", R"({"cmd":"load","scene":"MainMenu"})",
+                  R"({"cmd":"frames","n":3})", R"({"cmd":"screenshot","file":")" + file + R"("})",
+                  R"({"cmd":"screenshot","file":")" + dir_ + R"(/no/such/folder/x.png"})"},
+                 false);
   ASSERT_EQ(a.size(), 5u);
   EXPECT_FALSE(a[0]["ok"].get<bool>()) << "nothing drawn yet";
   ASSERT_TRUE(a[3]["ok"].get<bool>()) << a[3].dump();

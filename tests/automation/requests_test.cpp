@@ -46,13 +46,20 @@ TEST_F(Requests, MalformedRequestsFailWithAReasonAndTheSessionGoesOn) {
       {"negative seconds", R"({"cmd":"seconds","s":-1})"},
       {"fractional frames", R"({"cmd":"frames","n":1.5})"},
       {"a flag into a class-level int", R"({"cmd":"static","class":"Drivetrain","field":"nextGear","value":true})"},
-      {"a flag into a class-level float", R"({"cmd":"static","class":"VehicleController","field":"Speed","value":false})"},
-      {"a class-level int beyond 32 bits", R"({"cmd":"static","class":"Drivetrain","field":"nextGear","value":4294967298})"},
-      {"a flag into an int field", R"({"cmd":"set","path":"Crate","component":"Rigidbody","field":"constraints","value":true})"},
-      {"a flag into a float field", R"({"cmd":"set","path":"Crate","component":"Rigidbody","field":"mass","value":true})"},
-      {"a float field a float cannot hold", R"({"cmd":"set","path":"Crate","component":"Rigidbody","field":"mass","value":1e300})"},
-      {"an object where a reference belongs", R"({"cmd":"set","path":"Cameras","component":"CameraCheck","field":"Cam1","value":{"$id":"x"}})"},
-      {"a list where a reference belongs", R"({"cmd":"set","path":"Cameras","component":"CameraCheck","field":"Cam1","value":[1]})"},
+      {"a flag into a class-level float",
+       R"({"cmd":"static","class":"VehicleController","field":"Speed","value":false})"},
+      {"a class-level int beyond 32 bits",
+       R"({"cmd":"static","class":"Drivetrain","field":"nextGear","value":4294967298})"},
+      {"a flag into an int field",
+       R"({"cmd":"set","path":"Crate","component":"Rigidbody","field":"constraints","value":true})"},
+      {"a flag into a float field",
+       R"({"cmd":"set","path":"Crate","component":"Rigidbody","field":"mass","value":true})"},
+      {"a float field a float cannot hold",
+       R"({"cmd":"set","path":"Crate","component":"Rigidbody","field":"mass","value":1e300})"},
+      {"an object where a reference belongs",
+       R"({"cmd":"set","path":"Cameras","component":"CameraCheck","field":"Cam1","value":{"$id":"x"}})"},
+      {"a list where a reference belongs",
+       R"({"cmd":"set","path":"Cameras","component":"CameraCheck","field":"Cam1","value":[1]})"},
       {"a path that is a number", R"({"cmd":"get","path":5,"component":"Rigidbody","field":"mass"})"},
       {"a command that is a number", R"({"cmd":5})"},
       {"an array", R"([1,2,3])"},
@@ -60,7 +67,8 @@ TEST_F(Requests, MalformedRequestsFailWithAReasonAndTheSessionGoesOn) {
       {"nesting far too deep", R"({"cmd":"scene","x":)" + Nested(100000) + "}"},
       {"unbalanced deep nesting", std::string(200000, '[')},
       {"a table of the wrong length", R"({"cmd":"static","class":"GameSystem","field":"carPrice","value":[1,2]})"},
-      {"a table with a flag in it", R"({"cmd":"static","class":"GameSystem","field":"carPrice","value":[0,1,2,3,4,5,6,true]})"},
+      {"a table with a flag in it",
+       R"({"cmd":"static","class":"GameSystem","field":"carPrice","value":[0,1,2,3,4,5,6,true]})"},
   };
   for (const auto& [name, line] : cases) {
     SCOPED_TRACE(name);
@@ -96,10 +104,12 @@ TEST_F(Requests, ClassLevelTablesAreReadAndWrittenWhole) {
   ASSERT_EQ(before["ok"], true);
   ASSERT_TRUE(before["value"].is_array());
   EXPECT_EQ(before["value"].size(), 8u);
-  const Json set = Answer(R"({"cmd":"static","class":"GameSystem","field":"carPrice","value":[0,10,20,30,40,50,60,70]})");
+  const Json set =
+      Answer(R"({"cmd":"static","class":"GameSystem","field":"carPrice","value":[0,10,20,30,40,50,60,70]})");
   ASSERT_EQ(set["ok"], true) << set.dump();
   EXPECT_EQ(set["value"], Json::parse("[0,10,20,30,40,50,60,70]"));
-  const Json refused = Answer(R"({"cmd":"static","class":"GameSystem","field":"carPrice","value":[1,2,3,4,5,6,7,"x"]})");
+  const Json refused =
+      Answer(R"({"cmd":"static","class":"GameSystem","field":"carPrice","value":[1,2,3,4,5,6,7,"x"]})");
   EXPECT_EQ(refused["ok"], false);
   EXPECT_EQ(Answer(R"({"cmd":"static","class":"GameSystem","field":"carPrice"})")["value"], set["value"])
       << "a refused table leaves every element as it was";

@@ -30,7 +30,10 @@ class WholeRoundTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // Each step: the taps, then frames until the scene is the one named (at most `frames`).
-  struct Step { std::vector<std::string> taps; const char* scene; };
+  struct Step {
+    std::vector<std::string> taps;
+    const char* scene;
+  };
 
   std::vector<Json> Run(const std::vector<std::string>& commands) {
     const std::string in = dir_ + "/commands.jsonl", out = dir_ + "/answers.jsonl";
@@ -38,8 +41,8 @@ class WholeRoundTest : public ::testing::Test {
       std::ofstream f(in);
       for (const auto& c : commands) f << c << "\n";
     }
-    const std::string cmd = "'" + Varnok() + "' --automation --headless --quiet-log --data-dir '" + dir_ + "' < '" + in +
-                            "' > '" + out + "' 2>/dev/null";
+    const std::string cmd = "'" + Varnok() + "' --automation --headless --quiet-log --data-dir '" + dir_ + "' < '" +
+                            in + "' > '" + out + "' 2>/dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     std::vector<Json> answers;
     std::ifstream f(out);
@@ -56,14 +59,14 @@ const std::string kScene = R"({"cmd":"scene"})";
 
 TEST_F(WholeRoundTest, FromTheEntryThroughTheMenusIntoALevelAndBackByTapsAlone) {
   const std::vector<std::pair<std::string, std::string>> steps = {
-      {"", "MainMenu"},                                          // the entry scene goes on by itself
-      {"Canvas/Buttons/Play", "Difficult"},                      // first time: the difficulty choice
-      {"Canvas/Panel/Prev", "Difficult"},                        // easy
+      {"", "MainMenu"},                      // the entry scene goes on by itself
+      {"Canvas/Buttons/Play", "Difficult"},  // first time: the difficulty choice
+      {"Canvas/Panel/Prev", "Difficult"},    // easy
       {"Canvas/Panel/SelectLevel", "LevelManager"},
-      {"Canvas/Viewport/Pages/Page1/Level1", "Level_1"},         // through the loading screen
+      {"Canvas/Viewport/Pages/Page1/Level1", "Level_1"},  // through the loading screen
       {"LevelCommon/Canvas/PauseButton", "Level_1"},
       {"LevelCommon/Canvas/PauseMenu/Panel/MainMenu", "MainMenu"},
-      {"Canvas/Buttons/Play", "LevelManager"},                   // the difficulty is chosen now
+      {"Canvas/Buttons/Play", "LevelManager"},  // the difficulty is chosen now
       {"Canvas/Back", "MainMenu"},
   };
   std::vector<std::string> commands = {kWait, kScene};

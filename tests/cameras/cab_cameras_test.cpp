@@ -48,7 +48,8 @@ TEST_F(CabCameras, TheViewLeansWithTheSteeringOnlyInTheTiltScheme) {
     GameSystem::TouchSteerGS = 1;
     LoadScene("Lean", R"({"objects": [{"name": "Cab", "children": [
       {"name": "Cam", "rotation": [20, 30, 40], "components": [
-        {"type": "CameraSteerRotation", "CameraRotateMultiplier": )" + std::to_string(c.multiplier) + "}]}]}]}");
+        {"type": "CameraSteerRotation", "CameraRotateMultiplier": )" +
+                          std::to_string(c.multiplier) + "}]}]}]}");
     world().RunSeconds(4);
     const Vec3 e = LocalEuler(world().Find("Cab/Cam"));
     EXPECT_NEAR(Angle(e.y), c.yaw, 0.05f);

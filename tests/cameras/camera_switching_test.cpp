@@ -26,8 +26,7 @@ class CameraSwitching : public testsupport::WorldFixture {
   // Which cameras are on, as "1--", "-2-", ...
   std::string Live() {
     std::string s;
-    for (const char* n : {"Cam1", "Cam2", "Cam3"})
-      s += world().Find(n)->activeSelf() ? n[3] : '-';
+    for (const char* n : {"Cam1", "Cam2", "Cam3"}) s += world().Find(n)->activeSelf() ? n[3] : '-';
     return s;
   }
   void TapC() {

@@ -21,8 +21,10 @@ class ChaseCameras : public testsupport::WorldFixture {
   // A truck with no physics, moved by the test, and one chase camera on it.
   void Rig(const std::string& cameraComponent, float truckYaw = 0) {
     LoadScene("Chase", R"({"objects": [
-      {"name": "Truck", "rotation": [0, )" + std::to_string(truckYaw) + R"(, 0]},
-      {"name": "Cam", "position": [0, 0, -10], "components": [)" + cameraComponent + "]}]}");
+      {"name": "Truck", "rotation": [0, )" +
+                           std::to_string(truckYaw) + R"(, 0]},
+      {"name": "Cam", "position": [0, 0, -10], "components": [)" +
+                           cameraComponent + "]}]}");
     truck = world().Find("Truck");
     cam = world().Find("Cam");
   }
@@ -64,10 +66,9 @@ TEST_F(ChaseCameras, ReversingTurnsOnlyTheVelocityCameraAndCreepingTurnsNothing)
     bool followVelocity;
     bool cameraEndsAhead;  // on the +z side of the truck
   };
-  for (const Case& c : {Case{"reversing, following travel", -4, true, true},
-                        Case{"reversing, following heading", -4, false, false},
-                        Case{"creeping backwards", -0.5f, true, false},
-                        Case{"standing", 0, true, false}}) {
+  for (const Case& c :
+       {Case{"reversing, following travel", -4, true, true}, Case{"reversing, following heading", -4, false, false},
+        Case{"creeping backwards", -0.5f, true, false}, Case{"standing", 0, true, false}}) {
     SCOPED_TRACE(c.what);
     Rig(std::string(R"({"type": "CamSmoothFollow", "target": "Truck", "followVelocity": )") +
         (c.followVelocity ? "true" : "false") + "}");

@@ -80,9 +80,8 @@ TEST_F(CargoCount, StarThresholdsFallExactlyAtFiveFortyNineAndOneHundredPercent)
   };
   const Case cases[] = {
       {49, 1000, 4.9f, 0},   {50, 1000, 5, 1},     {489, 1000, 48.9f, 1}, {490, 1000, 49, 2},
-      {999, 1000, 99.9f, 2}, {1000, 1000, 100, 3},
-      {1100, 1000, 110, 3},  // more inside than loaded: not capped
-      {0, 0, NAN, 3},        // a level without TrigersOnStart grades as full
+      {999, 1000, 99.9f, 2}, {1000, 1000, 100, 3}, {1100, 1000, 110, 3},  // more inside than loaded: not capped
+      {0, 0, NAN, 3},  // a level without TrigersOnStart grades as full
       {3, 0, INFINITY, 3},
   };
   for (const Case& c : cases) {
@@ -114,8 +113,8 @@ TEST_F(CargoCount, TagGiverMakesEveryColliderOfALoadCountInEveryVolumeItIsIn) {
   plan.trigersOnStart = 3;
   plan.volumePaths = {"Truck/BedTrigger", "Truck/Overlap"};
   plan.truckVolumes = Json::array({Volume("BedTrigger"), Volume("Overlap")});
-  plan.extra.push_back(Load("Cargo", Json::array({Crate("Boxed", Vec3(-0.5f, rest, 0), lid),
-                                                  Crate("Plain", Vec3(0.5f, rest, 0.5f))})));
+  plan.extra.push_back(
+      Load("Cargo", Json::array({Crate("Boxed", Vec3(-0.5f, rest, 0), lid), Crate("Plain", Vec3(0.5f, rest, 0.5f))})));
   plan.extra.push_back(Load("Stray", Json::array({Crate("Loose", Vec3(0.5f, rest, -0.8f))}), false));
   Start(plan);
   world().Frame(0.25);

@@ -22,10 +22,11 @@ using engine::Vec3;
 inline constexpr float kBedTop = 1.1f;
 
 inline Json Crate(const std::string& name, Vec3 at, Json children = Json::array()) {
-  return Json{{"name", name},
-              {"position", {at.x, at.y, at.z}},
-              {"components", {{{"type", "Rigidbody"}, {"mass", 20}}, {{"type", "BoxCollider"}, {"size", {0.4, 0.4, 0.4}}}}},
-              {"children", children}};
+  return Json{
+      {"name", name},
+      {"position", {at.x, at.y, at.z}},
+      {"components", {{{"type", "Rigidbody"}, {"mass", 20}}, {{"type", "BoxCollider"}, {"size", {0.4, 0.4, 0.4}}}}},
+      {"children", children}};
 }
 
 // A load of crates under one root; TagGiver on the root when `tagged`. Nothing carries a tag in
@@ -83,9 +84,10 @@ inline Json Level(const LevelPlan& plan) {
   Json objects = Json::array({
       Json{{"name", "GameSystem"}, {"components", {{{"type", "GameSystem"}}}}},
       Json{{"name", "GameManager"}, {"components", {{{"type", "GameManager"}}}}},
-      Json{{"name", "Counter"},
-           {"components",
-            {{{"type", "Timer_and_Cargo_Counter"}, {"TrigerCounter", paths}, {"TrigersOnStart", plan.trigersOnStart}}}}},
+      Json{
+          {"name", "Counter"},
+          {"components",
+           {{{"type", "Timer_and_Cargo_Counter"}, {"TrigerCounter", paths}, {"TrigersOnStart", plan.trigersOnStart}}}}},
       Ground(),
       Truck(plan.truckVolumes),
   });
@@ -108,9 +110,7 @@ inline void KeepRemoteSettings(const Json& values) {
 class CargoLevel : public testsupport::WorldFixture {
  protected:
   void Start(const LevelPlan& plan) { LoadScene("CargoLevel", Level(plan).dump()); }
-  Timer_and_Cargo_Counter* Counter() {
-    return world().Find("Counter")->GetComponent<Timer_and_Cargo_Counter>();
-  }
+  Timer_and_Cargo_Counter* Counter() { return world().Find("Counter")->GetComponent<Timer_and_Cargo_Counter>(); }
   TrigerCounter* VolumeAt(const std::string& path) { return world().Find(path)->GetComponent<TrigerCounter>(); }
   engine::Rigidbody* Body(const std::string& path) { return world().Find(path)->GetComponent<engine::Rigidbody>(); }
   // Throws a crate off the nearer side of the bed, clear of the others; it lands on the ground

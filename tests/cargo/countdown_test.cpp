@@ -75,9 +75,14 @@ TEST_F(Countdown, DisplayRoundsHalvesToEvenAndHoldsOnceTheTimeIsUp) {
     int shown;
   };
   const Case cases[] = {
-      {3.5f, 4}, {2.5f, 2}, {1.5f, 2}, {0.5f, 0}, {0.625f, 1},
+      {3.5f, 4},
+      {2.5f, 2},
+      {1.5f, 2},
+      {0.5f, 0},
+      {0.625f, 1},
       // No longer positive: the display keeps the last value it had.
-      {0.0f, 1}, {-4.0f, 1},
+      {0.0f, 1},
+      {-4.0f, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.timer);

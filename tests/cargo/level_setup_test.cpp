@@ -22,9 +22,8 @@ TEST_F(LevelSetup, TheArgumentOneShowsTheFirstLayoutAndAnythingElseTheSecond) {
     bool first;
   };
   const Case cases[] = {
-      {"1", true}, {" 1\r\n", true}, {"+1", true}, {"01", true},
-      {"2", false}, {"", false}, {"one", false}, {"1.0", false}, {"1a", false},
-      {"-1", false}, {"4294967297", false},  // would be 1 if it wrapped around
+      {"1", true},    {" 1\r\n", true}, {"+1", true},  {"01", true},  {"2", false},          {"", false},
+      {"one", false}, {"1.0", false},   {"1a", false}, {"-1", false}, {"4294967297", false},  // would be 1 if it wrapped around
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << '"' << c.argument << '"');
@@ -50,8 +49,9 @@ TEST_F(LevelSetup, OneLoadOfSeveralIsChosenAtRandomAndOnlyItIsCounted) {
       for (int i = 0; i < n; ++i) load.push_back(crates[static_cast<size_t>(i)]);
       s.extra.push_back(Load("Load" + std::to_string(n), load));
     }
-    s.extra.push_back(Json{{"name", "Changer"},
-                           {"components", {{{"type", "CargoRandomChanger"}, {"Cargos", {"Load1", "Load2", "Load3"}}}}}});
+    s.extra.push_back(
+        Json{{"name", "Changer"},
+             {"components", {{{"type", "CargoRandomChanger"}, {"Cargos", {"Load1", "Load2", "Load3"}}}}}});
     return s;
   }();
 

@@ -28,9 +28,7 @@ class Recorder : public engine::Behaviour {
   void OnLateTick() override { Events().push_back("late " + label); }
   void OnDestroy() override { Events().push_back("destroy " + label); }
 };
-VARNOK_COMPONENT(Recorder, engine::Behaviour) {
-  t.Field("label", &Recorder::label).Field("peer", &Recorder::peer);
-}
+VARNOK_COMPONENT(Recorder, engine::Behaviour) { t.Field("label", &Recorder::label).Field("peer", &Recorder::peer); }
 
 // A behaviour that overrides no per-frame hook: the world should stop calling it at once.
 class Idle : public engine::Behaviour {};
@@ -187,9 +185,12 @@ TEST_F(LifecycleTest, AnExceptionInAHookIsLoggedAndTheFrameGoesOn) {
    public:
     void OnTick() override { throw std::runtime_error("boom"); }
   };
-  static const bool registered = engine::Registry::Add<Bad>("LifecycleBad", "Behaviour", [](engine::TypeBuilder<Bad>&) {});
+  static const bool registered =
+      engine::Registry::Add<Bad>("LifecycleBad", "Behaviour", [](engine::TypeBuilder<Bad>&) {});
   (void)registered;
-  LoadScene("Bad", R"({"objects": [{"name": "X", "components": [{"type": "LifecycleBad"}, {"type": "Recorder", "label": "x"}]}]})");
+  LoadScene(
+      "Bad",
+      R"({"objects": [{"name": "X", "components": [{"type": "LifecycleBad"}, {"type": "Recorder", "label": "x"}]}]})");
   world().RunFrames(2);
   EXPECT_TRUE(engine::Log::Contains("exception in LifecycleBad.OnTick on X: boom"));
   EXPECT_EQ(Count("tick x"), 2);

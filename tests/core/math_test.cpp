@@ -8,11 +8,13 @@ namespace {
 using namespace engine::math;
 
 TEST(MathTest, RoundingGoesHalfToEven) {
-  const std::pair<double, double> whole[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2}, {2.4999, 2}, {2.5001, 3}};
+  const std::pair<double, double> whole[] = {{0.5, 0},  {1.5, 2},   {2.5, 2},    {3.5, 4},
+                                             {-0.5, 0}, {-1.5, -2}, {2.4999, 2}, {2.5001, 3}};
   for (auto [in, out] : whole) EXPECT_EQ(RoundHalfEven(in), out) << in;
   EXPECT_EQ(RoundToInt(99.5), 100);
   EXPECT_EQ(RoundToInt(98.5), 98);
-  const std::pair<double, double> hundredths[] = {{0.125, 0.12}, {0.375, 0.38}, {-0.125, -0.12}, {0.5, 0.5}, {0.994, 0.99}};
+  const std::pair<double, double> hundredths[] = {
+      {0.125, 0.12}, {0.375, 0.38}, {-0.125, -0.12}, {0.5, 0.5}, {0.994, 0.99}};
   for (auto [in, out] : hundredths) EXPECT_DOUBLE_EQ(RoundHalfEven(in, 2), out) << in;
 }
 

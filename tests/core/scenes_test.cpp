@@ -23,7 +23,10 @@ class Holder : public engine::Behaviour {
   void OnTick() override { ++ticks; }
 };
 VARNOK_COMPONENT(Holder, engine::Behaviour) {
-  t.Field("target", &Holder::target).Field("partner", &Holder::partner).Field("numbers", &Holder::numbers).Field("offset", &Holder::offset);
+  t.Field("target", &Holder::target)
+      .Field("partner", &Holder::partner)
+      .Field("numbers", &Holder::numbers)
+      .Field("offset", &Holder::offset);
 }
 
 // Keeps its own root across loads as soon as it is created, as data holders do.
@@ -43,17 +46,21 @@ class ScenesTest : public testsupport::WorldFixture {
     fs::create_directories(assets_ + "/prefabs");
     Write("build.json", R"({"scenes": ["First", "Second", "Big"]})");
     Write("scenes/First.json", R"({"objects": [{"name": "Keeper"}, {"name": "Local"}]})");
-    Write("scenes/Second.json", R"({"objects": [{"name": "Arrived", "components": [{"type": "Holder", "target": "Arrived/Child"}],
+    Write("scenes/Second.json",
+          R"({"objects": [{"name": "Arrived", "components": [{"type": "Holder", "target": "Arrived/Child"}],
                                      "children": [{"name": "Child"}]}]})");
     std::string big = R"({"objects": [)";
     for (int i = 0; i < 2000; ++i) big += std::string(i ? "," : "") + R"({"name": "O)" + std::to_string(i) + R"("})";
     Write("scenes/Big.json", big + "]}");
     fs::create_directories(assets_ + "/resources");
-    Write("resources/Catalogue.json", R"({"name": "Catalogue", "components": [{"type": "Holder", "numbers": [3, 4]}]})");
+    Write("resources/Catalogue.json",
+          R"({"name": "Catalogue", "components": [{"type": "Holder", "numbers": [3, 4]}]})");
     Write("scenes/Keepers.json", R"({"objects": [{"name": "K1", "components": [{"type": "KeepSelf"}]},
                                      {"name": "K2", "components": [{"type": "KeepSelf"}]},
                                      {"name": "Plain", "components": [{"type": "Holder"}]}]})");
-    Write("prefabs/Pair.json", R"({"name": "Pair", "components": [{"type": "Holder", "target": "Right", "partner": "Right", "numbers": [1, 2]}],
+    Write(
+        "prefabs/Pair.json",
+        R"({"name": "Pair", "components": [{"type": "Holder", "target": "Right", "partner": "Right", "numbers": [1, 2]}],
                                    "children": [{"name": "Right", "components": [{"type": "Holder", "target": "."}]}]})");
     config_ = world().config();
     config_.assetsDir = assets_;
@@ -149,18 +156,23 @@ TEST_F(ScenesTest, BrokenSceneFilesFailWithTheFileAndThePlaceAndTheOldSceneStays
   const Case cases[] = {
       {"BadJson", R"({"objects": [ {"name": "A" ]})", {"scenes/BadJson.json", "not valid JSON"}},
       {"NoObjects", R"({"things": []})", {"scenes/NoObjects.json", "\"objects\""}},
-      {"UnknownComponent", R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Nope"}]}]}]})",
+      {"UnknownComponent",
+       R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Nope"}]}]}]})",
        {"scenes/UnknownComponent.json", "\"B\"", "components[0]", "unknown component \"Nope\""}},
-      {"UnknownField", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "numbrs": [1]}]}]})",
+      {"UnknownField",
+       R"({"objects": [{"name": "A", "components": [{"type": "Holder", "numbrs": [1]}]}]})",
        {"scenes/UnknownField.json", "\"A\"", "Holder", "unknown field \"numbrs\""}},
-      {"Dangling", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "target": "A/Missing"}]}]})",
+      {"Dangling",
+       R"({"objects": [{"name": "A", "components": [{"type": "Holder", "target": "A/Missing"}]}]})",
        {"scenes/Dangling.json", "\"A\"", "field \"target\"", "A/Missing"}},
-      {"WrongType", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "numbers": "many"}]}]})",
+      {"WrongType",
+       R"({"objects": [{"name": "A", "components": [{"type": "Holder", "numbers": "many"}]}]})",
        {"scenes/WrongType.json", "field \"numbers\"", "expected a list"}},
       {"MissingPrefab", R"({"objects": [{"prefab": "Ghost"}]})", {"scenes/MissingPrefab.json", "Ghost"}},
       // Objects are found by path, not by a number of their own: an "id" is as unknown as a typo.
       {"ObjectId", R"({"objects": [{"name": "A", "id": 3}]})", {"scenes/ObjectId.json", "unknown key \"id\""}},
-      {"MisspeltKey", R"({"objects": [{"name": "A", "postion": [0, 1, 0]}]})",
+      {"MisspeltKey",
+       R"({"objects": [{"name": "A", "postion": [0, 1, 0]}]})",
        {"scenes/MisspeltKey.json", "unknown key \"postion\""}},
   };
   ASSERT_TRUE(world().LoadSceneNow("First"));
@@ -211,9 +223,12 @@ TEST_F(ScenesTest, PrefabInstancesAndCopiesPointIntoThemselves) {
 namespace {
 
 TEST(AssetNames, NamesFromDataFilesStayInsideTheAssetFolders) {
-  const std::pair<const char*, bool> cases[] = {
-      {"scenes/First.json", true}, {"audio/engine_loop", true}, {"a/b/../c.png", false},
-      {"../secret.txt", false},    {"..", false},               {"", false}};
+  const std::pair<const char*, bool> cases[] = {{"scenes/First.json", true},
+                                                {"audio/engine_loop", true},
+                                                {"a/b/../c.png", false},
+                                                {"../secret.txt", false},
+                                                {"..", false},
+                                                {"", false}};
   for (auto [name, ok] : cases) EXPECT_EQ(engine::Assets::IsAssetName(name), ok) << name;
   std::string text, error;
   EXPECT_FALSE(engine::Assets::ReadText("../build.json", text, &error));

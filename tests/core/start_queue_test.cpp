@@ -21,7 +21,8 @@ class StartQueue : public testsupport::WorldFixture {};
 // the frame comes. Each survivor starts exactly once; the destroyed never do.
 TEST_F(StartQueue, EachWaitingBehaviourStartsOnceAndTheDestroyedNever) {
   std::vector<StartCounter*> all;
-  for (int i = 0; i < 30; ++i) all.push_back(world().CreateObject("S" + std::to_string(i))->AddComponent<StartCounter>());
+  for (int i = 0; i < 30; ++i)
+    all.push_back(world().CreateObject("S" + std::to_string(i))->AddComponent<StartCounter>());
   for (int i = 0; i < 30; i += 3) world().Destroy(&all[i]->object());
   for (int i = 1; i < 30; i += 3) {
     all[i]->SetEnabled(false);

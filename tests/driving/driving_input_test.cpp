@@ -52,8 +52,8 @@ TEST_F(DrivingInput, DeviceAxesAndTouchChannelsAddUpWithinTheirRange) {
     float throttle, brake, steer;
   };
   const Case cases[] = {
-      {1, 1, 0.5f, 1, 1, 1},        // 1 + 1 is still 1
-      {-1, 1, 0.5f, 0, 0, 0},       // the touch pedal cancels the device's opposite
+      {1, 1, 0.5f, 1, 1, 1},   // 1 + 1 is still 1
+      {-1, 1, 0.5f, 0, 0, 0},  // the touch pedal cancels the device's opposite
       {0, 0.6f, 0.5f, 0.6f, 0.6f, 0.6f},
       {0, 0.6f, 1.0f, 0.6f, 0.6f, 1.0f},  // 0.6 x 2 x 1 = 1.2, clamped
       {0, 0.6f, 0.0f, 0.6f, 0.6f, 0.0f},  // no sensitivity, no touch steering
@@ -73,7 +73,9 @@ TEST_F(DrivingInput, DeviceAxesAndTouchChannelsAddUpWithinTheirRange) {
 }
 
 TEST_F(DrivingInput, ClutchIsReleasedOnlyAboveThirtyPercentThrottleOrFourKmh) {
-  struct Case { float throttle, kmh, clutch; };
+  struct Case {
+    float throttle, kmh, clutch;
+  };
   const Case cases[] = {{0.2f, 0, 1}, {0.2f, 5, 0}, {0.31f, 0, 0}, {0.2f, 4, 1}, {0.3f, 0, 1}, {0.3f, 4.01f, 0}};
   for (const Case& c : cases)
     EXPECT_FLOAT_EQ(AxisCarController::ClutchFor(c.throttle, c.kmh), c.clutch) << c.throttle << " at " << c.kmh;
@@ -105,13 +107,16 @@ TEST_F(DrivingInput, AHeldTruckGetsHandbrakeAndNothingElseWhateverTheControlsSay
 }
 
 TEST_F(DrivingInput, OnScreenGearRequestsMoveTheTargetOnceAndAreConsumed) {
-  struct Case { bool up, down; bool shiftUpKey; int gear; int target; };
+  struct Case {
+    bool up, down;
+    bool shiftUpKey;
+    int gear;
+    int target;
+  };
   const Case cases[] = {
-      {true, false, false, 2, 3},
-      {false, true, false, 2, 1},
-      {true, true, false, 4, 4},   // both at once cancel out
-      {true, false, true, 2, 4},   // key and button in one frame: two gears
-      {false, true, false, 0, -1}, // below reverse; the vehicle refuses it
+      {true, false, false, 2, 3},  {false, true, false, 2, 1}, {true, true, false, 4, 4},  // both at once cancel out
+      {true, false, true, 2, 4},    // key and button in one frame: two gears
+      {false, true, false, 0, -1},  // below reverse; the vehicle refuses it
   };
   for (const Case& c : cases) {
     drivetrain->EngageGear(c.gear);

@@ -9,12 +9,12 @@
 #include "engine/prefs/prefs.h"
 #include "engine/vehicle/drivetrain.h"
 #include "engine/vehicle/wheel.h"
+#include "game/core/cargo_counter.h"
 #include "game/core/game_system.h"
 #include "game/vehicle/axis_car_controller.h"
 #include "game/vehicle/touch_controls.h"
 #include "game/vehicle/truck_sound.h"
 #include "outside/haptics.h"
-#include "game/core/cargo_counter.h"
 #include "support/world_fixture.h"
 
 namespace {
@@ -28,11 +28,11 @@ class ContactLog : public engine::Behaviour {
  public:
   std::vector<int> otherLayers;
   void OnCollisionEnter(const engine::Collision& c) override {
-    otherLayers.push_back(c.contacts.empty() || !c.contacts[0].otherCollider ? -1 : c.contacts[0].otherCollider->object().layer);
+    otherLayers.push_back(
+        c.contacts.empty() || !c.contacts[0].otherCollider ? -1 : c.contacts[0].otherCollider->object().layer);
   }
 };
 VARNOK_COMPONENT(ContactLog, engine::Behaviour) {}
-
 
 // The driving range, headless on the virtual clock, with the gearbox options as stored.
 class DrivingRange : public testsupport::WorldFixture {
@@ -189,10 +189,12 @@ TEST_F(DrivingRange, AKerbMetByTheWheelsAloneGivesNoCrashSoundAndNoPulse) {
   MoveTruckTo(Vec3(80, 0, 10));
   GameSystem::TouchThrottleGS = 1;
   float impact = 0;
-  ASSERT_TRUE(RunUntil([&] {
-    impact = controller->speedKmh();
-    return !kerbLog->otherLayers.empty();
-  }, 20));
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        impact = controller->speedKmh();
+        return !kerbLog->otherLayers.empty();
+      },
+      20));
   RunFor(2);
   EXPECT_GT(impact, 36) << "fast enough that a body hit would count as a crash";
   const int wheel = engine::Layers::NameToLayer("Wheel");
@@ -207,10 +209,12 @@ TEST_F(DrivingRange, DrivingIntoTheWallAtSpeedGivesTheCrashSoundAndOnePulse) {
   MoveTruckTo(Vec3(40, 0, 10));
   GameSystem::TouchThrottleGS = 1;
   float impact = 0;
-  ASSERT_TRUE(RunUntil([&] {
-    impact = controller->speedKmh();
-    return sound->highCrashes() > 0;
-  }, 20));
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        impact = controller->speedKmh();
+        return sound->highCrashes() > 0;
+      },
+      20));
   EXPECT_GT(impact, 36);
   EXPECT_TRUE(sound->crashHighSource()->isPlaying());
   ASSERT_EQ(outside::Haptics::pulses().size(), 1u);

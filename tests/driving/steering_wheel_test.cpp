@@ -17,11 +17,13 @@ using engine::ui::PointerEventData;
 
 TEST(TouchAngle, MeasuresFromStraightUpTheSameOnBothSides) {
   const Vec2 c(400, 300);  // screen pixels, y down
-  struct Case { Vec2 p; float angle; };
+  struct Case {
+    Vec2 p;
+    float angle;
+  };
   const Case cases[] = {{{400, 200}, 0},  {{500, 300}, 90}, {{400, 400}, 180},
                         {{300, 300}, 90}, {{300, 200}, 45}, {{400, 300}, 0}};
-  for (const Case& k : cases)
-    EXPECT_NEAR(steering::TouchAngle(k.p, c), k.angle, 1e-3f) << k.p.x << ", " << k.p.y;
+  for (const Case& k : cases) EXPECT_NEAR(steering::TouchAngle(k.p, c), k.angle, 1e-3f) << k.p.x << ", " << k.p.y;
 }
 
 // The turn rule both wheels share, one finger movement at a time.
@@ -154,7 +156,9 @@ TEST_F(SteeringWheel, ReleasedItReturnsAtItsSpeedAndLandsOnTheCentre) {
 }
 
 TEST_F(SteeringWheel, HalfHundredthsRoundToTheEvenHundredth) {
-  struct Case { float angle, value; };
+  struct Case {
+    float angle, value;
+  };
   const Case cases[] = {{62.5f, 0.12f}, {187.5f, 0.38f}, {-62.5f, -0.12f}, {90, 0.18f}, {500, 1}, {2.4f, 0}};
   for (const Case& c : cases) {
     wheel->wheelAngle = c.angle;

@@ -102,11 +102,13 @@ TEST_F(TouchControls, DirectionButtonsSetTheGearUnlessAGearDownIsWaiting) {
 
 TEST_F(TouchControls, TiltSteeringFlipsWithTheWayTheDeviceFaces) {
   auto* tilt = world().CreateObject("Tilt")->AddComponent<SteerAccelerationMobileCarControl>();
-  struct Case { float x, y, multiplier, steer; };
+  struct Case {
+    float x, y, multiplier, steer;
+  };
   const Case cases[] = {
-      {0.5f, -0.8f, 1, 0.5f},   // held up, facing the player
-      {0.5f, 0.3f, 1, -0.5f},   // upside down: the other way
-      {0.5f, 0.0f, 1, -0.5f},   // flat counts as upside down
+      {0.5f, -0.8f, 1, 0.5f},     // held up, facing the player
+      {0.5f, 0.3f, 1, -0.5f},     // upside down: the other way
+      {0.5f, 0.0f, 1, -0.5f},     // flat counts as upside down
       {2.0f, -1.0f, 1.5f, 1.5f},  // x clamped to 1, the result not clamped here
       {0.5f, -0.8f, 0, 0},
   };

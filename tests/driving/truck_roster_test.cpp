@@ -47,7 +47,8 @@ TEST_F(TruckRoster, EveryTruckStandsOnItsWheelsFitsItsBedTriggerAndDrives) {
     std::string error;
     ASSERT_TRUE(engine::vehicle::VehicleSetup::Load(controller->setupFile, setup, error)) << error;
 
-    engine::Object* trigger = truck->transform().Find("BedTrigger") ? &truck->transform().Find("BedTrigger")->object() : nullptr;
+    engine::Object* trigger =
+        truck->transform().Find("BedTrigger") ? &truck->transform().Find("BedTrigger")->object() : nullptr;
     ASSERT_NE(trigger, nullptr);
     auto* box = trigger->GetComponent<engine::BoxCollider>();
     ASSERT_NE(box, nullptr);

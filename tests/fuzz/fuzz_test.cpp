@@ -50,11 +50,37 @@ void Trace(const std::string& target, const std::string& input) {
 // Values that have broken loaders before: wrong kinds, numbers at the edges of their types, names
 // that leave the asset folder or are too long for the file system.
 Json Weird(std::mt19937& rng) {
-  static const std::vector<Json> pool = {
-      nullptr, true, false, 0, -1, 1, 2147483648LL, -2147483649LL, 2000000000, 4294967296LL, 1e30, -1e30, 1e-30, 0.5,
-      -0.0, 1e308, "", "x", std::string(300, 'a'), "../../../etc/passwd", "/etc/passwd", "/dev/zero", "audio/",
-      Json::array(), Json::object(), Json::parse("[[[[[1]]]]]"), Json::parse(R"({"$id": 5})"),
-      Json::parse(R"({"$id": "x"})"), Json::parse("[1, 2, 3]"), Json::parse(R"([0, 65535])"), Json::parse("[-5, 1e9]")};
+  static const std::vector<Json> pool = {nullptr,
+                                         true,
+                                         false,
+                                         0,
+                                         -1,
+                                         1,
+                                         2147483648LL,
+                                         -2147483649LL,
+                                         2000000000,
+                                         4294967296LL,
+                                         1e30,
+                                         -1e30,
+                                         1e-30,
+                                         0.5,
+                                         -0.0,
+                                         1e308,
+                                         "",
+                                         "x",
+                                         std::string(300, 'a'),
+                                         "../../../etc/passwd",
+                                         "/etc/passwd",
+                                         "/dev/zero",
+                                         "audio/",
+                                         Json::array(),
+                                         Json::object(),
+                                         Json::parse("[[[[[1]]]]]"),
+                                         Json::parse(R"({"$id": 5})"),
+                                         Json::parse(R"({"$id": "x"})"),
+                                         Json::parse("[1, 2, 3]"),
+                                         Json::parse(R"([0, 65535])"),
+                                         Json::parse("[-5, 1e9]")};
   return pool[std::uniform_int_distribution<size_t>(0, pool.size() - 1)(rng)];
 }
 

@@ -23,7 +23,8 @@ class MenuCameras : public testsupport::WorldFixture {
   void Rig(const std::string& component, float fov = 50) {
     LoadScene("Menu", R"({"objects": [
       {"name": "Targets1", "position": [-20, 0, 30]}, {"name": "Targets2", "position": [25, 0, 30]},
-      {"name": "Cam", "components": [{"type": "Camera", "fieldOfView": )" + std::to_string(fov) + "}, " + component + "]}]}");
+      {"name": "Cam", "components": [{"type": "Camera", "fieldOfView": )" +
+                          std::to_string(fov) + "}, " + component + "]}]}");
     cam = world().Find("Cam");
   }
   Vec3 Facing() const { return cam->transform().forward(); }
@@ -95,7 +96,9 @@ TEST_F(MenuCameras, TheRigRidesOnItsTarget) {
   world().Find("Target")->transform().SetPosition(Vec3(5, 2, 7));
   world().Frame();
   EXPECT_NEAR(glm::length(world().Find("Rig")->transform().position() - Vec3(5, 2, 7)), 0, 1e-4f);
-  EXPECT_GT(std::fabs(glm::dot(world().Find("Rig")->transform().rotation(), world().Find("Target")->transform().rotation())), 0.9999f);
+  EXPECT_GT(
+      std::fabs(glm::dot(world().Find("Rig")->transform().rotation(), world().Find("Target")->transform().rotation())),
+      0.9999f);
 }
 
 // The difficulty screen itself: its menu camera turns to the hard stretch when hard is stored and

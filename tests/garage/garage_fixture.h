@@ -65,9 +65,7 @@ class GarageFixture : public monetization_test::MonetizationFixture {
     engine::Input::QueuePointer(5, engine::PointerEvent::Kind::Up, at);
     world().Frame();
   }
-  void Finger(int id, engine::PointerEvent::Kind kind, engine::Vec2 at) {
-    engine::Input::QueuePointer(id, kind, at);
-  }
+  void Finger(int id, engine::PointerEvent::Kind kind, engine::Vec2 at) { engine::Input::QueuePointer(id, kind, at); }
 };
 
 }  // namespace garage_test

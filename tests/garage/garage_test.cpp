@@ -218,7 +218,8 @@ TEST_F(Garage, ALevelBuildsTheStoredTruckOnlyWhenItIsUnlocked) {
     EXPECT_EQ(changer->truck()->GetComponent<AxisCarController>()->setupFile,
               "trucks/" + std::to_string(c.expected) + ".json");
     int lines = 0;
-    for (const auto& l : engine::Log::Captured()) lines += l.find("is a locked truck; truck 1 drives") != std::string::npos;
+    for (const auto& l : engine::Log::Captured())
+      lines += l.find("is a locked truck; truck 1 drives") != std::string::npos;
     EXPECT_EQ(lines, c.expected != c.carNum ? 1 : 0);
   }
 }

@@ -36,7 +36,8 @@ class Trucks : public testsupport::WorldFixture {
  protected:
   void Flat(const std::string& extra = "") {
     LoadScene("Flat", R"({"objects": [{"name": "Ground", "layer": "Terrain", "components": [{"type": "BoxCollider",
-        "center": [0, -0.5, 0], "size": [400, 1, 400]}]})" + extra + "]}");
+        "center": [0, -0.5, 0], "size": [400, 1, 400]}]})" +
+                          extra + "]}");
   }
   engine::Object* Place(int n) {
     engine::Object* t = world().InstantiatePrefab("Truck" + std::to_string(n));
@@ -90,7 +91,8 @@ TEST_F(Trucks, EveryTruckWearsTheModelOfItsOwnDataFile) {
       EXPECT_FALSE(w->transform().Find("Model/Look")->object().activeSelf());
     }
     for (auto* r : truck->GetComponentsInChildren<engine::MeshRenderer>(false))
-      EXPECT_NE(r->object().name(), "Look") << "a plain shape still drawn under " << r->object().transform().parent()->object().name();
+      EXPECT_NE(r->object().name(), "Look")
+          << "a plain shape still drawn under " << r->object().transform().parent()->object().name();
 
     // Lamps the toggles switch, each with its light.
     for (const char* lamp : {"HeadLight", "RearLight"}) {
@@ -129,7 +131,10 @@ TEST_F(Trucks, TheDearerTrucksAreBiggerAndHeavier) {
     for (auto* r : truck->transform().Find("Model")->object().GetComponentsInChildren<engine::MeshRenderer>(false)) {
       const auto b = r->sharedMesh()->bounds();
       if (!any) all = b;
-      else { all.Encapsulate(b.min); all.Encapsulate(b.max); }
+      else {
+        all.Encapsulate(b.min);
+        all.Encapsulate(b.max);
+      }
       any = true;
     }
     const float length = all.max.z - all.min.z;
@@ -163,8 +168,8 @@ TEST_F(Trucks, EveryModelFaceIsWoundOutwardsWithItsNormal) {
                    c = mesh->vertices[mesh->indices[i + 2]];
         const Vec3 inward = glm::cross(b - a, c - a);
         if (glm::length(inward) < 1e-9f) continue;
-        const Vec3 normal = mesh->normals[mesh->indices[i]] + mesh->normals[mesh->indices[i + 1]] +
-                            mesh->normals[mesh->indices[i + 2]];
+        const Vec3 normal =
+            mesh->normals[mesh->indices[i]] + mesh->normals[mesh->indices[i + 1]] + mesh->normals[mesh->indices[i + 2]];
         if (glm::dot(inward, normal) >= 0) ++wrong;
       }
       EXPECT_EQ(wrong, 0) << "of " << mesh->triangleCount() << " triangles";
@@ -177,7 +182,8 @@ TEST_F(Trucks, AMissingOrBrokenModelLeavesThePlainShapesWithALogLine) {
     SCOPED_TRACE(model);
     engine::Log::ClearCaptured();
     Flat(std::string(R"(, {"name": "Truck", "components": [{"type": "AxisCarController", "setupFile": "trucks/1.json"},
-      {"type": "TruckModel", "model": ")") + model + R"("}]})");
+      {"type": "TruckModel", "model": ")") +
+         model + R"("}]})");
     engine::Object* truck = world().Find("Truck");
     ASSERT_NE(truck, nullptr);
     EXPECT_FALSE(truck->GetComponent<TruckModel>()->dressed());
@@ -194,8 +200,14 @@ TEST_F(Trucks, AMissingOrBrokenModelLeavesThePlainShapesWithALogLine) {
 // ---- toggles ----
 
 TEST_F(Trucks, TheHornsVoiceGoesByTruckAndTheBigTruckKeepsItsOwn) {
-  const char* expected[] = {"", "audio/horn_2", "audio/horn_2", "audio/horn_1", "audio/horn_1",
-                            "audio/horn_3", "audio/horn_3", "audio/horn_air"};
+  const char* expected[] = {"",
+                            "audio/horn_2",
+                            "audio/horn_2",
+                            "audio/horn_1",
+                            "audio/horn_1",
+                            "audio/horn_3",
+                            "audio/horn_3",
+                            "audio/horn_air"};
   for (int n = 1; n <= 7; ++n) {
     SCOPED_TRACE(n);
     engine::Prefs::SetInt("CarNum", n);
@@ -281,7 +293,8 @@ TEST_F(Trucks, TheStartSwitcherShowsOnlyTheStoredTruck) {
     std::string objects, fields;
     for (int n = 1; n <= 7; ++n) {
       objects += R"(, {"name": "Car)" + std::to_string(n) + "\"}";
-      fields += std::string(n > 1 ? ", " : "") + "\"CarNum" + std::to_string(n) + "\": \"Car" + std::to_string(n) + "\"";
+      fields +=
+          std::string(n > 1 ? ", " : "") + "\"CarNum" + std::to_string(n) + "\": \"Car" + std::to_string(n) + "\"";
     }
     engine::Time::timeScale = 0.5f;
     LoadScene("Switch", R"({"objects": [{"name": "Switcher", "components": [{"type": "CarStartSwitcher", )" + fields +

@@ -24,9 +24,10 @@ class ShippedMapTest : public ::testing::Test {
 };
 
 TEST_F(ShippedMapTest, EveryDrivingNameIsMapped) {
-  for (const char* name : {"Throttle", "Brake", "Horizontal", "Handbrake", "Clutch", "ShiftUp", "ShiftDown",
-                           "StartEngine", "reverse", "neutral", "first", "second", "third", "fourth", "fifth",
-                           "sixth", "Mouse ScrollWheel", "Vertical", "Submit", "Cancel", "Tilt X", "Tilt Y"}) {
+  for (const char* name :
+       {"Throttle",          "Brake",    "Horizontal", "Handbrake", "Clutch", "ShiftUp", "ShiftDown", "StartEngine",
+        "reverse",           "neutral",  "first",      "second",    "third",  "fourth",  "fifth",     "sixth",
+        "Mouse ScrollWheel", "Vertical", "Submit",     "Cancel",    "Tilt X", "Tilt Y"}) {
     const InputDefinition* d = Input::map().Find(name);
     ASSERT_NE(d, nullptr) << name;
     EXPECT_FALSE(d->positive.empty() && d->negative.empty() && d->analog.empty()) << name << " has no control";
@@ -40,10 +41,18 @@ TEST_F(ShippedMapTest, KeyboardAndGamepadDefaultsDriveTheTruck) {
     float pressed;        // the raw value it gives
   };
   const Case cases[] = {
-      {"Throttle", "w", 1},       {"Throttle", "up", 1},         {"Brake", "s", 1},
-      {"Horizontal", "a", -1},    {"Horizontal", "right", 1},    {"Handbrake", "space", 1},
-      {"ShiftUp", "e", 1},        {"ShiftDown", "q", 1},         {"reverse", "r", 1},
-      {"sixth", "6", 1},          {"Handbrake", "gamepad a", 1}, {"ShiftUp", "gamepad rightshoulder", 1},
+      {"Throttle", "w", 1},
+      {"Throttle", "up", 1},
+      {"Brake", "s", 1},
+      {"Horizontal", "a", -1},
+      {"Horizontal", "right", 1},
+      {"Handbrake", "space", 1},
+      {"ShiftUp", "e", 1},
+      {"ShiftDown", "q", 1},
+      {"reverse", "r", 1},
+      {"sixth", "6", 1},
+      {"Handbrake", "gamepad a", 1},
+      {"ShiftUp", "gamepad rightshoulder", 1},
       {"Horizontal", "gamepad dpleft", -1},
   };
   Input::QueueGamepadAdded(7, "Test Pad");

@@ -111,11 +111,8 @@ TEST_F(InputStateTest, ButtonEdgesLastOneFrame) {
     bool held, down, up;
   };
   const Step steps[] = {
-      {{true}, true, true, false},
-      {{}, true, false, false},
-      {{false}, false, false, true},
-      {{}, false, false, false},
-      {{true, false}, false, true, true},  // pressed and let go between two frames
+      {{true}, true, true, false}, {{}, true, false, false},           {{false}, false, false, true},
+      {{}, false, false, false},   {{true, false}, false, true, true},  // pressed and let go between two frames
   };
   for (size_t i = 0; i < std::size(steps); ++i) {
     for (bool d : steps[i].events) Input::QueueKey(KeyCode::E, d);

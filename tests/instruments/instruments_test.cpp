@@ -59,11 +59,16 @@ class Dashboard : public testsupport::WorldFixture {
 };
 
 TEST_F(Dashboard, GearReadoutShowsReverseNeutralAndEachGearInBothGearboxModes) {
-  const struct { int nextGear; const char* shown; } gears[] = {
-      {Gearbox::kReverse, "R"}, {Gearbox::kNeutral, "N"}, {Gearbox::kFirst, "1"}, {Gearbox::kFirst + 1, "2"},
-      {Gearbox::kFirst + 2, "3"}, {Gearbox::kFirst + 3, "4"}, {Gearbox::kFirst + 4, "5"}, {Gearbox::kFirst + 5, "6"},
-      {-1, "R"}};
-  const struct { int autoTransmission; const char* mode; } modes[] = {{0, "MANUAL"}, {1, "AUTO"}};
+  const struct {
+    int nextGear;
+    const char* shown;
+  } gears[] = {{Gearbox::kReverse, "R"},   {Gearbox::kNeutral, "N"},   {Gearbox::kFirst, "1"},
+               {Gearbox::kFirst + 1, "2"}, {Gearbox::kFirst + 2, "3"}, {Gearbox::kFirst + 3, "4"},
+               {Gearbox::kFirst + 4, "5"}, {Gearbox::kFirst + 5, "6"}, {-1, "R"}};
+  const struct {
+    int autoTransmission;
+    const char* mode;
+  } modes[] = {{0, "MANUAL"}, {1, "AUTO"}};
   for (const auto& m : modes) {
     GameSystem::AutoTransmission = m.autoTransmission;
     world().RunSeconds(1.1);
@@ -98,8 +103,10 @@ TEST_F(Dashboard, SpeedRoundsHalvesToEvenAndRefreshesEveryEighthTick) {
   for (int i = 0; i < 2 * ShowSpeed::kFramesPerRefresh && Label("Canvas/Speed") != "99"; ++i) world().Frame();
   ASSERT_EQ(Label("Canvas/Speed"), "99");
 
-  const struct { float kmh; const char* shown; } cases[] = {
-      {12.5f, "12"}, {13.5f, "14"}, {0.4f, "0"}, {37.2f, "37"}, {2.5f, "2"}, {-0.4f, "0"}};
+  const struct {
+    float kmh;
+    const char* shown;
+  } cases[] = {{12.5f, "12"}, {13.5f, "14"}, {0.4f, "0"}, {37.2f, "37"}, {2.5f, "2"}, {-0.4f, "0"}};
   std::string before = "99";
   for (const auto& c : cases) {
     VehicleController::Speed = c.kmh;
@@ -113,8 +120,10 @@ TEST_F(Dashboard, SpeedRoundsHalvesToEvenAndRefreshesEveryEighthTick) {
 
 TEST_F(Dashboard, NeedleTurnsClockwiseWithEngineSpeed) {
   const float maxRpm = drivetrain->maxEngineRpm();
-  const struct { float rpm; float degrees; } cases[] = {
-      {0, 0}, {maxRpm / 2, 100}, {maxRpm, 200}, {maxRpm * 1.2f, 240}};
+  const struct {
+    float rpm;
+    float degrees;
+  } cases[] = {{0, 0}, {maxRpm / 2, 100}, {maxRpm, 200}, {maxRpm * 1.2f, 240}};
   for (const auto& c : cases) {
     drivetrain->engine.rpm = c.rpm;
     world().Frame();

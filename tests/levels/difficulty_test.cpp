@@ -28,8 +28,12 @@ TEST_F(DifficultyTest, TheFirstVisitChoosesHard) {
 TEST_F(DifficultyTest, NextAndPreviousWrapBetweenEasyAndHard) {
   SaveDataCore::SetString(SaveKeys::kLanguageName, "en");
   Open("Difficult");
-  const struct { const char* button; int from; int to; const char* label; } cases[] = {
-      {"Next", 2, 1, "EASY"}, {"Next", 1, 2, "HARD"}, {"Prev", 2, 1, "EASY"}, {"Prev", 1, 2, "HARD"}};
+  const struct {
+    const char* button;
+    int from;
+    int to;
+    const char* label;
+  } cases[] = {{"Next", 2, 1, "EASY"}, {"Next", 1, 2, "HARD"}, {"Prev", 2, 1, "EASY"}, {"Prev", 1, 2, "HARD"}};
   for (const auto& c : cases) {
     ASSERT_EQ(Stored(), c.from);
     Click(std::string("Canvas/Panel/") + c.button);
@@ -39,7 +43,10 @@ TEST_F(DifficultyTest, NextAndPreviousWrapBetweenEasyAndHard) {
 }
 
 TEST_F(DifficultyTest, TheLabelsSpeakTheStoredLanguageAndKeepTheirTextForAnUnknownOne) {
-  const struct { const char* code; bool known; } cases[] = {{"ru", true}, {"zh", true}, {"uk", true}, {"xx", false}};
+  const struct {
+    const char* code;
+    bool known;
+  } cases[] = {{"ru", true}, {"zh", true}, {"uk", true}, {"xx", false}};
   for (const auto& c : cases) {
     SaveDataCore::SetString(SaveKeys::kLanguageName, c.code);
     engine::Prefs::SetInt(SaveKeys::kDifficult, 1);

@@ -65,7 +65,9 @@ class LevelCatalogueTest : public testsupport::WorldFixture {
     Write("scenes/A_1.json", kLevelScene);
     Write("scenes/A_2.json", kLevelScene);
     Write("scenes/B_1.json", kLevelScene);
-    Write("scenes/Starter.json", R"({"objects": [{"name": "Start", "components": [{"type": "LevelManager_LoadLevelOnStart", "LevelName": "A2"}]}]})");
+    Write(
+        "scenes/Starter.json",
+        R"({"objects": [{"name": "Start", "components": [{"type": "LevelManager_LoadLevelOnStart", "LevelName": "A2"}]}]})");
     Write("resources/LevelManager_LevelsGroups.json", kCatalogue);
     engine::WorldConfig config = world().config();
     config.assetsDir = assets_;
@@ -106,13 +108,18 @@ class LevelCatalogueTest : public testsupport::WorldFixture {
 
 TEST_F(LevelCatalogueTest, NamesMapToScenesThroughTheCatalogueAndUnknownNamesPassThrough) {
   Open("Menu");
-  const struct { const char* name; const char* scene; } cases[] = {
-      {"A1", "A_1"}, {"A2", "A_1"}, {"B1", "B_1"}, {"MainMenu", "Menu"},
-      {"Shortcut", "A_1"},  // names A2, whose entry comes later in the same pass
-      {"Garage", "Garage"}, {"a1", "a1"}, {"", ""}};
+  const struct {
+    const char* name;
+    const char* scene;
+  } cases[] = {{"A1", "A_1"},        {"A2", "A_1"},       {"B1", "B_1"},
+               {"MainMenu", "Menu"}, {"Shortcut", "A_1"},  // names A2, whose entry comes later in the same pass
+               {"Garage", "Garage"}, {"a1", "a1"},        {"", ""}};
   for (const auto& c : cases) EXPECT_EQ(Functions::SceneNameFind(c.name), c.scene) << c.name;
 
-  const struct { const char* group; const char* index; } groups[] = {{"Menus", "0"}, {"A", "1"}, {"B", "2"}, {"C", "C"}};
+  const struct {
+    const char* group;
+    const char* index;
+  } groups[] = {{"Menus", "0"}, {"A", "1"}, {"B", "2"}, {"C", "C"}};
   for (const auto& g : groups) EXPECT_EQ(Functions::GroupNumFind(g.group), g.index) << g.group;
 }
 
@@ -120,9 +127,12 @@ TEST_F(LevelCatalogueTest, LevelsAreFoundByGroupAndNumberFromOneAndOutOfRangeFin
   Open("Menu");
   Catalogue* catalogue = Functions::LevelManager_LevelsGroupsFind();
   ASSERT_NE(catalogue, nullptr);
-  const struct { const char* group; int num; const char* expected; } cases[] = {
-      {"A", 1, "A1"}, {"A", 3, "A3"}, {"B", 1, "B1"},
-      {"A", 4, nullptr}, {"B", 2, nullptr}, {"C", 1, nullptr}, {"A", 0, nullptr}, {"A", -1, nullptr}};
+  const struct {
+    const char* group;
+    int num;
+    const char* expected;
+  } cases[] = {{"A", 1, "A1"},    {"A", 3, "A3"},    {"B", 1, "B1"},    {"A", 4, nullptr},
+               {"B", 2, nullptr}, {"C", 1, nullptr}, {"A", 0, nullptr}, {"A", -1, nullptr}};
   for (const auto& c : cases) {
     const Catalogue::Object_* entry = catalogue->GetObjectFromGroup(c.group, c.num);
     if (c.expected) {
@@ -176,7 +186,10 @@ TEST_F(LevelCatalogueTest, OfTwoCataloguesInOneSceneTheFirstStaysAndTheSceneAfte
 
 TEST_F(LevelCatalogueTest, LoadLevelKeepsTheTargetAndGoesThroughTheLoadingScene) {
   Open("Menu");
-  const struct { const char* name; const char* target; } cases[] = {{"A2", "A_1"}, {"MainMenu", "Menu"}, {"Nowhere", "Nowhere"}};
+  const struct {
+    const char* name;
+    const char* target;
+  } cases[] = {{"A2", "A_1"}, {"MainMenu", "Menu"}, {"Nowhere", "Nowhere"}};
   for (const auto& c : cases) {
     Functions::LoadLevel(c.name);
     EXPECT_EQ(GS::LevelManager_LevelNameToLoad, c.target);
@@ -338,15 +351,17 @@ TEST_F(LevelCatalogueTest, TheOperationsHandlerComponentIsMadeOnceAndKept) {
 class BrokenCatalogueTest : public LevelCatalogueTest {};
 
 TEST_F(BrokenCatalogueTest, AMissingOrBrokenResourceFindsNoCatalogueAndLoadsNothing) {
-  const struct { const char* text; const char* logFragment; } cases[] = {
-      {nullptr, "resources/LevelManager_LevelsGroups.json"},
-      {R"({"objects": [{"name": "C", "components": [{"type": "LevelManager_LevelsGroups",
+  const struct {
+    const char* text;
+    const char* logFragment;
+  } cases[] = {{nullptr, "resources/LevelManager_LevelsGroups.json"},
+               {R"({"objects": [{"name": "C", "components": [{"type": "LevelManager_LevelsGroups",
            "Groups": [{"GroupName": "A", "SceneObject_": [{"NameScene": "A1", "SceneLoadStrin": "A_1"}]}]}]}]})",
-       "unknown key \"SceneLoadStrin\""},
-      {R"({"objects": [{"name": "C", "components": [{"type": "LevelManager_LevelsGroups",
+                "unknown key \"SceneLoadStrin\""},
+               {R"({"objects": [{"name": "C", "components": [{"type": "LevelManager_LevelsGroups",
            "Groups": [{"GroupName": "A", "SceneObject_": [{"NameScene": 1}]}]}]}]})",
-       "\"NameScene\": expected text"},
-      {R"({"objects": [{"name": "NoCatalogueHere"}]})", "has no LevelManager_LevelsGroups component"}};
+                "\"NameScene\": expected text"},
+               {R"({"objects": [{"name": "NoCatalogueHere"}]})", "has no LevelManager_LevelsGroups component"}};
   for (const auto& c : cases) {
     fs::remove(assets_ + "/resources/LevelManager_LevelsGroups.json");
     if (c.text) Write("resources/LevelManager_LevelsGroups.json", c.text);
@@ -373,7 +388,8 @@ TEST_F(GameCatalogueTest, TheShippedCatalogueLoadsAndItsLevelsFollowTheNamingThe
   ASSERT_FALSE(catalogue->Groups.empty());
   for (const auto& group : catalogue->Groups) {
     ASSERT_FALSE(group.SceneObject_.empty()) << group.GroupName;
-    EXPECT_TRUE(group.SceneObject_.front().UnLocked) << "the first level of " << group.GroupName << " is open from the start";
+    EXPECT_TRUE(group.SceneObject_.front().UnLocked)
+        << "the first level of " << group.GroupName << " is open from the start";
     for (size_t i = 0; i < group.SceneObject_.size(); ++i) {
       const auto& entry = group.SceneObject_[i];
       // Menu buttons and progress keys build "group name + level number"; an entry named

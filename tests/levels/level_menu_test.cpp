@@ -46,9 +46,12 @@ TEST_F(LevelMenuTest, LocksAndStarsComeFromTheStore) {
   engine::Prefs::SetInt("Unlocked_Level12", 1);
   Open("LevelManager");
   world().RunFrames(1);
-  const struct { int level; bool unlocked; int stars; } cases[] = {
-      {1, true, 0},  // open from the start: its key is made when it is first shown
-      {2, true, 0}, {3, true, 2}, {4, true, 3}, {5, false, 0}, {12, true, 1}, {13, false, 0}, {20, false, 0}};
+  const struct {
+    int level;
+    bool unlocked;
+    int stars;
+  } cases[] = {{1, true, 0},  // open from the start: its key is made when it is first shown
+               {2, true, 0}, {3, true, 2}, {4, true, 3}, {5, false, 0}, {12, true, 1}, {13, false, 0}, {20, false, 0}};
   for (const auto& c : cases) {
     Buttons* b = Button(c.level);
     ASSERT_NE(b, nullptr);
@@ -75,7 +78,10 @@ TEST_F(LevelMenuTest, ALockedLevelCannotBePressed) {
 }
 
 TEST_F(LevelMenuTest, TheMenuOpensAtThePageOfTheLastLevel) {
-  const struct { int lastLevel; int page; } cases[] = {{0, 1}, {1, 1}, {10, 1}, {11, 2}, {15, 2}, {20, 2}, {21, 3}};
+  const struct {
+    int lastLevel;
+    int page;
+  } cases[] = {{0, 1}, {1, 1}, {10, 1}, {11, 2}, {15, 2}, {20, 2}, {21, 3}};
   for (const auto& c : cases) EXPECT_EQ(LevelManager_LevelPage::PageOfLastLevel(c.lastLevel), c.page) << c.lastLevel;
 
   SaveData::SetLastLevel(15);
@@ -84,7 +90,7 @@ TEST_F(LevelMenuTest, TheMenuOpensAtThePageOfTheLastLevel) {
   EXPECT_EQ(GS::LevelManager_MaxPages, 3);
   Settle();
   EXPECT_FALSE(GS::LevelManager_OverMoveBool);
-  world().RunSeconds(1);  // the overshoot is withdrawn at the end of the change
+  world().RunSeconds(1);           // the overshoot is withdrawn at the end of the change
   EXPECT_NEAR(StripY(), 750, 10);  // page 2 sits 750 below page 1
 }
 
@@ -121,9 +127,14 @@ TEST_F(LevelMenuTest, PageButtonsWrapAroundAndHideWhereTheyLeadNowhere) {
   world().RunFrames(1);
   ASSERT_EQ(GS::LevelManager_MaxPages, 4);
   auto* sw = Get<LevelManager_LevelsPageSwithButtons>("Switch");
-  const struct { const char* action; int from; int to; bool prevShown; bool nextShown; } cases[] = {
-      {"next", 1, 2, true, true}, {"next", 2, 3, true, false}, {"next", 3, 1, false, true},
-      {"prev", 1, 3, true, false}, {"prev", 3, 2, true, true}, {"prev", 2, 1, false, true}};
+  const struct {
+    const char* action;
+    int from;
+    int to;
+    bool prevShown;
+    bool nextShown;
+  } cases[] = {{"next", 1, 2, true, true},  {"next", 2, 3, true, false}, {"next", 3, 1, false, true},
+               {"prev", 1, 3, true, false}, {"prev", 3, 2, true, true},  {"prev", 2, 1, false, true}};
   for (const auto& c : cases) {
     GS::LevelManager_Page = c.from;
     GS::LevelManager_SelectedButton = 7;
@@ -223,7 +234,11 @@ TEST_F(LevelMenuTest, AButtonThatCannotBeSetUpIsLoggedStaysAsLaidOutAndLoadsNoth
   engine::Log::ClearCaptured();
   LoadScene("Broken", kBrokenButtons);
   world().RunFrames(1);
-  const struct { const char* name; const char* label; const char* why; } cases[] = {
+  const struct {
+    const char* name;
+    const char* label;
+    const char* why;
+  } cases[] = {
       {"NoGroup", "1", "\"Nope\""}, {"NotANumber", "seven", "\"seven\""}, {"NoSuchLevel", "21", "no level 21"}};
   for (const auto& c : cases) {
     const std::string path = std::string("Canvas/") + c.name;
@@ -258,7 +273,10 @@ constexpr const char* kScrollMenu = R"({"objects": [
   {"name": "Menu", "components": [{"type": "LM_LevelMenu", "m_scrollRect": "Canvas/Scroll", "m_levels": 20}]}]})";
 
 TEST_F(LevelMenuTest, TheScrollLayoutScrollsOnceToAboutTheLastLevel) {
-  const struct { int lastLevel; float value; } cases[] = {{1, 0}, {6, 0}, {12, 0.36f}, {16, 0.6f}, {20, 0.84f}, {30, 1}};
+  const struct {
+    int lastLevel;
+    float value;
+  } cases[] = {{1, 0}, {6, 0}, {12, 0.36f}, {16, 0.6f}, {20, 0.84f}, {30, 1}};
   for (const auto& c : cases) {
     SaveData::SetLastLevel(c.lastLevel);
     LoadScene("Scroll", kScrollMenu);
@@ -266,7 +284,8 @@ TEST_F(LevelMenuTest, TheScrollLayoutScrollsOnceToAboutTheLastLevel) {
     auto* menu = Get<LM_LevelMenu>("Menu");
     EXPECT_NEAR(menu->ScrollValue(c.lastLevel), c.value, 1e-5) << c.lastLevel;
     EXPECT_NEAR(Get<engine::ui::Scrollbar>("Canvas/Bar")->value, c.value, 1e-3) << c.lastLevel;
-    EXPECT_NEAR(Get<engine::ui::ScrollRect>("Canvas/Scroll")->horizontalNormalizedPosition(), c.value, 1e-3) << c.lastLevel;
+    EXPECT_NEAR(Get<engine::ui::ScrollRect>("Canvas/Scroll")->horizontalNormalizedPosition(), c.value, 1e-3)
+        << c.lastLevel;
   }
 }
 
@@ -323,10 +342,16 @@ namespace {
 class PageStripTest : public MenuSceneTest {};
 
 TEST_F(PageStripTest, BothStripsSlideToTheChosenPageAlongTheirOwnAxis) {
-  const struct { int mode; float step; bool vertical; } cases[] = {{0, 750, true}, {1, -1250, false}};
+  const struct {
+    int mode;
+    float step;
+    bool vertical;
+  } cases[] = {{0, 750, true}, {1, -1250, false}};
   for (const auto& c : cases) {
-    LoadScene("Strip", R"({"objects": [{"name": "Strip", "components": [{"type": "LevelManager_LevelPage", "_AnimationPage": )" +
-                           std::to_string(c.mode) + R"(, "Page": ["Strip/P1", "Strip/P2"]}], "children": [{"name": "P1"}, {"name": "P2"}]},
+    LoadScene("Strip",
+              R"({"objects": [{"name": "Strip", "components": [{"type": "LevelManager_LevelPage", "_AnimationPage": )" +
+                  std::to_string(c.mode) +
+                  R"(, "Page": ["Strip/P1", "Strip/P2"]}], "children": [{"name": "P1"}, {"name": "P2"}]},
       {"name": "Switch", "components": [{"type": "LevelManager_LevelsPageSwithButtons"}]}]})");
     auto* strip = Get<LevelManager_LevelPage>("Strip");
     EXPECT_EQ(strip->PageStep, c.step);
@@ -350,7 +375,11 @@ namespace {
 class LevelMenuFocusTest : public MenuSceneTest {};
 
 TEST_F(LevelMenuFocusTest, TheFirstArrowPressTakesTheFocusToTheLastLevelOnThePageShown) {
-  const struct { int lastLevel; int focused; int page; } cases[] = {{15, 15, 2}, {3, 3, 1}, {0, 1, 1}};
+  const struct {
+    int lastLevel;
+    int focused;
+    int page;
+  } cases[] = {{15, 15, 2}, {3, 3, 1}, {0, 1, 1}};
   for (const auto& c : cases) {
     LevelManager_Functions::UnlockAllLevels();
     SaveData::SetLastLevel(c.lastLevel);

@@ -16,7 +16,9 @@ namespace {
 class LoadingTipsTest : public MenuSceneTest {
  protected:
   void PlaceTip() {
-    LoadScene("Tip", R"({"objects": [{"name": "Tip", "components": [{"type": "Text", "text": "editor text"}, {"type": "Tips_Text"}]}]})");
+    LoadScene(
+        "Tip",
+        R"({"objects": [{"name": "Tip", "components": [{"type": "Text", "text": "editor text"}, {"type": "Tips_Text"}]}]})");
     world().RunFrames(1);
   }
   Tips_Text* Tip() { return Get<Tips_Text>("Tip"); }
@@ -26,11 +28,15 @@ TEST_F(LoadingTipsTest, AHeadingABlankAndTheTipInTheLanguage) {
   std::string out;
   ASSERT_TRUE(Tips_Text::Compose("en", 4, out));
   EXPECT_EQ(out, "Tips:  ''Turn on manual gearbox in settings to have better car control'' ");
-  const struct { const char* code; const char* heading; } cases[] = {{"ru", "Подсказка:"}, {"zh", "帮助"}, {"en", "Tips:"}};
+  const struct {
+    const char* code;
+    const char* heading;
+  } cases[] = {{"ru", "Подсказка:"}, {"zh", "帮助"}, {"en", "Tips:"}};
   for (const auto& c : cases)
     for (int tip = 2; tip <= 6; ++tip) {
       ASSERT_TRUE(Tips_Text::Compose(c.code, tip, out)) << c.code << tip;
-      EXPECT_EQ(out, std::string(c.heading) + " " + *TextLibrary::Find(c.code, std::to_string(49 + tip))) << c.code << tip;
+      EXPECT_EQ(out, std::string(c.heading) + " " + *TextLibrary::Find(c.code, std::to_string(49 + tip)))
+          << c.code << tip;
     }
   for (int tip : {0, 1, 7}) EXPECT_FALSE(Tips_Text::Compose("en", tip, out)) << tip;
   EXPECT_FALSE(Tips_Text::Compose("xx", 3, out));

@@ -66,8 +66,11 @@ TEST_F(MainMenuTest, AGamepadMovesTheFocusWithItsStickAndPressesWithA) {
 }
 
 TEST_F(MainMenuTest, TheMouseAndAFingerPressTheButtons) {
-  const struct { int pointer; const char* button; const char* scene; } cases[] = {
-      {-1, "Canvas/Buttons/Options", "Options"}, {0, "Canvas/Buttons/Garage", "Garage"}};
+  const struct {
+    int pointer;
+    const char* button;
+    const char* scene;
+  } cases[] = {{-1, "Canvas/Buttons/Options", "Options"}, {0, "Canvas/Buttons/Garage", "Garage"}};
   for (const auto& c : cases) {
     Open("MainMenu");
     const engine::Vec2 at = world().Find(c.button)->GetComponent<engine::ui::RectTransform>()->screenCenter();
@@ -125,9 +128,9 @@ TEST_F(MainMenuTest, TheMenuCameraLooksAtATruckThatStandsStillAndSilent) {
 // the roster, the free truck 1 otherwise.
 struct DisplayCase {
   const char* what;
-  int carNum;       // stored "CarNum"; 0 with `stored` false leaves the key absent
+  int carNum;  // stored "CarNum"; 0 with `stored` false leaves the key absent
   bool stored;
-  int lockFlag;     // stored "CarUnlocked_" + carNum; -1 leaves it absent
+  int lockFlag;  // stored "CarUnlocked_" + carNum; -1 leaves it absent
   int shown;
 };
 
@@ -156,14 +159,17 @@ TEST_P(MainMenuDisplayTruck, IsTheStoredTruckWhenItIsUnlocked) {
   EXPECT_NEAR(world().Find("DisplayTruck")->transform().position().y, start.y, 1e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StoredValues, MainMenuDisplayTruck,
-    ::testing::Values(DisplayCase{"Absent", 0, false, -1, 1}, DisplayCase{"Truck1", 1, true, 0, 1},
-                      DisplayCase{"UnlockedTruck3", 3, true, 0, 3}, DisplayCase{"Truck5WithoutLockFlag", 5, true, -1, 5},
-                      DisplayCase{"UnlockedTruck7", 7, true, 0, 7}, DisplayCase{"LockedTruck4", 4, true, 1, 1},
-                      DisplayCase{"Zero", 0, true, -1, 1}, DisplayCase{"Eight", 8, true, 0, 1},
-                      DisplayCase{"Negative", -3, true, -1, 1}),
-    [](const ::testing::TestParamInfo<DisplayCase>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(StoredValues, MainMenuDisplayTruck,
+                         ::testing::Values(DisplayCase{"Absent", 0, false, -1, 1}, DisplayCase{"Truck1", 1, true, 0, 1},
+                                           DisplayCase{"UnlockedTruck3", 3, true, 0, 3},
+                                           DisplayCase{"Truck5WithoutLockFlag", 5, true, -1, 5},
+                                           DisplayCase{"UnlockedTruck7", 7, true, 0, 7},
+                                           DisplayCase{"LockedTruck4", 4, true, 1, 1},
+                                           DisplayCase{"Zero", 0, true, -1, 1}, DisplayCase{"Eight", 8, true, 0, 1},
+                                           DisplayCase{"Negative", -3, true, -1, 1}),
+                         [](const ::testing::TestParamInfo<DisplayCase>& info) {
+                           return std::string(info.param.what);
+                         });
 
 TEST_F(MainMenuTest, EveryButtonIsOnScreenAndClearOfTheOthersAtBothScreenSizes) {
   const struct { int w, h; } sizes[] = {{1280, 720}, {800, 480}};
@@ -172,8 +178,8 @@ TEST_F(MainMenuTest, EveryButtonIsOnScreenAndClearOfTheOthersAtBothScreenSizes) 
     engine::Screen::height = s.h;
     Open("MainMenu");
     std::vector<std::array<engine::Vec2, 4>> boxes;
-    for (const char* path : {"Canvas/Buttons/Play", "Canvas/Buttons/Garage", "Canvas/Buttons/Options", "Canvas/Buttons/Language",
-                             "Canvas/Buttons/Exit", "Canvas/Coins", "Canvas/Title"}) {
+    for (const char* path : {"Canvas/Buttons/Play", "Canvas/Buttons/Garage", "Canvas/Buttons/Options",
+                             "Canvas/Buttons/Language", "Canvas/Buttons/Exit", "Canvas/Coins", "Canvas/Title"}) {
       const auto corners = world().Find(path)->GetComponent<engine::ui::RectTransform>()->GetScreenCorners();
       for (const auto& c : corners) {
         EXPECT_GE(c.x, 0) << path << " at " << s.w;

@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "engine/core/screen.h"
-#include "engine/ui/text.h"
 #include "engine/prefs/prefs.h"
+#include "engine/ui/text.h"
 #include "game/levels/level_catalogue.h"
 #include "game/levels/level_operations.h"
 #include "game/levels/level_session.h"
@@ -26,9 +26,12 @@ class SceneLoadingTest : public MenuSceneTest {};
 
 TEST_F(SceneLoadingTest, ProgressIsShownInPercentAndTheBarRoundsHalvesToEven) {
   ::LoadScene s;
-  const struct { float progress; float p; int bar; } cases[] = {
-      {0.455f, 45.5f, 46}, {0.445f, 44.5f, 44}, {0.0f, 0.0f, 0}, {1.0f, 100.0f, 100},
-      {0.125f, 12.5f, 12}, {0.135f, 13.5f, 14}, {0.9f, 90.0f, 90}, {0.05f, 5.0f, 5}};
+  const struct {
+    float progress;
+    float p;
+    int bar;
+  } cases[] = {{0.455f, 45.5f, 46}, {0.445f, 44.5f, 44}, {0.0f, 0.0f, 0},   {1.0f, 100.0f, 100},
+               {0.125f, 12.5f, 12}, {0.135f, 13.5f, 14}, {0.9f, 90.0f, 90}, {0.05f, 5.0f, 5}};
   for (const auto& c : cases) {
     s.ShowProgress(c.progress);
     EXPECT_FLOAT_EQ(s.p, c.p) << c.progress;
@@ -37,9 +40,15 @@ TEST_F(SceneLoadingTest, ProgressIsShownInPercentAndTheBarRoundsHalvesToEven) {
 }
 
 TEST_F(SceneLoadingTest, TheBarIsATrackOverTheWholeWidthAndAFillTruncatedToWholePixels) {
-  const struct { int W, H, bar; float ypos, yheight; int fill; } cases[] = {
-      {1080, 1920, 50, 80, 3, 540}, {1001, 600, 33, 50, 5, 330}, {1280, 720, 0, 84, 2.2f, 0},
-      {1280, 720, 100, 84, 2.2f, 1280}, {799, 480, 99, 10, 10, 791}};
+  const struct {
+    int W, H, bar;
+    float ypos, yheight;
+    int fill;
+  } cases[] = {{1080, 1920, 50, 80, 3, 540},
+               {1001, 600, 33, 50, 5, 330},
+               {1280, 720, 0, 84, 2.2f, 0},
+               {1280, 720, 100, 84, 2.2f, 1280},
+               {799, 480, 99, 10, 10, 791}};
   for (const auto& c : cases) {
     ::LoadScene s;
     s.ypos = c.ypos;
@@ -67,9 +76,15 @@ TEST_F(SceneLoadingTest, TheEntrySceneContinuesToTheMainMenu) {
 }
 
 TEST_F(SceneLoadingTest, PlayLeadsToTheDifficultyUntilOneIsChosenAndToTheLevelSelectAfterwards) {
-  const struct { bool stored; int value; const char* scene; } cases[] = {
-      {false, 0, "Difficult"}, {true, 0, "Difficult"}, {true, -1, "Difficult"},
-      {true, 1, "LevelManager"}, {true, 2, "LevelManager"}};
+  const struct {
+    bool stored;
+    int value;
+    const char* scene;
+  } cases[] = {{false, 0, "Difficult"},
+               {true, 0, "Difficult"},
+               {true, -1, "Difficult"},
+               {true, 1, "LevelManager"},
+               {true, 2, "LevelManager"}};
   for (const auto& c : cases) {
     engine::Prefs::DeleteKey(SaveKeys::kDifficult);
     if (c.stored) engine::Prefs::SetInt(SaveKeys::kDifficult, c.value);
@@ -82,9 +97,12 @@ TEST_F(SceneLoadingTest, PlayLeadsToTheDifficultyUntilOneIsChosenAndToTheLevelSe
 }
 
 TEST_F(SceneLoadingTest, MenuButtonsOpenTheirScenesThroughTheLoadingScene) {
-  const struct { const char* button; const char* scene; } cases[] = {
-      {"Canvas/Buttons/Garage", "Garage"}, {"Canvas/Buttons/Options", "Options"},
-      {"Canvas/Buttons/Language", "LanguageMenu"}};
+  const struct {
+    const char* button;
+    const char* scene;
+  } cases[] = {{"Canvas/Buttons/Garage", "Garage"},
+               {"Canvas/Buttons/Options", "Options"},
+               {"Canvas/Buttons/Language", "LanguageMenu"}};
   for (const auto& c : cases) {
     Open("MainMenu");
     Click(c.button);
@@ -147,7 +165,11 @@ std::string LoaderScene(const std::string& component, const std::string& fields 
 }
 
 TEST_F(SceneLoadingTest, TheLoadersByBuildIndexAndForTheGarageLoadTheirScenes) {
-  const struct { const char* component; const char* fields; const char* scene; } cases[] = {
+  const struct {
+    const char* component;
+    const char* fields;
+    const char* scene;
+  } cases[] = {
       {"LoadSceneGarage", "", "Garage"},
       {"LoadSceneByNum", R"(, "LevelNum": 4)", "Difficult"},
       {"LoadSceneByNum", R"(, "LevelNum": 3)", "LevelManager"},
@@ -207,7 +229,8 @@ class BrokenSceneFileTest : public MenuSceneTest {
     Write("scenes/MainMenu.json", R"({"objects": [{"name": "MenuRoot"}]})");
     Write("scenes/Loading.json", R"({"objects": [{"name": "Loader", "components": [{"type": "LoadScene"}]}]})");
     Write("scenes/Damaged.json", R"({"objects": [{"name": "Half", "components": [{"type": "NoSuchComponent"}]}]})");
-    Write("resources/LevelManager_LevelsGroups.json", R"({"objects": [{"name": "LevelManager_LevelsGroups", "components": [
+    Write("resources/LevelManager_LevelsGroups.json",
+          R"({"objects": [{"name": "LevelManager_LevelsGroups", "components": [
       {"type": "LevelManager_LevelsGroups", "LoadingScenestring": "Loading", "Groups": []}]}]})");
     engine::WorldConfig config = world().config();
     config.assetsDir = assets_;

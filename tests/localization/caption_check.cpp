@@ -15,9 +15,10 @@ void Walk(engine::Object& o, std::vector<CaptionFault>& out) {
     engine::ui::Canvas* canvas = nullptr;
     if (engine::ui::ResolveLayout(o, rect, toCanvas, canvas)) {
       if (!t->Fits(rect))
-        out.push_back({o.Path(), t->text, "does not fit " + std::to_string(static_cast<int>(rect.width)) + "x" +
-                                              std::to_string(static_cast<int>(rect.height)) + " at size " +
-                                              std::to_string(t->drawnFontSize())});
+        out.push_back({o.Path(), t->text,
+                       "does not fit " + std::to_string(static_cast<int>(rect.width)) + "x" +
+                           std::to_string(static_cast<int>(rect.height)) + " at size " +
+                           std::to_string(t->drawnFontSize())});
       for (size_t i = 0; i < t->text.size();) {
         const uint32_t c = engine::ui::NextCodepoint(t->text, i);
         if (c != ' ' && c != '\n' && !engine::ui::FontAtlas::HasGlyph(c)) {

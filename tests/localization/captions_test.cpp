@@ -45,9 +45,7 @@ class Captions : public testsupport::WorldFixture {
                  kEditorText + R"("}, {"type": ")" + extra + R"("}]})";
     LoadScene("Captions", R"({"objects": [)" + objects + "]}");
   }
-  std::string Shown(const std::string& name) {
-    return world().Find(name)->GetComponent<engine::ui::Text>()->text;
-  }
+  std::string Shown(const std::string& name) { return world().Find(name)->GetComponent<engine::ui::Text>()->text; }
 };
 
 TEST_F(Captions, EveryCaptionShowsItsEntryInTheStoredLanguage) {
@@ -56,7 +54,8 @@ TEST_F(Captions, EveryCaptionShowsItsEntryInTheStoredLanguage) {
     SetLanguage(code);
     LoadEveryCaption();
     world().Frame();
-    for (const LabelEntry& e : LocalizedLabelTable()) EXPECT_EQ(Shown(e.component), Entry(code, e.entry)) << e.component;
+    for (const LabelEntry& e : LocalizedLabelTable())
+      EXPECT_EQ(Shown(e.component), Entry(code, e.entry)) << e.component;
   }
   // The empty languages blank every single-entry caption: there is no fallback to English.
   EXPECT_EQ(Shown("Play_Text"), "");
@@ -208,8 +207,10 @@ TEST_P(ScreenCaptions, EveryCaptionFitsItsBoxWithRealGlyphsInEachLanguage) {
   for (const char* code : {"en", "zh", "ru", "uk"}) {
     SCOPED_TRACE(code);
     engine::Prefs::SetString(SaveKeys::kLanguageName, code);
-    engine::Prefs::SetInt(SaveKeys::kLanguageNum, code == std::string("en") ? 1 : code == std::string("zh") ? 7
-                                                                            : code == std::string("ru") ? 10 : 11);
+    engine::Prefs::SetInt(SaveKeys::kLanguageNum, code == std::string("en")   ? 1
+                                                  : code == std::string("zh") ? 7
+                                                  : code == std::string("ru") ? 10
+                                                                              : 11);
     engine::Prefs::SetInt(SaveKeys::kShadowQualityNum, 1);
     ASSERT_TRUE(world().LoadSceneNow(GetParam()));
     world().RunFrames(3);
@@ -220,8 +221,8 @@ TEST_P(ScreenCaptions, EveryCaptionFitsItsBoxWithRealGlyphsInEachLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenCaptions,
-                         ::testing::Values("Options", "LanguageMenu", "MainMenu", "Loading", "LevelManager", "Difficult", "Leaderboard",
-                                           "Garage"));
+                         ::testing::Values("Options", "LanguageMenu", "MainMenu", "Loading", "LevelManager",
+                                           "Difficult", "Leaderboard", "Garage"));
 
 // The level canvas with its finish menu and fail screen opened the way the game opens them.
 class LevelCaptions : public ScreenCaptions {

@@ -30,14 +30,14 @@ class LanguageSelection : public testsupport::WorldFixture {
     WorldFixture::TearDown();
   }
   void SystemLocale(const std::string& locale) {
-    engine::platform::InjectEnvironment([locale](const char* name) {
-      return std::string(name) == "LANG" ? locale : std::string();
-    });
+    engine::platform::InjectEnvironment(
+        [locale](const char* name) { return std::string(name) == "LANG" ? locale : std::string(); });
   }
   // A scene with the system-language reader and the switch.
   void LoadSystemLanguageScene(bool keepChosen = false) {
     LoadScene("Lang", std::string(R"({"objects": [{"name": "L", "components": [
-      {"type": "LanguageGetSystemLanguage", "keepChosen": )") + (keepChosen ? "true" : "false") + R"(},
+      {"type": "LanguageGetSystemLanguage", "keepChosen": )") +
+                          (keepChosen ? "true" : "false") + R"(},
       {"type": "LanguageRoundSwitch"}]}]})");
   }
   LanguageRoundSwitch& Switch() { return *world().Find("Canvas/Switch")->GetComponent<LanguageRoundSwitch>(); }
@@ -191,7 +191,8 @@ TEST_F(LanguageSelection, ATapOnALanguageTileChoosesIt) {
   engine::Prefs::SetInt(SaveKeys::kLanguageNum, 1);
   ASSERT_TRUE(world().LoadSceneNow("LanguageMenu"));
   world().Frame();
-  for (const auto& [tile, code] : {std::pair{"Ua", "uk"}, std::pair{"Cn", "zh"}, std::pair{"Ru", "ru"}, std::pair{"En", "en"}}) {
+  for (const auto& [tile, code] :
+       {std::pair{"Ua", "uk"}, std::pair{"Cn", "zh"}, std::pair{"Ru", "ru"}, std::pair{"En", "en"}}) {
     world().Find(std::string("Canvas/") + tile)->GetComponent<engine::ui::Button>()->Click();
     world().Frame();
     EXPECT_EQ(Code(), code) << tile;

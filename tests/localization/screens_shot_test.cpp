@@ -85,7 +85,11 @@ TEST_F(FinishMenuShots, TheFinishMenuReadsInEachLanguage) {
     ASSERT_TRUE(world().Find("LevelCommon/Canvas/FinishMenu")->activeInHierarchy());
     const std::string* first = TextLibrary::Find(l.code, "18_1");
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(world().Find("LevelCommon/Canvas/FinishMenu/Panel/Heading")->GetComponent<engine::ui::Text>()->text.rfind(*first, 0), 0u);
+    EXPECT_EQ(world()
+                  .Find("LevelCommon/Canvas/FinishMenu/Panel/Heading")
+                  ->GetComponent<engine::ui::Text>()
+                  ->text.rfind(*first, 0),
+              0u);
     EXPECT_GT(BrightShare(img, 340, 100, 940, 300), 0.005) << "the heading and reward lines are drawn";
     const auto faults = captiontest::CheckCaptions(world());
     EXPECT_TRUE(faults.empty()) << captiontest::Describe(faults);

@@ -26,8 +26,9 @@ TEST_F(TextFit, BestFitShrinksALongCaptionUntilItFits) {
     float w, h;
     bool wrap;
   };
-  for (const Case& c : {Case{"ДАЛЬНОСТЬ ДЕРЕВЬЕВ", 160, 30, true}, Case{"TEXTURE QUALITY", 120, 24, false},
-                        Case{"YOU CAN CHANGE DIFFICULTY LATER IN SETTING", 300, 40, true}, Case{"自动变速箱", 60, 30, true}}) {
+  for (const Case& c :
+       {Case{"ДАЛЬНОСТЬ ДЕРЕВЬЕВ", 160, 30, true}, Case{"TEXTURE QUALITY", 120, 24, false},
+        Case{"YOU CAN CHANGE DIFFICULTY LATER IN SETTING", 300, 40, true}, Case{"自动变速箱", 60, 30, true}}) {
     SCOPED_TRACE(c.text);
     const Rect box{0, 0, c.w, c.h};
     label->text = c.text;

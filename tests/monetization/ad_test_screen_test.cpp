@@ -76,7 +76,6 @@ TEST_F(AdTestScreenTest, HandsTheViewersCloseAndClickToTheGame) {
   }
 }
 
-
 // The same outcomes from the keyboard and a gamepad: Escape or B closes, the arrows or the pad
 // move the focus from Close to the click target, Enter, Space or A presses the focused button.
 TEST_F(AdTestScreenTest, KeysAndPadButtonsCloseAndClickAsThePointerDoes) {

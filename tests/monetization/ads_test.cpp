@@ -132,7 +132,8 @@ TEST_P(AdsCooldownTest, HoldsInterstitialsBackForSixtySeconds) {
 void WatchInterstitial(AdsTest&) {
   Ads::ShowInterstatialAds("next_level");
   // The outcome, not the start, is what the cooldown counts from.
-  for (int i = 0; i < 600 && !engine::Log::Contains("ad interstitial next_level completed"); ++i) engine::World::Get().Frame();
+  for (int i = 0; i < 600 && !engine::Log::Contains("ad interstitial next_level completed"); ++i)
+    engine::World::Get().Frame();
   ASSERT_TRUE(engine::Log::Contains("ad interstitial next_level completed"));
 }
 void WatchRewarded(AdsTest&) {
@@ -182,10 +183,10 @@ TEST_F(AdsTest, InterstitialNotReadyIsReportedNotAvailableAndItsDisplayFailureRu
 struct OutcomeCase {
   const char* name;
   AdViewer viewer;
-  const char* outcome;   // in the "ad ..." log line
-  const char* event;     // the analytics event that reports it
+  const char* outcome;  // in the "ad ..." log line
+  const char* event;    // the analytics event that reports it
   const char* result;
-  bool earned;           // rewarded: the reward callback's argument
+  bool earned;  // rewarded: the reward callback's argument
 };
 void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
 
@@ -218,7 +219,8 @@ TEST_P(RewardedOutcomeTest, CallsBackOnceAndCountsOnlyEarnedRewards) {
   ASSERT_TRUE(reported);
   EXPECT_EQ(reported->at("parameters")["ad_type"], "rewarded");
   EXPECT_EQ(reported->at("parameters")["result"], c.result);
-  EXPECT_EQ(reported->at("parameters")["count"], c.earned ? Ads::RewardedCountCompleted() : Ads::RewardedCountStarted());
+  EXPECT_EQ(reported->at("parameters")["count"],
+            c.earned ? Ads::RewardedCountCompleted() : Ads::RewardedCountStarted());
   if (c.viewer == AdViewer::Clicked) {
     EXPECT_TRUE(engine::Log::Contains(" Reward label: ")) << "the reward did come after the click, and changed nothing";
   }

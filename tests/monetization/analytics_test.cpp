@@ -59,8 +59,7 @@ TEST_F(AnalyticsTest, EveryEventReachesTheThreeDestinationsInOrderWithItsParamet
   EXPECT_EQ(engineEvents[0]["parameters"]["alpha"], true);
   EXPECT_TRUE(engineEvents[0]["parameters"]["none"].is_null());
   // The attribution SDK takes text only; an absent value is logged and sent empty.
-  EXPECT_EQ(attribution[0]["values"],
-            Record::parse(R"({"zeta":"7","alpha":"True","mid":"2.5","text":"x","none":""})"));
+  EXPECT_EQ(attribution[0]["values"], Record::parse(R"({"zeta":"7","alpha":"True","mid":"2.5","text":"x","none":""})"));
   EXPECT_EQ(CountLines("N Pair Event"), 1);
 }
 
@@ -120,28 +119,39 @@ struct CatalogueCase {
 
 TEST_F(AnalyticsTest, CatalogueSendsEachEventWithItsParametersInTheirOrder) {
   const std::vector<CatalogueCase> cases = {
-      {"level_start", [] { AnalyticsEvents::LevelStart(true); },
+      {"level_start",
+       [] { AnalyticsEvents::LevelStart(true); },
        {"is_level_restart", "level_number", "level_name", "version", "event_timestamp"}},
-      {"level_restart", [] { AnalyticsEvents::LevelRestart(); },
+      {"level_restart",
+       [] { AnalyticsEvents::LevelRestart(); },
        {"level_name", "level_number", "version", "day", "event_timestamp"}},
-      {"level_continue", [] { AnalyticsEvents::LevelСontinue(); },
+      {"level_continue",
+       [] { AnalyticsEvents::LevelСontinue(); },
        {"level_name", "level_number", "version", "day", "event_timestamp"}},
-      {"level_fail", [] { AnalyticsEvents::LevelFail("time"); },
+      {"level_fail",
+       [] { AnalyticsEvents::LevelFail("time"); },
        {"level_name", "level_number", "failParam", "continue", "version", "day", "event_timestamp"}},
-      {"level_finish", [] { AnalyticsEvents::LevelFinish(99.9f, 61.7f, "win"); },
+      {"level_finish",
+       [] { AnalyticsEvents::LevelFinish(99.9f, 61.7f, "win"); },
        {"level_name", "level_number", "cargo", "time", "continue", "result", "day", "version", "event_timestamp"}},
-      {"contol_type", [] { AnalyticsEvents::ContolType("wheel"); },
+      {"contol_type",
+       [] { AnalyticsEvents::ContolType("wheel"); },
        {"level_name", "level_number", "contolType", "day", "version", "event_timestamp"}},
-      {"car_unlock", [] { AnalyticsEvents::CarUnlock(3); },
+      {"car_unlock",
+       [] { AnalyticsEvents::CarUnlock(3); },
        {"level_name", "level_number", "car_num", "version", "day", "event_timestamp"}},
-      {"video_ads_available", [] { AnalyticsEvents::VideoAdsAvailable("interstitial", "game_over", "success"); },
+      {"video_ads_available",
+       [] { AnalyticsEvents::VideoAdsAvailable("interstitial", "game_over", "success"); },
        {"ad_type", "placement", "result", "connection", "level_number", "level_name", "version", "day",
         "event_timestamp"}},
-      {"video_ads_started", [] { AnalyticsEvents::VideoAdsStarted("rewarded", "x2", "start", 4); },
+      {"video_ads_started",
+       [] { AnalyticsEvents::VideoAdsStarted("rewarded", "x2", "start", 4); },
        {"ad_type", "placement", "result", "connection", "level_number", "level_name", "count", "version", "day"}},
-      {"video_ads_watch", [] { AnalyticsEvents::VideoAdsWatch("rewarded", "x2", "watched", 4); },
+      {"video_ads_watch",
+       [] { AnalyticsEvents::VideoAdsWatch("rewarded", "x2", "watched", 4); },
        {"ad_type", "placement", "result", "connection", "level_number", "level_name", "count", "version", "day"}},
-      {"IS_DAY_NIGHT", [] { AnalyticsEvents::IsDayNight(); },
+      {"IS_DAY_NIGHT",
+       [] { AnalyticsEvents::IsDayNight(); },
        {"day", "version", "level", "level_name", "car_num", "is_day_night_enable"}},
   };
   Interaction::Init();
@@ -204,7 +214,8 @@ TEST_F(AnalyticsTest, AdvertisementReportsCarryTheConnectivityOfTheLastFinishedC
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0]["parameters"]["connection"], false) << "the monitor was only just made";
 
-  ASSERT_TRUE(testsupport::PumpUntil(world(), [] { return AnalyticsEvents::HasConnection(); }, 10));
+  ASSERT_TRUE(testsupport::PumpUntil(
+      world(), [] { return AnalyticsEvents::HasConnection(); }, 10));
   AnalyticsEvents::VideoAdsAvailable("rewarded", "money", "success");
   EXPECT_EQ(Events("video_ads_available").back()["parameters"]["connection"], true);
 }
@@ -233,7 +244,8 @@ TEST_F(AnalyticsTest, RecordsArePostedToTheCollectorWhenOneIsConfigured) {
     }
     return out;
   };
-  ASSERT_TRUE(testsupport::PumpUntil(world(), [&] { return posted().size() >= 3; }, 10));
+  ASSERT_TRUE(testsupport::PumpUntil(
+      world(), [&] { return posted().size() >= 3; }, 10));
   world_.reset();
   collector.Stop();
 

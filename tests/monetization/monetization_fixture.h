@@ -27,7 +27,8 @@ class MonetizationFixture : public testsupport::WorldFixture {
  protected:
   void SetUp() override {
     WorldFixture::SetUp();
-    server_.http().Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    server_.http().Get("/",
+                       [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
     server_.Start();
     engine::BuildSettings::Override({{"connectivity_check_url", server_.Url("/")}});
     // Noon on a fixed day, in a zone without offset, moving exactly as real time does.

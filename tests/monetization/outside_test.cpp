@@ -38,12 +38,8 @@ TEST(ValueText, WritesEachKindInThePlatformsDefaultForm) {
 
 TEST(AdSimulationSettings, RejectsValuesOutOfRangeAndChangesNothing) {
   const std::pair<const char*, const char*> bad[] = {
-      {R"({"fill": 1.5})", "fill"},
-      {R"({"fill": "all"})", "fill"},
-      {R"({"latency": -1})", "latency"},
-      {R"({"viewer": "sleepy"})", "viewer"},
-      {R"({"seed": -3})", "seed"},
-      {R"({"latency": 2, "fill": 7})", "fill"},
+      {R"({"fill": 1.5})", "fill"},          {R"({"fill": "all"})", "fill"}, {R"({"latency": -1})", "latency"},
+      {R"({"viewer": "sleepy"})", "viewer"}, {R"({"seed": -3})", "seed"},    {R"({"latency": 2, "fill": 7})", "fill"},
   };
   for (const auto& [json, field] : bad) {
     outside::AdSimulation sim;
@@ -126,7 +122,8 @@ class AdsCommandTest : public MonetizationFixture {
 };
 
 TEST_F(AdsCommandTest, ScriptsTheViewerAndActsOnTheAdvertisementOnScreen) {
-  auto answer = Ads(R"({"cmd":"ads","fill":1,"latency":0.2,"init_delay":0.2,"viewer":"interactive","watch_seconds":3})");
+  auto answer =
+      Ads(R"({"cmd":"ads","fill":1,"latency":0.2,"init_delay":0.2,"viewer":"interactive","watch_seconds":3})");
   ASSERT_FALSE(answer.contains("error")) << answer.dump();
   EXPECT_EQ(answer["simulation"]["viewer"], "interactive");
 

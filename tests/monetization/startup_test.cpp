@@ -27,8 +27,8 @@ int RunGame(const std::string& dataDir) {
     ADD_FAILURE() << exe << " is not built";
     return -1;
   }
-  const std::string command = "'" + exe + "' --headless --data-dir '" + dataDir + "' --frames 5 2>'" + dataDir +
-                              "/stderr.txt'";
+  const std::string command =
+      "'" + exe + "' --headless --data-dir '" + dataDir + "' --frames 5 2>'" + dataDir + "/stderr.txt'";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -41,8 +41,13 @@ TEST_F(StartupTest, FirstRunWritesTheFirstRunValuesAndTruckLocksAndALaterRunKeep
 
   engine::Prefs::Open(dir);
   ASSERT_TRUE(engine::Prefs::persistent());
-  for (auto [key, value] : {std::pair{"CarNum", 1}, {"ControlType", 1}, {"AutoRevers", 1}, {"AutoTransmission", 1},
-                            {"TreeDistance", 0}, {"ShadowQualityNum", 1}, {"CarUnlocked_1", 0}}) {
+  for (auto [key, value] : {std::pair{"CarNum", 1},
+                            {"ControlType", 1},
+                            {"AutoRevers", 1},
+                            {"AutoTransmission", 1},
+                            {"TreeDistance", 0},
+                            {"ShadowQualityNum", 1},
+                            {"CarUnlocked_1", 0}}) {
     EXPECT_TRUE(engine::Prefs::HasKey(key)) << key;
     EXPECT_EQ(engine::Prefs::GetInt(key, -1), value) << key;
   }

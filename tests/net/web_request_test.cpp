@@ -18,7 +18,8 @@ class WebRequestTest : public testsupport::WorldFixture {
  protected:
   void SetUp() override {
     WorldFixture::SetUp();
-    server_.http().Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+    server_.http().Get("/ok",
+                       [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
     server_.http().Get("/missing", [](const httplib::Request&, httplib::Response& res) {
       res.status = 404;
       res.set_content("no such page", "text/plain");
@@ -78,7 +79,8 @@ TEST_F(WebRequestTest, EachOutcomeIsReportedWithItsKindStatusAndBody) {
     options.timeoutSeconds = c.timeout;
     options.maxBodyBytes = c.maxBody;
     auto request = WebRequest::Get(c.url, options);
-    ASSERT_TRUE(PumpUntil(world(), [&] { return request->isDone(); }, 5.0));
+    ASSERT_TRUE(PumpUntil(
+        world(), [&] { return request->isDone(); }, 5.0));
     EXPECT_EQ(request->result(), c.result) << engine::ToString(request->result()) << ": " << request->error();
     EXPECT_EQ(request->responseCode(), c.code);
     EXPECT_EQ(request->text(), c.body);
@@ -127,7 +129,8 @@ TEST_F(WebRequestTest, AbortedRequestEndsAsConnectionErrorWithoutItsCallback) {
   auto request = WebRequest::Get(server_.Url("/hang"), options, [&](const WebRequest&) { called = true; });
   for (int i = 0; i < 2000 && server_.hangHits() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   request->Abort();
-  ASSERT_TRUE(PumpUntil(world(), [&] { return request->isDone(); }, 2.0));
+  ASSERT_TRUE(PumpUntil(
+      world(), [&] { return request->isDone(); }, 2.0));
   EXPECT_EQ(request->result(), WebResult::ConnectionError);
   world().RunFrames(3);
   EXPECT_FALSE(called);

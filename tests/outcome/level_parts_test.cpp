@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <string>
 
-#include "outcome_level.h"
+#include "engine/core/automation.h"
 #include "engine/core/time.h"
 #include "engine/input/controls.h"
 #include "engine/input/input.h"
-#include "engine/core/automation.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
@@ -22,6 +21,7 @@
 #include "game/core/pause_menu.h"
 #include "game/garage/car_prefab_changer.h"
 #include "game/vehicle/control_schemes.h"
+#include "outcome_level.h"
 
 namespace outcome_test {
 namespace {
@@ -96,7 +96,9 @@ struct CargoCase {
   const char* shown;
 };
 class CargoReadout : public ::testing::TestWithParam<CargoCase> {};
-TEST_P(CargoReadout, RoundsHalvesToEven) { EXPECT_EQ(DisplayCargoText::Format(GetParam().percentage), GetParam().shown); }
+TEST_P(CargoReadout, RoundsHalvesToEven) {
+  EXPECT_EQ(DisplayCargoText::Format(GetParam().percentage), GetParam().shown);
+}
 INSTANTIATE_TEST_SUITE_P(Cases, CargoReadout,
                          ::testing::Values(CargoCase{100, "100%"}, CargoCase{0.5f, "0%"}, CargoCase{87.5f, "88%"},
                                            CargoCase{86.5f, "86%"}, CargoCase{99.9f, "100%"}));
@@ -186,7 +188,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, Scheme,
                                            SchemeCase{2, 1, 1, false, true, false, false, false, "accelerator", 1, 1},
                                            SchemeCase{0, 0, 0, false, false, false, false, false, "", 1, 1}));
 
-
 // A touch control, at rest, held and let go, keeps its dark face and its caption readable: no
 // opaque white block where the button was.
 struct TouchCase {
@@ -211,7 +212,8 @@ class TouchControlLook : public OutcomeLevel, public ::testing::WithParamInterfa
       const engine::Color c = image->color;
       if (c.r < 0.9f || c.g < 0.9f || c.b < 0.9f) continue;
       float alpha = c.a;
-      for (engine::Object* o = &image->object(); o; o = o->transform().parent() ? &o->transform().parent()->object() : nullptr)
+      for (engine::Object* o = &image->object(); o;
+           o = o->transform().parent() ? &o->transform().parent()->object() : nullptr)
         if (auto* group = o->GetComponent<engine::ui::CanvasGroup>()) alpha *= group->alpha;
       cover = std::max(cover, alpha);
     }
@@ -244,7 +246,8 @@ TEST_P(TouchControlLook, StaysReadableAfterBeingHeld) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, TouchControlLook,
-                         ::testing::Values(TouchCase{"Controll/Pedals/Throttle", 1, 1, 1}, TouchCase{"Controll/Pedals/Brake", 1, 1, 1},
+                         ::testing::Values(TouchCase{"Controll/Pedals/Throttle", 1, 1, 1},
+                                           TouchCase{"Controll/Pedals/Brake", 1, 1, 1},
                                            TouchCase{"Controll/ButtonControl/SteerLeft", 1, 1, 1},
                                            TouchCase{"Controll/ButtonControl/SteerRight", 1, 1, 1},
                                            TouchCase{"Controll/GearsButtons/GearUp", 2, 0, 0},
@@ -545,7 +548,9 @@ TEST_P(FailScreenFocus, IsOnTheFirstButtonShown) {
 INSTANTIATE_TEST_SUITE_P(Cases, FailScreenFocus,
                          ::testing::Values(FailFocusCase{"TimeOut", true, "FailScreen/Panel/ContinueButton"},
                                            FailFocusCase{"CargoLost", false, "FailScreen/Panel/Restart"}),
-                         [](const ::testing::TestParamInfo<FailFocusCase>& info) { return std::string(info.param.what); });
+                         [](const ::testing::TestParamInfo<FailFocusCase>& info) {
+                           return std::string(info.param.what);
+                         });
 
 // ---- the fail screen's buttons ----
 
@@ -565,7 +570,9 @@ TEST_P(FailScreenRow, KeepsTheShownButtonsCentred) {
   else DropAllCargo();
   Run(2.6);
   ASSERT_TRUE(Shown("FailScreen"));
-  auto x = [&](const char* part) { return Canvas(part)->GetComponent<engine::ui::RectTransform>()->anchoredPosition().x; };
+  auto x = [&](const char* part) {
+    return Canvas(part)->GetComponent<engine::ui::RectTransform>()->anchoredPosition().x;
+  };
   EXPECT_FLOAT_EQ(x("FailScreen/Panel/Restart"), GetParam().restartX);
   if (GetParam().timeOut) {
     ASSERT_TRUE(Shown("FailScreen/Panel/ContinueButton"));
@@ -576,7 +583,9 @@ TEST_P(FailScreenRow, KeepsTheShownButtonsCentred) {
 INSTANTIATE_TEST_SUITE_P(Cases, FailScreenRow,
                          ::testing::Values(FailRowCase{"RestartAndContinue", true, -150},
                                            FailRowCase{"RestartAlone", false, 0}),
-                         [](const ::testing::TestParamInfo<FailRowCase>& info) { return std::string(info.param.what); });
+                         [](const ::testing::TestParamInfo<FailRowCase>& info) {
+                           return std::string(info.param.what);
+                         });
 
 }  // namespace
 }  // namespace outcome_test

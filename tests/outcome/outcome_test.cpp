@@ -2,10 +2,10 @@
 // rewards and the buttons of the result screens.
 #include <gtest/gtest.h>
 
-#include "outcome_level.h"
-#include "engine/core/scene.h"
 #include "cargo/cargo_level.h"
+#include "engine/core/scene.h"
 #include "game/levels/level_catalogue.h"
+#include "outcome_level.h"
 
 namespace outcome_test {
 namespace {
@@ -18,7 +18,8 @@ TEST_F(LevelEnd, ALevelStartsDrivingWithTheReadoutsAndNoResultScreen) {
   EXPECT_TRUE(Shown("Stars"));
   EXPECT_TRUE(Shown("UI"));
   EXPECT_TRUE(Shown("Controll"));
-  for (const char* hidden : {"FinishMenu", "FailScreen", "TimeEnd", "CargoLost", "WaterOverlay"}) EXPECT_FALSE(Shown(hidden)) << hidden;
+  for (const char* hidden : {"FinishMenu", "FailScreen", "TimeEnd", "CargoLost", "WaterOverlay"})
+    EXPECT_FALSE(Shown(hidden)) << hidden;
   EXPECT_EQ(EventCount("level_start"), 1);
   EXPECT_FALSE(GameSystem::IsCarStoped);
 }

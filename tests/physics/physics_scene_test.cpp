@@ -99,7 +99,8 @@ TEST_F(PhysicsScene, ASleepingPileStillHearsWhatChangesAroundIt) {
   std::vector<Object*> crates;
   std::vector<PhysicsProbe*> probes;
   for (int i = 0; i < 3; ++i) {
-    crates.push_back(Box("Crate" + std::to_string(i), Vec3(-2.5f + 2.5f * static_cast<float>(i), 0.5f, 0), Vec3(1, 1, 1), 5));
+    crates.push_back(
+        Box("Crate" + std::to_string(i), Vec3(-2.5f + 2.5f * static_cast<float>(i), 0.5f, 0), Vec3(1, 1, 1), 5));
     probes.push_back(crates.back()->AddComponent<PhysicsProbe>());
   }
   Run(4);
@@ -315,7 +316,7 @@ TEST_F(PhysicsScene, BouncyMaterialsBounceAndFrictionHoldsOnASlope) {
 
 struct RayCase {
   const char* name;
-  const char* mask;       // layer names joined by '+', "*" for all, "default" for the default layers
+  const char* mask;  // layer names joined by '+', "*" for all, "default" for the default layers
   QueryTriggerInteraction triggers;
   bool ignoreBody;
   const char* expectHit;  // object name, or "" for no hit
@@ -349,15 +350,16 @@ TEST_P(RaycastCases, FindsTheNearestColliderTheMaskAndTriggerRuleAllow) {
     }
   }
   RaycastHit hit;
-  const bool found = Physics::RaycastIgnoring(c.ignoreBody ? crate->GetComponent<Rigidbody>() : nullptr,
-                                              Vec3(0, 20, 0), Vec3(0, -1, 0), 100, mask, hit, c.triggers);
+  const bool found = Physics::RaycastIgnoring(c.ignoreBody ? crate->GetComponent<Rigidbody>() : nullptr, Vec3(0, 20, 0),
+                                              Vec3(0, -1, 0), 100, mask, hit, c.triggers);
   if (std::string(c.expectHit).empty()) {
     EXPECT_FALSE(found);
     return;
   }
   ASSERT_TRUE(found);
   EXPECT_EQ(hit.collider->object().name(), c.expectHit);
-  const float top = hit.collider->object().transform().position().y + hit.collider->object().GetComponent<BoxCollider>()->size.y / 2;
+  const float top =
+      hit.collider->object().transform().position().y + hit.collider->object().GetComponent<BoxCollider>()->size.y / 2;
   EXPECT_NEAR(hit.point.y, top, 1e-3f);
   EXPECT_NEAR(hit.distance, 20 - top, 1e-3f);
   EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f);
@@ -370,7 +372,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RayCase{"everything_hits_trigger", "*", QueryTriggerInteraction::UseGlobal, false, "Volume"},
                       RayCase{"triggers_ignored", "*", QueryTriggerInteraction::Ignore, false, "Crate"},
                       RayCase{"own_body_skipped", "*", QueryTriggerInteraction::Ignore, true, "Hidden"},
-                      RayCase{"default_skips_ignore_raycast", "default", QueryTriggerInteraction::Ignore, true, "Ground"},
+                      RayCase{"default_skips_ignore_raycast", "default", QueryTriggerInteraction::Ignore, true,
+                              "Ground"},
                       RayCase{"terrain_only", "Terrain", QueryTriggerInteraction::Collide, false, "Ground"},
                       RayCase{"cargo_only", "Cargo", QueryTriggerInteraction::Collide, false, "Crate"},
                       RayCase{"water_only_misses", "Water", QueryTriggerInteraction::Collide, false, ""}),
@@ -389,7 +392,8 @@ TEST_F(PhysicsScene, RaycastsOfEveryShapeHitWhereTheShapeIs) {
   hull->transform().localPosition = Vec3(20, 0, 0);
   auto* convex = hull->AddComponent<MeshCollider>();
   convex->convex = true;
-  convex->vertices = {{-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {-1, 1, 1}, {1, 1, 1}};
+  convex->vertices = {{-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}, {1, 1, -1},
+                      {-1, -1, 1},  {1, -1, 1},  {-1, 1, 1},  {1, 1, 1}};
   Object* ramp = world().CreateObject("Ramp");
   ramp->transform().localPosition = Vec3(30, 0, 0);
   auto* mesh = ramp->AddComponent<MeshCollider>();
@@ -401,7 +405,8 @@ TEST_F(PhysicsScene, RaycastsOfEveryShapeHitWhereTheShapeIs) {
     float z;
     float expectY;
   };
-  for (const Probe& p : {Probe{0, 0, 2}, Probe{10, 0, 2}, Probe{20, 0, 1}, Probe{30.3f, 0.5f, 1.875f}, Probe{30.5f, 1.5f, 2.625f}}) {
+  for (const Probe& p :
+       {Probe{0, 0, 2}, Probe{10, 0, 2}, Probe{20, 0, 1}, Probe{30.3f, 0.5f, 1.875f}, Probe{30.5f, 1.5f, 2.625f}}) {
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast(Vec3(p.x, 10, p.z), Vec3(0, -1, 0), 50, LayerMask::kEverything, hit)) << p.x;
     EXPECT_NEAR(hit.point.y, p.expectY, 0.05f) << p.x << "," << p.z;
@@ -428,7 +433,8 @@ TEST_F(PhysicsScene, RaysOntoALargeBoxFloorHitItsTopFace) {
   struct Ray {
     float x, z, from, length;
   };
-  for (const Ray& r : {Ray{0, 0, 1, 2}, Ray{37, -61, 0.7f, 1}, Ray{-88, 12, 5, 20}, Ray{60, 60, 50, 100}, Ray{150, -20, 2, 4}, Ray{-120, 140, 1, 2}}) {
+  for (const Ray& r : {Ray{0, 0, 1, 2}, Ray{37, -61, 0.7f, 1}, Ray{-88, 12, 5, 20}, Ray{60, 60, 50, 100},
+                       Ray{150, -20, 2, 4}, Ray{-120, 140, 1, 2}}) {
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast(Vec3(r.x, r.from, r.z), Vec3(0, -1, 0), r.length, LayerMask::kEverything, hit))
         << r.x << "," << r.z;
@@ -450,7 +456,8 @@ TEST_F(PhysicsScene, BoxLandsOnAHeightFieldAtItsSampledHeight) {
   field->size = Vec3(40, 10, 40);
   field->heights.resize(33 * 33);
   for (int z = 0; z < 33; ++z)
-    for (int x = 0; x < 33; ++x) field->heights[static_cast<size_t>(z * 33 + x)] = 0.25f + 0.5f * static_cast<float>(x) / 32.0f;
+    for (int x = 0; x < 33; ++x)
+      field->heights[static_cast<size_t>(z * 33 + x)] = 0.25f + 0.5f * static_cast<float>(x) / 32.0f;
 
   // Straight down onto the slope the field is: the ray meets the interpolated height.
   for (float wx : {-15.0f, 0.0f, 7.5f}) {

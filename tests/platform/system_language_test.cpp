@@ -58,7 +58,8 @@ TEST(SystemLanguage, LanguageListComesFirstThenLcAllThenLcMessagesThenLang) {
 class SystemLanguageInWorld : public testsupport::WorldFixture {};
 
 TEST_F(SystemLanguageInWorld, InjectedEnvironmentDecidesUntilStateIsReset) {
-  engine::platform::InjectEnvironment([](const char* name) { return std::string(name) == "LANG" ? "zh_CN.UTF-8" : ""; });
+  engine::platform::InjectEnvironment(
+      [](const char* name) { return std::string(name) == "LANG" ? "zh_CN.UTF-8" : ""; });
   EXPECT_EQ(engine::platform::SystemLanguageName(), "ChineseSimplified");
   engine::platform::InjectEnvironment([](const char*) { return std::string(); });
   EXPECT_EQ(engine::platform::SystemLanguageName(), "Unknown");

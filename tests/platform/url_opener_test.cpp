@@ -2,11 +2,11 @@
 // opener as one literal argument that no shell ever sees.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
 #include <thread>
 
 #include "engine/core/log.h"
@@ -70,8 +70,8 @@ TEST_F(UrlOpenerTest, RealLaunchPassesShellMetacharactersLiterally) {
   engine::platform::InjectLauncher({});
   const fs::path dir = testsupport::MakeTempDir("varnok-url");
   const fs::path opener = dir / "opener", out = dir / "argument", witness = dir / "pwned";
-  std::ofstream(opener) << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << out.string() << ".tmp' && mv '" << out.string()
-                        << ".tmp' '" << out.string() << "'\n";
+  std::ofstream(opener) << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << out.string() << ".tmp' && mv '"
+                        << out.string() << ".tmp' '" << out.string() << "'\n";
   fs::permissions(opener, fs::perms::owner_all);
   engine::platform::SetOpenerProgram(opener.string());
   const std::string url = "https://example.test/?a=1;touch " + witness.string() + "&b=$(touch " + witness.string() +

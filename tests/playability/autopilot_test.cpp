@@ -28,7 +28,8 @@ struct Outcome {
 
 Outcome Autopilot(const std::string& dataDir, const std::string& args) {
   const std::string out = dataDir + "/out.txt";
-  const std::string cmd = "'" + Varnok() + "' --headless --data-dir '" + dataDir + "' " + args + " > '" + out + "' 2>/dev/null";
+  const std::string cmd =
+      "'" + Varnok() + "' --headless --data-dir '" + dataDir + "' " + args + " > '" + out + "' 2>/dev/null";
   Outcome r;
   r.exitCode = WEXITSTATUS(std::system(cmd.c_str()));
   std::ifstream f(out);
@@ -61,12 +62,13 @@ TEST_F(AutopilotCommand, FailuresSayWhyAndExitOne) {
     const char* reason;
   };
   const Case cases[] = {
-      {"--autopilot --level Level99", "unknown_level"},  // not in the catalogue
+      {"--autopilot --level Level99", "unknown_level"},        // not in the catalogue
       {"--autopilot --level Level3 --frames 600", "stopped"},  // ten seconds are not enough
   };
   for (const Case& c : cases) {
     const Outcome r = Autopilot(dir_, c.args);
-    EXPECT_NE(r.out.find(std::string("result=failed reason=") + c.reason), std::string::npos) << c.args << " gave: " << r.out;
+    EXPECT_NE(r.out.find(std::string("result=failed reason=") + c.reason), std::string::npos)
+        << c.args << " gave: " << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << c.args << " gave: " << r.out;
     EXPECT_EQ(r.exitCode, 1) << c.args;
   }

@@ -85,7 +85,8 @@ TEST_P(LevelContent, TheRouteRunsFromTheSpawnThroughTheFinishAndKeepsOutOfTheWat
     for (engine::Object* w : water)
       // The truck's body rides about a metre above the road: that is what must stay dry.
       ASSERT_FALSE(Inside(*w, route->points[i] + Vec3(0, 0.8f, 0), 1.0f))
-          << "route point " << i << " at " << route->points[i].x << ", " << route->points[i].z << " is in " << w->Path();
+          << "route point " << i << " at " << route->points[i].x << ", " << route->points[i].z << " is in "
+          << w->Path();
 }
 
 TEST_P(LevelContent, EveryLoadHasAtLeastEightPiecesAndTheSpawnPutsItOnTheTruck) {

@@ -57,7 +57,8 @@ class LevelGenerator : public ::testing::Test {
   int Generate(const Json& level, std::string& errors, const std::string& out = "out") {
     std::ofstream(fs::path(dir_) / "assets" / "levels" / "level_t.json") << level.dump();
     const std::string err = dir_ + "/errors.txt";
-    const std::string cmd = "'" + Generator() + "' '" + dir_ + "/assets' '" + dir_ + "/" + out + "' > /dev/null 2> '" + err + "'";
+    const std::string cmd =
+        "'" + Generator() + "' '" + dir_ + "/assets' '" + dir_ + "/" + out + "' > /dev/null 2> '" + err + "'";
     const int rc = WEXITSTATUS(std::system(cmd.c_str()));
     errors = Slurp(err);
     return rc;
@@ -70,8 +71,8 @@ TEST_F(LevelGenerator, AGoodDescriptionGivesTheSceneItsGroundAndColoursTheSameEv
   ASSERT_EQ(Generate(GoodLevel(), errors, "a"), 0) << errors;
   ASSERT_EQ(Generate(GoodLevel(), errors, "b"), 0) << errors;
   const fs::path a = fs::path(dir_) / "a", b = fs::path(dir_) / "b";
-  for (const char* file : {"scenes/Level_T.json", "terrain/Level_T.raw", "textures/Level_T_ground.png",
-                           "meshes/Level_T_water.obj"}) {
+  for (const char* file :
+       {"scenes/Level_T.json", "terrain/Level_T.raw", "textures/Level_T_ground.png", "meshes/Level_T_water.obj"}) {
     ASSERT_TRUE(fs::exists(a / file)) << file;
     EXPECT_EQ(Slurp(a / file), Slurp(b / file)) << file << " differs between two runs";
   }
@@ -135,7 +136,8 @@ TEST_F(LevelGenerator, TheWaterIsOneSurfaceOverEveryWaterVolume) {
         minX = std::min(minX, v[c - 1][0]);
         minZ = std::min(minZ, v[c - 1][2]);
       }
-      EXPECT_TRUE(cells.insert({std::lround(minX / spacing), std::lround(minZ / spacing)}).second) << "a cell covered twice";
+      EXPECT_TRUE(cells.insert({std::lround(minX / spacing), std::lround(minZ / spacing)}).second)
+          << "a cell covered twice";
       ++faces;
     }
   }
@@ -156,9 +158,11 @@ TEST_F(LevelGenerator, AFaultyDescriptionStopsWithTheFileAndTheFault) {
        Json::parse(R"({"track": [[60, 60], [200, 60], [300, 150], [200, 250], [80, 250], [80, 400], [250, 450]],
                        "stretches": [{"kind": "river", "at": 0.15, "width": 14, "crossing": "bridge"}]})"),
        "meets the river"},
-      {"a first layout under 400 m", Json::parse(R"({"layouts": [{"finishAt": 0.3}, {"finishAt": 1}]})"), "400 m to 2 km"},
+      {"a first layout under 400 m", Json::parse(R"({"layouts": [{"finishAt": 0.3}, {"finishAt": 1}]})"),
+       "400 m to 2 km"},
       {"an unknown stretch", Json::parse(R"({"stretches": [{"kind": "volcano", "at": 0.5}]})"), "unknown stretch kind"},
-      {"a track point off the ground", Json::parse(R"({"track": [[60, 60], [900, 90], [260, 120]]})"), "off the ground"},
+      {"a track point off the ground", Json::parse(R"({"track": [[60, 60], [900, 90], [260, 120]]})"),
+       "off the ground"},
       {"one layout only", Json::parse(R"({"layouts": [{"finishAt": 1}]})"), "exactly two layouts"},
       {"a river crossed by swimming",
        Json::parse(R"({"stretches": [{"kind": "river", "at": 0.5, "width": 10, "crossing": "swim"}]})"), "bridge"},

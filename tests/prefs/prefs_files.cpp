@@ -32,7 +32,8 @@ std::optional<StoredRow> ReadStoredRow(const std::string& dbPath, const std::str
   if (!db) return std::nullopt;
   std::optional<StoredRow> row;
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT type, typeof(value), value FROM prefs WHERE key = ?", -1, &st, nullptr) == SQLITE_OK) {
+  if (sqlite3_prepare_v2(db, "SELECT type, typeof(value), value FROM prefs WHERE key = ?", -1, &st, nullptr) ==
+      SQLITE_OK) {
     sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(st) == SQLITE_ROW) row = StoredRow{Text(st, 0), Text(st, 1), Text(st, 2)};
   }

@@ -45,14 +45,13 @@ TEST_P(PrefsFlushMoments, PendingWritesReachTheFileExactlyWhenTheEngineSaves) {
 
 INSTANTIATE_TEST_SUITE_P(
     Moments, PrefsFlushMoments,
-    ::testing::Values(
-        Moment{"SceneSwitched",
-               [](PrefsFlushMoments& f) { f.LoadScene("Next", R"({"objects": [{"name": "Root"}]})"); },
-               true},
-        Moment{"FocusLost", [](PrefsFlushMoments& f) { f.world().SetFocus(false); }, true},
-        Moment{"FocusGained", [](PrefsFlushMoments& f) { f.world().SetFocus(true); }, false},
-        Moment{"Quitting", [](PrefsFlushMoments& f) { f.Quit(); }, true},
-        Moment{"OrdinaryFrames", [](PrefsFlushMoments& f) { f.world().RunFrames(30); }, false}),
+    ::testing::Values(Moment{"SceneSwitched",
+                             [](PrefsFlushMoments& f) { f.LoadScene("Next", R"({"objects": [{"name": "Root"}]})"); },
+                             true},
+                      Moment{"FocusLost", [](PrefsFlushMoments& f) { f.world().SetFocus(false); }, true},
+                      Moment{"FocusGained", [](PrefsFlushMoments& f) { f.world().SetFocus(true); }, false},
+                      Moment{"Quitting", [](PrefsFlushMoments& f) { f.Quit(); }, true},
+                      Moment{"OrdinaryFrames", [](PrefsFlushMoments& f) { f.world().RunFrames(30); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

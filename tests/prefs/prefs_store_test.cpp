@@ -61,7 +61,11 @@ TEST_F(PrefsStore, ValuesSurviveReopenWithTheirKindsInTheDocumentedRows) {
   EXPECT_TRUE(Prefs::HasKey("empty"));
   EXPECT_EQ(Prefs::GetString("empty", "x"), "");
 
-  struct Expected { const char* key; const char* type; const char* storage; };
+  struct Expected {
+    const char* key;
+    const char* type;
+    const char* storage;
+  };
   for (const Expected& e : {Expected{"Coins", "int", "integer"}, Expected{"volume_music", "float", "real"},
                             Expected{"LanguageName", "string", "text"}}) {
     auto row = prefstest::ReadStoredRow(db_, e.key);
@@ -240,21 +244,26 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         BrokenFile{"SomeoneElsesDatabase",
                    [](const std::string&, const std::string& db) {
-                     prefstest::ExecOnFile(db, "CREATE TABLE prefs(name TEXT, data BLOB); INSERT INTO prefs VALUES('a', 1)");
+                     prefstest::ExecOnFile(
+                         db, "CREATE TABLE prefs(name TEXT, data BLOB); INSERT INTO prefs VALUES('a', 1)");
                    }},
         BrokenFile{"OneByte", [](const std::string&, const std::string& db) { prefstest::WriteBytes(db, "x"); }},
         BrokenFile{"TableWithAFurtherRequiredColumn",
                    [](const std::string&, const std::string& db) {
-                     prefstest::ExecOnFile(db, "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL "
-                                               "CHECK(type IN ('int','float','string')), value NOT NULL, owner TEXT NOT NULL);"
-                                               "INSERT INTO prefs VALUES('key0', 'int', 1, 'x')");
+                     prefstest::ExecOnFile(
+                         db,
+                         "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL "
+                         "CHECK(type IN ('int','float','string')), value NOT NULL, owner TEXT NOT NULL);"
+                         "INSERT INTO prefs VALUES('key0', 'int', 1, 'x')");
                    }},
         BrokenFile{"TableWithATriggerRefusingRows",
                    [](const std::string&, const std::string& db) {
-                     prefstest::ExecOnFile(db, "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL "
-                                               "CHECK(type IN ('int','float','string')), value NOT NULL);"
-                                               "INSERT INTO prefs VALUES('key0', 'int', 1);"
-                                               "CREATE TRIGGER no_rows BEFORE INSERT ON prefs BEGIN SELECT RAISE(ABORT, 'no'); END");
+                     prefstest::ExecOnFile(
+                         db,
+                         "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL "
+                         "CHECK(type IN ('int','float','string')), value NOT NULL);"
+                         "INSERT INTO prefs VALUES('key0', 'int', 1);"
+                         "CREATE TRIGGER no_rows BEFORE INSERT ON prefs BEGIN SELECT RAISE(ABORT, 'no'); END");
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -342,25 +351,23 @@ TEST_P(PrefsUnusablePlace, RunsOnMemoryWithALogLineAndTouchesNothing) {
   EXPECT_EQ(FilesStartingWith(""), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Places, PrefsUnusablePlace,
-    ::testing::Values(
-        UnusablePlace{"DataFolderIsAFile",
-                      [](const std::string& dir) {
-                        prefstest::WriteBytes(dir + "/not-a-folder", "x");
-                        return dir + "/not-a-folder";
-                      }},
-        UnusablePlace{"DataFolderUnderAFile",
-                      [](const std::string& dir) {
-                        prefstest::WriteBytes(dir + "/file", "x");
-                        return dir + "/file/varnok";
-                      }},
-        UnusablePlace{"StorePathIsAFolder",
-                      [](const std::string& dir) {
-                        fs::create_directory(dir + "/prefs.sqlite3");
-                        return dir;
-                      }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Places, PrefsUnusablePlace,
+                         ::testing::Values(UnusablePlace{"DataFolderIsAFile",
+                                                         [](const std::string& dir) {
+                                                           prefstest::WriteBytes(dir + "/not-a-folder", "x");
+                                                           return dir + "/not-a-folder";
+                                                         }},
+                                           UnusablePlace{"DataFolderUnderAFile",
+                                                         [](const std::string& dir) {
+                                                           prefstest::WriteBytes(dir + "/file", "x");
+                                                           return dir + "/file/varnok";
+                                                         }},
+                                           UnusablePlace{"StorePathIsAFolder",
+                                                         [](const std::string& dir) {
+                                                           fs::create_directory(dir + "/prefs.sqlite3");
+                                                           return dir;
+                                                         }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrefsStore, AFileLockedByAnotherProcessRunsOnMemoryAndIsNotSetAside) {
   prefstest::ExecOnFile(db_, std::string("CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL "

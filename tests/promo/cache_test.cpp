@@ -21,7 +21,7 @@ TEST_F(CacheTest, PlainNamesAreKeptAndHostileOnesAreReplacedInsideTheCacheFolder
   const std::vector<Case> cases = {
       {"http://h.test/videos/promo_1.mp4", "promo_1.mp4"},
       {"https://h.test/a/b/Rally-2.final.mp4", "Rally-2.final.mp4"},
-      {"http://h.test/videos/", ""},                     // empty last segment
+      {"http://h.test/videos/", ""},  // empty last segment
       {"http://h.test/..", ""},
       {"http://h.test/a\\..\\..\\escape.mp4", ""},       // backslashes
       {"http://h.test/v.mp4?session=1", ""},             // query
@@ -133,7 +133,8 @@ TEST_F(CacheTest, AServerThatSendsNoVideoIsAskedOnceMoreAndThenLeftAlone) {
   LoadWindowScene();
   auto refusals = [] {
     int n = 0;
-    for (const std::string& line : engine::Log::Captured()) n += line.find("cannot be played, removed") != std::string::npos;
+    for (const std::string& line : engine::Log::Captured())
+      n += line.find("cannot be played, removed") != std::string::npos;
     return n;
   };
   ASSERT_TRUE(Pump([&] { return refusals() == 2; }));

@@ -19,11 +19,11 @@ TEST(CrossVideoEntryTest, OnlyFiveFieldsWithAnAndroidIdentifierMakeAnEntry) {
   };
   const Case cases[] = {
       {"Rally;com.test.rally;123;false;https://h/rally.mp4", true},
-      {";com.test.rally;123;false;https://h/rally.mp4", true},  // no name: kept, shown as nothing
-      {"Rally;com.test.rally;;true;abc", true},                 // the iOS identifier may be empty
-      {"Rally;com.test.rally;123;false", false},                // four fields
+      {";com.test.rally;123;false;https://h/rally.mp4", true},          // no name: kept, shown as nothing
+      {"Rally;com.test.rally;;true;abc", true},                         // the iOS identifier may be empty
+      {"Rally;com.test.rally;123;false", false},                        // four fields
       {"Rally;com.test.rally;123;false;https://h/r.mp4;extra", false},  // six fields
-      {"Rally;;123;false;https://h/rally.mp4", false},          // no Android identifier
+      {"Rally;;123;false;https://h/rally.mp4", false},                  // no Android identifier
       {"", false},
   };
   for (const Case& c : cases) {
@@ -159,7 +159,7 @@ TEST_F(CrossPromoTest, AVideoSiteVideoPlaysTheBestCombinedStreamTheDeviceCanPlay
   Listing("abc-123_x", Json::array({
                            Stream(server_.Url("/v/tall.mp4"), "h264", "aac", 360),
                            Stream(server_.Url("/v/wide.mp4"), "h264", "aac", 720),
-                           Stream(server_.Url("/v/three.mp4"), "h264", "", 1080),           // picture only
+                           Stream(server_.Url("/v/three.mp4"), "h264", "", 1080),              // picture only
                            Stream(server_.Url("/v/three.mp4"), "no-such-codec", "aac", 1440),  // cannot decode
                        }));
   Entries({Site("Game", "abc-123_x")});

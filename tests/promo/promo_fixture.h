@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,7 +38,10 @@ struct Videos {
     static Videos v = [] {
       Videos v;
       v.folder = testsupport::MakeTempDir("varnok-promo-videos");
-      struct Spec { const char* name; int w, h; };
+      struct Spec {
+        const char* name;
+        int w, h;
+      };
       v.made = testvideos::RedThenBlue(v.folder + "/red_blue.mp4");
       for (Spec s : {Spec{"wide.mp4", 1920, 1080}, Spec{"tall.mp4", 90, 160}, Spec{"three.mp4", 300, 100},
                      Spec{"square.mp4", 64, 64}})
@@ -105,8 +108,7 @@ class PromoFixture : public testsupport::ServicesFixture {
           res.set_content_provider(kTotal, "video/mp4", [provider](size_t offset, size_t, httplib::DataSink& sink) {
             return provider(offset, sink);
           });
-        else
-          res.set_chunked_content_provider("video/mp4", provider);
+        else res.set_chunked_content_provider("video/mp4", provider);
       };
     };
     http.Get("/huge", huge(true));
@@ -161,8 +163,13 @@ class PromoFixture : public testsupport::ServicesFixture {
     return name + ";com.test." + name + ";id2;true;" + id;
   }
   static Json Stream(const std::string& url, const std::string& video, const std::string& audio, int height) {
-    return {{"url", url}, {"container", "mp4"}, {"video_codec", video}, {"audio_codec", audio},
-            {"width", height * 16 / 9}, {"height", height}, {"bitrate", height * 1000}};
+    return {{"url", url},
+            {"container", "mp4"},
+            {"video_codec", video},
+            {"audio_codec", audio},
+            {"width", height * 16 / 9},
+            {"height", height},
+            {"bitrate", height * 1000}};
   }
   void Listing(const std::string& id, Json streams) {
     std::lock_guard lock(mutex_);
@@ -210,7 +217,8 @@ class PromoFixture : public testsupport::ServicesFixture {
     std::vector<std::string> out;
     std::error_code ec;
     if (!fs::exists(cross_promo::CacheFolder(), ec)) return out;
-    for (const auto& e : fs::directory_iterator(cross_promo::CacheFolder())) out.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(cross_promo::CacheFolder()))
+      out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
   }

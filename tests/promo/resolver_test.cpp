@@ -30,19 +30,23 @@ TEST(StreamPickTest, TheHighestCombinedStreamThisBuildCanPlayIsPicked) {
   };
   const Case cases[] = {
       {"highest combined wins",
-       {S("https://a/360", "h264", "aac", 360), S("https://a/720", "h264", "aac", 720)}, "https://a/720"},
+       {S("https://a/360", "h264", "aac", 360), S("https://a/720", "h264", "aac", 720)},
+       "https://a/720"},
       {"picture-only and sound-only are passed over",
        {S("https://a/1080v", "h264", "", 1080), S("https://a/a", "", "aac", 0), S("https://a/480", "h264", "aac", 480)},
        "https://a/480"},
       {"same height: the higher bitrate",
-       {S("https://a/lo", "h264", "aac", 720, 1000), S("https://a/hi", "h264", "aac", 720, 2000)}, "https://a/hi"},
+       {S("https://a/lo", "h264", "aac", 720, 1000), S("https://a/hi", "h264", "aac", 720, 2000)},
+       "https://a/hi"},
       {"a codec this build lacks is passed over",
-       {S("https://a/x", "no-such-codec", "aac", 2160), S("https://a/ok", "h264", "aac", 360)}, "https://a/ok"},
+       {S("https://a/x", "no-such-codec", "aac", 2160), S("https://a/ok", "h264", "aac", 360)},
+       "https://a/ok"},
       {"an unknown container is passed over",
        {S("https://a/x", "h264", "aac", 1080, 0, "no-such-container"), S("https://a/ok", "h264", "aac", 360)},
        "https://a/ok"},
       {"only web addresses are fetched",
-       {S("file:///etc/passwd", "h264", "aac", 1080), S("http://a/ok", "h264", "aac", 240)}, "http://a/ok"},
+       {S("file:///etc/passwd", "h264", "aac", 1080), S("http://a/ok", "h264", "aac", 240)},
+       "http://a/ok"},
       {"nothing playable", {S("https://a/v", "h264", "", 720)}, nullptr},
       {"no streams at all", {}, nullptr},
   };
@@ -95,7 +99,7 @@ TEST_F(ResolverTest, TheSiteIsAskedForTheIdentifiersListingAndItsFailuresAreRepo
   Listing("good1", Json::array({Stream("https://cdn.test/good.mp4", "h264", "aac", 720)}));
   struct Case {
     const char* watch;
-    const char* url;     // picked stream, or nullptr
+    const char* url;  // picked stream, or nullptr
     StreamErrorKind kind;
   };
   const Case cases[] = {
@@ -127,11 +131,12 @@ TEST_F(ResolverTest, TheSiteIsAskedForTheIdentifiersListingAndItsFailuresAreRepo
 }
 
 TEST_F(ResolverTest, TheSimulatedSiteAnswersFromItsTableAfterItsLatency) {
-  engine::BuildSettings::Override({{"video_site_simulation",
-                                    {{"latency", 0.5},
-                                     {"videos",
-                                      {{"demo1", Json::array({Stream("https://cdn.test/demo.mp4", "h264", "aac", 720)})},
-                                       {"bad/id", Json::array()}}}}}});
+  engine::BuildSettings::Override(
+      {{"video_site_simulation",
+        {{"latency", 0.5},
+         {"videos",
+          {{"demo1", Json::array({Stream("https://cdn.test/demo.mp4", "h264", "aac", 720)})},
+           {"bad/id", Json::array()}}}}}});
   outside::VideoStreamResolver::InjectFactory({});
   auto resolver = outside::VideoStreamResolver::Create();
   ASSERT_NE(dynamic_cast<outside::SimulatedVideoSite*>(resolver.get()), nullptr);

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,7 +57,12 @@ class BindingsTest : public testsupport::WorldFixture {
     panel_ = world().FindObjectOfType<BindingsPanel>();
     ASSERT_NE(panel_, nullptr);
   }
-  std::string Row(int i) { return world().Find("Canvas/Bindings/Rows/Row" + std::to_string(i) + "/Label")->GetComponent<engine::ui::Text>()->text; }
+  std::string Row(int i) {
+    return world()
+        .Find("Canvas/Bindings/Rows/Row" + std::to_string(i) + "/Label")
+        ->GetComponent<engine::ui::Text>()
+        ->text;
+  }
   std::string Message() { return world().Find("Canvas/Bindings/Message")->GetComponent<engine::ui::Text>()->text; }
   // The row's button, then a key tapped as a player would.
   void PressKeyFor(int action, engine::KeyCode key) {
@@ -109,10 +114,15 @@ TEST_F(BindingsTest, AKeyOrButtonAlreadyUsedIsRefusedWithAMessage) {
     const char* message;
   };
   const Case cases[] = {
-      {kBrake, {engine::Control::Kind::Key, static_cast<uint16_t>(engine::KeyCode::W)}, "w is already used for Throttle"},
-      {kBrake, {engine::Control::Kind::GamepadButton, static_cast<uint16_t>(engine::GamepadButton::A)},
+      {kBrake,
+       {engine::Control::Kind::Key, static_cast<uint16_t>(engine::KeyCode::W)},
+       "w is already used for Throttle"},
+      {kBrake,
+       {engine::Control::Kind::GamepadButton, static_cast<uint16_t>(engine::GamepadButton::A)},
        "gamepad a is already used for Handbrake"},
-      {kHandbrake, {engine::Control::Kind::Key, static_cast<uint16_t>(engine::KeyCode::Escape)}, "escape pauses the game"},
+      {kHandbrake,
+       {engine::Control::Kind::Key, static_cast<uint16_t>(engine::KeyCode::Escape)},
+       "escape pauses the game"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -184,7 +194,11 @@ TEST_F(BindingsTest, TheKeysPageOpensAloneAndClosesBackToTheOptionsScreen) {
   const Case cases[] = {
       {"escape", [&] { key(engine::KeyCode::Escape); }},
       {"gamepad b", [&] { pad(engine::GamepadButton::B); }},
-      {"back button", [&] { world().Find("Canvas/Bindings/Back")->GetComponent<engine::ui::Button>()->Click(); world().Frame(); }},
+      {"back button",
+       [&] {
+         world().Find("Canvas/Bindings/Back")->GetComponent<engine::ui::Button>()->Click();
+         world().Frame();
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
@@ -235,8 +249,9 @@ TEST_F(BindingsTest, TheKeysReachTheGhostRowAndKeysInTheControlPanel) {
   };
   const Case cases[] = {
       {1, {"Canvas/Ghost", "Canvas/Keys"}},
-      {2, {"Canvas/Ghost", "Canvas/Control/TiltOptions/Gearbox/On", "Canvas/Control/TiltOptions/Reverse/On",
-           "Canvas/Control/Sensitivity/Slider", "Canvas/Keys"}},
+      {2,
+       {"Canvas/Ghost", "Canvas/Control/TiltOptions/Gearbox/On", "Canvas/Control/TiltOptions/Reverse/On",
+        "Canvas/Control/Sensitivity/Slider", "Canvas/Keys"}},
       {3, {"Canvas/Ghost", "Canvas/Control/Sensitivity/Slider", "Canvas/Keys"}},
   };
   panel_->Close();
@@ -256,4 +271,3 @@ TEST_F(BindingsTest, TheKeysReachTheGhostRowAndKeysInTheControlPanel) {
 }
 
 }  // namespace
-

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/core/world.h"
@@ -16,8 +16,8 @@
 #include "engine/prefs/prefs.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
-#include "game/core/game_system.h"
 #include "engine/ui/text.h"
+#include "game/core/game_system.h"
 #include "game/records/ghost.h"
 #include "game/records/records_ui.h"
 #include "game/records/run_recorder.h"
@@ -74,7 +74,8 @@ TEST_F(GhostTest, TheBestRunsGhostFollowsItsPathAndNeverTouchesThePlayersRun) {
   const auto& last = RunRecorder::lastFinish();
   ASSERT_TRUE(last.has_value());
   GhostTrack path;
-  ASSERT_TRUE(GhostTrack::Read(GhostTrack::PathFor((fs::path(RunRecorder::ReplayFolder()) / last->record.replay).string()), path));
+  ASSERT_TRUE(GhostTrack::Read(
+      GhostTrack::PathFor((fs::path(RunRecorder::ReplayFolder()) / last->record.replay).string()), path));
   ASSERT_GT(path.samples.size(), 1000u);
 
   RestartWorld();
@@ -142,7 +143,8 @@ TEST_F(GhostTest, TheGhostWearsTheTruckOfTheBestRunNotThePlayersAndStillNeverTou
   ASSERT_TRUE(best.has_value());
   ASSERT_EQ(best->record.truck, 3);
   GhostTrack path;
-  ASSERT_TRUE(GhostTrack::Read(GhostTrack::PathFor((fs::path(RunRecorder::ReplayFolder()) / best->record.replay).string()), path));
+  ASSERT_TRUE(GhostTrack::Read(
+      GhostTrack::PathFor((fs::path(RunRecorder::ReplayFolder()) / best->record.replay).string()), path));
 
   // Truck 1, the ghost switched off: the drive the ghost must leave alone.
   engine::Prefs::SetInt("CarNum", 1);
@@ -180,7 +182,8 @@ TEST_F(GhostTest, TheGhostWearsTheTruckOfTheBestRunNotThePlayersAndStillNeverTou
   ASSERT_FALSE(truck3.empty());
   bool differs = truck3.size() != truck1.size();
   for (size_t i = 0; !differs && i < truck3.size(); ++i)
-    differs = glm::length(truck3[i].color - truck1[i].color) > 1e-3f || glm::length(truck3[i].scale - truck1[i].scale) > 1e-3f;
+    differs = glm::length(truck3[i].color - truck1[i].color) > 1e-3f ||
+              glm::length(truck3[i].scale - truck1[i].scale) > 1e-3f;
   ASSERT_TRUE(differs) << "trucks 1 and 3 look alike, so this cannot tell them apart";
   ExpectSameLook(LookOf(*ghost), truck3);
   for (auto* r : ghost->GetComponentsInChildren<engine::MeshRenderer>(true)) {

@@ -46,7 +46,8 @@ std::map<std::string, uintmax_t> AnalyticsSizes(const std::string& dataDir) {
 
 Outcome Varnok(const std::string& dataDir, const std::string& args) {
   const std::string out = dataDir + "/out.txt";
-  const std::string cmd = "'" + VarnokPath() + "' --headless --data-dir '" + dataDir + "' " + args + " > '" + out + "' 2>/dev/null";
+  const std::string cmd =
+      "'" + VarnokPath() + "' --headless --data-dir '" + dataDir + "' " + args + " > '" + out + "' 2>/dev/null";
   Outcome r;
   r.exitCode = WEXITSTATUS(std::system(cmd.c_str()));
   r.out = ReadText(out);
@@ -88,7 +89,8 @@ TEST_F(ReplayCommand, AnotherProcessReplaysTheAutopilotsRunToTheSameResult) {
   const std::regex line(R"(^replay level=Level2 result=finished stars=[1-3] cargo=\d+\.\d time=\d+\.\d\n$)");
   EXPECT_TRUE(std::regex_match(played.out, line)) << "got: " << played.out;
   // The same figures as the autopilot printed.
-  EXPECT_EQ(played.out.substr(played.out.find(" stars=")), live.out.substr(live.out.find(" stars="))) << live.out << played.out;
+  EXPECT_EQ(played.out.substr(played.out.find(" stars=")), live.out.substr(live.out.find(" stars=")))
+      << live.out << played.out;
   const std::string log = ReadText(dir_ + "/varnok.log");
   EXPECT_NE(log.find("the truck ends 0.0000 m from the recorded end"), std::string::npos);
   EXPECT_EQ(log.find("fixed steps where the recording ran"), std::string::npos);

@@ -24,10 +24,10 @@
 #include "game/levels/level_operations.h"
 #include "game/levels/level_session.h"
 #include "game/monetization/ads.h"
-#include "game/services/statistics.h"
 #include "game/records/replay_file.h"
 #include "game/records/replay_run.h"
 #include "game/records/run_recorder.h"
+#include "game/services/statistics.h"
 #include "game/vehicle/route_driver.h"
 #include "outside/simulated_ad_sdk.h"
 #include "support/world_fixture.h"
@@ -41,8 +41,8 @@ constexpr const char* kLevel = "Level1";  // the shortest drive of the catalogue
 // What a run looked like, frame by frame from the frame the level was asked for.
 struct Trace {
   std::vector<engine::Vec3> truck;  // the truck's body each frame once it exists
-  int64_t finishFrame = -1;          // frames from the start to the finish crossing
-  float finishFixedTime = -1;        // the game's fixed-step clock at the crossing
+  int64_t finishFrame = -1;         // frames from the start to the finish crossing
+  float finishFixedTime = -1;       // the game's fixed-step clock at the crossing
   int stars = 0;
   float cargo = 0, playTime = 0;
 
@@ -240,7 +240,8 @@ TEST_F(ReplayTest, AReplayedFinishSendsNoEventAsksForNoAdvertisementAndKeepsNoRe
 
   const auto after = AnalyticsFiles(dataDir());
   ASSERT_EQ(after.size(), sent.size());
-  for (const auto& [name, bytes] : sent) EXPECT_EQ(after.at(name).size(), bytes.size()) << name << " grew in the replay";
+  for (const auto& [name, bytes] : sent)
+    EXPECT_EQ(after.at(name).size(), bytes.size()) << name << " grew in the replay";
   EXPECT_EQ(engine::RunRecords::Count(), records);
   EXPECT_EQ(std::distance(fs::directory_iterator(RunRecorder::ReplayFolder()), fs::directory_iterator()), replays);
 }
@@ -275,13 +276,15 @@ TEST_F(ReplayTest, ARunAfterRestartIsRecordedFromTheReloadAndReplaysTheSame) {
   canvas->OnClickRestart();
   RouteDriver* driver = nullptr;
   Trace live;
-  for (int64_t i = 0; i < 60 * 400 && !(RunRecorder::lastFinish() && RunRecorder::lastFinish()->record.id != firstRecord); ++i) {
+  for (int64_t i = 0;
+       i < 60 * 400 && !(RunRecorder::lastFinish() && RunRecorder::lastFinish()->record.id != firstRecord); ++i) {
     world().Frame();
     if (!driver && world().Find("Truck") && GameSystem::playTime < 1)
       driver = world().CreateObject("Driver")->AddComponent<RouteDriver>();
     live.Frame(world(), i);
   }
-  ASSERT_TRUE(RunRecorder::lastFinish() && RunRecorder::lastFinish()->record.id != firstRecord) << "the second run was not recorded";
+  ASSERT_TRUE(RunRecorder::lastFinish() && RunRecorder::lastFinish()->record.id != firstRecord)
+      << "the second run was not recorded";
   const std::string path = (fs::path(RunRecorder::ReplayFolder()) / RunRecorder::lastFinish()->record.replay).string();
   ReplayFile recorded;
   std::string error;

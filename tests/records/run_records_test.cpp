@@ -93,12 +93,15 @@ TEST_F(RunRecordsTest, AFileFromAnOlderBuildGetsTheNewColumnsAndKeepsItsRuns) {
   const std::string path = dataDir() + "/prefs.sqlite3";
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL CHECK(type IN ('int','float','string')), value NOT NULL);"
-                         "CREATE TABLE records(id INTEGER PRIMARY KEY AUTOINCREMENT, level TEXT NOT NULL, seconds REAL NOT NULL);"
-                         "INSERT INTO records(level, seconds) VALUES('Level2', 75.5);",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(
+          db,
+          "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL CHECK(type IN ('int','float','string')), value "
+          "NOT NULL);"
+          "CREATE TABLE records(id INTEGER PRIMARY KEY AUTOINCREMENT, level TEXT NOT NULL, seconds REAL NOT NULL);"
+          "INSERT INTO records(level, seconds) VALUES('Level2', 75.5);",
+          nullptr, nullptr, nullptr),
+      SQLITE_OK);
   sqlite3_close(db);
   engine::Prefs::Open(dataDir());
   ASSERT_TRUE(engine::Prefs::persistent());

@@ -46,7 +46,8 @@ class TestEdgeBlend : public engine::Behaviour {
     engine::Shader::SetGlobalVector("_WindowsCorrection", {static_cast<float>(src.width()), h, 0, 0});
     material_.EnableKeyword("MOTIONBLUREDGE_NORMAL");
     material_.SetFloat("_AccumOrig", 0.0f);
-    material_.SetVector("_CenterPos", {src.width() * 0.5f, h * 0.5f, 1.0f / ((end - start) * 0.5f), (start * 0.5f) / ((end - start) * 0.5f)});
+    material_.SetVector("_CenterPos", {src.width() * 0.5f, h * 0.5f, 1.0f / ((end - start) * 0.5f),
+                                       (start * 0.5f) / ((end - start) * 0.5f)});
     engine::Graphics::Blit(engine::Texture2D::White().get(), &dst, material_);
   }
 
@@ -67,7 +68,8 @@ Rgb At(const Image& img, int x, int y) {
   return {p[0], p[1], p[2]};
 }
 ::testing::AssertionResult Near(Rgb got, Rgb want, int tolerance = 6) {
-  if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance && std::abs(got.b - want.b) <= tolerance)
+  if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
+      std::abs(got.b - want.b) <= tolerance)
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b << "), want (" << want.r
                                        << ", " << want.g << ", " << want.b << ")";
@@ -121,12 +123,19 @@ TEST_F(WindowedWorld, TheSkyFollowsItsExposureAndTint) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sky);
     LoadScene("Sky", std::string(R"({"objects": [
-        {"name": "Env", "components": [{"type": "RenderEnvironment", "skybox": )") + c.sky + R"(}]},
+        {"name": "Env", "components": [{"type": "RenderEnvironment", "skybox": )") +
+                         c.sky + R"(}]},
         {"name": "Cam", "rotation": [-30, 0, 0], "components": [{"type": "Camera"}]}]})");
     const Rgb top = At(Screenshot(1, kW, kH), kW / 2, 10);
     switch (c.look) {
-      case kBlue: EXPECT_GT(top.b, top.r + 40); EXPECT_GT(top.b, 150); break;
-      case kRed: EXPECT_GT(top.r, top.b + 20); EXPECT_GT(top.r, 40); break;
+      case kBlue:
+        EXPECT_GT(top.b, top.r + 40);
+        EXPECT_GT(top.b, 150);
+        break;
+      case kRed:
+        EXPECT_GT(top.r, top.b + 20);
+        EXPECT_GT(top.r, 40);
+        break;
       case kBlack: EXPECT_LT(top.r + top.g + top.b, 10); break;
     }
   }
@@ -172,9 +181,10 @@ TEST_F(WindowedWorld, ManyIdenticalObjectsCostNoMoreDrawCallsThanAFew) {
   auto scene = [](int n) {
     std::string objects;
     for (int i = 0; i < n; ++i)
-      objects += std::string(i ? "," : "") + R"({"name": "Crate)" + std::to_string(i) + R"(", "position": [)" +
-                 std::to_string((i % 20) * 1.5 - 15) + ", 0, " + std::to_string((i / 20) * 1.5) +
-                 R"(], "components": [{"type": "MeshRenderer", "mesh": "box", "material": {"colors": {"_Color": [0.7, 0.5, 0.3]}}}]})";
+      objects +=
+          std::string(i ? "," : "") + R"({"name": "Crate)" + std::to_string(i) + R"(", "position": [)" +
+          std::to_string((i % 20) * 1.5 - 15) + ", 0, " + std::to_string((i / 20) * 1.5) +
+          R"(], "components": [{"type": "MeshRenderer", "mesh": "box", "material": {"colors": {"_Color": [0.7, 0.5, 0.3]}}}]})";
     return R"({"objects": [{"name": "Cam", "position": [0, 12, -14], "rotation": [35, 0, 0], "components": [{"type": "Camera", "clearFlags": 2}]},)" +
            objects + "]}";
   };
@@ -195,12 +205,17 @@ TEST_F(WindowedWorld, ImageEffectsRunInTheirOrderOnTheCamerasPicture) {
     const char* second;
     Rgb want;
   } cases[] = {
-      {R"({"type": "TestColorEffect", "saturation": 0})", R"({"type": "TestColorEffect", "tint": [1, 0, 0]})", {150, 0, 0}},
-      {R"({"type": "TestColorEffect", "tint": [1, 0, 0]})", R"({"type": "TestColorEffect", "saturation": 0})", {54, 54, 54}},
+      {R"({"type": "TestColorEffect", "saturation": 0})",
+       R"({"type": "TestColorEffect", "tint": [1, 0, 0]})",
+       {150, 0, 0}},
+      {R"({"type": "TestColorEffect", "tint": [1, 0, 0]})",
+       R"({"type": "TestColorEffect", "saturation": 0})",
+       {54, 54, 54}},
   };
   for (const auto& c : cases) {
     LoadScene("Effects", std::string(R"({"objects": [{"name": "Cam", "components": [
-        {"type": "Camera", "clearFlags": 2, "backgroundColor": [0.706, 0.588, 0.392]}, )") + c.first + ", " + c.second + "]}]}");
+        {"type": "Camera", "clearFlags": 2, "backgroundColor": [0.706, 0.588, 0.392]}, )") +
+                             c.first + ", " + c.second + "]}]}");
     EXPECT_TRUE(Near(At(Screenshot(1, kW, kH), 100, 100), c.want)) << c.first << " then " << c.second;
   }
 }
@@ -259,7 +274,8 @@ TEST_F(WindowedWorld, TheTextureLimitDropsTheFinestLevelOnScreen) {
   checker->SetPixel(1, 1, engine::Color::Black());
   checker->filterMode = engine::FilterMode::Point;
   checker->Apply();
-  world().Find("Quad")->GetComponent<engine::MeshRenderer>()->instanceMaterial().SetTexture("_MainTex", std::shared_ptr<engine::Texture>(checker));
+  world().Find("Quad")->GetComponent<engine::MeshRenderer>()->instanceMaterial().SetTexture(
+      "_MainTex", std::shared_ptr<engine::Texture>(checker));
   struct Case {
     int limit;
     Rgb left, right;

@@ -13,10 +13,11 @@ struct FakeTime {
   double sleepOvershoot = 0.0008;
   int sleeps = 0;
   FramePacer Pacer() {
-    return FramePacer([this] { return now += 1e-6; }, [this](double s) {
-      ++sleeps;
-      now += s + sleepOvershoot;
-    });
+    return FramePacer([this] { return now += 1e-6; },
+                      [this](double s) {
+                        ++sleeps;
+                        now += s + sleepOvershoot;
+                      });
   }
 };
 

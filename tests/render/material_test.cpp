@@ -69,7 +69,8 @@ TEST(Materials, ShaderNamesArePlainNamesOfShippedShaders) {
   if (const char* assets = std::getenv("VARNOK_ASSETS")) engine::Assets::SetRoot(assets);
   for (const char* ok : {"Standard", "Sky", "Terrain", "TreeBillboard", "Blit", "Unlit", "ColorAdjust"})
     EXPECT_TRUE(engine::Shader::Exists(ok)) << ok;
-  for (const char* bad : {"../scenes/Showcase", "Sky.frag", "", "NoSuchShader"}) EXPECT_FALSE(engine::Shader::Exists(bad)) << bad;
+  for (const char* bad : {"../scenes/Showcase", "Sky.frag", "", "NoSuchShader"})
+    EXPECT_FALSE(engine::Shader::Exists(bad)) << bad;
 }
 
 class SceneMaterials : public testsupport::WorldFixture {};

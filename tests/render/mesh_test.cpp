@@ -20,14 +20,10 @@ struct ShapeCase {
 
 std::vector<ShapeCase> BuiltInShapes() {
   namespace m = engine::meshes;
-  return {{"box", m::Box(), {1, 1, 1}},
-          {"stretched box", m::Box({2, 0.5f, 4}), {2, 0.5f, 4}},
-          {"plane", m::Plane(), {10, 0, 10}},
-          {"quad", m::Quad(), {1, 1, 0}},
-          {"sphere", m::Sphere(), {1, 1, 1}},
-          {"cylinder", m::Cylinder(), {1, 2, 1}},
-          {"capsule", m::Capsule(), {1, 2, 1}},
-          {"short capsule", m::Capsule(0.5f, 0.6f), {1, 1, 1}}};
+  return {{"box", m::Box(), {1, 1, 1}},         {"stretched box", m::Box({2, 0.5f, 4}), {2, 0.5f, 4}},
+          {"plane", m::Plane(), {10, 0, 10}},   {"quad", m::Quad(), {1, 1, 0}},
+          {"sphere", m::Sphere(), {1, 1, 1}},   {"cylinder", m::Cylinder(), {1, 2, 1}},
+          {"capsule", m::Capsule(), {1, 2, 1}}, {"short capsule", m::Capsule(0.5f, 0.6f), {1, 1, 1}}};
 }
 
 // Every triangle must wind the engine's way: cross(b - a, c - a) against the stored normals.
@@ -75,14 +71,15 @@ TEST(Meshes, ObjFilesAreMirroredIntoTheEngineAxesAndKeepFacingOutward) {
   std::string error;
   ASSERT_TRUE(engine::meshes::ParseObj("v 1 0 0\nv 2 0 0\nv 1 1 0\nf 1 2 3\n", m, error)) << error;
   ASSERT_EQ(m.vertices.size(), 3u);
-  EXPECT_FLOAT_EQ(m.vertices[1].x, -2.0f);  // x mirrored
+  EXPECT_FLOAT_EQ(m.vertices[1].x, -2.0f);   // x mirrored
   EXPECT_NEAR(m.normals[0].z, 1.0f, 1e-5f);  // still faces +z
   EXPECT_EQ(TrianglesFacingTheWrongWay(m), 0);
 
   // Given normals are mirrored too; quads are fanned; negative indices count from the end.
-  ASSERT_TRUE(engine::meshes::ParseObj("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvn 1 0 0\nvt 0.5 0.25\n"
-                                       "f -4/1/1 -3/1/1 -2/1/1 -1/1/1\n",
-                                       m, error))
+  ASSERT_TRUE(
+      engine::meshes::ParseObj("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvn 1 0 0\nvt 0.5 0.25\n"
+                               "f -4/1/1 -3/1/1 -2/1/1 -1/1/1\n",
+                               m, error))
       << error;
   EXPECT_EQ(m.triangleCount(), 2u);
   EXPECT_FLOAT_EQ(m.normals[0].x, -1.0f);

@@ -84,7 +84,7 @@ TEST_F(Quality, PresetsGivenByHandAreUsedAsWritten) {
   ASSERT_TRUE(QualitySettings::LoadPresets(engine::Json::parse(R"({"default": 1, "presets": [
       {"name": "Off", "shadows": "Disable", "shadowDistance": 0},
       {"name": "On", "shadows": "HardOnly", "shadowResolution": "High", "shadowDistance": 55, "masterTextureLimit": 1}]})"),
-                                          error))
+                                           error))
       << error;
   QualitySettings::SetQualityLevel(1);
   EXPECT_EQ(QualitySettings::shadows, ShadowQuality::HardOnly);
@@ -110,7 +110,7 @@ TEST_F(Quality, SunShadowsFollowTheLightAndTheSettings) {
       {LightShadows::Hard, ShadowQuality::All, 50, 1, ShadowMode::Hard},
       {LightShadows::Soft, ShadowQuality::Disable, 50, 1, ShadowMode::Off},
       {LightShadows::None, ShadowQuality::All, 50, 1, ShadowMode::Off},
-      {LightShadows::Soft, ShadowQuality::All, 0, 1, ShadowMode::Off},  // "0m" draws no shadows
+      {LightShadows::Soft, ShadowQuality::All, 0, 1, ShadowMode::Off},   // "0m" draws no shadows
       {LightShadows::Soft, ShadowQuality::All, 50, 0, ShadowMode::Off},  // a sun set at night
   };
   engine::Light sun;

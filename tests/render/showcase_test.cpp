@@ -82,7 +82,9 @@ TEST_F(Showcase, EveryPartOfTheSceneShowsInItsPlace) {
     EXPECT_GT(share, 0.08) << l.language << " text is written";
     EXPECT_LT(share, 0.6) << l.language << " text is letters, not a filled box";
   }
-  EXPECT_GT(Share(img, {50, 606, 100, 620}, [](int r, int g, int b) { return r > 200 && g > 120 && g < 190 && b < 80; }), 0.95)
+  EXPECT_GT(
+      Share(img, {50, 606, 100, 620}, [](int r, int g, int b) { return r > 200 && g > 120 && g < 190 && b < 80; }),
+      0.95)
       << "the orange button";
   EXPECT_GT(Share(img, {110, 620, 180, 648}, [](int r, int g, int b) { return r < 90 && g < 70; }), 0.1)
       << "the button's caption";

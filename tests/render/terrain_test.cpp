@@ -27,12 +27,12 @@ class Terrains : public testsupport::WorldFixture {
 
 TEST_F(Terrains, HeightsAreSampledBetweenGridPointsFromTheCorner) {
   // 3 x 2 samples over 20 x 10 x 10 m, the corner at (100, 5, 200).
-  Terrain& t = Load(R"("columns": 3, "rows": 2, "heights": [0, 0.5, 1, 0, 0.5, 1], "size": [20, 10, 10])",
-                    "[100, 5, 200]");
+  Terrain& t =
+      Load(R"("columns": 3, "rows": 2, "heights": [0, 0.5, 1, 0, 0.5, 1], "size": [20, 10, 10])", "[100, 5, 200]");
   struct Case {
     float x, z, y;
-  } cases[] = {{100, 200, 5}, {110, 200, 10}, {120, 210, 15}, {105, 205, 7.5f},
-               {90, 190, 5}, {150, 230, 15}};  // outside: the edge height
+  } cases[] = {{100, 200, 5},    {110, 200, 10}, {120, 210, 15},
+               {105, 205, 7.5f}, {90, 190, 5},   {150, 230, 15}};  // outside: the edge height
   for (const auto& c : cases) EXPECT_NEAR(t.SampleHeight({c.x, 0, c.z}), c.y, 1e-4f) << c.x << ", " << c.z;
   EXPECT_EQ(Terrain::activeTerrain(), &t);
   const Vec3 n = t.SampleNormal({110, 0, 205});

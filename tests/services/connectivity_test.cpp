@@ -57,7 +57,7 @@ TEST_F(ConnectivityTest, HangingServerCannotPileChecksUpEvenWhenGameTimeRunsAhea
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_LE(most, static_cast<size_t>(ListenerObject::kMaxChecksInFlight));
-  EXPECT_FALSE(monitor->HasConnection());  // the timed-out checks are the last finished ones
+  EXPECT_FALSE(monitor->HasConnection());                             // the timed-out checks are the last finished ones
   EXPECT_GT(server_.hangHits(), ListenerObject::kMaxChecksInFlight);  // checks went on after time-outs
 }
 

@@ -24,8 +24,8 @@ class RemoteConfigTest : public testsupport::ServicesFixture {
     Serve("/settings.json", settings_);
     Serve("/Kaltrin.csv", csv_);
     server_.Start();
-    engine::BuildSettings::Override({{"remote_settings_url", server_.Url("/settings.json")},
-                                     {"kv_file_host", server_.Url("/")}});
+    engine::BuildSettings::Override(
+        {{"remote_settings_url", server_.Url("/settings.json")}, {"kv_file_host", server_.Url("/")}});
   }
 
   struct Answer {
@@ -257,19 +257,16 @@ TEST_F(RemoteConfigTest, NumbersAreReadWholeAndAnythingElseGivesTheFallback) {
     bool logsNotANumber;
   };
   const Case cases[] = {
-      {"n", true, 42, false},      {"neg", true, -7, false},    {"plus", true, 3, false},
-      {"spaced", true, 8, false},  {"frac", true, -1, true},    {"bad", true, -1, true},
-      {"empty", true, -1, true},   {"missing", true, -1, false}, {"f", false, 2.5, false},
-      {"frac", false, 3.5, false}, {"fe", false, 1000, false},  {"word", false, -1, true},
-      {"bad", false, -1, true},    {"missing", false, -1, false},
+      {"n", true, 42, false},   {"neg", true, -7, false},      {"plus", true, 3, false},   {"spaced", true, 8, false},
+      {"frac", true, -1, true}, {"bad", true, -1, true},       {"empty", true, -1, true},  {"missing", true, -1, false},
+      {"f", false, 2.5, false}, {"frac", false, 3.5, false},   {"fe", false, 1000, false}, {"word", false, -1, true},
+      {"bad", false, -1, true}, {"missing", false, -1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + (c.asInt ? " as int" : " as float"));
     engine::Log::ClearCaptured();
-    if (c.asInt)
-      EXPECT_EQ(WwwCsvRead::GetInt(c.key, -1), static_cast<int>(c.expected));
-    else
-      EXPECT_EQ(WwwCsvRead::GetFloat(c.key, -1.0f), static_cast<float>(c.expected));
+    if (c.asInt) EXPECT_EQ(WwwCsvRead::GetInt(c.key, -1), static_cast<int>(c.expected));
+    else EXPECT_EQ(WwwCsvRead::GetFloat(c.key, -1.0f), static_cast<float>(c.expected));
     EXPECT_EQ(engine::Log::Contains("is not"), c.logsNotANumber);
   }
 }

@@ -30,9 +30,7 @@ class StatisticsTest : public testsupport::WorldFixture {
     now_ = engine::WallClock::TimePoint(duration_cast<system_clock::duration>(
         date.time_since_epoch() + hours(h) + minutes(mi) + seconds(s) + microseconds(micros) - seconds(kOffset)));
   }
-  void Advance(double secondsToAdd) {
-    now_ += duration_cast<system_clock::duration>(duration<double>(secondsToAdd));
-  }
+  void Advance(double secondsToAdd) { now_ += duration_cast<system_clock::duration>(duration<double>(secondsToAdd)); }
   // A new process: class-level state starts over, the store stays.
   void NewSession() { RestartWorld(); }
 
@@ -75,7 +73,11 @@ TEST_F(StatisticsTest, LaterSessionsCountCalendarDaysAndWholeDaysApart) {
       {"a minute short of two whole days", {{2024, 3, 10, 23, 0}, {2024, 3, 12, 22, 59}}, 2, 2, 1.0f, 2},
       {"across the end of February", {{2024, 2, 28, 12, 0}, {2024, 3, 1, 12, 0}}, 2, 2, 2.0f, 2},
       {"days between count from the previous session",
-       {{2024, 3, 10, 8, 0}, {2024, 3, 12, 8, 0}, {2024, 3, 15, 7, 0}}, 5, 3, 4.0f, 3},
+       {{2024, 3, 10, 8, 0}, {2024, 3, 12, 8, 0}, {2024, 3, 15, 7, 0}},
+       5,
+       3,
+       4.0f,
+       3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -194,10 +196,17 @@ TEST(StatisticsTextForm, OnlyTheFixedFormReadsBack) {
     bool readable;
   };
   const Case cases[] = {
-      {"2024-03-10 23:00:00", true},  {"2024-02-29 00:00:59", true},   {"1999-12-31 23:59:59", true},
-      {"2023-02-29 10:00:00", false}, {"2024-03-10 24:00:00", false},  {"2024-13-01 10:00:00", false},
-      {"2024-3-10 10:00:00", false},  {"2024-03-10 10:00:00 ", false}, {"2024-03-10T10:00:00", false},
-      {"3/10/2024 11:00:00 PM", false}, {"", false},
+      {"2024-03-10 23:00:00", true},
+      {"2024-02-29 00:00:59", true},
+      {"1999-12-31 23:59:59", true},
+      {"2023-02-29 10:00:00", false},
+      {"2024-03-10 24:00:00", false},
+      {"2024-13-01 10:00:00", false},
+      {"2024-3-10 10:00:00", false},
+      {"2024-03-10 10:00:00 ", false},
+      {"2024-03-10T10:00:00", false},
+      {"3/10/2024 11:00:00 PM", false},
+      {"", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -72,7 +72,7 @@ TEST_F(GameSystemTest, StoredOptionsAreAppliedWithTheirDefaults) {
     float expectSensitivity;
   };
   const Case cases[] = {
-      {false, 0, false, 0, 60, 0.0f},   // nothing stored: 60 frames, and no default for sensitivity
+      {false, 0, false, 0, 60, 0.0f},  // nothing stored: 60 frames, and no default for sensitivity
       {true, 45, true, 0.5f, 45, 0.5f},
       {true, 60, true, 0.8f, 60, 0.8f},
   };
@@ -121,15 +121,33 @@ TEST_F(GameSystemTest, EveryFieldIsRegisteredByItsNameAndResetToItsStartingValue
     engine::Json initial;
   };
   const Case cases[] = {
-      {"TouchSteerGS", -1.0, 0.0},       {"TouchThrottleGS", 1.0, 0.0},       {"TouchBrakeGS", 0.5, 0.0},
-      {"CamNumGS", 2, 0},                {"LevelFinishedGS", 1, 0},           {"CarUnderWater", true, false},
-      {"FinishCrossedGS", 1, 0},         {"YouHaveStarsGS", 3, 0},            {"NewCarUnlocked", 1, 0},
-      {"Timer", 12.5, 0.0},              {"playTime", 30.0, 0.0},             {"TimerTextGS", 13, 0},
-      {"trigerCountPercentageGS", 75.0, 0.0}, {"GearUp", true, false},      {"GearDown", true, false},
-      {"ControlType", 3, 0},             {"AutoTransmission", 1, 0},          {"AutoRevers", 1, 0},
-      {"Sensitivity", 0.5, 0.0},         {"rpmrate", 0.25, 0.0},              {"CarLightOn", true, false},
-      {"m_continueAddTime", 30.0, 120.0}, {"IsCarStoped", true, false},     {"IsGameOver", true, false},
-      {"IsLevelRestarted", true, false}, {"ContinueCount", 2, 0},           {"LigtingOn", true, false},
+      {"TouchSteerGS", -1.0, 0.0},
+      {"TouchThrottleGS", 1.0, 0.0},
+      {"TouchBrakeGS", 0.5, 0.0},
+      {"CamNumGS", 2, 0},
+      {"LevelFinishedGS", 1, 0},
+      {"CarUnderWater", true, false},
+      {"FinishCrossedGS", 1, 0},
+      {"YouHaveStarsGS", 3, 0},
+      {"NewCarUnlocked", 1, 0},
+      {"Timer", 12.5, 0.0},
+      {"playTime", 30.0, 0.0},
+      {"TimerTextGS", 13, 0},
+      {"trigerCountPercentageGS", 75.0, 0.0},
+      {"GearUp", true, false},
+      {"GearDown", true, false},
+      {"ControlType", 3, 0},
+      {"AutoTransmission", 1, 0},
+      {"AutoRevers", 1, 0},
+      {"Sensitivity", 0.5, 0.0},
+      {"rpmrate", 0.25, 0.0},
+      {"CarLightOn", true, false},
+      {"m_continueAddTime", 30.0, 120.0},
+      {"IsCarStoped", true, false},
+      {"IsGameOver", true, false},
+      {"IsLevelRestarted", true, false},
+      {"ContinueCount", 2, 0},
+      {"LigtingOn", true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

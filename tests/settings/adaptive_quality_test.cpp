@@ -27,8 +27,8 @@ int Count(std::string_view fragment) {
 class AdaptiveQuality : public testsupport::WorldFixture {
  protected:
   void LoadLevel(bool terrain = true, bool camera = true) {
-    std::string objects = std::string(R"({"name": "Cam", "components": [)") + (camera ? R"({"type": "Camera"}, )" : "") +
-                          R"({"type": "AutoQuality"}]})";
+    std::string objects = std::string(R"({"name": "Cam", "components": [)") +
+                          (camera ? R"({"type": "Camera"}, )" : "") + R"({"type": "AutoQuality"}]})";
     if (terrain)
       objects += R"(, {"name": "Ground", "components": [{"type": "Terrain", "columns": 2, "rows": 2,
                      "heights": [0, 0, 0, 0], "size": [100, 10, 100]}]})";
@@ -76,8 +76,8 @@ TEST_F(AdaptiveQuality, TheLevelMovesOneStepOutsideFortySixToFiftySixAndStaysWit
     int level, fps, want;
   };
   LoadLevel();
-  for (const Case& c : {Case{4, 46, 4}, Case{4, 56, 4}, Case{4, 45, 3}, Case{4, 57, 5}, Case{4, 30, 3},
-                        Case{1, 10, 1}, Case{8, 90, 8}, Case{1, 57, 2}, Case{8, 45, 7}}) {
+  for (const Case& c : {Case{4, 46, 4}, Case{4, 56, 4}, Case{4, 45, 3}, Case{4, 57, 5}, Case{4, 30, 3}, Case{1, 10, 1},
+                        Case{8, 90, 8}, Case{1, 57, 2}, Case{8, 45, 7}}) {
     SCOPED_TRACE(testing::Message() << c.level << " at " << c.fps);
     quality->UpdateQuality(c.level, c.fps);
     EXPECT_EQ(SaveData::QualityLevel(), c.want);
@@ -111,9 +111,9 @@ TEST_F(AdaptiveQuality, ThePlayersShadowAndTreeChoicesHoldInTheLevel) {
     engine::ShadowQuality wantShadows;
     float wantTrees;
   };
-  for (const Case& c : {Case{0, 0, 2, 0, engine::ShadowQuality::Disable, 150},
-                        Case{1, 1, 1, 50, engine::ShadowQuality::All, 100},
-                        Case{1, 3, 0, 150, engine::ShadowQuality::All, 50}}) {
+  for (const Case& c :
+       {Case{0, 0, 2, 0, engine::ShadowQuality::Disable, 150}, Case{1, 1, 1, 50, engine::ShadowQuality::All, 100},
+        Case{1, 3, 0, 150, engine::ShadowQuality::All, 50}}) {
     SCOPED_TRACE(testing::Message() << c.shadowQuality << "/" << c.shadowDistance << "/" << c.tree);
     engine::Prefs::SetInt(SaveKeys::kShadowQualityNum, c.shadowQuality);
     engine::Prefs::SetInt(SaveKeys::kShadowDistanceNum, c.shadowDistance);

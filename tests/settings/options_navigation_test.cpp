@@ -82,7 +82,8 @@ TEST_F(OptionsNavigation, AFingerDragsTheMusicSliderAndItsPercentageFollows) {
   Touch(2, Kind::Up, quarter);
   Frame();
   EXPECT_NEAR(SaveData::MusicVolume(), 0.25f, 0.05f);
-  EXPECT_EQ(Shown("Canvas/Audio/Music/Percent"), std::to_string(static_cast<int>(std::lround(SaveData::MusicVolume() * 100))) + "%");
+  EXPECT_EQ(Shown("Canvas/Audio/Music/Percent"),
+            std::to_string(static_cast<int>(std::lround(SaveData::MusicVolume() * 100))) + "%");
 }
 
 TEST_F(OptionsNavigation, KeysMoveTheSelectionAndReturnPressesIt) {

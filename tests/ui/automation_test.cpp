@@ -55,8 +55,10 @@ TEST_F(AutomationInputTest, PressHoldsAButtonUntilReleaseAndClickTakesTwoFrames)
 }
 
 TEST_F(AutomationInputTest, ElementCommandsReportWhatTheyCannotDo) {
-  LoadScene("bad", CanvasScene(ButtonJson("A", 0, 0) + R"(, {"name": "Hidden", "active": false, "components": [{"type": "RectTransform"}]})",
-                               R"({"name": "World"})"));
+  LoadScene("bad",
+            CanvasScene(ButtonJson("A", 0, 0) +
+                            R"(, {"name": "Hidden", "active": false, "components": [{"type": "RectTransform"}]})",
+                        R"({"name": "World"})"));
   struct Case {
     Json request;
     const char* errorPart;
@@ -111,8 +113,8 @@ TEST_F(AutomationInputTest, PointerCommandDragsASlider) {
   LoadScene("drag", CanvasScene(R"({"name": "S", "components": [
       {"type": "RectTransform", "sizeDelta": [400, 40]}, {"type": "Image"}, {"type": "Slider"}]})"));
   Frame();
-  for (const Json& step : {Json{{"phase", "down"}, {"x", 440}, {"y", 360}}, Json{{"phase", "drag"}, {"x", 740}, {"y", 370}},
-                           Json{{"phase", "up"}}}) {
+  for (const Json& step : {Json{{"phase", "down"}, {"x", 440}, {"y", 360}},
+                           Json{{"phase", "drag"}, {"x", 740}, {"y", 370}}, Json{{"phase", "up"}}}) {
     Json req = step;
     req["cmd"] = "pointer";
     req["id"] = 4;

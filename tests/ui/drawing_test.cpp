@@ -59,7 +59,8 @@ class DrawingTest : public UiSceneTest {};
 
 TEST_F(DrawingTest, CanvasElementsDrawWithTintAndGroupAlpha) {
   LoadScene("draw", CanvasScene(R"({"name": "Faded", "components": [{"type": "CanvasGroup", "alpha": 0.5}],
-      "children": [)" + ButtonJson("A", 0, 0, 200, 100, R"("pressedColor": [1, 0, 0, 1])") + R"(]},
+      "children": [)" + ButtonJson("A", 0, 0, 200, 100, R"("pressedColor": [1, 0, 0, 1])") +
+                                R"(]},
       {"name": "Plain", "components": [{"type": "RectTransform", "anchoredPosition": [300, 0]}, {"type": "Image", "color": [0, 0, 1, 1]}]},
       {"name": "Label", "components": [{"type": "RectTransform", "sizeDelta": [400, 60]},
           {"type": "Text", "text": "Цена 1500 ₵", "fontSize": 30, "color": [0, 1, 0, 1]}]})"));
@@ -91,8 +92,10 @@ TEST_F(DrawingTest, FilledImagesCoverOnlyTheirShare) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fill);
-    LoadScene("fill", CanvasScene(R"({"name": "Gauge", "components": [{"type": "RectTransform", "sizeDelta": [200, 200]},
-        {"type": "Image", "imageType": 1, "color": [1, 0, 1, 1], )" + std::string(c.fill) + "}]}"));
+    LoadScene("fill",
+              CanvasScene(R"({"name": "Gauge", "components": [{"type": "RectTransform", "sizeDelta": [200, 200]},
+        {"type": "Image", "imageType": 1, "color": [1, 0, 1, 1], )" +
+                          std::string(c.fill) + "}]}"));
     Frame();
     const auto verts = VerticesOf(engine::ui::PackColor({1, 0, 1, 1}));
     ASSERT_FALSE(verts.empty());

@@ -19,9 +19,14 @@ TEST_F(LayoutTest, CanvasScalesWithScreenAt16By9And4By3) {
   // Reference 1280 x 720. Width match follows the width; height match the height; 0.5 the
   // geometric mean of the two.
   const Case cases[] = {
-      {1920, 1080, 0.0f, 1.5f}, {1920, 1080, 1.0f, 1.5f},   {1280, 720, 0.5f, 1.0f},
-      {1024, 768, 0.0f, 0.8f},  {1024, 768, 1.0f, 768.0f / 720.0f}, {1024, 768, 0.5f, std::sqrt(0.8f * 768.0f / 720.0f)},
-      {800, 600, 0.0f, 0.625f}, {800, 600, 1.0f, 600.0f / 720.0f},
+      {1920, 1080, 0.0f, 1.5f},
+      {1920, 1080, 1.0f, 1.5f},
+      {1280, 720, 0.5f, 1.0f},
+      {1024, 768, 0.0f, 0.8f},
+      {1024, 768, 1.0f, 768.0f / 720.0f},
+      {1024, 768, 0.5f, std::sqrt(0.8f * 768.0f / 720.0f)},
+      {800, 600, 0.0f, 0.625f},
+      {800, 600, 1.0f, 600.0f / 720.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " match " + std::to_string(c.match));
@@ -71,16 +76,16 @@ TEST_F(LayoutTest, HitTestingFollowsRotationAndScale) {
   };
   const float d = 50 * std::sqrt(2.0f);  // the tilted square's corner distance
   const Case cases[] = {
-      {{640, 360 + 95}, "Bar"},   // turned upright: 200 tall
+      {{640, 360 + 95}, "Bar"},  // turned upright: 200 tall
       {{640, 360 - 95}, "Bar"},
-      {{640 + 25, 360}, ""},      // but only 40 wide
+      {{640 + 25, 360}, ""},  // but only 40 wide
       {{640 - 19, 360}, "Bar"},
-      {{240, 360 - 120}, "Child"},        // 60 up, scaled twice: 120 up
+      {{240, 360 - 120}, "Child"},            // 60 up, scaled twice: 120 up
       {{240 + 49, 360 - 120 - 49}, "Child"},  // 50 wide scaled to 100: half is 50
       {{240 + 52, 360 - 120}, ""},
-      {{1040 + d - 2, 360}, "Tilted"},    // a diamond: its corner points right
-      {{1040 + 45, 360 - 45}, ""},        // the square's unturned corner is empty now
-      {{640, 360 - 250}, ""},             // collapsed to nothing
+      {{1040 + d - 2, 360}, "Tilted"},  // a diamond: its corner points right
+      {{1040 + 45, 360 - 45}, ""},      // the square's unturned corner is empty now
+      {{640, 360 - 250}, ""},           // collapsed to nothing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.screen.x) + ", " + std::to_string(c.screen.y));

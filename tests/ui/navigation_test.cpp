@@ -13,9 +13,10 @@ class NavigationTest : public UiSceneTest {
  protected:
   // A B C in a row, D under B.
   void LoadRow(bool withEventSystem) {
-    const std::string es = R"({"name": "EventSystem", "components": [{"type": "EventSystem", "firstSelected": "Canvas/A"}]})";
-    LoadScene("nav", CanvasScene(ButtonJson("A", -300, 100) + "," + ButtonJson("B", 0, 100) + "," + ButtonJson("C", 300, 100) +
-                                     "," + ButtonJson("D", 20, -150),
+    const std::string es =
+        R"({"name": "EventSystem", "components": [{"type": "EventSystem", "firstSelected": "Canvas/A"}]})";
+    LoadScene("nav", CanvasScene(ButtonJson("A", -300, 100) + "," + ButtonJson("B", 0, 100) + "," +
+                                     ButtonJson("C", 300, 100) + "," + ButtonJson("D", 20, -150),
                                  withEventSystem ? es : ""));
     Frame();
     UiProbe::events.clear();
@@ -40,17 +41,16 @@ TEST_F(NavigationTest, ArrowKeysMoveTheSelectionWithSelectAndDeselectEvents) {
   };
   const Step steps[] = {
       {KeyCode::RightArrow, "A"},  // nothing had the focus: the first move picks the start element
-      {KeyCode::RightArrow, "B"}, {KeyCode::RightArrow, "C"},
-      {KeyCode::RightArrow, "C"},  // nothing further right
-      {KeyCode::DownArrow, "D"},   {KeyCode::UpArrow, "B"}, {KeyCode::A, "A"},  // "a" is left too
+      {KeyCode::RightArrow, "B"}, {KeyCode::RightArrow, "C"}, {KeyCode::RightArrow, "C"},  // nothing further right
+      {KeyCode::DownArrow, "D"},  {KeyCode::UpArrow, "B"},    {KeyCode::A, "A"},           // "a" is left too
   };
   for (const Step& s : steps) {
     Tap(s.key);
     EXPECT_EQ(Selected(), s.selected) << "after " << engine::KeyName(s.key);
   }
-  EXPECT_EQ(UiProbe::events, (std::vector<std::string>{"select A", "deselect A", "select B", "deselect B", "select C",
-                                                       "deselect C", "select D", "deselect D", "select B", "deselect B",
-                                                       "select A"}));
+  EXPECT_EQ(UiProbe::events,
+            (std::vector<std::string>{"select A", "deselect A", "select B", "deselect B", "select C", "deselect C",
+                                      "select D", "deselect D", "select B", "deselect B", "select A"}));
   EXPECT_TRUE(Get<engine::ui::Button>("Canvas/A").isSelected());
   EXPECT_FALSE(Get<engine::ui::Button>("Canvas/B").isSelected());
 }
@@ -100,7 +100,9 @@ TEST_F(NavigationTest, SubmitBeforeAnyMovePressesTheNamedFirstSelectionOnly) {
     std::vector<std::string> events;
     const char* selected;
   } cases[] = {
-      {R"({"name": "ES", "components": [{"type": "EventSystem", "firstSelected": "Canvas/B"}]})", {"select B", "click B"}, "B"},
+      {R"({"name": "ES", "components": [{"type": "EventSystem", "firstSelected": "Canvas/B"}]})",
+       {"select B", "click B"},
+       "B"},
       {R"({"name": "ES", "components": [{"type": "EventSystem"}]})", {}, ""},
   };
   for (const auto& c : cases) {
@@ -122,7 +124,7 @@ TEST_F(NavigationTest, HeldKeyRepeatsAfterADelay) {
                                       "repeatDelay": 0.5, "inputActionsPerSecond": 10}]})"));
   Frame();
   engine::Input::QueueKey(KeyCode::RightArrow, true);
-  Frame();  // picks A
+  Frame();    // picks A
   Frame(20);  // a third of a second: no repeat yet
   EXPECT_EQ(Selected(), "A");
   Frame(12);  // past half a second: B
@@ -140,10 +142,12 @@ TEST_F(NavigationTest, WithoutAnEventSystemKeysLeaveTheFocusAlone) {
 }
 
 TEST_F(NavigationTest, ExplicitLinksAndSliderKeys) {
-  LoadScene("explicit", CanvasScene(ButtonJson("A", -300, 0, 200, 100, R"("navigation": 4, "selectOnRight": "Canvas/Volume")") + R"(,
+  LoadScene(
+      "explicit",
+      CanvasScene(ButtonJson("A", -300, 0, 200, 100, R"("navigation": 4, "selectOnRight": "Canvas/Volume")") + R"(,
       {"name": "Volume", "components": [{"type": "RectTransform", "sizeDelta": [300, 40], "anchoredPosition": [300, 0]},
           {"type": "Image"}, {"type": "Slider", "value": 0.5}]})",
-                                    R"({"name": "ES", "components": [{"type": "EventSystem", "firstSelected": "Canvas/A"}]})"));
+                  R"({"name": "ES", "components": [{"type": "EventSystem", "firstSelected": "Canvas/A"}]})"));
   Frame();
   Tap(KeyCode::RightArrow);  // A
   Tap(KeyCode::RightArrow);  // the slider, by the explicit link

@@ -87,13 +87,15 @@ TEST_F(PointerTest, NonInteractableButtonIgnoresPressesAndShowsDisabledTint) {
 
 TEST_F(PointerTest, HiddenOrGroupLockedButtonsAreNotPressed) {
   LoadScene("locked", CanvasScene(R"({"name": "Group", "components": [{"type": "CanvasGroup", "interactable": false}],
-                                      "children": [)" + ButtonJson("A", -300, 0) + R"(]},
+                                      "children": [)" +
+                                  ButtonJson("A", -300, 0) + R"(]},
                                   {"name": "Through", "components": [{"type": "CanvasGroup", "blocksRaycasts": false}],
                                       "children": [{"name": "Cover", "components": [
                                           {"type": "RectTransform", "sizeDelta": [400, 400], "anchoredPosition": [300, 0]},
                                           {"type": "Image"}]}]},
-                                  )" + ButtonJson("B", 300, 0) + "," +
-                                  R"({"name": "Off", "active": false, "children": [)" + ButtonJson("C", 0, 200) + "]}"));
+                                  )" +
+                                  ButtonJson("B", 300, 0) + "," + R"({"name": "Off", "active": false, "children": [)" +
+                                  ButtonJson("C", 0, 200) + "]}"));
   for (const char* path : {"Canvas/Group/A", "Canvas/B"}) {
     Down(0, Centre(path));
     Frame();
@@ -153,9 +155,9 @@ TEST_F(PointerTest, HeldPedalAndSteeringWheelWorkUnderTwoFingers) {
   Up(0, pedal);
   Frame();
   const int wx = int(wheel.x);
-  EXPECT_EQ(DragProbe::log, (std::vector<std::string>{"down 1 " + std::to_string(wx), "drag 1 " + std::to_string(wx + 70),
-                                                      "drag 1 " + std::to_string(wx + 100),
-                                                      "end 1 " + std::to_string(wx + 100)}));
+  EXPECT_EQ(DragProbe::log,
+            (std::vector<std::string>{"down 1 " + std::to_string(wx), "drag 1 " + std::to_string(wx + 70),
+                                      "drag 1 " + std::to_string(wx + 100), "end 1 " + std::to_string(wx + 100)}));
   EXPECT_EQ(std::count(UiProbe::events.begin(), UiProbe::events.end(), "release Pedal"), 1);
 }
 
@@ -182,7 +184,8 @@ TEST_F(PointerTest, DestroyedListenerOwnerIsNotCalled) {
   auto* d = Find("Canvas/Wheel").GetComponent<engine::ui::PointerEventDispatcher>();
   engine::Component* owner = Find("Canvas/Owner").AddComponent("UiProbe");
   int calls = 0;
-  d->AddListener(engine::ui::PointerEventKind::PointerDown, [&](engine::ui::PointerEventData&) { ++calls; }, owner);
+  d->AddListener(
+      engine::ui::PointerEventKind::PointerDown, [&](engine::ui::PointerEventData&) { ++calls; }, owner);
   Frame();
   world().Destroy(&Find("Canvas/Owner"));
   Frame();

@@ -31,7 +31,8 @@ class ScrollTest : public UiSceneTest {
     LoadScene("list", CanvasScene(R"({"name": "View", "components": [
           {"type": "RectTransform", "sizeDelta": [300, 300]}, {"type": "Image"}, {"type": "RectMask2D"},
           {"type": "ScrollRect", "content": "Canvas/View/Content", "verticalScrollbar": "Canvas/Bar", "inertia": false},
-          {"type": "ScrollToStart", "to": )" + std::to_string(startAt) + R"(}],
+          {"type": "ScrollToStart", "to": )" +
+                                  std::to_string(startAt) + R"(}],
         "children": [{"name": "Content", "components": [
           {"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1], "sizeDelta": [900, 1200]}]}]},
       {"name": "Bar", "components": [

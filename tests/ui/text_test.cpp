@@ -14,7 +14,8 @@ namespace {
 
 std::vector<std::string> Lines(const std::string& text, float width) {
   TextLayout l;
-  LayoutText(text, 10, 1, [](uint32_t) { return 10.0f; }, Rect{0, 0, width, 100}, TextAnchor::UpperLeft, true, l);
+  LayoutText(
+      text, 10, 1, [](uint32_t) { return 10.0f; }, Rect{0, 0, width, 100}, TextAnchor::UpperLeft, true, l);
   std::vector<std::string> out;
   for (const auto& line : l.lines) out.push_back(text.substr(line.begin, line.end - line.begin));
   return out;
@@ -47,12 +48,13 @@ TEST(TextLayout, AlignsTheBlockInsideTheRectangle) {
     Vec2 firstOrigin;  // rect (0, 0, 100, 40); one line 30 wide, 10 high
   };
   const Case cases[] = {
-      {TextAnchor::UpperLeft, {0, 40}},   {TextAnchor::UpperCenter, {35, 40}}, {TextAnchor::UpperRight, {70, 40}},
-      {TextAnchor::MiddleLeft, {0, 25}},  {TextAnchor::MiddleCenter, {35, 25}}, {TextAnchor::LowerRight, {70, 10}},
+      {TextAnchor::UpperLeft, {0, 40}},  {TextAnchor::UpperCenter, {35, 40}},  {TextAnchor::UpperRight, {70, 40}},
+      {TextAnchor::MiddleLeft, {0, 25}}, {TextAnchor::MiddleCenter, {35, 25}}, {TextAnchor::LowerRight, {70, 10}},
   };
   for (const Case& c : cases) {
     TextLayout l;
-    LayoutText("abc", 10, 1, [](uint32_t) { return 10.0f; }, Rect{0, 0, 100, 40}, c.anchor, true, l);
+    LayoutText(
+        "abc", 10, 1, [](uint32_t) { return 10.0f; }, Rect{0, 0, 100, 40}, c.anchor, true, l);
     ASSERT_EQ(l.lines.size(), 1u);
     EXPECT_EQ(l.lines[0].origin, c.firstOrigin) << static_cast<int>(c.anchor);
     EXPECT_FLOAT_EQ(l.lines[0].width, 30);
@@ -66,15 +68,21 @@ TEST(TextLayout, DecodesUtf8AndReplacesBrokenBytes) {
   };
   const Case cases[] = {
       {"A", {0x41}},
-      {"\xD0\xAF", {0x42F}},                  // Я
-      {"\xE2\x82\xB5", {0x20B5}},             // ₵
-      {"\xF0\x9F\x9A\x9A", {0x1F69A}},        // a truck outside the basic plane
-      {"\xE2\x82", {0xFFFD}},                 // cut off
-      {"\xFF" "A", {0xFFFD, 0x41}},           // not a lead byte
-      {"\xC0\xAF", {0xFFFD}},                 // overlong
-      {"\xE4\xBD" "A", {0xFFFD, 0x41}},       // a missing continuation does not eat the next letter
-      {"\xE4" "A", {0xFFFD, 0x41}},           // ... nor at the end of the text
-      {"\xF0\x9F\x9A", {0xFFFD}},             // cut off after three of four bytes
+      {"\xD0\xAF", {0x42F}},            // Я
+      {"\xE2\x82\xB5", {0x20B5}},       // ₵
+      {"\xF0\x9F\x9A\x9A", {0x1F69A}},  // a truck outside the basic plane
+      {"\xE2\x82", {0xFFFD}},           // cut off
+      {"\xFF"
+       "A",
+       {0xFFFD, 0x41}},        // not a lead byte
+      {"\xC0\xAF", {0xFFFD}},  // overlong
+      {"\xE4\xBD"
+       "A",
+       {0xFFFD, 0x41}},  // a missing continuation does not eat the next letter
+      {"\xE4"
+       "A",
+       {0xFFFD, 0x41}},            // ... nor at the end of the text
+      {"\xF0\x9F\x9A", {0xFFFD}},  // cut off after three of four bytes
   };
   for (const Case& c : cases) {
     std::vector<uint32_t> got;

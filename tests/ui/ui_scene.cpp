@@ -19,8 +19,8 @@ std::string CanvasScene(const std::string& children, const std::string& extraRoo
 
 std::string ButtonJson(const std::string& name, float x, float y, float w, float h, const std::string& buttonFields) {
   auto call = [&](const char* method) {
-    return R"([{"target": "Probe", "component": "UiProbe", "method": ")" + std::string(method) + R"(", "arg": ")" + name +
-           R"("}])";
+    return R"([{"target": "Probe", "component": "UiProbe", "method": ")" + std::string(method) + R"(", "arg": ")" +
+           name + R"("}])";
   };
   return R"({"name": ")" + name + R"(", "components": [
       {"type": "RectTransform", "sizeDelta": [)" +

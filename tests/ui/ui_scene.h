@@ -59,8 +59,12 @@ class UiSceneTest : public testsupport::WorldFixture {
   }
   engine::Vec2 Centre(const std::string& path) { return Get<engine::ui::RectTransform>(path).screenCenter(); }
 
-  static void Down(int finger, engine::Vec2 p) { engine::Input::QueuePointer(finger, engine::PointerEvent::Kind::Down, p); }
-  static void Move(int finger, engine::Vec2 p) { engine::Input::QueuePointer(finger, engine::PointerEvent::Kind::Move, p); }
+  static void Down(int finger, engine::Vec2 p) {
+    engine::Input::QueuePointer(finger, engine::PointerEvent::Kind::Down, p);
+  }
+  static void Move(int finger, engine::Vec2 p) {
+    engine::Input::QueuePointer(finger, engine::PointerEvent::Kind::Move, p);
+  }
   static void Up(int finger, engine::Vec2 p) { engine::Input::QueuePointer(finger, engine::PointerEvent::Kind::Up, p); }
 };
 

@@ -41,11 +41,14 @@ TEST(InputSmoothing, SteeringComesBackFasterThanItWindsOn) {
 TEST(AutomaticReverse, EngagesOnlyAtAStandstillAndThrottleWinsOverBrake) {
   AutomaticReverse r;
   using E = AutomaticReverse::Engage;
-  struct Case { float throttle, brake, speed; E expected; };
+  struct Case {
+    float throttle, brake, speed;
+    E expected;
+  };
   const Case cases[] = {
-      {0, 1, 0, E::Reverse},   {0, 0.1f, 0.5f, E::Reverse}, {0, 1, 0.51f, E::None},
-      {1, 0, 0.5f, E::First},  {1, 0, 3, E::None},          {1, 1, 0, E::First},
-      {0, 0, 0, E::None},      {-1, -1, 0, E::None},        {0, 1, -0.4f, E::Reverse},
+      {0, 1, 0, E::Reverse},  {0, 0.1f, 0.5f, E::Reverse}, {0, 1, 0.51f, E::None},
+      {1, 0, 0.5f, E::First}, {1, 0, 3, E::None},          {1, 1, 0, E::First},
+      {0, 0, 0, E::None},     {-1, -1, 0, E::None},        {0, 1, -0.4f, E::Reverse},
   };
   for (const Case& c : cases)
     EXPECT_EQ(r.Decide(c.throttle, c.brake, c.speed), c.expected)
@@ -77,7 +80,8 @@ TEST(Suspension, CarriesItsCornerAtTheStaticCompressionAndNeverPulls) {
   const float mass = 800, omega = 2 * 3.14159265f * s.frequency;
   const float staticCompression = 9.81f / (omega * omega);
   EXPECT_NEAR(s.Force(staticCompression, 0, mass), mass * 9.81f, 1.0f);
-  EXPECT_GT(s.Force(staticCompression, 0.5f, mass), s.Force(staticCompression, 0, mass)) << "damping resists compression";
+  EXPECT_GT(s.Force(staticCompression, 0.5f, mass), s.Force(staticCompression, 0, mass))
+      << "damping resists compression";
   EXPECT_FLOAT_EQ(s.Force(0.01f, -50, mass), 0.0f) << "a fast rebound must not suck the body down";
   EXPECT_FLOAT_EQ(s.Force(0, 0, mass), 0.0f);
   EXPECT_LE(s.Force(10, 100, mass), s.maxForceShare * mass * 9.81f);
@@ -124,15 +128,17 @@ namespace engine::vehicle {
 namespace {
 
 TEST(CrashStrength, GrowsWithSpeedAndHowSquarelyTheContactWasMet) {
-  struct Case { Vec3 velocity, normal; float strength; };
+  struct Case {
+    Vec3 velocity, normal;
+    float strength;
+  };
   const Case cases[] = {
-      {{0, 0, -12}, {0, 0, 1}, 1.0f},        // head-on, fast: full strength
-      {{0, 0, -5}, {0, 0, 1}, 0.5f},         // head-on at 5 m/s
-      {{12, 0, 0}, {0, 0, 1}, 0.3f},         // grazing along the surface: only the 0.3
-      {{0, 0, 9}, {0, 0, 2}, 0.9f},          // the normal's length does not matter
-      {{0, 0, 0}, {0, 1, 0}, 0.0f},
-      {{6, 0, -8}, {0, 0, 1}, 1.0f},         // 10 m/s at cos 0.8: 1 x clamp01(1.1)
-      {{8, 0, -6}, {0, 0, 1}, 0.9f},         // 10 m/s at cos 0.6: 1 x 0.9, not above the threshold
+      {{0, 0, -12}, {0, 0, 1}, 1.0f},                                 // head-on, fast: full strength
+      {{0, 0, -5}, {0, 0, 1}, 0.5f},                                  // head-on at 5 m/s
+      {{12, 0, 0}, {0, 0, 1}, 0.3f},                                  // grazing along the surface: only the 0.3
+      {{0, 0, 9}, {0, 0, 2}, 0.9f},                                   // the normal's length does not matter
+      {{0, 0, 0}, {0, 1, 0}, 0.0f},   {{6, 0, -8}, {0, 0, 1}, 1.0f},  // 10 m/s at cos 0.8: 1 x clamp01(1.1)
+      {{8, 0, -6}, {0, 0, 1}, 0.9f},  // 10 m/s at cos 0.6: 1 x 0.9, not above the threshold
   };
   for (const Case& c : cases)
     EXPECT_NEAR(VehicleSound::CrashStrength(c.velocity, c.normal), c.strength, 1e-5f)

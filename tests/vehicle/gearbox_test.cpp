@@ -30,7 +30,11 @@ TEST(Gearbox, RequestsBelowTheTableBeyondItAndDuringAShiftAreRefused) {
 TEST(Gearbox, ATimedShiftPassesNeutralFromAThirdAndEngagesFromTwoThirds) {
   Gearbox box;
   ASSERT_EQ(box.RequestShift(3), Shift::Started);
-  struct Point { float at; int gear; bool shifting; };
+  struct Point {
+    float at;
+    int gear;
+    bool shifting;
+  };
   const Point points[] = {{0.32f, 2, true}, {0.34f, 1, true}, {0.65f, 1, true}, {0.67f, 3, true}, {1.0f, 3, false}};
   float done = 0;
   for (const Point& p : points) {
@@ -43,18 +47,20 @@ TEST(Gearbox, ATimedShiftPassesNeutralFromAThirdAndEngagesFromTwoThirds) {
 }
 
 TEST(Gearbox, ShiftsIntoAndOutOfNeutralAndHPatternShiftsCompleteAtOnce) {
-  struct Case { int from; int to; bool hPattern; Shift expected; };
+  struct Case {
+    int from;
+    int to;
+    bool hPattern;
+    Shift expected;
+  };
   const Case cases[] = {
-      {4, 1, false, Shift::Completed},  // into neutral
-      {0, 1, false, Shift::Completed},
-      {1, 2, false, Shift::Completed},  // neutral to first
-      {1, 0, false, Shift::Completed},  // neutral to first reverse
-      {1, 3, false, Shift::Started},    // neutral to second is an ordinary shift
-      {2, 0, false, Shift::Started},    // first to reverse goes through neutral
-      {2, 3, false, Shift::Started},
-      {2, 6, true, Shift::Completed},
-      {5, 0, true, Shift::Completed},
-      {3, 3, false, Shift::Unchanged},
+      {4, 1, false, Shift::Completed},                                   // into neutral
+      {0, 1, false, Shift::Completed}, {1, 2, false, Shift::Completed},  // neutral to first
+      {1, 0, false, Shift::Completed},                                   // neutral to first reverse
+      {1, 3, false, Shift::Started},                                     // neutral to second is an ordinary shift
+      {2, 0, false, Shift::Started},                                     // first to reverse goes through neutral
+      {2, 3, false, Shift::Started},   {2, 6, true, Shift::Completed},
+      {5, 0, true, Shift::Completed},  {3, 3, false, Shift::Unchanged},
   };
   for (const Case& c : cases) {
     Gearbox box;

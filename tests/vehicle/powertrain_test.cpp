@@ -20,7 +20,10 @@ TEST(TorqueCurve, AnEngineSpeedThatIsNotANumberReadsTheFirstPoint) {
 
 TEST(TorqueCurve, InterpolatesBetweenPointsAndStaysFlatBeyondThem) {
   const TorqueCurve curve({{2000, 700}, {1000, 500}, {3000, 400}});  // unsorted on purpose
-  struct Case { float rpm; float torque; };
+  struct Case {
+    float rpm;
+    float torque;
+  };
   const Case cases[] = {{0, 500}, {1000, 500}, {1500, 600}, {2000, 700}, {2500, 550}, {3000, 400}, {9000, 400}};
   for (const Case& c : cases) EXPECT_FLOAT_EQ(curve.Evaluate(c.rpm), c.torque) << c.rpm << " rpm";
   EXPECT_FLOAT_EQ(curve.PeakTorque(), 700);
@@ -129,7 +132,10 @@ TEST(Drivetrain, AutomaticClimbsThroughTheGearsUnderFullThrottleWithoutHunting) 
 }
 
 TEST(Drivetrain, TorqueFollowsTheGearsDirection) {
-  struct Case { int gear; float sign; };
+  struct Case {
+    int gear;
+    float sign;
+  };
   const Case cases[] = {{Gearbox::kReverse, -1}, {Gearbox::kNeutral, 0}, {Gearbox::kFirst, 1}, {5, 1}};
   for (const Case& c : cases) {
     Drivetrain d;

@@ -33,7 +33,6 @@ class VehicleScene : public testsupport::WorldFixture {
     ASSERT_NE(drivetrain, nullptr);
   }
 
-
   Object* truck = nullptr;
   VehicleController* controller = nullptr;
   Drivetrain* drivetrain = nullptr;

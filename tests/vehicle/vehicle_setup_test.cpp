@@ -12,7 +12,10 @@ namespace {
 Json Parse(const char* text) { return Json::parse(text); }
 
 TEST(VehicleSetup, MalformedDataIsRefusedWithThePlaceNamed) {
-  struct Case { const char* doc; const char* where; };
+  struct Case {
+    const char* doc;
+    const char* where;
+  };
   const Case cases[] = {
       {R"({"mass": -5})", "mass"},
       {R"({"mas": 3000})", "mas: unknown key"},

@@ -36,8 +36,8 @@ inline bool RedThenBlue(const std::string& out, int side = 64) {
 
 // A moving test picture (every frame differs), for timing runs.
 inline bool MovingVideo(const std::string& out, int side, double seconds, int fps = 30) {
-  return Ffmpeg("-f lavfi -i testsrc2=s=" + std::to_string(side) + "x" + std::to_string(side) + ":r=" +
-                    std::to_string(fps) + ":d=" + std::to_string(seconds) +
+  return Ffmpeg("-f lavfi -i testsrc2=s=" + std::to_string(side) + "x" + std::to_string(side) +
+                    ":r=" + std::to_string(fps) + ":d=" + std::to_string(seconds) +
                     " -c:v libx264 -pix_fmt yuv420p -movflags +faststart",
                 out);
 }

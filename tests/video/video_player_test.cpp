@@ -138,7 +138,8 @@ TEST_F(VideoPlayerTest, ReportsTheVideosOwnSizeWhateverSizeItDrawsAt) {
 }
 
 TEST_F(VideoPlayerTest, AFileThatIsNoPlayableVideoEndsWithOneLogLineAndNoPicture) {
-  for (const char* file : {"text.mp4", "empty.mp4", "header_only.mp4", "half.mp4", "missing.mp4", "unknown_codec.mp4"}) {
+  for (const char* file :
+       {"text.mp4", "empty.mp4", "header_only.mp4", "half.mp4", "missing.mp4", "unknown_codec.mp4"}) {
     SCOPED_TRACE(file);
     engine::Log::ClearCaptured();
     const std::string path = folder_ + "/" + file;

@@ -56,14 +56,25 @@ struct Biquad {
     double a0 = 1 + alpha;
     const std::string k = kind;
     if (k == "low") {
-      f.b0 = (1 - c) / 2; f.b1 = 1 - c; f.b2 = (1 - c) / 2;
+      f.b0 = (1 - c) / 2;
+      f.b1 = 1 - c;
+      f.b2 = (1 - c) / 2;
     } else if (k == "high") {
-      f.b0 = (1 + c) / 2; f.b1 = -(1 + c); f.b2 = (1 + c) / 2;
+      f.b0 = (1 + c) / 2;
+      f.b1 = -(1 + c);
+      f.b2 = (1 + c) / 2;
     } else {  // band, constant 0 dB peak gain
-      f.b0 = alpha; f.b1 = 0; f.b2 = -alpha;
+      f.b0 = alpha;
+      f.b1 = 0;
+      f.b2 = -alpha;
     }
-    f.a1 = -2 * c; f.a2 = 1 - alpha;
-    f.b0 /= a0; f.b1 /= a0; f.b2 /= a0; f.a1 /= a0; f.a2 /= a0;
+    f.a1 = -2 * c;
+    f.a2 = 1 - alpha;
+    f.b0 /= a0;
+    f.b1 /= a0;
+    f.b2 /= a0;
+    f.a1 /= a0;
+    f.a2 /= a0;
     return f;
   }
   float Run(float x) {
@@ -146,7 +157,10 @@ inline void Normalize(Stereo& x, double peak) {
   for (size_t i = 0; i < x.size(); ++i) m = std::max({m, (double)std::abs(x.left[i]), (double)std::abs(x.right[i])});
   if (m <= 0) return;
   const float g = static_cast<float>(peak / m);
-  for (size_t i = 0; i < x.size(); ++i) { x.left[i] *= g; x.right[i] *= g; }
+  for (size_t i = 0; i < x.size(); ++i) {
+    x.left[i] *= g;
+    x.right[i] *= g;
+  }
 }
 
 // Short fades so one-shot clips never start or stop on a click.
@@ -169,17 +183,36 @@ inline bool WriteWav(const std::string& path, const std::vector<const Mono*>& ch
   const std::string tmp = path + ".tmp";
   FILE* f = std::fopen(tmp.c_str(), "wb");
   if (!f) return false;
-  auto u32 = [&](uint32_t v) { uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; std::fwrite(b, 1, 4, f); };
-  auto u16 = [&](uint16_t v) { uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)}; std::fwrite(b, 1, 2, f); };
-  std::fwrite("RIFF", 1, 4, f); u32(36 + dataBytes); std::fwrite("WAVE", 1, 4, f);
-  std::fwrite("fmt ", 1, 4, f); u32(16); u16(1); u16(ch); u32(kRate); u32(kRate * ch * 2); u16(ch * 2); u16(16);
-  std::fwrite("data", 1, 4, f); u32(dataBytes);
+  auto u32 = [&](uint32_t v) {
+    uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    std::fwrite(b, 1, 4, f);
+  };
+  auto u16 = [&](uint16_t v) {
+    uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+    std::fwrite(b, 1, 2, f);
+  };
+  std::fwrite("RIFF", 1, 4, f);
+  u32(36 + dataBytes);
+  std::fwrite("WAVE", 1, 4, f);
+  std::fwrite("fmt ", 1, 4, f);
+  u32(16);
+  u16(1);
+  u16(ch);
+  u32(kRate);
+  u32(kRate * ch * 2);
+  u16(ch * 2);
+  u16(16);
+  std::fwrite("data", 1, 4, f);
+  u32(dataBytes);
   std::vector<int16_t> interleaved(static_cast<size_t>(frames) * ch);
   for (uint32_t i = 0; i < frames; ++i)
     for (uint16_t c = 0; c < ch; ++c) interleaved[static_cast<size_t>(i) * ch + c] = ToPcm((*channels[c])[i]);
   for (int16_t s : interleaved) u16(static_cast<uint16_t>(s));
   const bool ok = std::ferror(f) == 0;
-  if (std::fclose(f) != 0 || !ok) { std::remove(tmp.c_str()); return false; }
+  if (std::fclose(f) != 0 || !ok) {
+    std::remove(tmp.c_str());
+    return false;
+  }
   return std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 

@@ -23,7 +23,8 @@ Mono EngineLoop(double seconds, double firingHz, int cylinders, double noise, do
     const double g = cylGain[k % cylinders];
     for (size_t j = 0; j < tail; ++j) {
       const double t = static_cast<double>(j) / kRate;
-      const double v = g * std::exp(-t * 55.0) * (std::sin(kTau * ring * t) + 0.45 * std::sin(kTau * 2.7 * ring * t) * brightness);
+      const double v =
+          g * std::exp(-t * 55.0) * (std::sin(kTau * ring * t) + 0.45 * std::sin(kTau * 2.7 * ring * t) * brightness);
       out[(start + j) % n] += static_cast<float>(v);  // wraps: the last firings ring into the start
     }
   }
@@ -57,7 +58,8 @@ Mono EngineStart() {
     if (t > 1.0) break;
     const double crank = 0.5 + 0.5 * std::sin(kTau * 9.0 * t);
     phase += (240 + 40 * t) / kRate;
-    out[i] += static_cast<float>(0.35 * crank * crank * std::sin(kTau * phase) * std::min(1.0, t * 20) * std::min(1.0, (1.0 - t) * 10));
+    out[i] += static_cast<float>(0.35 * crank * crank * std::sin(kTau * phase) * std::min(1.0, t * 20) *
+                                 std::min(1.0, (1.0 - t) * 10));
   }
   // Catch: firings speed up then settle at idle.
   double t = 0.85;
@@ -137,7 +139,8 @@ Mono Crash(double seconds, double weight, int debris, uint64_t seed) {
   }
   Mono crunch = WhiteNoise(n, rng);
   Filter(crunch, Biquad::Make("band", 900 + 600 * (1 - weight), 0.6));
-  for (size_t i = 0; i < n; ++i) out[i] += static_cast<float>(1.4 * crunch[i] * std::exp(-static_cast<double>(i) / kRate * 14));
+  for (size_t i = 0; i < n; ++i)
+    out[i] += static_cast<float>(1.4 * crunch[i] * std::exp(-static_cast<double>(i) / kRate * 14));
   for (int d = 0; d < debris; ++d) {
     const size_t at = Frames(rng.Range(0.08, seconds * 0.6));
     const double hz = rng.Range(1500, 4200), amp = rng.Range(0.05, 0.18);
@@ -165,7 +168,8 @@ Mono Scrape() {
   Mono out(n);
   for (size_t i = 0; i < n; ++i) {
     const double t = static_cast<double>(i) / kRate;
-    const double squeal = 0.12 * std::sin(kTau * 1200 * t + 0.8 * std::sin(kTau * 4 * t));  // 1800 and 6 cycles per loop
+    const double squeal =
+        0.12 * std::sin(kTau * 1200 * t + 0.8 * std::sin(kTau * 4 * t));  // 1800 and 6 cycles per loop
     out[i] = static_cast<float>(grit[i] * (0.6 + 0.4 * rough[i]) + squeal);
   }
   Normalize(out, 0.8);
@@ -256,9 +260,9 @@ std::vector<Clip> EffectClips() {
   add("engine_loop.wav", EngineLoop(1.0, 48, 6, 0.5, 1.0, 1));
   add("engine_idle.wav", EngineLoop(1.2, 25, 6, 0.25, 0.3, 2));  // 30 firings = 5 cycles
   add("engine_start.wav", EngineStart());
-  add("horn_1.wav", Horn({185.0, 233.1, 277.2}, 1.1, 900, 61));  // air horn, major triad
-  add("horn_2.wav", Horn({370.0, 466.2}, 0.8, 1400, 62));        // bright two-tone
-  add("horn_3.wav", Horn({110.0, 138.6}, 1.4, 520, 63));         // deep
+  add("horn_1.wav", Horn({185.0, 233.1, 277.2}, 1.1, 900, 61));          // air horn, major triad
+  add("horn_2.wav", Horn({370.0, 466.2}, 0.8, 1400, 62));                // bright two-tone
+  add("horn_3.wav", Horn({110.0, 138.6}, 1.4, 520, 63));                 // deep
   add("horn_air.wav", Horn({98.0, 123.5, 146.8, 196.0}, 1.8, 450, 64));  // the big truck's air horn
   add("click.wav", Click());
   add("crash_high.wav", Crash(1.4, 1.0, 9, 71));
@@ -267,12 +271,18 @@ std::vector<Clip> EffectClips() {
   add("skid.wav", Skid());
   add("wind.wav", Wind());
   add("gear_shift.wav", GearShift());
-  add("bird_call_1.wav", BirdCall({{0.05, 0.09, 2600, 3900, 0, 0}, {0.22, 0.09, 2600, 3900, 0, 0},
-                                   {0.39, 0.09, 2700, 4100, 0, 0}, {0.56, 0.22, 4200, 3000, 0, 0}}, 1.0));
-  add("bird_call_2.wav", BirdCall({{0.05, 0.25, 1900, 1700, 0, 0}, {0.42, 0.35, 1500, 1450, 6, 40},
-                                   {1.05, 0.25, 1900, 1700, 0, 0}, {1.42, 0.35, 1500, 1450, 6, 40}}, 2.0));
-  add("bird_call_3.wav", BirdCall({{0.05, 0.7, 3100, 3300, 28, 450}, {0.9, 0.12, 4200, 2600, 0, 0},
-                                   {1.1, 0.12, 4200, 2600, 0, 0}}, 1.4));
+  add("bird_call_1.wav", BirdCall({{0.05, 0.09, 2600, 3900, 0, 0},
+                                   {0.22, 0.09, 2600, 3900, 0, 0},
+                                   {0.39, 0.09, 2700, 4100, 0, 0},
+                                   {0.56, 0.22, 4200, 3000, 0, 0}},
+                                  1.0));
+  add("bird_call_2.wav", BirdCall({{0.05, 0.25, 1900, 1700, 0, 0},
+                                   {0.42, 0.35, 1500, 1450, 6, 40},
+                                   {1.05, 0.25, 1900, 1700, 0, 0},
+                                   {1.42, 0.35, 1500, 1450, 6, 40}},
+                                  2.0));
+  add("bird_call_3.wav",
+      BirdCall({{0.05, 0.7, 3100, 3300, 28, 450}, {0.9, 0.12, 4200, 2600, 0, 0}, {1.1, 0.12, 4200, 2600, 0, 0}}, 1.4));
   return clips;
 }
 

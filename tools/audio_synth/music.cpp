@@ -83,9 +83,10 @@ class Reverb {
 };
 
 // The melody of one four-bar section: rhythm patterns in eighths, notes walking the scale.
-std::vector<Note> Melody(const Song& s, const std::vector<Chord>& chords, double barStart, double beat, Rng& rng, int& last) {
-  static const std::vector<std::vector<int>> rhythms = {
-      {2, 2, 2, 2}, {3, 1, 2, 2}, {2, 1, 1, 4}, {1, 1, 2, 2, 2}, {4, 2, 2}, {2, 2, 4}, {3, 3, 2}};
+std::vector<Note> Melody(const Song& s, const std::vector<Chord>& chords, double barStart, double beat, Rng& rng,
+                         int& last) {
+  static const std::vector<std::vector<int>> rhythms = {{2, 2, 2, 2}, {3, 1, 2, 2}, {2, 1, 1, 4}, {1, 1, 2, 2, 2},
+                                                        {4, 2, 2},    {2, 2, 4},    {3, 3, 2}};
   const std::vector<int> pent = s.minor ? std::vector<int>{0, 3, 5, 7, 10} : std::vector<int>{0, 2, 4, 7, 9};
   std::vector<int> scale;  // melody register, about G4 to C6
   for (int oct = -12; oct <= 24; oct += 12)
@@ -109,7 +110,10 @@ std::vector<Note> Melody(const Song& s, const std::vector<Chord>& chords, double
         int bestDist = 99;
         for (int t : tones)
           for (int oct = -24; oct <= 24; oct += 12)
-            if (int c = t + oct; c >= 64 && c <= 86 && std::abs(c - last) < bestDist) { bestDist = std::abs(c - last); midi = c; }
+            if (int c = t + oct; c >= 64 && c <= 86 && std::abs(c - last) < bestDist) {
+              bestDist = std::abs(c - last);
+              midi = c;
+            }
       } else {  // weak beat: a step or two along the scale, pulled back towards the middle
         int idx = static_cast<int>(nearestIndex(last));
         int step = rng.Int(1, 2) * (rng.Uniform() < 0.5 ? -1 : 1);
@@ -163,8 +167,7 @@ Clip Render(const Song& s) {
     }
   };
   int centre = s.key - 5;
-  for (size_t i = 0; i < chords.size(); ++i)
-    padChord(Voice(ChordTones(chords[i], s.key), centre), i * bar, bar, 0.07f);
+  for (size_t i = 0; i < chords.size(); ++i) padChord(Voice(ChordTones(chords[i], s.key), centre), i * bar, bar, 0.07f);
   padChord(Voice(ChordTones(Chord{0, s.minor}, s.key), centre), songEnd, bar, 0.08f);
 
   // Bass: root on one, a push before three, three.
@@ -195,7 +198,10 @@ Clip Render(const Song& s) {
   std::vector<Note> melodyB = Melody(s, s.b, 4 * bar, beat, rng, last);
   std::vector<Note> melody = melodyA;
   melody.insert(melody.end(), melodyB.begin(), melodyB.end());
-  for (Note nt : melodyA) { nt.start += 8 * bar; melody.push_back(nt); }
+  for (Note nt : melodyA) {
+    nt.start += 8 * bar;
+    melody.push_back(nt);
+  }
   melody.push_back({songEnd, bar * 0.9, s.key + 12});
   for (const Note& nt : melody) {
     const double hz = MidiToHz(nt.midi);
@@ -203,7 +209,8 @@ Clip Render(const Song& s) {
     for (size_t j = 0; j < count; ++j) {
       const double t = static_cast<double>(j) / kRate;
       const double index = 1.6 * std::exp(-t * 5) + 0.25;  // bright strike, mellow tail
-      const double v = std::sin(kTau * hz * t + index * std::sin(kTau * hz * t)) * Adsr(t, nt.length, 0.004, 0.45, 0.45, 0.3);
+      const double v =
+          std::sin(kTau * hz * t + index * std::sin(kTau * hz * t)) * Adsr(t, nt.length, 0.004, 0.45, 0.45, 0.3);
       add(dry, s0 + j, static_cast<float>(0.16 * v), 0.15f);
       add(wet, s0 + j, static_cast<float>(0.12 * v), 0.15f);
     }
@@ -227,7 +234,8 @@ Clip Render(const Song& s) {
       if (b == 2 || b == 6) {
         for (size_t j = 0; j < Frames(0.25); ++j) {
           const double t = static_cast<double>(j) / kRate;
-          const float v = static_cast<float>(std::exp(-t * 22) * (0.5 * snareFilter.Run(noise.Noise()) + 0.3 * std::sin(kTau * 190 * t)));
+          const float v = static_cast<float>(std::exp(-t * 22) *
+                                             (0.5 * snareFilter.Run(noise.Noise()) + 0.3 * std::sin(kTau * 190 * t)));
           add(dry, s0 + j, 0.16f * v, -0.1f);
           add(wet, s0 + j, 0.08f * v, -0.1f);
         }
@@ -258,11 +266,29 @@ Clip Render(const Song& s) {
 std::vector<Clip> MusicClips() {
   const std::vector<Song> songs = {
       // C major, easy-going: I V vi IV, then IV I V vi.
-      {"music_1.wav", 100, 60, false, {{0, false}, {7, false}, {9, true}, {5, false}}, {{5, false}, {0, false}, {7, false}, {9, true}}, 101},
+      {"music_1.wav",
+       100,
+       60,
+       false,
+       {{0, false}, {7, false}, {9, true}, {5, false}},
+       {{5, false}, {0, false}, {7, false}, {9, true}},
+       101},
       // A minor, slower and wistful: i VI III VII, then iv i VI VII.
-      {"music_2.wav", 84, 57, true, {{0, true}, {8, false}, {3, false}, {10, false}}, {{5, true}, {0, true}, {8, false}, {10, false}}, 202},
+      {"music_2.wav",
+       84,
+       57,
+       true,
+       {{0, true}, {8, false}, {3, false}, {10, false}},
+       {{5, true}, {0, true}, {8, false}, {10, false}},
+       202},
       // D major, brisk: I vi IV V, then ii V I vi.
-      {"music_3.wav", 116, 62, false, {{0, false}, {9, true}, {5, false}, {7, false}}, {{2, true}, {7, false}, {0, false}, {9, true}}, 303},
+      {"music_3.wav",
+       116,
+       62,
+       false,
+       {{0, false}, {9, true}, {5, false}, {7, false}},
+       {{2, true}, {7, false}, {0, false}, {9, true}},
+       303},
   };
   std::vector<Clip> clips;
   for (const Song& s : songs) clips.push_back(Render(s));

@@ -11,8 +11,8 @@ namespace levelgen {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kReach = 42;     // metres around the road where the road shapes the ground
-constexpr double kShoulder = 7;   // from the road's edge back to the natural ground
+constexpr double kReach = 42;    // metres around the road where the road shapes the ground
+constexpr double kShoulder = 7;  // from the road's edge back to the natural ground
 constexpr double kWallShoulder = 3;
 
 double Smooth(double e0, double e1, double x) {
@@ -384,16 +384,17 @@ bool BuildGround(const Description& d, Ground& g, std::string& error) {
     const double turn = std::acos(std::clamp(Dot(path[a].t, path[b].t), -1.0, 1.0));
     const double curvature = turn / std::max(1.0, static_cast<double>(b - a));
     double v = 1e9;
-    if (curvature > 1e-5) v = std::sqrt(1.3 / curvature) * 3.6;  // a gentle 1.3 m/s² sideways for the load
+    if (curvature > 1e-5) v = std::sqrt(1.3 / curvature) * 3.6;            // a gentle 1.3 m/s² sideways for the load
     if (p.bump > 0.02) v = std::min(v, p.bumpSpacing >= 12 ? 13.0 : 9.0);  // long whoops roll, short ones jolt
-    if (p.crests && p.bump > 0.02) v = std::min(v, 8.0);  // each sharp top is a jolt
+    if (p.crests && p.bump > 0.02) v = std::min(v, 8.0);                   // each sharp top is a jolt
     if (p.pass) v = std::min(v, 11.0);
     if (std::fabs(p.cross) > 0.03) v = std::min(v, 12.0);
     const double grade = (path[b].road - path[a].road) / std::max(1.0, static_cast<double>(b - a));
     if (grade < -0.09) v = std::min(v, 14.0);
     if (std::fabs(grade) > 0.14) v = std::min(v, 12.0);
     for (const Crossing& c : crossings)
-      if (std::abs(static_cast<int>(i) - c.index) < c.halfSpan + 10) v = std::min(v, c.s->crossing == "ford" ? 8.0 : 14.0);
+      if (std::abs(static_cast<int>(i) - c.index) < c.halfSpan + 10)
+        v = std::min(v, c.s->crossing == "ford" ? 8.0 : 14.0);
     p.speedKmh = std::max(6.0, v);
   }
   // Slow down before what needs it, braking gently.
@@ -432,7 +433,8 @@ bool BuildGround(const Description& d, Ground& g, std::string& error) {
     const int zi = std::clamp(static_cast<int>(std::lround(z / g.spacing)), 0, n - 1);
     const bool nearRoad = g.nearest[static_cast<size_t>(zi) * n + xi] >= 0 &&
                           g.nearestDist[static_cast<size_t>(zi) * n + xi] < d.roadHalfWidth + 16;
-    g.rocks.push_back({x, g.At(x, z) + s * 0.15, z, s * (0.9 + 0.4 * unit(rng)), s * 0.6, s, unit(rng) * 360, nearRoad});
+    g.rocks.push_back(
+        {x, g.At(x, z) + s * 0.15, z, s * (0.9 + 0.4 * unit(rng)), s * 0.6, s, unit(rng) * 360, nearRoad});
   }
   // The walls of each pass: boulders along both edges, solid, so the pass is narrow for real.
   for (size_t i = 0; i < count; i += 5) {

@@ -15,8 +15,8 @@ struct PathPoint {
   double bump = 0;  // bump height added on the road
   double bumpSpacing = 0;
   bool crests = false;  // the bumps here are sharp-topped
-  double cross = 0; // rise per metre to the right across the road
-  double half = 0;  // half width of the road
+  double cross = 0;     // rise per metre to the right across the road
+  double half = 0;      // half width of the road
   bool pass = false;
   double speedKmh = 0;
 };
@@ -47,9 +47,9 @@ struct Ground {
   std::vector<Bridge> bridges;
   std::vector<Placed> rocks;
   std::vector<V2> trees;
-  std::vector<int> nearest;       // per sample: index of the nearest path point within reach, -1
-  std::vector<float> nearestDist; // per sample
-  std::vector<float> wet;         // per sample: 1 under and beside water
+  std::vector<int> nearest;        // per sample: index of the nearest path point within reach, -1
+  std::vector<float> nearestDist;  // per sample
+  std::vector<float> wet;          // per sample: 1 under and beside water
   // Per sample: the water line of the river or bank water that may cover it, or kNoWater. The
   // water's surface is drawn over every cell where the ground dips under it.
   std::vector<double> waterLine;

@@ -20,15 +20,15 @@ struct V2 {
 struct Stretch {
   std::string kind;  // "bumps", "crests", "sideSlope", "pass", "bank", "hill", "river"
   double from = 0, to = 0, at = 0;
-  double height = 0;    // bumps, crests, hill (m)
-  double spacing = 6;   // bumps, crests (m)
-  double grade = 0;     // sideSlope: rise per metre across the road
-  double width = 0;     // pass: road width; bank, river: water width
-  double radius = 60;   // hill
-  double depth = 2.5;   // bank, river: below the water line
-  double offset = 9;    // bank: from the track's centre line to the water's edge
-  int side = 1;         // bank: 1 right of the driving direction, -1 left
-  std::string crossing; // river: "bridge" or "ford"
+  double height = 0;     // bumps, crests, hill (m)
+  double spacing = 6;    // bumps, crests (m)
+  double grade = 0;      // sideSlope: rise per metre across the road
+  double width = 0;      // pass: road width; bank, river: water width
+  double radius = 60;    // hill
+  double depth = 2.5;    // bank, river: below the water line
+  double offset = 9;     // bank: from the track's centre line to the water's edge
+  int side = 1;          // bank: 1 right of the driving direction, -1 left
+  std::string crossing;  // river: "bridge" or "ford"
 };
 
 struct Layout {
@@ -41,18 +41,18 @@ struct Layout {
 struct Description {
   std::string scene;
   uint32_t seed = 1;
-  double size = 600;         // metres, square
+  double size = 600;  // metres, square
   int samples = 513;
-  double hillHeight = 8;     // amplitude of the rolling ground (m)
-  double hillScale = 160;    // metres per hill
-  double mountainHeight = 0; // a far ridge for the skyline
-  double maxGrade = 0.1;     // steepest rise of the road per metre
+  double hillHeight = 8;      // amplitude of the rolling ground (m)
+  double hillScale = 160;     // metres per hill
+  double mountainHeight = 0;  // a far ridge for the skyline
+  double maxGrade = 0.1;      // steepest rise of the road per metre
   double roadHalfWidth = 3.5;
   int trees = 900;
   int rocks = 120;
   std::array<double, 3> sunRotation{48, -30, 0};
   std::array<double, 3> fogColor{0.72, 0.8, 0.88};
-  std::vector<V2> track;     // control points (m)
+  std::vector<V2> track;  // control points (m)
   std::vector<Stretch> stretches;
   std::array<Layout, 2> layouts;
 };

@@ -57,7 +57,8 @@ bool WriteWater(const levelgen::Ground& g, const fs::path& file) {
       }
       if (line == levelgen::Ground::kNoWater || lowest >= line) continue;
       // Counter-clockwise seen from above in the file's mirrored frame.
-      const int a = vertex(x + 1, z, line), b = vertex(x + 1, z + 1, line), c = vertex(x, z + 1, line), d = vertex(x, z, line);
+      const int a = vertex(x + 1, z, line), b = vertex(x + 1, z + 1, line), c = vertex(x, z + 1, line),
+                d = vertex(x, z, line);
       f << "f " << a << "//1 " << b << "//1 " << c << "//1 " << d << "//1\n";
       ++cells;
     }
@@ -196,7 +197,8 @@ int main(int argc, char** argv) {
     Json doc;
     levelgen::Description d;
     levelgen::Ground g;
-    if (!ReadJson(file, doc, error) || !levelgen::ReadDescription(doc, d, error) || !levelgen::BuildGround(d, g, error)) {
+    if (!ReadJson(file, doc, error) || !levelgen::ReadDescription(doc, d, error) ||
+        !levelgen::BuildGround(d, g, error)) {
       std::fprintf(stderr, "varnok_levelgen: %s: %s\n", file.c_str(), error.c_str());
       return 1;
     }
@@ -213,9 +215,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "varnok_levelgen: cannot write the scene %s\n", d.scene.c_str());
       return 1;
     }
-    std::printf("%s: track %zu m, layouts %.0f m and %.0f m, %zu trees, %zu rocks, %zu water volumes\n", d.scene.c_str(),
-                g.path.size(), d.layouts[0].finishAt * g.path.size(), d.layouts[1].finishAt * g.path.size(), g.trees.size(),
-                g.rocks.size(), g.water.size());
+    std::printf("%s: track %zu m, layouts %.0f m and %.0f m, %zu trees, %zu rocks, %zu water volumes\n",
+                d.scene.c_str(), g.path.size(), d.layouts[0].finishAt * g.path.size(),
+                d.layouts[1].finishAt * g.path.size(), g.trees.size(), g.rocks.size(), g.water.size());
     ++made;
   }
   std::ofstream stamp(out / ".levels-stamp", std::ios::trunc);

@@ -86,11 +86,13 @@ Json Load(const std::string& name, const std::string& kind) {
   Json pieces = Json::array();
   int n = 0;
   for (const Piece& p : k.pieces)
-    pieces.push_back(Json{{"prefab", k.prefab}, {"name", k.prefab.substr(5) + std::to_string(++n)}, {"position", V(p.x, p.y, p.z)}});
+    pieces.push_back(
+        Json{{"prefab", k.prefab}, {"name", k.prefab.substr(5) + std::to_string(++n)}, {"position", V(p.x, p.y, p.z)}});
   return Json{{"name", name},
               {"components",
                {{{"type", "TagGiver"}},
-                {{"type", "Timer_and_Cargo_Counter"}, {"TrigerCounter", Json::array()},
+                {{"type", "Timer_and_Cargo_Counter"},
+                 {"TrigerCounter", Json::array()},
                  {"TrigersOnStart", static_cast<double>(k.pieces.size())}}}},
               {"children", pieces}};
 }
@@ -108,9 +110,13 @@ Json FinishArch(const PathPoint& p) {
                          {"position", f.At(sgn * (span + 1.6), 3.4, 0)},
                          {"rotation", V(0, R2(f.yaw), 0)},
                          {"children",
-                          {Json{{"name", "Pole"}, {"position", V(0, 0, 0)}, {"scale", V(0.08, 3.4, 0.08)},
+                          {Json{{"name", "Pole"},
+                                {"position", V(0, 0, 0)},
+                                {"scale", V(0.08, 3.4, 0.08)},
                                 {"components", {Look("cylinder", Col(0.8, 0.8, 0.8), 0.4)}}},
-                           Json{{"name", "Cloth"}, {"position", V(0, 2.6, 0.55)}, {"scale", V(0.04, 0.8, 1.1)},
+                           Json{{"name", "Cloth"},
+                                {"position", V(0, 2.6, 0.55)},
+                                {"scale", V(0.04, 0.8, 1.1)},
                                 {"components", {Look("box", Col(0.9, 0.15, 0.1))}}}}}});
   }
   // A chequered banner across the top, high enough that the chase camera looks under it.
@@ -154,13 +160,14 @@ Json Water(const Description& d, const Ground& g) {
   // The volumes that drown the truck carry no look of their own: the surface is one mesh.
   for (const WaterBox& w : g.water) {
     if (!w.trigger) continue;
-    list.push_back(Json{{"name", "Water" + std::to_string(++n)},
-                        {"tag", "Water"},
-                        {"layer", "Water"},
-                        {"position", V(R2(w.x), R2(w.y), R2(w.z))},
-                        {"rotation", V(0, R2(w.yaw), 0)},
-                        {"components",
-                         Json::array({{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", V(R2(w.sx), R2(w.sy), R2(w.sz))}}})}});
+    list.push_back(Json{
+        {"name", "Water" + std::to_string(++n)},
+        {"tag", "Water"},
+        {"layer", "Water"},
+        {"position", V(R2(w.x), R2(w.y), R2(w.z))},
+        {"rotation", V(0, R2(w.yaw), 0)},
+        {"components",
+         Json::array({{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", V(R2(w.sx), R2(w.sy), R2(w.sz))}}})}});
   }
   if (!g.water.empty())
     list.push_back(Json{{"name", "Surface"},
@@ -176,17 +183,18 @@ Json Bridges(const Ground& g) {
     Json parts = Json::array();
     parts.push_back(Json{{"name", "Deck"},
                          {"position", V(0, -0.25, 0)},
-                         {"components",
-                          {{{"type", "BoxCollider"}, {"size", V(R2(b.width), 0.5, R2(b.length))}}}},
+                         {"components", {{{"type", "BoxCollider"}, {"size", V(R2(b.width), 0.5, R2(b.length))}}}},
                          {"children",
-                          {Json{{"name", "Look"}, {"scale", V(R2(b.width), 0.5, R2(b.length))},
+                          {Json{{"name", "Look"},
+                                {"scale", V(R2(b.width), 0.5, R2(b.length))},
                                 {"components", {Look("box", Col(0.45, 0.33, 0.22), 0.15)}}}}}});
     for (int sgn : {-1, 1}) {
       parts.push_back(Json{{"name", sgn < 0 ? "RailLeft" : "RailRight"},
                            {"position", V(R2(sgn * (b.width * 0.5 - 0.1)), 0.45, 0)},
                            {"components", {{{"type", "BoxCollider"}, {"size", V(0.2, 0.9, R2(b.length - 1))}}}},
                            {"children",
-                            {Json{{"name", "Look"}, {"scale", V(0.2, 0.9, R2(b.length - 1))},
+                            {Json{{"name", "Look"},
+                                  {"scale", V(0.2, 0.9, R2(b.length - 1))},
                                   {"components", {Look("box", Col(0.38, 0.27, 0.18))}}}}}});
       parts.push_back(Json{{"name", sgn < 0 ? "PierNear" : "PierFar"},
                            {"position", V(0, -3.2, R2(sgn * b.length * 0.22))},
@@ -241,9 +249,8 @@ Json LayoutObject(const Description& d, const Ground& g, int which) {
   for (const std::string& p : LoadPaths(l, which)) cargos.push_back(p);
   if (cargos.size() > 1) loads.push_back(Load("LoadB", l.cargoAlt));
   Json children = Json::array();
-  children.push_back(Json{{"name", "Cargo"},
-                          {"components", {{{"type", "CargoRandomChanger"}, {"Cargos", cargos}}}},
-                          {"children", loads}});
+  children.push_back(Json{
+      {"name", "Cargo"}, {"components", {{{"type", "CargoRandomChanger"}, {"Cargos", cargos}}}}, {"children", loads}});
   Json route = Route(g, start, std::min<int>(finish + 14, g.path.size() - 1));
   route["components"][0]["topSpeedKmh"] = l.topSpeedKmh;
   children.push_back(route);
@@ -255,22 +262,27 @@ Json LayoutObject(const Description& d, const Ground& g, int which) {
 
 Json MakeScene(const Description& d, const Ground& g) {
   Json objects = Json::array();
-  objects.push_back(Json{{"name", "Environment"},
-                         {"components",
-                          {{{"type", "RenderEnvironment"},
-                            {"ambientLight", Col(0.46, 0.5, 0.58)},
-                            {"fog", true},
-                            {"fogMode", 3},
-                            {"fogDensity", 0.0026},
-                            {"fogColor", Col(d.fogColor[0], d.fogColor[1], d.fogColor[2])},
-                            {"skybox", {{"shader", "Sky"}, {"floats", {{"_Exposure", 1.0}}}, {"colors", {{"_Tint", Col(1, 1, 1)}}}}},
-                            {"sun", "Sun"}}}}});
+  objects.push_back(
+      Json{{"name", "Environment"},
+           {"components",
+            {{{"type", "RenderEnvironment"},
+              {"ambientLight", Col(0.46, 0.5, 0.58)},
+              {"fog", true},
+              {"fogMode", 3},
+              {"fogDensity", 0.0026},
+              {"fogColor", Col(d.fogColor[0], d.fogColor[1], d.fogColor[2])},
+              {"skybox", {{"shader", "Sky"}, {"floats", {{"_Exposure", 1.0}}}, {"colors", {{"_Tint", Col(1, 1, 1)}}}}},
+              {"sun", "Sun"}}}}});
   objects.push_back(Json{{"name", "Sun"},
                          {"tag", "Sun"},
                          {"rotation", V(d.sunRotation[0], d.sunRotation[1], d.sunRotation[2])},
                          {"components",
-                          {{{"type", "Light"}, {"color", Col(1.0, 0.95, 0.86)}, {"intensity", 1.15}, {"shadowBias", 0.05},
-                            {"shadowNormalBias", 0.4}, {"fields", {{"type", 1}, {"shadows", 2}}}}}}});
+                          {{{"type", "Light"},
+                            {"color", Col(1.0, 0.95, 0.86)},
+                            {"intensity", 1.15},
+                            {"shadowBias", 0.05},
+                            {"shadowNormalBias", 0.4},
+                            {"fields", {{"type", 1}, {"shadows", 2}}}}}}});
   objects.push_back(Json{{"prefab", "LevelCommon"}, {"name", "LevelCommon"}});
 
   Json treeFractions = Json::array();
@@ -314,7 +326,8 @@ Json MakeScene(const Description& d, const Ground& g) {
   objects.push_back(Water(d, g));
   objects.push_back(Bridges(g));
   objects.push_back(Rocks(d, g));
-  objects.push_back(Obj("LevelConfig", V(0, 0, 0), Json::array({{{"type", "LevelConfig"}, {"m_p1", "Layout1"}, {"m_p2", "Layout2"}}})));
+  objects.push_back(Obj("LevelConfig", V(0, 0, 0),
+                        Json::array({{{"type", "LevelConfig"}, {"m_p1", "Layout1"}, {"m_p2", "Layout2"}}})));
   for (int i = 0; i < 2; ++i) objects.push_back(LayoutObject(d, g, i));
   return Json{{"objects", objects}};
 }

@@ -40,7 +40,10 @@ void MeshData::PrismX(const std::vector<std::pair<float, float>>& zy, float x0, 
   const size_t n = zy.size();
   if (n < 3) return;
   float cz = 0, cy = 0;
-  for (const auto& [z, y] : zy) { cz += z; cy += y; }
+  for (const auto& [z, y] : zy) {
+    cz += z;
+    cy += y;
+  }
   cz /= static_cast<float>(n);
   cy /= static_cast<float>(n);
   for (size_t i = 0; i < n; ++i) {

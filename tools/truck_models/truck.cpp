@@ -74,15 +74,15 @@ void BuildWheel(const TruckData& t, Parts& p) {
     for (float s : {-1.0f, 1.0f}) {
       // Sidewall from the rim out to the shoulder, bulging a little, then the rounded shoulder.
       const V wallN0 = Normalize(V{s, 0, 0} + r0 * 0.25f), wallN1 = Normalize(V{s, 0, 0} + r1 * 0.25f);
-      p.tyre.Tri(ring(s * hw, rimR, a0), ring(s * hw, base - shoulder * 0.5f, a0), ring(s * hw, base - shoulder * 0.5f, a1),
-                 wallN0, wallN0, wallN1, Normalize(V{s, 0, 0} + rm * 0.25f));
-      p.tyre.Tri(ring(s * hw, rimR, a0), ring(s * hw, base - shoulder * 0.5f, a1), ring(s * hw, rimR, a1), wallN0, wallN1,
-                 wallN1, Normalize(V{s, 0, 0} + rm * 0.25f));
+      p.tyre.Tri(ring(s * hw, rimR, a0), ring(s * hw, base - shoulder * 0.5f, a0),
+                 ring(s * hw, base - shoulder * 0.5f, a1), wallN0, wallN0, wallN1, Normalize(V{s, 0, 0} + rm * 0.25f));
+      p.tyre.Tri(ring(s * hw, rimR, a0), ring(s * hw, base - shoulder * 0.5f, a1), ring(s * hw, rimR, a1), wallN0,
+                 wallN1, wallN1, Normalize(V{s, 0, 0} + rm * 0.25f));
       const V sh0 = Normalize(V{s, 0, 0} + r0), sh1 = Normalize(V{s, 0, 0} + r1);
-      p.tyre.Tri(ring(s * hw, base - shoulder * 0.5f, a0), ring(s * inner, base, a0), ring(s * inner, base, a1), sh0, sh0,
-                 sh1, Normalize(V{s, 0, 0} + rm));
-      p.tyre.Tri(ring(s * hw, base - shoulder * 0.5f, a0), ring(s * inner, base, a1), ring(s * hw, base - shoulder * 0.5f, a1),
-                 sh0, sh1, sh1, Normalize(V{s, 0, 0} + rm));
+      p.tyre.Tri(ring(s * hw, base - shoulder * 0.5f, a0), ring(s * inner, base, a0), ring(s * inner, base, a1), sh0,
+                 sh0, sh1, Normalize(V{s, 0, 0} + rm));
+      p.tyre.Tri(ring(s * hw, base - shoulder * 0.5f, a0), ring(s * inner, base, a1),
+                 ring(s * hw, base - shoulder * 0.5f, a1), sh0, sh1, sh1, Normalize(V{s, 0, 0} + rm));
       // Lugs: blocks standing `depth` proud of the floor, staggered between the two halves of
       // the tread so the pattern reads at garage distance.
       const bool raised = ((i + (s > 0 ? 1 : 0)) % 2) == 0;
@@ -107,7 +107,8 @@ void BuildWheel(const TruckData& t, Parts& p) {
     const int nuts = t.wheels.size() > 4 ? 10 : 8;
     for (int k = 0; k < nuts; ++k) {
       const float a = 2 * kPi * k / nuts;
-      p.rim.Box({s * (disc + 0.012f), rimR * 0.42f * std::sin(a), rimR * 0.42f * std::cos(a)}, {0.024f, r * 0.06f, r * 0.06f});
+      p.rim.Box({s * (disc + 0.012f), rimR * 0.42f * std::sin(a), rimR * 0.42f * std::cos(a)},
+                {0.024f, r * 0.06f, r * 0.06f});
     }
   }
   p.rim.CylinderX({0, 0, 0}, rimR * 0.26f, 2 * disc + 0.06f, 16);
@@ -132,7 +133,10 @@ void BuildBody(const TruckData& t, Parts& p, std::vector<Lamp>& headBeams, std::
   const float restDrop = t.suspensionLength - sag;
   float frontZ = -1e9f, rearZ = 1e9f, wheelX = 0, frontTop = 0;
   for (const WheelPlace& w : t.wheels) {
-    if (w.position.z > frontZ) { frontZ = w.position.z; frontTop = w.position.y - restDrop + r; }
+    if (w.position.z > frontZ) {
+      frontZ = w.position.z;
+      frontTop = w.position.y - restDrop + r;
+    }
     rearZ = std::min(rearZ, w.position.z);
     wheelX = std::max(wheelX, std::fabs(w.position.x));
   }
@@ -142,7 +146,8 @@ void BuildBody(const TruckData& t, Parts& p, std::vector<Lamp>& headBeams, std::
   // ---- chassis: two rails inside the wheels, cross members, axles ----
   const float railX = std::min(C.size.x / 2 - 0.08f, wheelX - tyreWidth / 2 - 0.12f);
   for (float s : {-1.0f, 1.0f}) p.trim.Box({s * railX, C.center.y, C.center.z}, {0.12f, C.size.y * 0.75f, C.size.z});
-  for (float z = C.minZ() + 0.3f; z < C.maxZ() - 0.2f; z += 0.9f) p.trim.Box({0, C.center.y, z}, {2 * railX, 0.08f, 0.1f});
+  for (float z = C.minZ() + 0.3f; z < C.maxZ() - 0.2f; z += 0.9f)
+    p.trim.Box({0, C.center.y, z}, {2 * railX, 0.08f, 0.1f});
   for (const WheelPlace& w : t.wheels) {
     if (w.position.x > 0) continue;
     p.trim.CylinderX({0, w.position.y - restDrop, w.position.z}, r * 0.13f, 2 * wheelX - tyreWidth, 10);
@@ -163,8 +168,9 @@ void BuildBody(const TruckData& t, Parts& p, std::vector<Lamp>& headBeams, std::
     const float wx = K.size.x / 2 - 0.1f;
     p.glass.Quad(onFace(-wx, 0.08f), onFace(wx, 0.08f), onFace(wx, 0.9f), onFace(-wx, 0.9f), n0);
     // A centre pillar on the wider cabs.
-    if (n >= 4) p.paint.Quad(onFace(-0.03f, 0.08f) + n0 * 0.002f, onFace(0.03f, 0.08f) + n0 * 0.002f,
-                             onFace(0.03f, 0.9f) + n0 * 0.002f, onFace(-0.03f, 0.9f) + n0 * 0.002f, n0);
+    if (n >= 4)
+      p.paint.Quad(onFace(-0.03f, 0.08f) + n0 * 0.002f, onFace(0.03f, 0.08f) + n0 * 0.002f,
+                   onFace(0.03f, 0.9f) + n0 * 0.002f, onFace(-0.03f, 0.9f) + n0 * 0.002f, n0);
   }
   // Side windows follow the windscreen's rake at the front.
   {
@@ -178,14 +184,16 @@ void BuildBody(const TruckData& t, Parts& p, std::vector<Lamp>& headBeams, std::
       p.trim.Box({s * (K.size.x / 2 + 0.01f), yw - 0.08f, back + 0.12f}, {0.02f, 0.03f, 0.14f});
     }
     p.glass.Quad({-K.size.x / 2 + 0.3f, yw + 0.05f, zr - 0.006f}, {K.size.x / 2 - 0.3f, yw + 0.05f, zr - 0.006f},
-                 {K.size.x / 2 - 0.3f, yt - 0.15f, zr - 0.006f}, {-K.size.x / 2 + 0.3f, yt - 0.15f, zr - 0.006f}, {0, 0, -1});
+                 {K.size.x / 2 - 0.3f, yt - 0.15f, zr - 0.006f}, {-K.size.x / 2 + 0.3f, yt - 0.15f, zr - 0.006f},
+                 {0, 0, -1});
   }
   // Steps behind the front wheels, where the driver climbs in.
   {
     const float space = (frontZ - r - 0.05f) - zr;
     if (space > 0.15f)
       for (float s : {-1.0f, 1.0f})
-        p.trim.Box({s * (K.size.x / 2 - 0.08f), cabBottom - 0.16f, zr + space / 2}, {0.16f, 0.04f, std::min(0.4f, space)});
+        p.trim.Box({s * (K.size.x / 2 - 0.08f), cabBottom - 0.16f, zr + space / 2},
+                   {0.16f, 0.04f, std::min(0.4f, space)});
   }
   // Front wheel arches, painted like the cab.
   for (const WheelPlace& w : t.wheels) {
@@ -222,7 +230,10 @@ void BuildBody(const TruckData& t, Parts& p, std::vector<Lamp>& headBeams, std::
   // ---- nose: the bonnet with its grille and the headlamps ----
   {
     const float nb = 0.1f;
-    p.paint.PrismX({{B.minZ() - 0.1f, B.minY()}, {B.maxZ(), B.minY()}, {B.maxZ(), B.maxY() - nb}, {B.maxZ() - nb, B.maxY()},
+    p.paint.PrismX({{B.minZ() - 0.1f, B.minY()},
+                    {B.maxZ(), B.minY()},
+                    {B.maxZ(), B.maxY() - nb},
+                    {B.maxZ() - nb, B.maxY()},
                     {B.minZ() - 0.1f, B.maxY()}},
                    -B.size.x / 2, B.size.x / 2);
     const float gx = B.size.x / 2 - 0.34f, gz = B.maxZ() + 0.004f;
@@ -275,14 +286,16 @@ void BuildBody(const TruckData& t, Parts& p, std::vector<Lamp>& headBeams, std::
       p.bed.Box({f.x, f.y + h / 2, f.z + hl + th / 2}, {w, h, th});
       p.bed.Box({f.x, f.y + h / 2, f.z - hl - th / 2}, {w, h, th});
       MeshData& rail = n >= 5 ? p.chrome : p.trim;
-      for (float s : {-1.0f, 1.0f}) rail.Box({f.x + s * (hw + th / 2), f.y + h + 0.02f, f.z}, {th + 0.03f, 0.04f, l + 2 * th + 0.02f});
+      for (float s : {-1.0f, 1.0f})
+        rail.Box({f.x + s * (hw + th / 2), f.y + h + 0.02f, f.z}, {th + 0.03f, 0.04f, l + 2 * th + 0.02f});
       rail.Box({f.x, f.y + h + 0.02f, f.z - hl - th / 2}, {w, 0.04f, th + 0.03f});
       rail.Box({f.x, f.y + h + 0.02f, f.z + hl + th / 2}, {w, 0.04f, th + 0.03f});
       // Stakes down the sides and a headboard guard to the cab.
       const int stakes = std::max(2, static_cast<int>(l / 0.8f));
       for (int k = 0; k <= stakes; ++k) {
         const float z = f.z - hl + l * k / stakes;
-        for (float s : {-1.0f, 1.0f}) p.trim.Box({f.x + s * (hw + th + 0.02f), f.y + h / 2 - 0.02f, z}, {0.04f, h + 0.04f, 0.05f});
+        for (float s : {-1.0f, 1.0f})
+          p.trim.Box({f.x + s * (hw + th + 0.02f), f.y + h / 2 - 0.02f, z}, {0.04f, h + 0.04f, 0.05f});
       }
       p.trim.Box({f.x, f.y + h + 0.25f, f.z + hl + th + 0.03f}, {w * 0.9f, 0.5f, 0.04f});
     }
@@ -293,7 +306,8 @@ void BuildBody(const TruckData& t, Parts& p, std::vector<Lamp>& headBeams, std::
     for (const WheelPlace& w : t.wheels) {
       if (w.position.z != rearZ) continue;
       const float top = f.y - ft, bottom = w.position.y - restDrop - r * 0.6f;
-      p.trim.Box({w.position.x, (top + bottom) / 2, w.position.z - r - 0.12f}, {tyreWidth + 0.06f, top - bottom, 0.02f});
+      p.trim.Box({w.position.x, (top + bottom) / 2, w.position.z - r - 0.12f},
+                 {tyreWidth + 0.06f, top - bottom, 0.02f});
     }
 
     // ---- the dearer trucks' extras ----
@@ -327,14 +341,24 @@ bool ReadTruck(const nlohmann::json& j, int number, TruckData& t, std::string& e
   bool haveChassis = false, haveCab = false, haveBonnet = false;
   for (const auto& b : j["body"]) {
     Box box;
-    if (!b.contains("name") || !b["name"].is_string() || !ReadV(b, "center", box.center) || !ReadV(b, "size", box.size)) {
+    if (!b.contains("name") || !b["name"].is_string() || !ReadV(b, "center", box.center) ||
+        !ReadV(b, "size", box.size)) {
       error = "a body box without name, center and size";
       return false;
     }
     const std::string name = b["name"];
-    if (name == "Chassis") { t.chassis = box; haveChassis = true; }
-    if (name == "Cab") { t.cab = box; haveCab = true; }
-    if (name == "Bonnet") { t.bonnet = box; haveBonnet = true; }
+    if (name == "Chassis") {
+      t.chassis = box;
+      haveChassis = true;
+    }
+    if (name == "Cab") {
+      t.cab = box;
+      haveCab = true;
+    }
+    if (name == "Bonnet") {
+      t.bonnet = box;
+      haveBonnet = true;
+    }
   }
   if (!haveChassis || !haveCab || !haveBonnet) {
     error = "the body needs the boxes Chassis, Cab and Bonnet";
@@ -422,16 +446,21 @@ bool WriteTruck(const TruckData& t, const std::filesystem::path& out, const std:
   auto beams = [](const std::vector<Lamp>& lamps, float intensity, float range, float angle, V color) {
     nlohmann::json list = nlohmann::json::array();
     for (const Lamp& l : lamps)
-      list.push_back({{"position", Json(l.position)}, {"rotation", Json(l.euler)}, {"intensity", intensity},
-                      {"range", range}, {"spotAngle", angle}, {"color", Json(color)}});
+      list.push_back({{"position", Json(l.position)},
+                      {"rotation", Json(l.euler)},
+                      {"intensity", intensity},
+                      {"range", range},
+                      {"spotAngle", angle},
+                      {"color", Json(color)}});
     return list;
   };
   model["body"] = bodyParts;
   model["headLight"] = {{"parts", headParts}, {"beams", beams(headBeams, 2.4f, 38, 62, {1, 0.94f, 0.8f})}};
   model["rearLight"] = {{"parts", reverseParts}, {"beams", beams(reverseBeams, 1.4f, 12, 100, {1, 1, 1})}};
   model["wheel"] = {{"parts", wheelParts}};
-  triangles = p.paint.triangles() + p.bed.triangles() + p.trim.triangles() + p.chrome.triangles() + p.glass.triangles() +
-              p.lamps.triangles() + p.tail.triangles() + p.marker.triangles() + p.headGlow.triangles() + p.reverseGlow.triangles() +
+  triangles = p.paint.triangles() + p.bed.triangles() + p.trim.triangles() + p.chrome.triangles() +
+              p.glass.triangles() + p.lamps.triangles() + p.tail.triangles() + p.marker.triangles() +
+              p.headGlow.triangles() + p.reverseGlow.triangles() +
               t.wheels.size() * (p.tyre.triangles() + p.rim.triangles());
   model["triangles"] = triangles;
   std::ofstream f(out / folder / "model.json");

@@ -95,8 +95,7 @@ AudioClipPtr AudioClip::Load(std::string_view name) {
     } else if (size >= kStreamBytes) {
       if (auto stream = audio::OpenSampleStream(found, error))
         clip = std::make_shared<const AudioClip>(key, stream->channels(), stream->frequency(), stream->frames(), found);
-      else
-        Log::Write("audio: clip " + found + " is not playable: " + error);
+      else Log::Write("audio: clip " + found + " is not playable: " + error);
     } else if (!ReadBytes(found, static_cast<size_t>(size), bytes)) {
       Log::Write("audio: cannot read clip " + found);
     } else if (!(clip = Decode(key, bytes.data(), bytes.size(), error))) {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 #include <memory>
 
 // stb_vorbis is a single-file library: this translation unit holds its implementation.
@@ -72,13 +72,19 @@ bool ParseWav(const uint8_t* bytes, size_t have, size_t fileSize, WavLayout& out
     const size_t avail = std::min(declared, fileSize - body);
     if (std::memcmp(id, "fmt ", 4) == 0) {
       const size_t inHand = std::min(avail, have - body);
-      if (inHand < 16) { error = "format chunk too short"; return false; }
+      if (inHand < 16) {
+        error = "format chunk too short";
+        return false;
+      }
       format = U16(bytes + body);
       channels = U16(bytes + body + 2);
       rate = U32(bytes + body + 4);
       bits = U16(bytes + body + 14);
       if (format == kExtensible) {
-        if (inHand < 40) { error = "extensible format chunk too short"; return false; }
+        if (inHand < 40) {
+          error = "extensible format chunk too short";
+          return false;
+        }
         format = U16(bytes + body + 24);  // first two bytes of the sub-format GUID
       }
       haveFormat = true;
@@ -91,10 +97,22 @@ bool ParseWav(const uint8_t* bytes, size_t have, size_t fileSize, WavLayout& out
     if (declared > fileSize - body) break;
     pos = body + declared + (declared & 1);
   }
-  if (!haveFormat) { error = "no format chunk"; return false; }
-  if (!haveData) { error = "no data chunk"; return false; }
-  if (channels != 1 && channels != 2) { error = "only mono and stereo are supported, got " + std::to_string(channels) + " channels"; return false; }
-  if (rate < 1000 || rate > 384000) { error = "implausible sample rate " + std::to_string(rate); return false; }
+  if (!haveFormat) {
+    error = "no format chunk";
+    return false;
+  }
+  if (!haveData) {
+    error = "no data chunk";
+    return false;
+  }
+  if (channels != 1 && channels != 2) {
+    error = "only mono and stereo are supported, got " + std::to_string(channels) + " channels";
+    return false;
+  }
+  if (rate < 1000 || rate > 384000) {
+    error = "implausible sample rate " + std::to_string(rate);
+    return false;
+  }
   const bool pcmOk = format == kPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
   const bool floatOk = format == kFloat && (bits == 32 || bits == 64);
   if (!pcmOk && !floatOk) {
@@ -105,7 +123,10 @@ bool ParseWav(const uint8_t* bytes, size_t have, size_t fileSize, WavLayout& out
   out.channels = channels;
   out.bits = bits;
   out.rate = rate;
-  if (out.dataSize / out.frameBytes() == 0) { error = "no samples"; return false; }  // a torn last frame is dropped
+  if (out.dataSize / out.frameBytes() == 0) {
+    error = "no samples";
+    return false;
+  }  // a torn last frame is dropped
   return true;
 }
 
@@ -151,16 +172,34 @@ bool DecodeWav(const uint8_t* bytes, size_t size, DecodedSound& out, std::string
 }
 
 bool DecodeOgg(const uint8_t* bytes, size_t size, DecodedSound& out, std::string& error) {
-  if (size < 4 || std::memcmp(bytes, "OggS", 4) != 0) { error = "not an Ogg file"; return false; }
-  if (size > static_cast<size_t>(INT_MAX)) { error = "file too large"; return false; }
+  if (size < 4 || std::memcmp(bytes, "OggS", 4) != 0) {
+    error = "not an Ogg file";
+    return false;
+  }
+  if (size > static_cast<size_t>(INT_MAX)) {
+    error = "file too large";
+    return false;
+  }
   int channels = 0, rate = 0;
   short* decoded = nullptr;
   const int frames = stb_vorbis_decode_memory(bytes, static_cast<int>(size), &channels, &rate, &decoded);
-  if (frames < 0 || !decoded) { error = "not a decodable Ogg Vorbis stream"; std::free(decoded); return false; }
-  struct Free { void operator()(short* p) const { std::free(p); } };
+  if (frames < 0 || !decoded) {
+    error = "not a decodable Ogg Vorbis stream";
+    std::free(decoded);
+    return false;
+  }
+  struct Free {
+    void operator()(short* p) const { std::free(p); }
+  };
   std::unique_ptr<short, Free> hold(decoded);
-  if (channels != 1 && channels != 2) { error = "only mono and stereo are supported, got " + std::to_string(channels) + " channels"; return false; }
-  if (frames == 0) { error = "no samples"; return false; }
+  if (channels != 1 && channels != 2) {
+    error = "only mono and stereo are supported, got " + std::to_string(channels) + " channels";
+    return false;
+  }
+  if (frames == 0) {
+    error = "no samples";
+    return false;
+  }
   out.channels = channels;
   out.frequency = rate;
   out.samples.assign(decoded, decoded + static_cast<size_t>(frames) * channels);
@@ -234,25 +273,40 @@ class OggStream final : public SampleStream {
 
 std::unique_ptr<SampleStream> OpenSampleStream(const std::string& path, std::string& error) {
   File file(std::fopen(path.c_str(), "rb"));
-  if (!file) { error = "cannot open " + path; return nullptr; }
+  if (!file) {
+    error = "cannot open " + path;
+    return nullptr;
+  }
   uint8_t head[4096];
   const size_t have = std::fread(head, 1, sizeof head, file.get());
   if (have >= 4 && std::memcmp(head, "OggS", 4) == 0) {
     file.reset();
     int err = 0;
     stb_vorbis* v = stb_vorbis_open_filename(path.c_str(), &err, nullptr);
-    if (!v) { error = "not a decodable Ogg Vorbis stream"; return nullptr; }
+    if (!v) {
+      error = "not a decodable Ogg Vorbis stream";
+      return nullptr;
+    }
     auto stream = std::make_unique<OggStream>(v);
     if (stream->channels() != 1 && stream->channels() != 2) {
       error = "only mono and stereo are supported, got " + std::to_string(stream->channels()) + " channels";
       return nullptr;
     }
-    if (stream->frames() == 0) { error = "no samples"; return nullptr; }
+    if (stream->frames() == 0) {
+      error = "no samples";
+      return nullptr;
+    }
     return stream;
   }
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) { error = "cannot read " + path; return nullptr; }
+  if (std::fseek(file.get(), 0, SEEK_END) != 0) {
+    error = "cannot read " + path;
+    return nullptr;
+  }
   const long size = std::ftell(file.get());
-  if (size < 0) { error = "cannot read " + path; return nullptr; }
+  if (size < 0) {
+    error = "cannot read " + path;
+    return nullptr;
+  }
   WavLayout layout;
   if (!ParseWav(head, have, static_cast<size_t>(size), layout, error)) return nullptr;
   return std::make_unique<WavStream>(std::move(file), layout);

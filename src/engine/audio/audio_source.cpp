@@ -28,7 +28,9 @@ audio::VoiceParams AudioSource::Params(float scale, bool clipVoice) const {
 
 bool AudioSource::CanPlay(const char* what) {
   if (isActiveAndEnabled() && system_) return true;
-  if (!warned_) Log::Write(std::string("audio: ") + what + " on an inactive or disabled audio source at " + object().Path() + " is ignored");
+  if (!warned_)
+    Log::Write(std::string("audio: ") + what + " on an inactive or disabled audio source at " + object().Path() +
+               " is ignored");
   warned_ = true;
   return false;
 }
@@ -109,8 +111,8 @@ void AudioSource::Sync() {
       } else {
         const audio::VoiceParams p = Params(1, true);
         if (p.gain != applied_.gain || p.pitch != applied_.pitch || p.loop != applied_.loop ||
-            p.spatial != applied_.spatial || p.position != applied_.position ||
-            p.minDistance != applied_.minDistance || p.maxDistance != applied_.maxDistance) {
+            p.spatial != applied_.spatial || p.position != applied_.position || p.minDistance != applied_.minDistance ||
+            p.maxDistance != applied_.maxDistance) {
           b.Update(main_, p);
           applied_ = p;
         }

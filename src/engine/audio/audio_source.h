@@ -19,13 +19,13 @@ class AudioSource : public Component {
   // Editor-set. Changes made from code reach the device at the end of the frame.
   AudioClipPtr clip;
   float volume = 1;
-  float pitch = 1;            // 2 plays twice as fast and an octave up; kept within 0.01..10
+  float pitch = 1;  // 2 plays twice as fast and an octave up; kept within 0.01..10
   bool loop = false;
-  bool playOnAwake = true;    // plays `clip` whenever the source becomes active and enabled
+  bool playOnAwake = true;  // plays `clip` whenever the source becomes active and enabled
   bool mute = false;
-  bool spatial = false;       // true: heard from the object's position, fading with distance
-  float minDistance = 1;      // full volume up to here
-  float maxDistance = 500;    // no further fading beyond here
+  bool spatial = false;     // true: heard from the object's position, fading with distance
+  float minDistance = 1;    // full volume up to here
+  float maxDistance = 500;  // no further fading beyond here
 
   // Starts `clip` from its beginning, also when it is already playing.
   void Play();
@@ -55,7 +55,7 @@ class AudioSource : public Component {
   audio::VoiceParams Params(float scale, bool clipVoice) const;
   audio::Backend* backend() const;
   bool CanPlay(const char* what);
-  void Sync();          // end of frame: clip changes, parameters, finished one-shots
+  void Sync();  // end of frame: clip changes, parameters, finished one-shots
   void ReleaseVoices();
 
   AudioSystem* system_ = nullptr;

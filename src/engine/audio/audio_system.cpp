@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "engine/audio/audio_source.h"
+#include "engine/core/frame_order.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
-#include "engine/core/frame_order.h"
 
 namespace engine {
 

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <vector>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/audio/audio_backend.h"
 #include "engine/audio/audio_decoding.h"
@@ -181,13 +181,13 @@ class OpenAlBackend final : public Backend {
     AudioClipPtr clip;
     std::unique_ptr<SampleStream> reader;
     std::array<ALuint, kStreamBuffers> buffers{};
-    std::vector<ALuint> free;        // buffers not queued
+    std::vector<ALuint> free;          // buffers not queued
     std::vector<size_t> queuedFrames;  // frames in each queued buffer, oldest first
     std::vector<int16_t> scratch;
-    size_t playedFrames = 0;         // frames of the buffers already played
+    size_t playedFrames = 0;  // frames of the buffers already played
     bool loop = false, paused = false;
-    bool ended = false;              // the file is read out and the queue has drained
-    bool readOut = false;            // the file is read out
+    bool ended = false;    // the file is read out and the queue has drained
+    bool readOut = false;  // the file is read out
   };
 
   Stream* StreamOf(VoiceId id) {

@@ -85,7 +85,9 @@ class SilentBackend final : public Backend {
     double frame = 0;  // play head in sample frames
   };
   Voice* Get(VoiceId id) { return id && id <= voices_.size() && voices_[id - 1].open ? &voices_[id - 1] : nullptr; }
-  const Voice* Get(VoiceId id) const { return id && id <= voices_.size() && voices_[id - 1].open ? &voices_[id - 1] : nullptr; }
+  const Voice* Get(VoiceId id) const {
+    return id && id <= voices_.size() && voices_[id - 1].open ? &voices_[id - 1] : nullptr;
+  }
 
   std::vector<Voice> voices_;
 };

@@ -6,7 +6,7 @@ namespace engine {
 
 class Application {
  public:
-  static inline int targetFrameRate = -1;   // -1: as fast as the display allows
+  static inline int targetFrameRate = -1;  // -1: as fast as the display allows
   static inline bool isFocused = true;
   // The process was started only to play a replay back: nothing it does is a player's play.
   static inline bool isReplayWatch = false;

@@ -62,7 +62,7 @@ class Behaviour : public Component {
   unsigned unused_ = 0;
   bool started_ = false;
   int slots_[kHookLists] = {-1, -1, -1, -1};  // positions in the world's per-hook lists, -1 when absent
-  int startSlot_ = -1;                         // position in the world's queue of starts, -1 when absent
+  int startSlot_ = -1;                        // position in the world's queue of starts, -1 when absent
 };
 
 }  // namespace engine

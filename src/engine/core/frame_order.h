@@ -11,7 +11,7 @@
 namespace engine::frame_order {
 
 constexpr int kInput = 0;               // this frame's keys, pads and pointers, before anything reads them
-constexpr int kOverlayKeys = 5;          // a full-screen overlay takes the keys before the scene sees them
+constexpr int kOverlayKeys = 5;         // a full-screen overlay takes the keys before the scene sees them
 constexpr int kWebRequests = 10;        // finished web requests answered at the start of the frame
 constexpr int kPhysics = 50;            // drawn poses taken back first; interpolated ones written before drawing
 constexpr int kUi = 60;                 // the interface: pointer events, layout and the GUI pass

@@ -51,7 +51,10 @@ Vec3 ToEuler(const Quat& q) {
   const glm::mat4 m = glm::mat4_cast(q);
   float y, x, z;
   glm::extractEulerAngleYXZ(m, y, x, z);
-  auto wrap = [](float d) { d = std::fmod(d, 360.0f); return d < 0 ? d + 360.0f : d; };
+  auto wrap = [](float d) {
+    d = std::fmod(d, 360.0f);
+    return d < 0 ? d + 360.0f : d;
+  };
   return {wrap(x * kRad2Deg), wrap(y * kRad2Deg), wrap(z * kRad2Deg)};
 }
 

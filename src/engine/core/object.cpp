@@ -102,7 +102,10 @@ Transform* Transform::Find(std::string_view path) const {
     const std::string_view part = path.substr(0, slash);
     const Object* next = nullptr;
     for (const auto& child : current->children_)
-      if (child->name_ == part) { next = child.get(); break; }
+      if (child->name_ == part) {
+        next = child.get();
+        break;
+      }
     if (!next) return nullptr;
     current = next;
     path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
@@ -111,8 +114,8 @@ Transform* Transform::Find(std::string_view path) const {
 }
 
 Mat4 Transform::localToWorld() const {
-  Mat4 local = glm::translate(Mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
-               glm::scale(Mat4(1.0f), localScale);
+  Mat4 local =
+      glm::translate(Mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) * glm::scale(Mat4(1.0f), localScale);
   if (const Transform* p = parent()) return p->localToWorld() * local;
   return local;
 }
@@ -193,7 +196,11 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   Scene* scene = self.scene();
   auto take = [&](std::vector<std::unique_ptr<Object>>& list) {
     for (auto it = list.begin(); it != list.end(); ++it)
-      if (it->get() == &self) { holder = std::move(*it); list.erase(it); return; }
+      if (it->get() == &self) {
+        holder = std::move(*it);
+        list.erase(it);
+        return;
+      }
   };
   if (self.parent_) take(self.parent_->children_);
   else if (scene) take(scene->roots_);

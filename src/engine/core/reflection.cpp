@@ -148,7 +148,8 @@ SetError ExpectNumber(const Json& v) {
 SetError ToInt(const Json& v, int& out) {
   const double d = v.get<double>();
   if (!(d > static_cast<double>(INT_MIN) - 1 && d < static_cast<double>(INT_MAX) + 1))
-    return "expected a whole number from " + std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX) + ", got " + v.dump();
+    return "expected a whole number from " + std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX) + ", got " +
+           v.dump();
   out = v.is_number_integer() && !v.is_number_unsigned() ? static_cast<int>(v.get<int64_t>()) : static_cast<int>(d);
   return {};
 }
@@ -206,8 +207,7 @@ SetError FieldCodec<Color>::Set(Color& c, const Json& j, const RefResolver*) {
       try {
         c = {hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : 1.0f};
         return {};
-      } catch (...) {
-      }
+      } catch (...) {}
     }
     return "expected a colour \"#rrggbb\" or [r, g, b, a], got " + j.dump();
   }
@@ -239,7 +239,8 @@ SetError FieldCodec<Quat>::Set(Quat& q, const Json& j, const RefResolver*) {
 Json FieldCodec<EventList>::Get(const EventList& e) {
   Json out = Json::array();
   for (const auto& c : e.calls)
-    out.push_back({{"target", detail::RefToJson(c.target)}, {"component", c.component}, {"method", c.method}, {"arg", c.arg}});
+    out.push_back(
+        {{"target", detail::RefToJson(c.target)}, {"component", c.component}, {"method", c.method}, {"arg", c.arg}});
   return out;
 }
 

@@ -120,8 +120,14 @@ template <> struct FieldCodec<bool> {
   static constexpr FieldKind kind = FieldKind::Bool;
   static Json Get(const bool& v) { return v; }
   static SetError Set(bool& v, const Json& j, const RefResolver*) {
-    if (j.is_boolean()) { v = j.get<bool>(); return {}; }
-    if (j.is_number_integer()) { v = j.get<double>() != 0; return {}; }
+    if (j.is_boolean()) {
+      v = j.get<bool>();
+      return {};
+    }
+    if (j.is_number_integer()) {
+      v = j.get<double>() != 0;
+      return {};
+    }
     return "expected true or false, got " + j.dump();
   }
 };
@@ -183,7 +189,10 @@ template <> struct FieldCodec<Quat> {
 template <> struct FieldCodec<Json> {
   static constexpr FieldKind kind = FieldKind::Json;
   static Json Get(const Json& v) { return v; }
-  static SetError Set(Json& v, const Json& j, const RefResolver*) { v = j; return {}; }
+  static SetError Set(Json& v, const Json& j, const RefResolver*) {
+    v = j;
+    return {};
+  }
 };
 template <> struct FieldCodec<Object*> {
   static constexpr FieldKind kind = FieldKind::ObjectRef;
@@ -252,8 +261,8 @@ struct TypeInfo {
   const TypeInfo* base = nullptr;
   std::type_index type = typeid(void);
   std::function<std::unique_ptr<Component>()> create;  // empty for abstract types
-  std::vector<FieldInfo> fields;                        // base fields first
-  std::vector<HandlerInfo> handlers;                    // own first, then base
+  std::vector<FieldInfo> fields;                       // base fields first
+  std::vector<HandlerInfo> handlers;                   // own first, then base
 
   const FieldInfo* FindField(std::string_view n) const;
   const HandlerInfo* FindHandler(std::string_view n) const;
@@ -272,12 +281,12 @@ template <class T> class TypeBuilder {
   explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
   template <class M> TypeBuilder& Field(const char* name, M T::*member) {
-    info_.fields.push_back(FieldInfo{
-        name, FieldCodec<M>::kind,
-        [member](const Component& c) { return FieldCodec<M>::Get(static_cast<const T&>(c).*member); },
-        [member](Component& c, const Json& j, const RefResolver* r) {
-          return FieldCodec<M>::Set(static_cast<T&>(c).*member, j, r);
-        }});
+    info_.fields.push_back(
+        FieldInfo{name, FieldCodec<M>::kind,
+                  [member](const Component& c) { return FieldCodec<M>::Get(static_cast<const T&>(c).*member); },
+                  [member](Component& c, const Json& j, const RefResolver* r) {
+                    return FieldCodec<M>::Set(static_cast<T&>(c).*member, j, r);
+                  }});
     return *this;
   }
 
@@ -330,8 +339,10 @@ class Registry {
     std::function<std::unique_ptr<Component>()> create;
     if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
       create = [] { return std::unique_ptr<Component>(new T()); };
-    AddRaw(name, baseName, typeid(T), std::move(create),
-           [describe](TypeInfo& info) { TypeBuilder<T> b(info); describe(b); });
+    AddRaw(name, baseName, typeid(T), std::move(create), [describe](TypeInfo& info) {
+      TypeBuilder<T> b(info);
+      describe(b);
+    });
     return true;
   }
   static const TypeInfo* Find(std::string_view name);
@@ -403,14 +414,14 @@ template <class C> Json FieldCodec<C*, std::enable_if_t<std::is_base_of_v<Compon
 #define VARNOK_CONCAT_(a, b) a##b
 #define VARNOK_CONCAT(a, b) VARNOK_CONCAT_(a, b)
 
-#define VARNOK_COMPONENT(Type, Base)                                                              \
-  static void VARNOK_CONCAT(VarnokDescribe_, Type)(::engine::TypeBuilder<Type> & t);              \
-  [[maybe_unused]] static const bool VARNOK_CONCAT(kVarnokRegistered_, Type) =                    \
-      ::engine::Registry::Add<Type>(#Type, #Base, &VARNOK_CONCAT(VarnokDescribe_, Type));         \
+#define VARNOK_COMPONENT(Type, Base)                                                      \
+  static void VARNOK_CONCAT(VarnokDescribe_, Type)(::engine::TypeBuilder<Type> & t);      \
+  [[maybe_unused]] static const bool VARNOK_CONCAT(kVarnokRegistered_, Type) =            \
+      ::engine::Registry::Add<Type>(#Type, #Base, &VARNOK_CONCAT(VarnokDescribe_, Type)); \
   static void VARNOK_CONCAT(VarnokDescribe_, Type)([[maybe_unused]] ::engine::TypeBuilder<Type> & t)
 
-#define VARNOK_STATICS(Class)                                                                     \
-  static void VARNOK_CONCAT(VarnokStatics_, Class)(::engine::StaticsBuilder & s);                 \
-  [[maybe_unused]] static const bool VARNOK_CONCAT(kVarnokStatics_, Class) =                      \
-      ::engine::Statics::Add(#Class, &VARNOK_CONCAT(VarnokStatics_, Class));                      \
+#define VARNOK_STATICS(Class)                                                     \
+  static void VARNOK_CONCAT(VarnokStatics_, Class)(::engine::StaticsBuilder & s); \
+  [[maybe_unused]] static const bool VARNOK_CONCAT(kVarnokStatics_, Class) =      \
+      ::engine::Statics::Add(#Class, &VARNOK_CONCAT(VarnokStatics_, Class));      \
   static void VARNOK_CONCAT(VarnokStatics_, Class)([[maybe_unused]] ::engine::StaticsBuilder & s)

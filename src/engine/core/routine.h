@@ -18,7 +18,7 @@ enum class WaitKind { None, Frame, GameSeconds, RealSeconds, FixedStep, Conditio
 
 struct RoutineWait {
   WaitKind kind = WaitKind::None;
-  double until = 0;              // game or real time, by kind
+  double until = 0;  // game or real time, by kind
   std::function<bool()> condition;
 };
 
@@ -38,14 +38,20 @@ class Routine {
   explicit Routine(Handle h) : handle_(h) {}
   Routine(Routine&& o) noexcept : handle_(std::exchange(o.handle_, {})) {}
   Routine& operator=(Routine&& o) noexcept {
-    if (this != &o) { Reset(); handle_ = std::exchange(o.handle_, {}); }
+    if (this != &o) {
+      Reset();
+      handle_ = std::exchange(o.handle_, {});
+    }
     return *this;
   }
   ~Routine() { Reset(); }
   Handle Release() { return std::exchange(handle_, {}); }
 
  private:
-  void Reset() { if (handle_) handle_.destroy(); handle_ = {}; }
+  void Reset() {
+    if (handle_) handle_.destroy();
+    handle_ = {};
+  }
   Handle handle_;
 };
 

@@ -1,11 +1,11 @@
 #include "engine/core/scene.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
@@ -96,7 +96,7 @@ std::string Assets::Path(std::string_view relative) {
   std::error_code ec;
   fs::path p = fs::path(Root()) / fs::path(relative);
   if (fs::exists(p, ec)) return p.string();
-  // Content generated at build time (synthesised audio, baked meshes) lives in the build folder.
+    // Content generated at build time (synthesised audio, baked meshes) lives in the build folder.
 #ifdef VARNOK_GENERATED_ASSETS
   fs::path generated = fs::path(VARNOK_GENERATED_ASSETS) / fs::path(relative);
   if (fs::exists(generated, ec)) return generated.string();

@@ -106,8 +106,10 @@ struct SceneLoader::Impl {
             if (found) break;
           }
       }
-      if (!found) error = "reference \"" + path + "\" names no object in " +
-                          (impl_.scopes[scope_].root ? "prefab \"" + impl_.scopes[scope_].root->name() + "\"" : std::string("the file"));
+      if (!found)
+        error = "reference \"" + path + "\" names no object in " +
+                (impl_.scopes[scope_].root ? "prefab \"" + impl_.scopes[scope_].root->name() + "\""
+                                           : std::string("the file"));
       return found;
     }
 
@@ -191,22 +193,37 @@ bool ReadVec3(const Json& desc, const char* key, Vec3& out, std::string& err) {
 // Object-level keys shared by plain objects and prefab instances.
 bool ApplyObjectKeys(Object& o, const Json& desc, std::string& err) {
   if (auto it = desc.find("name"); it != desc.end()) {
-    if (!it->is_string()) { err = "\"name\" must be text"; return false; }
+    if (!it->is_string()) {
+      err = "\"name\" must be text";
+      return false;
+    }
     o.SetName(it->get<std::string>());
   }
   if (auto it = desc.find("tag"); it != desc.end()) {
-    if (!it->is_string()) { err = "\"tag\" must be text"; return false; }
+    if (!it->is_string()) {
+      err = "\"tag\" must be text";
+      return false;
+    }
     o.tag = it->get<std::string>();
   }
   if (auto it = desc.find("layer"); it != desc.end()) {
     if (it->is_number_integer()) {
-      if (it->get<int64_t>() < 0 || it->get<int64_t>() > 31) { err = "\"layer\" must be 0 to 31, got " + it->dump(); return false; }
+      if (it->get<int64_t>() < 0 || it->get<int64_t>() > 31) {
+        err = "\"layer\" must be 0 to 31, got " + it->dump();
+        return false;
+      }
       o.layer = it->get<int>();
     } else if (it->is_string()) {
       const int l = Layers::NameToLayer(it->get<std::string>());
-      if (l < 0) { err = "unknown layer \"" + it->get<std::string>() + "\""; return false; }
+      if (l < 0) {
+        err = "unknown layer \"" + it->get<std::string>() + "\"";
+        return false;
+      }
       o.layer = l;
-    } else { err = "\"layer\" must be a layer name"; return false; }
+    } else {
+      err = "\"layer\" must be a layer name";
+      return false;
+    }
   }
   Transform& t = o.transform();
   if (!ReadVec3(desc, "position", t.localPosition, err)) return false;
@@ -217,7 +234,10 @@ bool ApplyObjectKeys(Object& o, const Json& desc, std::string& err) {
   }
   if (!ReadVec3(desc, "scale", t.localScale, err)) return false;
   if (auto it = desc.find("active"); it != desc.end()) {
-    if (!it->is_boolean()) { err = "\"active\" must be true or false"; return false; }
+    if (!it->is_boolean()) {
+      err = "\"active\" must be true or false";
+      return false;
+    }
     // Set the flag directly: nothing is live yet, so no lifecycle runs.
     o.SetActive(it->get<bool>());
   }
@@ -225,8 +245,8 @@ bool ApplyObjectKeys(Object& o, const Json& desc, std::string& err) {
 }
 
 bool IsObjectKey(const std::string& k) {
-  static const char* keys[] = {"name", "tag", "layer", "position", "rotation", "scale", "active", "components",
-                               "children", "prefab", "resource", "overrides", "comment"};
+  static const char* keys[] = {"name",       "tag",      "layer",  "position", "rotation",  "scale",  "active",
+                               "components", "children", "prefab", "resource", "overrides", "comment"};
   for (const char* key : keys)
     if (k == key) return true;
   return false;
@@ -278,11 +298,20 @@ bool SceneLoader::CreateSomeOrThrow(size_t budget) {
     const char* templateKey = desc.contains("prefab") ? "prefab" : desc.contains("resource") ? "resource" : nullptr;
     if (templateKey) {
       const Json& name = desc[templateKey];
-      if (!name.is_string()) { error_ = where + ": \"" + templateKey + "\" must be a name"; return false; }
-      if (p.prefabDepth >= kMaxPrefabDepth) { error_ = where + ": prefabs nest too deep (a prefab that contains itself?)"; return false; }
+      if (!name.is_string()) {
+        error_ = where + ": \"" + templateKey + "\" must be a name";
+        return false;
+      }
+      if (p.prefabDepth >= kMaxPrefabDepth) {
+        error_ = where + ": prefabs nest too deep (a prefab that contains itself?)";
+        return false;
+      }
       std::string perr;
       body = LoadObjectDocument(std::string(templateKey) + "s", name.get<std::string>(), perr);
-      if (!body) { error_ = where + ": " + templateKey + " \"" + name.get<std::string>() + "\": " + perr; return false; }
+      if (!body) {
+        error_ = where + ": " + templateKey + " \"" + name.get<std::string>() + "\": " + perr;
+        return false;
+      }
     }
 
     // A name of the wrong kind is reported by the object keys below; the object needs one first.
@@ -297,13 +326,22 @@ bool SceneLoader::CreateSomeOrThrow(size_t budget) {
     if (body != &desc) {
       scope = m.scopes.size();
       m.scopes.push_back({o});
-      if (!ApplyObjectKeys(*o, *body, err)) { error_ = where + " (" + templateKey + " " + desc[templateKey].get<std::string>() + "): " + err; return false; }
+      if (!ApplyObjectKeys(*o, *body, err)) {
+        error_ = where + " (" + templateKey + " " + desc[templateKey].get<std::string>() + "): " + err;
+        return false;
+      }
     }
-    if (!ApplyObjectKeys(*o, desc, err)) { error_ = where + " \"" + o->name() + "\": " + err; return false; }
+    if (!ApplyObjectKeys(*o, desc, err)) {
+      error_ = where + " \"" + o->name() + "\": " + err;
+      return false;
+    }
 
     const std::string here = p.where + " \"" + o->name() + "\"";
     if (auto cit = body->find("components"); cit != body->end()) {
-      if (!cit->is_array()) { error_ = where + ": \"components\" must be a list"; return false; }
+      if (!cit->is_array()) {
+        error_ = where + ": \"components\" must be a list";
+        return false;
+      }
       for (size_t i = 0; i < cit->size(); ++i) {
         const Json& cs = (*cit)[i];
         const std::string cwhere = here + " components[" + std::to_string(i) + "]";
@@ -313,25 +351,36 @@ bool SceneLoader::CreateSomeOrThrow(size_t budget) {
         }
         const std::string typeName = cs["type"].get<std::string>();
         const TypeInfo* type = Registry::Find(typeName);
-        if (!type) { error_ = m.source + ": " + cwhere + ": unknown component \"" + typeName + "\""; return false; }
-        if (!type->create) { error_ = m.source + ": " + cwhere + ": \"" + typeName + "\" cannot be placed on an object"; return false; }
+        if (!type) {
+          error_ = m.source + ": " + cwhere + ": unknown component \"" + typeName + "\"";
+          return false;
+        }
+        if (!type->create) {
+          error_ = m.source + ": " + cwhere + ": \"" + typeName + "\" cannot be placed on an object";
+          return false;
+        }
         Component* c = o->AddComponent(*type);
         if (auto eit = cs.find("enabled"); eit != cs.end()) {
-          if (!eit->is_boolean()) { error_ = m.source + ": " + cwhere + ": \"enabled\" must be true or false"; return false; }
+          if (!eit->is_boolean()) {
+            error_ = m.source + ": " + cwhere + ": \"enabled\" must be true or false";
+            return false;
+          }
           c->SetEnabled(eit->get<bool>());
         }
         m.components.push_back({c, &cs, scope, cwhere + " " + typeName});
       }
     }
-    if (body != &desc && desc.contains("overrides"))
-      m.overrides.push_back({&desc["overrides"], o, p.scope, here});
+    if (body != &desc && desc.contains("overrides")) m.overrides.push_back({&desc["overrides"], o, p.scope, here});
 
     // Children: the prefab's own (in its scope), then the instance's extra ones (in the outer scope).
     std::vector<Impl::PendingObject> kids;
     auto queueChildren = [&](const Json& owner, size_t childScope, const std::string& prefix) -> bool {
       auto kit = owner.find("children");
       if (kit == owner.end()) return true;
-      if (!kit->is_array()) { error_ = where + ": \"children\" must be a list"; return false; }
+      if (!kit->is_array()) {
+        error_ = where + ": \"children\" must be a list";
+        return false;
+      }
       for (size_t i = 0; i < kit->size(); ++i)
         kids.push_back({&(*kit)[i], o, childScope, prefix + "children[" + std::to_string(i) + "]",
                         p.prefabDepth + (body != &desc ? 1 : 0)});
@@ -375,7 +424,10 @@ bool SceneLoader::FinishOrThrow() {
       const std::string& key = it.key();
       if (key == "type" || key == "enabled" || key == "comment") continue;
       if (key == "fields") {
-        if (!it->is_object()) { error_ = m.source + ": " + mc.where + ": \"fields\" must be an object"; return false; }
+        if (!it->is_object()) {
+          error_ = m.source + ": " + mc.where + ": \"fields\" must be an object";
+          return false;
+        }
         for (auto f = it->begin(); f != it->end(); ++f)
           if (!setField(*mc.component, f.key(), f.value(), mc.scope, mc.where)) return false;
         continue;
@@ -385,12 +437,16 @@ bool SceneLoader::FinishOrThrow() {
   }
 
   for (const auto& ov : m.overrides) {
-    if (!ov.list->is_array()) { error_ = m.source + ": " + ov.where + ": \"overrides\" must be a list"; return false; }
+    if (!ov.list->is_array()) {
+      error_ = m.source + ": " + ov.where + ": \"overrides\" must be a list";
+      return false;
+    }
     for (size_t i = 0; i < ov.list->size(); ++i) {
       const Json& o = (*ov.list)[i];
       const std::string where = ov.where + " overrides[" + std::to_string(i) + "]";
       if (!o.is_object() || !o.contains("component") || !o.contains("field") || !o.contains("value")) {
-        error_ = m.source + ": " + where + ": an override needs \"component\", \"field\" and \"value\" (and \"path\" below the instance)";
+        error_ = m.source + ": " + where +
+                 ": an override needs \"component\", \"field\" and \"value\" (and \"path\" below the instance)";
         return false;
       }
       if (o.contains("path") && !o["path"].is_string()) {
@@ -401,13 +457,20 @@ bool SceneLoader::FinishOrThrow() {
       Object* target = ov.instanceRoot;
       if (!path.empty() && path != ".") {
         Transform* t = ov.instanceRoot->transform().Find(path);
-        if (!t) { error_ = m.source + ": " + where + ": no object \"" + path + "\" in the prefab"; return false; }
+        if (!t) {
+          error_ = m.source + ": " + where + ": no object \"" + path + "\" in the prefab";
+          return false;
+        }
         target = &t->object();
       }
       const std::string typeName = o["component"].is_string() ? o["component"].get<std::string>() : "";
       Component* c = target->GetComponent(typeName);
-      if (!c) { error_ = m.source + ": " + where + ": \"" + target->name() + "\" has no component \"" + typeName + "\""; return false; }
-      if (!setField(*c, o["field"].is_string() ? o["field"].get<std::string>() : "", o["value"], ov.scope, where)) return false;
+      if (!c) {
+        error_ = m.source + ": " + where + ": \"" + target->name() + "\" has no component \"" + typeName + "\"";
+        return false;
+      }
+      if (!setField(*c, o["field"].is_string() ? o["field"].get<std::string>() : "", o["value"], ov.scope, where))
+        return false;
     }
   }
   return true;

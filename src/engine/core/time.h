@@ -9,13 +9,13 @@ namespace engine {
 
 class Time {
  public:
-  static inline float deltaTime = 0;           // scaled, clamped to maximumDeltaTime
-  static inline float time = 0;                // scaled game seconds since start
+  static inline float deltaTime = 0;  // scaled, clamped to maximumDeltaTime
+  static inline float time = 0;       // scaled game seconds since start
   static inline float timeScale = 1;
   static inline float fixedDeltaTime = 0.02f;
-  static inline float fixedTime = 0;           // game time of the current fixed step
+  static inline float fixedTime = 0;  // game time of the current fixed step
   static inline float unscaledDeltaTime = 0;
-  static inline double frameRealDelta = 0;     // this frame's real delta as the world got it (recorded runs)
+  static inline double frameRealDelta = 0;  // this frame's real delta as the world got it (recorded runs)
   static inline float unscaledTime = 0;
   static inline float maximumDeltaTime = 1.0f / 3.0f;
   static inline double realtimeSinceStartup = 0;

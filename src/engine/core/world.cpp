@@ -234,8 +234,7 @@ void World::Destroy(Object* object, float delaySeconds) {
     o.destroyed_ = true;
     for (auto& c : o.components_) {
       c->destroyed_ = true;
-      if (c->isBehaviour_)
-        RemoveFromAllLists(static_cast<Behaviour&>(*c));
+      if (c->isBehaviour_) RemoveFromAllLists(static_cast<Behaviour&>(*c));
     }
     for (auto& c : o.children_) mark(*c);
   };
@@ -245,8 +244,7 @@ void World::Destroy(Object* object, float delaySeconds) {
 void World::Destroy(Component* component) {
   if (!component || component->destroyed_) return;
   component->destroyed_ = true;
-  if (component->isBehaviour_)
-    RemoveFromAllLists(static_cast<Behaviour&>(*component));
+  if (component->isBehaviour_) RemoveFromAllLists(static_cast<Behaviour&>(*component));
   impl_->componentDestroyQueue.push_back(component);
 }
 
@@ -302,7 +300,10 @@ void World::FlushDestroyed() {
       TearDownComponent(*c);
       auto& list = c->object_->components_;
       for (auto it = list.begin(); it != list.end(); ++it)
-        if (it->get() == c) { list.erase(it); break; }
+        if (it->get() == c) {
+          list.erase(it);
+          break;
+        }
     }
     std::vector<uint64_t> ids;
     ids.swap(impl_->destroyQueue);
@@ -377,8 +378,8 @@ void World::Frame(double realDelta) {
 }
 
 World::Clock World::clock() const {
-  return {impl_->gameTime, impl_->fixedAccumulator, impl_->fixedTime, Time::realtimeSinceStartup, Time::unscaledTime,
-          Time::frameCount};
+  return {impl_->gameTime,    impl_->fixedAccumulator, impl_->fixedTime, Time::realtimeSinceStartup,
+          Time::unscaledTime, Time::frameCount};
 }
 
 void World::SetClock(const Clock& c) {
@@ -433,7 +434,10 @@ template <int k> void World::RunList() {
                                          : k == kTickList  ? &Behaviour::OnTick
                                          : k == kLateList  ? &Behaviour::OnLateTick
                                                            : &Behaviour::OnGui;
-  constexpr const char* kName = k == kPhysicsList ? "OnPhysicsStep" : k == kTickList ? "OnTick" : k == kLateList ? "OnLateTick" : "OnGui";
+  constexpr const char* kName = k == kPhysicsList ? "OnPhysicsStep"
+                                : k == kTickList  ? "OnTick"
+                                : k == kLateList  ? "OnLateTick"
+                                                  : "OnGui";
   auto& list = impl_->lists[k];
   const size_t n = list.size();
   for (size_t i = 0; i < n; ++i) {

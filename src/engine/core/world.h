@@ -25,11 +25,11 @@ namespace engine {
 class System {
  public:
   virtual ~System() = default;
-  virtual void BeginFrame() {}                 // input events
-  virtual void FixedStep() {}                  // after the behaviours' OnPhysicsStep
-  virtual void Render() {}                     // cameras, effects, UI
-  virtual void Gui() {}                        // after the behaviours' OnGui
-  virtual void EndFrame() {}                   // after destruction and scene switch
+  virtual void BeginFrame() {}  // input events
+  virtual void FixedStep() {}   // after the behaviours' OnPhysicsStep
+  virtual void Render() {}      // cameras, effects, UI
+  virtual void Gui() {}         // after the behaviours' OnGui
+  virtual void EndFrame() {}    // after destruction and scene switch
   virtual void ComponentCreated(Component&) {}
   virtual void ComponentDestroyed(Component&) {}
   virtual void ComponentActiveChanged(Component&, bool live) {}
@@ -40,8 +40,8 @@ class System {
 
 struct WorldConfig {
   bool headless = true;
-  std::string assetsDir;        // empty: Assets::DefaultRoot()
-  std::string dataDir;          // empty: the platform's data folder, decided by the app
+  std::string assetsDir;                     // empty: Assets::DefaultRoot()
+  std::string dataDir;                       // empty: the platform's data folder, decided by the app
   float virtualFrameSeconds = 1.0f / 60.0f;  // headless clock step
   uint64_t seed = 0;
 };
@@ -200,7 +200,7 @@ template <class T> std::vector<T*> World::FindObjectsOfType(bool includeInactive
 
 }  // namespace engine
 
-#define VARNOK_SYSTEM(Type, order)                                                                \
-  [[maybe_unused]] static const bool VARNOK_CONCAT(kVarnokSystem_, Type) =                        \
-      ::engine::World::RegisterSystem(typeid(Type),                                               \
-          [](::engine::World& w) -> std::unique_ptr<::engine::System> { return std::make_unique<Type>(w); }, order)
+#define VARNOK_SYSTEM(Type, order)                                                                                     \
+  [[maybe_unused]] static const bool VARNOK_CONCAT(kVarnokSystem_, Type) = ::engine::World::RegisterSystem(            \
+      typeid(Type), [](::engine::World& w) -> std::unique_ptr<::engine::System> { return std::make_unique<Type>(w); }, \
+      order)

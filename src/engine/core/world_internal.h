@@ -28,7 +28,8 @@ template <class F> void Guarded(const Component& c, const char* hook, F&& f) {
   try {
     f();
   } catch (const std::exception& e) {
-    Log::Write(std::string("exception in ") + c.type().name + "." + hook + " on " + c.object().Path() + ": " + e.what());
+    Log::Write(std::string("exception in ") + c.type().name + "." + hook + " on " + c.object().Path() + ": " +
+               e.what());
   } catch (...) {
     Log::Write(std::string("unknown exception in ") + c.type().name + "." + hook + " on " + c.object().Path());
   }

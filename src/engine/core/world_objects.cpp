@@ -100,7 +100,9 @@ Object* World::InstantiateTemplate(const char* key, std::string_view name, Objec
   return root;
 }
 
-Object* World::InstantiatePrefab(std::string_view name, Object* parent) { return InstantiateTemplate("prefab", name, parent); }
+Object* World::InstantiatePrefab(std::string_view name, Object* parent) {
+  return InstantiateTemplate("prefab", name, parent);
+}
 
 Object* World::LoadResource(std::string_view name, bool keepAcrossLoads) {
   Object* o = InstantiateTemplate("resource", name, nullptr);

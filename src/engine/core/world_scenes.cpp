@@ -11,7 +11,10 @@ namespace engine {
 bool World::QueueLoad(std::string name, std::shared_ptr<AsyncOperation> op) {
   if (name.empty()) {
     Log::Write("LoadScene: no scene name");
-    if (op) { op->failed_ = true; op->done_ = true; }
+    if (op) {
+      op->failed_ = true;
+      op->done_ = true;
+    }
     return false;
   }
   if (impl_->pending && impl_->pending->op) {
@@ -90,7 +93,10 @@ void World::ProcessPendingLoad() {
   auto fail = [&](const std::string& why) {
     if (!why.empty()) Log::Write("LoadScene " + p.name + ": " + why);
     if (p.loader) p.loader->Abandon();
-    if (p.op) { p.op->failed_ = true; p.op->done_ = true; }
+    if (p.op) {
+      p.op->failed_ = true;
+      p.op->done_ = true;
+    }
     impl_->pending.reset();
   };
   if (!p.op) {

@@ -14,8 +14,8 @@ void World::Invoke(Behaviour& owner, std::string_view method, float delay, float
     Log::Write("Invoke: " + owner.type().name + " has no handler \"" + std::string(method) + "\"");
     return;
   }
-  impl_->invokes.push_back({&owner, std::string(method), impl_->gameTime + std::max(0.0f, delay),
-                            repeat > 0 ? repeat : 0.0, false});
+  impl_->invokes.push_back(
+      {&owner, std::string(method), impl_->gameTime + std::max(0.0f, delay), repeat > 0 ? repeat : 0.0, false});
 }
 
 void World::CancelInvoke(Behaviour& owner, std::string_view method) {

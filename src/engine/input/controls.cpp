@@ -7,22 +7,57 @@ namespace engine {
 namespace {
 
 constexpr std::array<std::string_view, static_cast<size_t>(KeyCode::Count)> kKeyNames = {
-    "none",
-    "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q", "r", "s", "t", "u",
-    "v", "w", "x", "y", "z",
-    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
-    "space", "return", "escape", "tab", "backspace", "delete", "insert", "home", "end", "page up", "page down",
-    "up", "down", "left", "right",
-    "left shift", "right shift", "left ctrl", "right ctrl", "left alt", "right alt",
-    "f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9", "f10", "f11", "f12",
-    "keypad 0", "keypad 1", "keypad 2", "keypad 3", "keypad 4", "keypad 5", "keypad 6", "keypad 7", "keypad 8",
-    "keypad 9", "keypad enter", "keypad +", "keypad -", "keypad *", "keypad /", "keypad .",
-    ",", ".", "-", "=", "/", "\\", ";", "'", "[", "]", "`",
+    "none",      "a",          "b",
+    "c",         "d",          "e",
+    "f",         "g",          "h",
+    "i",         "j",          "k",
+    "l",         "m",          "n",
+    "o",         "p",          "q",
+    "r",         "s",          "t",
+    "u",         "v",          "w",
+    "x",         "y",          "z",
+    "0",         "1",          "2",
+    "3",         "4",          "5",
+    "6",         "7",          "8",
+    "9",         "space",      "return",
+    "escape",    "tab",        "backspace",
+    "delete",    "insert",     "home",
+    "end",       "page up",    "page down",
+    "up",        "down",       "left",
+    "right",     "left shift", "right shift",
+    "left ctrl", "right ctrl", "left alt",
+    "right alt", "f1",         "f2",
+    "f3",        "f4",         "f5",
+    "f6",        "f7",         "f8",
+    "f9",        "f10",        "f11",
+    "f12",       "keypad 0",   "keypad 1",
+    "keypad 2",  "keypad 3",   "keypad 4",
+    "keypad 5",  "keypad 6",   "keypad 7",
+    "keypad 8",  "keypad 9",   "keypad enter",
+    "keypad +",  "keypad -",   "keypad *",
+    "keypad /",  "keypad .",   ",",
+    ".",         "-",          "=",
+    "/",         "\\",         ";",
+    "'",         "[",          "]",
+    "`",
 };
 
 constexpr std::array<std::string_view, static_cast<size_t>(GamepadButton::Count)> kPadButtonNames = {
-    "a", "b", "x", "y", "back", "guide", "start", "leftstick", "rightstick", "leftshoulder", "rightshoulder",
-    "dpup", "dpdown", "dpleft", "dpright",
+    "a",
+    "b",
+    "x",
+    "y",
+    "back",
+    "guide",
+    "start",
+    "leftstick",
+    "rightstick",
+    "leftshoulder",
+    "rightshoulder",
+    "dpup",
+    "dpdown",
+    "dpleft",
+    "dpright",
 };
 
 constexpr std::array<std::string_view, static_cast<size_t>(GamepadAxis::Count)> kPadAxisNames = {
@@ -37,8 +72,7 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-template <class Names>
-int IndexOf(const Names& names, std::string_view n) {
+template <class Names> int IndexOf(const Names& names, std::string_view n) {
   for (size_t i = 0; i < names.size(); ++i)
     if (names[i] == n) return static_cast<int>(i);
   return -1;
@@ -71,14 +105,17 @@ std::optional<Control> ControlFromName(std::string_view name) {
     return std::nullopt;
   };
   if (auto rest = after("gamepad ")) {
-    if (int i = IndexOf(kPadButtonNames, *rest); i >= 0) return Control{Control::Kind::GamepadButton, static_cast<uint16_t>(i)};
-    if (int i = IndexOf(kPadAxisNames, *rest); i >= 0) return Control{Control::Kind::GamepadAxis, static_cast<uint16_t>(i)};
+    if (int i = IndexOf(kPadButtonNames, *rest); i >= 0)
+      return Control{Control::Kind::GamepadButton, static_cast<uint16_t>(i)};
+    if (int i = IndexOf(kPadAxisNames, *rest); i >= 0)
+      return Control{Control::Kind::GamepadAxis, static_cast<uint16_t>(i)};
     return std::nullopt;
   }
   if (auto rest = after("mouse ")) {
     if (rest->size() == 1 && (*rest)[0] >= '0' && (*rest)[0] < '0' + kMouseButtonCount)
       return Control{Control::Kind::MouseButton, static_cast<uint16_t>((*rest)[0] - '0')};
-    if (int i = IndexOf(kMouseAxisNames, *rest); i >= 0) return Control{Control::Kind::MouseAxis, static_cast<uint16_t>(i)};
+    if (int i = IndexOf(kMouseAxisNames, *rest); i >= 0)
+      return Control{Control::Kind::MouseAxis, static_cast<uint16_t>(i)};
     return std::nullopt;
   }
   if (auto key = KeyFromName(n)) return Control{Control::Kind::Key, static_cast<uint16_t>(*key)};

@@ -123,7 +123,10 @@ bool ControlHeld(const Control& c) {
 
 void ControlEdges(const Control& c, bool& down, bool& up) {
   State& s = S();
-  auto take = [&](const Digital& d) { down |= d.down; up |= d.up; };
+  auto take = [&](const Digital& d) {
+    down |= d.down;
+    up |= d.up;
+  };
   switch (c.kind) {
     case Control::Kind::Key: take(s.keys[c.code]); break;
     case Control::Kind::MouseButton: take(s.mouse[c.code]); break;
@@ -139,9 +142,9 @@ float AnalogValue(const AnalogBinding& b, float defaultDead) {
   State& s = S();
   if (b.control.kind == Control::Kind::MouseAxis) {
     // Deltas are not sticks: no dead zone, just the scale.
-    const float v = b.control.code == static_cast<uint16_t>(MouseAxis::X) ? s.mouseDelta.x
+    const float v = b.control.code == static_cast<uint16_t>(MouseAxis::X)   ? s.mouseDelta.x
                     : b.control.code == static_cast<uint16_t>(MouseAxis::Y) ? -s.mouseDelta.y
-                                                                             : s.wheel.y;
+                                                                            : s.wheel.y;
     return v * b.scale;
   }
   float v = 0;
@@ -337,7 +340,8 @@ void Input::BeginFrame(float dt, double now) {
   s.mouseDelta = Vec2(0, 0);
   s.wheel = Vec2(0, 0);
   s.pointerEvents.clear();
-  std::erase_if(s.touches, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+  std::erase_if(s.touches,
+                [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
   for (auto& t : s.touches) {
     t.phase = TouchPhase::Stationary;
     t.deltaPosition = Vec2(0, 0);
@@ -392,12 +396,25 @@ bool Input::GetButtonUp(std::string_view name) {
 }
 bool Input::HasInput(std::string_view name) { return S().index.find(name) != S().index.end(); }
 
-bool Input::GetKey(KeyCode key) { return key < KeyCode::Count && !S().claimed && S().keys[static_cast<size_t>(key)].held; }
-bool Input::GetKeyDown(KeyCode key) { return key < KeyCode::Count && !S().claimed && S().keys[static_cast<size_t>(key)].down; }
+bool Input::GetKey(KeyCode key) {
+  return key < KeyCode::Count && !S().claimed && S().keys[static_cast<size_t>(key)].held;
+}
+bool Input::GetKeyDown(KeyCode key) {
+  return key < KeyCode::Count && !S().claimed && S().keys[static_cast<size_t>(key)].down;
+}
 bool Input::GetKeyUp(KeyCode key) { return key < KeyCode::Count && S().keys[static_cast<size_t>(key)].up; }
-bool Input::GetKey(std::string_view n) { auto k = KeyFromName(n); return k && GetKey(*k); }
-bool Input::GetKeyDown(std::string_view n) { auto k = KeyFromName(n); return k && GetKeyDown(*k); }
-bool Input::GetKeyUp(std::string_view n) { auto k = KeyFromName(n); return k && GetKeyUp(*k); }
+bool Input::GetKey(std::string_view n) {
+  auto k = KeyFromName(n);
+  return k && GetKey(*k);
+}
+bool Input::GetKeyDown(std::string_view n) {
+  auto k = KeyFromName(n);
+  return k && GetKeyDown(*k);
+}
+bool Input::GetKeyUp(std::string_view n) {
+  auto k = KeyFromName(n);
+  return k && GetKeyUp(*k);
+}
 bool Input::anyKey() {
   if (S().claimed) return false;
   for (const auto& k : S().keys)
@@ -409,7 +426,9 @@ bool Input::anyKeyDown() { return S().anyKeyDown && !S().claimed; }
 Vec2 Input::mousePosition() { return S().mousePos; }
 Vec2 Input::mouseScrollDelta() { return S().wheel; }
 bool Input::GetMouseButton(int b) { return b >= 0 && b < kMouseButtonCount && S().mouse[static_cast<size_t>(b)].held; }
-bool Input::GetMouseButtonDown(int b) { return b >= 0 && b < kMouseButtonCount && S().mouse[static_cast<size_t>(b)].down; }
+bool Input::GetMouseButtonDown(int b) {
+  return b >= 0 && b < kMouseButtonCount && S().mouse[static_cast<size_t>(b)].down;
+}
 bool Input::GetMouseButtonUp(int b) { return b >= 0 && b < kMouseButtonCount && S().mouse[static_cast<size_t>(b)].up; }
 int Input::touchCount() { return static_cast<int>(S().touches.size()); }
 Touch Input::GetTouch(int i) {

@@ -71,7 +71,7 @@ class Input {
   static bool GetMouseButtonDown(int button);
   static bool GetMouseButtonUp(int button);
   static int touchCount();
-  static Touch GetTouch(int index);  // a default Touch when out of range
+  static Touch GetTouch(int index);                         // a default Touch when out of range
   static const std::vector<PointerEvent>& pointerEvents();  // this frame's, in order
 
   // ---- acceleration -----------------------------------------------------------------------

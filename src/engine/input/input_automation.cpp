@@ -82,7 +82,8 @@ Json AccelCommand(World&, const Json& req) {
 }
 
 Json PointerCommand(World&, const Json& req) {
-  if (!req.contains("id") || !req["id"].is_number_integer()) return Error("pointer needs an integer \"id\" (-1 is the mouse)");
+  if (!req.contains("id") || !req["id"].is_number_integer())
+    return Error("pointer needs an integer \"id\" (-1 is the mouse)");
   const int id = req["id"].get<int>();
   const std::string phase = req.value("phase", "");
   PointerEvent::Kind kind;
@@ -104,16 +105,17 @@ Json PointerCommand(World&, const Json& req) {
 }
 
 [[maybe_unused]] const bool kRegistered = [] {
-  AutomationCommands::Register("axis", "axis {name, value|null}: hold a named axis at a value (-1..1) until changed; null lets go",
-                               AxisCommand);
-  AutomationCommands::Register("button", "button {name, state: down|up|tap}: a named button (tap: down, up a frame later)",
-                               ButtonCommand);
+  AutomationCommands::Register(
+      "axis", "axis {name, value|null}: hold a named axis at a value (-1..1) until changed; null lets go", AxisCommand);
+  AutomationCommands::Register(
+      "button", "button {name, state: down|up|tap}: a named button (tap: down, up a frame later)", ButtonCommand);
   AutomationCommands::Register("key", "key {key, state: down|up|tap}: a keyboard key by name (\"c\", \"left shift\")",
                                KeyCommand);
-  AutomationCommands::Register("accel", "accel {x, y, z} | {clear: true}: a device acceleration reading in units of gravity",
-                               AccelCommand);
-  AutomationCommands::Register("pointer", "pointer {id, phase: down|drag|up, x, y}: a finger (id 0..) or the mouse (-1) in screen pixels",
-                               PointerCommand);
+  AutomationCommands::Register(
+      "accel", "accel {x, y, z} | {clear: true}: a device acceleration reading in units of gravity", AccelCommand);
+  AutomationCommands::Register(
+      "pointer", "pointer {id, phase: down|drag|up, x, y}: a finger (id 0..) or the mouse (-1) in screen pixels",
+      PointerCommand);
   return true;
 }();
 

@@ -108,7 +108,8 @@ std::vector<std::string> Names(size_t action, bool keys) {
   const InputDefinition* d = Input::map().Find(actions[action].input);
   if (!d) return out;
   for (const Control& c : actions[action].positive ? d->positive : d->negative)
-    if ((keys && c.kind == Control::Kind::Key) || (!keys && c.kind == Control::Kind::GamepadButton)) out.push_back(ControlName(c));
+    if ((keys && c.kind == Control::Kind::Key) || (!keys && c.kind == Control::Kind::GamepadButton))
+      out.push_back(ControlName(c));
   return out;
 }
 
@@ -116,7 +117,7 @@ std::vector<std::string> Names(size_t action, bool keys) {
 
 const std::vector<DrivingAction>& InputBindings::Actions() {
   static const std::vector<DrivingAction> actions{
-      {"Throttle", true, "Throttle"},     {"Brake", true, "Brake / reverse"}, {"Horizontal", false, "Steer left"},
+      {"Throttle", true, "Throttle"},      {"Brake", true, "Brake / reverse"}, {"Horizontal", false, "Steer left"},
       {"Horizontal", true, "Steer right"}, {"Handbrake", true, "Handbrake"},   {"Clutch", true, "Clutch"},
       {"ShiftUp", true, "Shift up"},       {"ShiftDown", true, "Shift down"},  {"StartEngine", true, "Start engine"},
   };

@@ -14,18 +14,51 @@
 
 namespace engine::input_detail {
 
-struct KeyEv { KeyCode key; bool down; };
-struct MouseButtonEv { int button; bool down; };
-struct MouseMoveEv { Vec2 position; };
-struct WheelEv { Vec2 notches; };
-struct PointerEv { PointerEvent e; };
-struct PadAddedEv { int id; std::string name; };
-struct PadRemovedEv { int id; };
-struct PadButtonEv { int id; GamepadButton button; bool down; };
-struct PadAxisEv { int id; GamepadAxis axis; float value; };
-struct AccelEv { std::optional<Vec3> reading; };
-struct NamedButtonEv { size_t index; bool down; };
-struct NamedAxisEv { size_t index; std::optional<float> value; };
+struct KeyEv {
+  KeyCode key;
+  bool down;
+};
+struct MouseButtonEv {
+  int button;
+  bool down;
+};
+struct MouseMoveEv {
+  Vec2 position;
+};
+struct WheelEv {
+  Vec2 notches;
+};
+struct PointerEv {
+  PointerEvent e;
+};
+struct PadAddedEv {
+  int id;
+  std::string name;
+};
+struct PadRemovedEv {
+  int id;
+};
+struct PadButtonEv {
+  int id;
+  GamepadButton button;
+  bool down;
+};
+struct PadAxisEv {
+  int id;
+  GamepadAxis axis;
+  float value;
+};
+struct AccelEv {
+  std::optional<Vec3> reading;
+};
+struct NamedButtonEv {
+  size_t index;
+  bool down;
+};
+struct NamedAxisEv {
+  size_t index;
+  std::optional<float> value;
+};
 using Event = std::variant<KeyEv, MouseButtonEv, MouseMoveEv, WheelEv, PointerEv, PadAddedEv, PadRemovedEv, PadButtonEv,
                            PadAxisEv, AccelEv, NamedButtonEv, NamedAxisEv>;
 

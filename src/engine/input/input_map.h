@@ -24,7 +24,7 @@ struct InputDefinition {
   float gravity = 3;      // units per second back to 0 once the keys are let go
   float sensitivity = 3;  // units per second towards the keys' target; 0 or less: at once
   float deadZone = 0.19f;
-  bool snap = true;       // pressing the opposite key jumps through 0 first
+  bool snap = true;         // pressing the opposite key jumps through 0 first
   float pressPoint = 0.5f;  // an analog control counts as a held button from here on
 };
 

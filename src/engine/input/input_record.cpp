@@ -28,8 +28,21 @@ namespace {
 // fields; numbers are little-endian varints, floats their 4 bytes (a named axis as a varint, see
 // AxisBits), so a run replays bit for bit.
 
-enum EventType : uint8_t { kKey, kMouseButton, kMouseMove, kWheel, kPointer, kPadAdded, kPadRemoved, kPadButton,
-                           kPadAxis, kAccel, kNamedButton, kNamedAxis, kTypeCount };
+enum EventType : uint8_t {
+  kKey,
+  kMouseButton,
+  kMouseMove,
+  kWheel,
+  kPointer,
+  kPadAdded,
+  kPadRemoved,
+  kPadButton,
+  kPadAxis,
+  kAccel,
+  kNamedButton,
+  kNamedAxis,
+  kTypeCount
+};
 
 void PutVarint(std::string& out, uint64_t v) {
   while (v >= 0x80) {
@@ -72,21 +85,33 @@ struct Reader {
   }
   float Float() {
     float f = 0;
-    if (in.size() - at < 4 || at > in.size()) { bad = true; at = in.size(); return 0; }
+    if (in.size() - at < 4 || at > in.size()) {
+      bad = true;
+      at = in.size();
+      return 0;
+    }
     std::memcpy(&f, in.data() + at, 4);
     at += 4;
     return f;
   }
   double Double() {
     double d = 0;
-    if (in.size() - at < 8 || at > in.size()) { bad = true; at = in.size(); return 0; }
+    if (in.size() - at < 8 || at > in.size()) {
+      bad = true;
+      at = in.size();
+      return 0;
+    }
     std::memcpy(&d, in.data() + at, 8);
     at += 8;
     return d;
   }
   std::string String() {
     const uint64_t n = Varint();
-    if (bad || n > in.size() - at) { bad = true; at = in.size(); return {}; }
+    if (bad || n > in.size() - at) {
+      bad = true;
+      at = in.size();
+      return {};
+    }
     std::string s(in.substr(at, n));
     at += n;
     return s;
@@ -163,10 +188,24 @@ void PutEvent(std::string& out, const Event& event, AxisBits& axes) {
   struct Put {
     std::string& o;
     AxisBits& axes;
-    void operator()(const KeyEv& e) { o.push_back(kKey); PutVarint(o, (static_cast<uint64_t>(e.key) << 1) | e.down); }
-    void operator()(const MouseButtonEv& e) { o.push_back(kMouseButton); PutVarint(o, (static_cast<uint64_t>(e.button + 1) << 1) | e.down); }
-    void operator()(const MouseMoveEv& e) { o.push_back(kMouseMove); PutFloat(o, e.position.x); PutFloat(o, e.position.y); }
-    void operator()(const WheelEv& e) { o.push_back(kWheel); PutFloat(o, e.notches.x); PutFloat(o, e.notches.y); }
+    void operator()(const KeyEv& e) {
+      o.push_back(kKey);
+      PutVarint(o, (static_cast<uint64_t>(e.key) << 1) | e.down);
+    }
+    void operator()(const MouseButtonEv& e) {
+      o.push_back(kMouseButton);
+      PutVarint(o, (static_cast<uint64_t>(e.button + 1) << 1) | e.down);
+    }
+    void operator()(const MouseMoveEv& e) {
+      o.push_back(kMouseMove);
+      PutFloat(o, e.position.x);
+      PutFloat(o, e.position.y);
+    }
+    void operator()(const WheelEv& e) {
+      o.push_back(kWheel);
+      PutFloat(o, e.notches.x);
+      PutFloat(o, e.notches.y);
+    }
     void operator()(const PointerEv& e) {
       // An aimed pointer names its object by path: object ids depend on everything made before.
       o.push_back(kPointer);
@@ -176,8 +215,15 @@ void PutEvent(std::string& out, const Event& event, AxisBits& axes) {
       PutFloat(o, e.e.position.y);
       PutString(o, e.e.targetObject ? TargetPath(e.e.targetObject) : std::string());
     }
-    void operator()(const PadAddedEv& e) { o.push_back(kPadAdded); PutVarint(o, static_cast<uint32_t>(e.id)); PutString(o, e.name); }
-    void operator()(const PadRemovedEv& e) { o.push_back(kPadRemoved); PutVarint(o, static_cast<uint32_t>(e.id)); }
+    void operator()(const PadAddedEv& e) {
+      o.push_back(kPadAdded);
+      PutVarint(o, static_cast<uint32_t>(e.id));
+      PutString(o, e.name);
+    }
+    void operator()(const PadRemovedEv& e) {
+      o.push_back(kPadRemoved);
+      PutVarint(o, static_cast<uint32_t>(e.id));
+    }
     void operator()(const PadButtonEv& e) {
       o.push_back(kPadButton);
       PutVarint(o, static_cast<uint32_t>(e.id));
@@ -192,9 +238,16 @@ void PutEvent(std::string& out, const Event& event, AxisBits& axes) {
     void operator()(const AccelEv& e) {
       o.push_back(kAccel);
       o.push_back(e.reading ? 1 : 0);
-      if (e.reading) { PutFloat(o, e.reading->x); PutFloat(o, e.reading->y); PutFloat(o, e.reading->z); }
+      if (e.reading) {
+        PutFloat(o, e.reading->x);
+        PutFloat(o, e.reading->y);
+        PutFloat(o, e.reading->z);
+      }
     }
-    void operator()(const NamedButtonEv& e) { o.push_back(kNamedButton); PutVarint(o, (e.index << 1) | e.down); }
+    void operator()(const NamedButtonEv& e) {
+      o.push_back(kNamedButton);
+      PutVarint(o, (e.index << 1) | e.down);
+    }
     void operator()(const NamedAxisEv& e) {
       o.push_back(kNamedAxis);
       PutVarint(o, (e.index << 1) | (e.value ? 1 : 0));
@@ -221,8 +274,16 @@ bool ReadEvent(Reader& r, std::vector<std::string>& paths, size_t namedCount, Ax
       out = MouseButtonEv{static_cast<int>(v >> 1) - 1, (v & 1) != 0};
       break;
     }
-    case kMouseMove: { const float x = r.Float(); out = MouseMoveEv{Vec2(x, r.Float())}; break; }
-    case kWheel: { const float x = r.Float(); out = WheelEv{Vec2(x, r.Float())}; break; }
+    case kMouseMove: {
+      const float x = r.Float();
+      out = MouseMoveEv{Vec2(x, r.Float())};
+      break;
+    }
+    case kWheel: {
+      const float x = r.Float();
+      out = WheelEv{Vec2(x, r.Float())};
+      break;
+    }
     case kPointer: {
       PointerEvent e;
       e.id = static_cast<int>(r.Varint()) - 1;
@@ -240,7 +301,11 @@ bool ReadEvent(Reader& r, std::vector<std::string>& paths, size_t namedCount, Ax
       out = PointerEv{e};
       break;
     }
-    case kPadAdded: { const int id = static_cast<int>(r.Varint()); out = PadAddedEv{id, r.String()}; break; }
+    case kPadAdded: {
+      const int id = static_cast<int>(r.Varint());
+      out = PadAddedEv{id, r.String()};
+      break;
+    }
     case kPadRemoved: out = PadRemovedEv{static_cast<int>(r.Varint())}; break;
     case kPadButton: {
       const int id = static_cast<int>(r.Varint());
@@ -304,7 +369,7 @@ struct TapeState {
   // recording
   bool recordPending = false, recording = false;
   std::string out;
-  std::vector<Event> frameEvents;  // this frame's, kept between frames for their storage
+  std::vector<Event> frameEvents;               // this frame's, kept between frames for their storage
   std::vector<std::optional<float>> namedAxis;  // what the named axes were last set to
   AxisBits axisBits;
   double lastDelta = std::numeric_limits<double>::quiet_NaN();
@@ -397,7 +462,8 @@ void BeginRecording() {
   CurrentStateAsEvents(state);
   t.namedAxis.assign(Input::map().inputs().size(), std::nullopt);
   for (const Event& e : state)
-    if (const auto* a = std::get_if<NamedAxisEv>(&e); a && a->index < t.namedAxis.size()) t.namedAxis[a->index] = a->value;
+    if (const auto* a = std::get_if<NamedAxisEv>(&e); a && a->index < t.namedAxis.size())
+      t.namedAxis[a->index] = a->value;
   t.axisBits = AxisBits{};
   PutVarint(t.out, state.size());
   for (const Event& e : state) PutEvent(t.out, e, t.axisBits);
@@ -631,7 +697,8 @@ bool DecompressBytes(std::string_view compressed, size_t size, std::string& out)
   out.assign(size, '\0');
   uLongf got = static_cast<uLongf>(size);
   uLong used = static_cast<uLong>(compressed.size());
-  const int rc = uncompress2(reinterpret_cast<Bytef*>(out.data()), &got, reinterpret_cast<const Bytef*>(compressed.data()), &used);
+  const int rc =
+      uncompress2(reinterpret_cast<Bytef*>(out.data()), &got, reinterpret_cast<const Bytef*>(compressed.data()), &used);
   return rc == Z_OK && got == size && used == compressed.size();
 }
 

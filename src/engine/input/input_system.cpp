@@ -1,11 +1,11 @@
 #include "engine/input/input_system.h"
 
+#include "engine/core/frame_order.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/input/input_bindings.h"
 #include "engine/input/sdl_input.h"
-#include "engine/core/frame_order.h"
 
 namespace engine {
 

@@ -17,7 +17,8 @@ KeyCode FromSdl(SDL_Keycode k) {
   if (k >= SDLK_a && k <= SDLK_z) return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (k - SDLK_a));
   if (k >= SDLK_0 && k <= SDLK_9) return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (k - SDLK_0));
   if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (k - SDLK_F1));
-  if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return static_cast<KeyCode>(static_cast<int>(KeyCode::Keypad1) + (k - SDLK_KP_1));
+  if (k >= SDLK_KP_1 && k <= SDLK_KP_9)
+    return static_cast<KeyCode>(static_cast<int>(KeyCode::Keypad1) + (k - SDLK_KP_1));
   switch (k) {
     case SDLK_SPACE: return KeyCode::Space;
     case SDLK_RETURN: return KeyCode::Return;
@@ -121,7 +122,8 @@ struct SdlInput::Impl {
       return;
     }
     pads[id] = pad;
-    if (SDL_GameControllerHasSensor(pad, SDL_SENSOR_ACCEL)) SDL_GameControllerSetSensorEnabled(pad, SDL_SENSOR_ACCEL, SDL_TRUE);
+    if (SDL_GameControllerHasSensor(pad, SDL_SENSOR_ACCEL))
+      SDL_GameControllerSetSensorEnabled(pad, SDL_SENSOR_ACCEL, SDL_TRUE);
     const char* name = SDL_GameControllerName(pad);
     Input::QueueGamepadAdded(id, name ? name : "Gamepad");
   }
@@ -197,8 +199,10 @@ void SdlInput::Poll(World& world) {
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         if (e.button.which == SDL_TOUCH_MOUSEID) break;
-        const int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
-                      : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+        const int b = e.button.button == SDL_BUTTON_LEFT     ? 0
+                      : e.button.button == SDL_BUTTON_RIGHT  ? 1
+                      : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                             : -1;
         if (b < 0) break;
         Input::QueueMouseMove(Vec2(e.button.x, e.button.y) * PixelScale(e.button.windowID));
         Input::QueueMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
@@ -215,8 +219,9 @@ void SdlInput::Poll(World& world) {
       case SDL_FINGERUP: {
         const int n = impl_->FingerNumber(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
         if (n < 0) break;
-        const Vec2 pos(e.tfinger.x * static_cast<float>(Screen::width), e.tfinger.y * static_cast<float>(Screen::height));
-        const auto kind = e.type == SDL_FINGERDOWN   ? PointerEvent::Kind::Down
+        const Vec2 pos(e.tfinger.x * static_cast<float>(Screen::width),
+                       e.tfinger.y * static_cast<float>(Screen::height));
+        const auto kind = e.type == SDL_FINGERDOWN ? PointerEvent::Kind::Down
                           : e.type == SDL_FINGERUP ? PointerEvent::Kind::Up
                                                    : PointerEvent::Kind::Move;
         Input::QueuePointer(n, kind, pos);
@@ -242,7 +247,8 @@ void SdlInput::Poll(World& world) {
         break;
       case SDL_CONTROLLERSENSORUPDATE:
         // A pad's own accelerometer stands in only where the device has none.
-        if (!impl_->accel && e.csensor.sensor == SDL_SENSOR_ACCEL) Input::QueueAcceleration(ToScreenGravity(e.csensor.data));
+        if (!impl_->accel && e.csensor.sensor == SDL_SENSOR_ACCEL)
+          Input::QueueAcceleration(ToScreenGravity(e.csensor.data));
         break;
       default: break;
     }

@@ -1,5 +1,5 @@
-#include <cctype>
 #include "engine/net/web_request.h"
+#include <cctype>
 
 #include <curl/curl.h>
 
@@ -12,9 +12,9 @@
 #include <utility>
 
 #include "engine/core/application.h"
+#include "engine/core/frame_order.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "engine/core/frame_order.h"
 
 namespace engine {
 
@@ -146,8 +146,8 @@ class WebClient {
       int left = 0;
       while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
         if (msg->msg != CURLMSG_DONE) continue;
-        auto it = std::find_if(active_.begin(), active_.end(),
-                               [&](const auto& t) { return t->easy == msg->easy_handle; });
+        auto it =
+            std::find_if(active_.begin(), active_.end(), [&](const auto& t) { return t->easy == msg->easy_handle; });
         if (it == active_.end()) continue;
         Complete(**it, msg->data.result);
         Release(**it);
@@ -164,8 +164,8 @@ class WebClient {
       return;
     }
     t->easy = e;
-    const double seconds = std::isfinite(t->timeoutSeconds) && t->timeoutSeconds > 0 ? t->timeoutSeconds
-                                                                                     : kDefaultTimeoutSeconds;
+    const double seconds =
+        std::isfinite(t->timeoutSeconds) && t->timeoutSeconds > 0 ? t->timeoutSeconds : kDefaultTimeoutSeconds;
     const long timeoutMs = std::max(1L, static_cast<long>(std::llround(seconds * 1000.0)));
     curl_easy_setopt(e, CURLOPT_URL, t->url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -202,8 +202,7 @@ class WebClient {
   }
 
   void CancelActive(const WebRequest* request) {
-    auto it = std::find_if(active_.begin(), active_.end(),
-                           [&](const auto& t) { return t->request.get() == request; });
+    auto it = std::find_if(active_.begin(), active_.end(), [&](const auto& t) { return t->request.get() == request; });
     if (it == active_.end()) return;  // already finished; the delivery knows it was aborted
     Publish(Finished{std::move((*it)->request), WebResult::ConnectionError, 0, {}, kAbortedText});
     Release(**it);

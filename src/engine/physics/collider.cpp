@@ -81,13 +81,16 @@ float HeightFieldCollider::SampleHeight(float localX, float localZ) const {
     c = state()->assetColumns;
     r = state()->assetRows;
   }
-  if (c < 2 || r < 2 || h->size() != static_cast<size_t>(c) * static_cast<size_t>(r) || size.x <= 0 || size.z <= 0) return 0;
+  if (c < 2 || r < 2 || h->size() != static_cast<size_t>(c) * static_cast<size_t>(r) || size.x <= 0 || size.z <= 0)
+    return 0;
   const float fx = localX / size.x * static_cast<float>(c - 1);
   const float fz = localZ / size.z * static_cast<float>(r - 1);
   if (fx < 0 || fz < 0 || fx > static_cast<float>(c - 1) || fz > static_cast<float>(r - 1)) return 0;
   const int x0 = std::min(static_cast<int>(fx), c - 2), z0 = std::min(static_cast<int>(fz), r - 2);
   const float tx = fx - static_cast<float>(x0), tz = fz - static_cast<float>(z0);
-  auto at = [&](int x, int z) { return (*h)[static_cast<size_t>(z) * static_cast<size_t>(c) + static_cast<size_t>(x)]; };
+  auto at = [&](int x, int z) {
+    return (*h)[static_cast<size_t>(z) * static_cast<size_t>(c) + static_cast<size_t>(x)];
+  };
   const float top = at(x0, z0) + (at(x0 + 1, z0) - at(x0, z0)) * tx;
   const float bottom = at(x0, z0 + 1) + (at(x0 + 1, z0 + 1) - at(x0, z0 + 1)) * tx;
   return (top + (bottom - top) * tz) * size.y;

@@ -9,7 +9,9 @@
 namespace engine {
 
 class Rigidbody;
-namespace physics_detail { struct ColliderState; }
+namespace physics_detail {
+struct ColliderState;
+}
 
 // Friction and bounciness of a surface. Touching surfaces use the average of both sides.
 struct PhysicMaterial {
@@ -23,7 +25,7 @@ class Collider : public Component {
 
   // ---- editor-set ----
   bool isTrigger = false;
-  Vec3 center{0, 0, 0};     // local offset of the shape on its object
+  Vec3 center{0, 0, 0};  // local offset of the shape on its object
   // Named entry of "materials" in assets/physics.json; empty: friction and bounciness below.
   std::string material;
   float friction = 0.6f;

@@ -26,7 +26,9 @@
 
 namespace engine {
 
-namespace physics_detail { struct Impl; }
+namespace physics_detail {
+struct Impl;
+}
 
 struct RaycastHit {
   Vec3 point{0, 0, 0};

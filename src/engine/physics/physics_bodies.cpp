@@ -41,7 +41,8 @@ int LayersOf(const Proxy& p) {
 void Impl::AddCollider(Collider& c) {
   if (c.state()) return;
   if (KindOf(c) == ShapeKind::None) {
-    Log::Write("Collider on " + c.object().Path() + " has no shape of its own; use a box, sphere, capsule, mesh or height field");
+    Log::Write("Collider on " + c.object().Path() +
+               " has no shape of its own; use a box, sphere, capsule, mesh or height field");
     return;
   }
   auto s = std::make_unique<ColliderState>();
@@ -93,7 +94,8 @@ void Impl::AddBody(Rigidbody& rb) {
   b->main.body = b.get();
   b->main.main = true;
   b->emptyShape = std::make_unique<btCompoundShape>(false, 0);
-  btRigidBody::btRigidBodyConstructionInfo info(std::max(rb.mass, 1e-4f), nullptr, b->emptyShape.get(), btVector3(1, 1, 1));
+  btRigidBody::btRigidBodyConstructionInfo info(std::max(rb.mass, 1e-4f), nullptr, b->emptyShape.get(),
+                                                btVector3(1, 1, 1));
   auto* body = new btRigidBody(info);
   body->setUserPointer(&b->main);
   body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
@@ -152,9 +154,9 @@ void Impl::RemoveBody(BodyState& b) {
 void Impl::FreeDead() {
   if (delivering) return;
   auto drop = [](std::vector<Pair>& pairs) {
-    pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
-                               [](const Pair& p) { return p.dead || !p.a->live || !p.b->live; }),
-                pairs.end());
+    pairs.erase(
+        std::remove_if(pairs.begin(), pairs.end(), [](const Pair& p) { return p.dead || !p.a->live || !p.b->live; }),
+        pairs.end());
   };
   // A pair dies only with a collider; most steps have none to drop.
   if (deadPairs) {
@@ -505,8 +507,8 @@ void Impl::RebuildBody(BodyState& b) {
     body->setMassProps(0, btVector3(0, 0, 0));
     MakeKinematic(*body);
   } else {
-    body->setCollisionFlags(body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT |
-                                                          btCollisionObject::CF_STATIC_OBJECT));
+    body->setCollisionFlags(body->getCollisionFlags() &
+                            ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT));
     if (body->getActivationState() == DISABLE_DEACTIVATION) body->forceActivationState(ACTIVE_TAG);
     body->setMassProps(mass, principal);
   }
@@ -569,8 +571,10 @@ void Impl::ApplyBodyFields(BodyState& b, bool force) {
     b.constraints = rb.constraints;
     using namespace RigidbodyConstraints;
     const int c = rb.constraints;
-    body->setLinearFactor(btVector3(c & FreezePositionX ? 0 : 1, c & FreezePositionY ? 0 : 1, c & FreezePositionZ ? 0 : 1));
-    body->setAngularFactor(btVector3(c & FreezeRotationX ? 0 : 1, c & FreezeRotationY ? 0 : 1, c & FreezeRotationZ ? 0 : 1));
+    body->setLinearFactor(
+        btVector3(c & FreezePositionX ? 0 : 1, c & FreezePositionY ? 0 : 1, c & FreezePositionZ ? 0 : 1));
+    body->setAngularFactor(
+        btVector3(c & FreezeRotationX ? 0 : 1, c & FreezeRotationY ? 0 : 1, c & FreezeRotationZ ? 0 : 1));
   }
   if (force || rb.sleepThreshold != b.sleepThreshold) {
     b.sleepThreshold = rb.sleepThreshold;
@@ -594,7 +598,8 @@ void Impl::RecomputeWriteOrder() {
         if (r->state() && r->state()->live) b->nested = true;
     if (!b->kinematic) writeOrder.push_back(b.get());
   }
-  std::stable_sort(writeOrder.begin(), writeOrder.end(), [](const BodyState* x, const BodyState* y) { return x->depth < y->depth; });
+  std::stable_sort(writeOrder.begin(), writeOrder.end(),
+                   [](const BodyState* x, const BodyState* y) { return x->depth < y->depth; });
 }
 
 }  // namespace engine

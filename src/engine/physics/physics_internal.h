@@ -62,10 +62,10 @@ struct ColliderState {
   bool live = true;
   ShapeKind kind = ShapeKind::Box;
 
-  BodyState* body = nullptr;      // the body it was placed with
-  Object* bodyObject = nullptr;   // kept for events after the body is gone
+  BodyState* body = nullptr;     // the body it was placed with
+  Object* bodyObject = nullptr;  // kept for events after the body is gone
   Role role = Role::None;
-  Proxy* proxy = nullptr;         // the Bullet object it is part of
+  Proxy* proxy = nullptr;  // the Bullet object it is part of
   int childIndex = -1;
 
   std::unique_ptr<btCollisionShape> shape;
@@ -105,14 +105,15 @@ struct Proxy {
   bool main = false;          // the body's own rigid body
   bool trigger = false;
   bool inWorld = false;
-  bool wakeForStep = false;   // static object moved: let it meet sleeping bodies once
+  bool wakeForStep = false;               // static object moved: let it meet sleeping bodies once
   std::vector<ColliderState*> colliders;  // by compound child index, or the single one
   btTransform followOffset = btTransform::getIdentity();
   int layers = 0;  // union of the colliders' layer bits
 
   ColliderState* ColliderAt(int index) const {
     if (colliders.empty()) return nullptr;
-    if (compound && index >= 0 && index < static_cast<int>(colliders.size())) return colliders[static_cast<size_t>(index)];
+    if (compound && index >= 0 && index < static_cast<int>(colliders.size()))
+      return colliders[static_cast<size_t>(index)];
     return colliders[0];
   }
   btRigidBody* rigid() const { return btRigidBody::upcast(object.get()); }
@@ -250,8 +251,8 @@ struct Impl {
   void RemoveBody(BodyState& b);
 
   // ---- keeping Bullet in step with the objects ----
-  void Sync();               // structure and poses
-  void SyncStructure();      // only what was added, removed or rebuilt
+  void Sync();           // structure and poses
+  void SyncStructure();  // only what was added, removed or rebuilt
   void RebuildStructure();
   void RebuildBody(BodyState& b);
   // Where a member's or follower's shape sits in its body object's rigid frame (scaled by

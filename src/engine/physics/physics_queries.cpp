@@ -64,7 +64,8 @@ struct ClosestRay : btCollisionWorld::RayResultCallback {
     m_closestHitFraction = r.m_hitFraction;
     m_collisionObject = r.m_collisionObject;
     best = s;
-    normal = normalInWorldSpace ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     return r.m_hitFraction;
   }
 };
@@ -85,8 +86,8 @@ struct AllRays : btCollisionWorld::RayResultCallback {
     ColliderState* s = filter.Collider(r.m_collisionObject, r.m_localShapeInfo);
     if (!s) return m_closestHitFraction;
     m_collisionObject = r.m_collisionObject;
-    const btVector3 n =
-        normalInWorldSpace ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                           : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     // A mesh reports each triangle it crosses; one hit per collider is what callers count.
     for (Hit& h : hits)
       if (h.s == s) {
@@ -140,8 +141,9 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxD
   float length;
   if (!PrepareRay(origin, direction, maxDistance, dir, length)) return false;
   impl_->SyncStructure();
-  const bool hitTriggers = triggers == QueryTriggerInteraction::UseGlobal ? impl_->settings.queriesHitTriggers
-                                                                           : triggers == QueryTriggerInteraction::Collide;
+  const bool hitTriggers = triggers == QueryTriggerInteraction::UseGlobal
+                               ? impl_->settings.queriesHitTriggers
+                               : triggers == QueryTriggerInteraction::Collide;
   ClosestRay cb({layerMask, hitTriggers, ignore ? ignore->state() : nullptr});
   const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
   impl_->dynamics.rayTest(from, to, cb);
@@ -158,8 +160,9 @@ int PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3& direction, float ma
   float length;
   if (!PrepareRay(origin, direction, maxDistance, dir, length)) return 0;
   impl_->SyncStructure();
-  const bool hitTriggers = triggers == QueryTriggerInteraction::UseGlobal ? impl_->settings.queriesHitTriggers
-                                                                           : triggers == QueryTriggerInteraction::Collide;
+  const bool hitTriggers = triggers == QueryTriggerInteraction::UseGlobal
+                               ? impl_->settings.queriesHitTriggers
+                               : triggers == QueryTriggerInteraction::Collide;
   AllRays cb({layerMask, hitTriggers, nullptr});
   const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
   impl_->dynamics.rayTest(from, to, cb);
@@ -180,8 +183,9 @@ bool PhysicsWorld::SphereCast(const Vec3& origin, float radius, const Vec3& dire
   float length;
   if (!(radius > 0) || !PrepareRay(origin, direction, maxDistance, dir, length)) return false;
   impl_->SyncStructure();
-  const bool hitTriggers = triggers == QueryTriggerInteraction::UseGlobal ? impl_->settings.queriesHitTriggers
-                                                                           : triggers == QueryTriggerInteraction::Collide;
+  const bool hitTriggers = triggers == QueryTriggerInteraction::UseGlobal
+                               ? impl_->settings.queriesHitTriggers
+                               : triggers == QueryTriggerInteraction::Collide;
   ClosestSweep cb({layerMask, hitTriggers, ignore ? ignore->state() : nullptr});
   btSphereShape sphere(radius);
   btTransform from = btTransform::getIdentity(), to = btTransform::getIdentity();

@@ -19,7 +19,8 @@ bool ReadFloat(const Json& doc, const char* key, float& out, std::string_view so
     return false;
   }
   if (!std::isfinite(it->get<float>())) {
-    Log::Write(std::string(source) + ": \"" + key + "\" must be a number a float can hold, keeping " + std::to_string(out));
+    Log::Write(std::string(source) + ": \"" + key + "\" must be a number a float can hold, keeping " +
+               std::to_string(out));
     return false;
   }
   out = it->get<float>();
@@ -66,8 +67,7 @@ PhysicsSettings PhysicsSettings::FromJson(const Json& doc, std::string_view sour
     auto fine = [](const Json& v) { return v.is_number() && std::fabs(v.get<double>()) <= 1000; };
     if (it->is_array() && it->size() == 3 && fine((*it)[0]) && fine((*it)[1]) && fine((*it)[2]))
       s.gravity = Vec3((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>());
-    else
-      Log::Write(std::string(source) + ": \"gravity\" must be [x, y, z]");
+    else Log::Write(std::string(source) + ": \"gravity\" must be [x, y, z]");
   }
   if (auto it = doc.find("solverIterations"); it != doc.end()) {
     // Each iteration is a pass over every contact of every step: past a few dozen nothing is
@@ -76,7 +76,8 @@ PhysicsSettings PhysicsSettings::FromJson(const Json& doc, std::string_view sour
       s.solverIterations = it->get<int>();
     else
       Log::Write(std::string(source) + ": \"solverIterations\" must be a whole number from 1 to " +
-                 std::to_string(kMaxSolverIterations) + ", got " + it->dump() + "; keeping " + std::to_string(s.solverIterations));
+                 std::to_string(kMaxSolverIterations) + ", got " + it->dump() + "; keeping " +
+                 std::to_string(s.solverIterations));
   }
   ReadFloat(doc, "contactOffset", s.contactOffset, source);
   ReadFloat(doc, "sleepThreshold", s.sleepThreshold, source);
@@ -92,7 +93,8 @@ PhysicsSettings PhysicsSettings::FromJson(const Json& doc, std::string_view sour
       Log::Write(std::string(source) + ": \"materials\" must map names to materials");
     } else {
       for (auto m = it->begin(); m != it->end(); ++m)
-        s.materials.emplace_back(m.key(), ReadMaterial(m.value(), s.defaultMaterial, source, "material \"" + m.key() + "\""));
+        s.materials.emplace_back(m.key(),
+                                 ReadMaterial(m.value(), s.defaultMaterial, source, "material \"" + m.key() + "\""));
     }
   }
   if (auto it = doc.find("ignoreLayerCollisions"); it != doc.end()) {

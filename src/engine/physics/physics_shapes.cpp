@@ -73,7 +73,8 @@ void LoadMeshAsset(ColliderState& s, const MeshCollider& m) {
   if (auto it = doc.find("triangles"); it != doc.end() && it->is_array()) {
     for (const Json& i : *it) {
       if (!i.is_number_integer()) {
-        Log::Write("MeshCollider " + Where(m) + ": mesh \"" + m.mesh + "\" has a triangle index that is not a whole number");
+        Log::Write("MeshCollider " + Where(m) + ": mesh \"" + m.mesh +
+                   "\" has a triangle index that is not a whole number");
         s.assetTriangles.clear();
         return;
       }
@@ -197,7 +198,8 @@ ShapeKind KindOf(const Collider& c) {
   if (dynamic_cast<const BoxCollider*>(&c)) return ShapeKind::Box;
   if (dynamic_cast<const SphereCollider*>(&c)) return ShapeKind::Sphere;
   if (dynamic_cast<const CapsuleCollider*>(&c)) return ShapeKind::Capsule;
-  if (auto* m = dynamic_cast<const MeshCollider*>(&c)) return m->convex ? ShapeKind::ConvexMesh : ShapeKind::TriangleMesh;
+  if (auto* m = dynamic_cast<const MeshCollider*>(&c))
+    return m->convex ? ShapeKind::ConvexMesh : ShapeKind::TriangleMesh;
   if (dynamic_cast<const HeightFieldCollider*>(&c)) return ShapeKind::HeightField;
   return ShapeKind::None;
 }
@@ -294,7 +296,8 @@ bool Impl::BuildShape(ColliderState& s, const Vec3& rawScale) {
             s.triangleMesh.reset();
             return false;
           }
-          s.triangleMesh->addTriangle(ToBt(verts[static_cast<size_t>(i0)] * scale), ToBt(verts[static_cast<size_t>(i1)] * scale),
+          s.triangleMesh->addTriangle(ToBt(verts[static_cast<size_t>(i0)] * scale),
+                                      ToBt(verts[static_cast<size_t>(i1)] * scale),
                                       ToBt(verts[static_cast<size_t>(i2)] * scale), false);
         }
         shape = new btBvhTriangleMeshShape(s.triangleMesh.get(), true);
@@ -315,7 +318,8 @@ bool Impl::BuildShape(ColliderState& s, const Vec3& rawScale) {
       }
       if (columns < 2 || rows < 2 || heights->size() != static_cast<size_t>(columns) * static_cast<size_t>(rows)) {
         Log::Write("HeightFieldCollider " + Where(c) + ": needs columns x rows heights (" + std::to_string(columns) +
-                   " x " + std::to_string(rows) + ", got " + std::to_string(heights->size()) + "), the collider is left out");
+                   " x " + std::to_string(rows) + ", got " + std::to_string(heights->size()) +
+                   "), the collider is left out");
         return false;
       }
       s.heightData = *heights;
@@ -323,8 +327,8 @@ bool Impl::BuildShape(ColliderState& s, const Vec3& rawScale) {
       const float minH = *lo, maxH = std::max(*hi, *lo + 1e-4f);
       auto* field = new btHeightfieldTerrainShape(columns, rows, s.heightData.data(), minH, maxH, 1, false);
       const Vec3 extent = AbsScale(h.size) * scale;
-      field->setLocalScaling(btVector3(extent.x / static_cast<float>(columns - 1), extent.y,
-                                       extent.z / static_cast<float>(rows - 1)));
+      field->setLocalScaling(
+          btVector3(extent.x / static_cast<float>(columns - 1), extent.y, extent.z / static_cast<float>(rows - 1)));
       field->buildAccelerator();
       // Bullet centres the grid on its origin; ours starts at the object's origin.
       s.shapeOrigin = c.center + Vec3(std::fabs(h.size.x) * 0.5f, (minH + maxH) * 0.5f * std::fabs(h.size.y),

@@ -8,10 +8,10 @@
 #include <cmath>
 #include <exception>
 
+#include "engine/core/frame_order.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/physics/physics_internal.h"
-#include "engine/core/frame_order.h"
 
 namespace engine {
 
@@ -182,7 +182,8 @@ bool PhysicsWorld::LayersCollide(int a, int b) const { return impl_->LayersColli
 
 void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
   if (a < 0 || a > 31 || b < 0 || b > 31) {
-    Log::Write("Physics.IgnoreLayerCollision: layers must be 0 to 31, got " + std::to_string(a) + " and " + std::to_string(b));
+    Log::Write("Physics.IgnoreLayerCollision: layers must be 0 to 31, got " + std::to_string(a) + " and " +
+               std::to_string(b));
     return;
   }
   auto set = [&](int x, int y) {

@@ -8,7 +8,7 @@ namespace engine {
 namespace physics_detail {
 struct BodyState;
 struct Impl;
-}
+}  // namespace physics_detail
 
 enum class ForceMode {
   Force,           // newtons, over the step
@@ -44,8 +44,8 @@ class Rigidbody : public Component {
 
   // ---- editor-set; changes made by code are taken over at the next step ----
   float mass = 1.0f;
-  float drag = 0.0f;           // linear damping, 1/s
-  float angularDrag = 0.05f;   // angular damping, 1/s
+  float drag = 0.0f;          // linear damping, 1/s
+  float angularDrag = 0.05f;  // angular damping, 1/s
   bool useGravity = true;
   // Moved by its transform (or MovePosition), pushes dynamic bodies, is not pushed itself.
   bool isKinematic = false;

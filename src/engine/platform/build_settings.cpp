@@ -71,9 +71,7 @@ const Json& BuildSettings::All() {
   return S().file;
 }
 
-void BuildSettings::Override(const Json& values) {
-  S().overrides = values.is_object() ? values : Json::object();
-}
+void BuildSettings::Override(const Json& values) { S().overrides = values.is_object() ? values : Json::object(); }
 
 void BuildSettings::Reload() {
   S().loaded = false;

@@ -86,8 +86,8 @@ void OnFetched(const WebRequest& request, unsigned generation) {
   State& s = S();
   if (generation != s.generation) return;
   if (request.result() != WebResult::Success) {
-    Log::Write(std::string("remote settings: fetch failed (") + ToString(request.result()) + ": " +
-               request.error() + "), keeping the values in hand");
+    Log::Write(std::string("remote settings: fetch failed (") + ToString(request.result()) + ": " + request.error() +
+               "), keeping the values in hand");
     return;
   }
   Json parsed = Json::parse(request.text(), nullptr, false);
@@ -107,7 +107,6 @@ const Json* Find(std::string_view key) {
   auto it = values.find(std::string(key));
   return it == values.end() ? nullptr : &*it;
 }
-
 
 }  // namespace
 

@@ -57,7 +57,9 @@ bool IsOpenableUrl(std::string_view url, std::string* reason) {
   // scheme = letter *( letter / digit / "+" / "-" / "." ), then ":"
   size_t i = 0;
   if (url.empty() || !std::isalpha(static_cast<unsigned char>(url[0]))) return refuse("the address has no scheme");
-  while (i < url.size() && (std::isalnum(static_cast<unsigned char>(url[i])) || url[i] == '+' || url[i] == '-' || url[i] == '.')) ++i;
+  while (i < url.size() &&
+         (std::isalnum(static_cast<unsigned char>(url[i])) || url[i] == '+' || url[i] == '-' || url[i] == '.'))
+    ++i;
   if (i == url.size() || url[i] != ':') return refuse("the address has no scheme");
   const std::string scheme = Lower(url.substr(0, i));
   if (scheme != "http" && scheme != "https" && scheme != "market" && scheme != "itms-apps")

@@ -139,7 +139,8 @@ bool ReadRow(sqlite3_stmt* st, const std::string& path, std::string& key, Value&
 // Opens and checks one file, loading its rows into `values`. On failure the connection is closed.
 Attempt TryOpen(Store& s, const std::string& path, std::map<std::string, Value, std::less<>>& values) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc =
+      sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     Attempt a = Classify(db, rc, "cannot open");
     sqlite3_close_v2(db);
@@ -447,9 +448,7 @@ void Prefs::Open(const std::string& dataDir) {
   ++gGeneration;
 }
 
-void Prefs::OpenInMemory() {
-  Close();
-}
+void Prefs::OpenInMemory() { Close(); }
 
 void Prefs::Close() {
   Store& s = S();
@@ -536,7 +535,8 @@ bool Prefs::Save() {
 
   int rc = sqlite3_exec(s.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
-    Log::Write("prefs: could not save to " + s.path + " (" + ErrorText(s.db, rc) + "); will try again at the next save");
+    Log::Write("prefs: could not save to " + s.path + " (" + ErrorText(s.db, rc) +
+               "); will try again at the next save");
     return false;
   }
 

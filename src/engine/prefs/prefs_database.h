@@ -9,4 +9,4 @@ namespace engine {
 sqlite3* PrefsDatabase();
 // Counts the connections opened so far: a new one (even at a reused address) is a new file.
 uint64_t PrefsDatabaseGeneration();
-}
+}  // namespace engine

@@ -1,7 +1,7 @@
 #include "engine/prefs/prefs_flush.h"
 
-#include "engine/prefs/prefs.h"
 #include "engine/core/frame_order.h"
+#include "engine/prefs/prefs.h"
 
 namespace engine {
 

@@ -77,7 +77,8 @@ sqlite3* Db() {
 
 std::string Text(sqlite3_stmt* st, int col) {
   const unsigned char* t = sqlite3_column_text(st, col);
-  return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(st, col))) : std::string();
+  return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(st, col)))
+           : std::string();
 }
 
 std::vector<RunRecord> Query(const char* sql, std::string_view level, int limit) {
@@ -154,7 +155,8 @@ std::vector<RunRecord> RunRecords::Best(std::string_view level, int limit) {
     return out;
   }
   const std::string sql =
-      std::string("SELECT id, level, truck, seconds, cargo, stars, continues, date, replay FROM records WHERE level = ?") +
+      std::string(
+          "SELECT id, level, truck, seconds, cargo, stars, continues, date, replay FROM records WHERE level = ?") +
       kOrder + " LIMIT ?";
   return Query(sql.c_str(), level, limit);
 }
@@ -170,7 +172,8 @@ int64_t RunRecords::Count() {
   if (!db) return static_cast<int64_t>(M().rows.size());
   sqlite3_stmt* st = nullptr;
   int64_t n = 0;
-  if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM records", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+  if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM records", -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW)
     n = sqlite3_column_int64(st, 0);
   sqlite3_finalize(st);
   return n;

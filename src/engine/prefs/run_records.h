@@ -13,14 +13,14 @@ namespace engine {
 
 struct RunRecord {
   int64_t id = 0;
-  std::string level;     // catalogue name, "Level7"
+  std::string level;  // catalogue name, "Level7"
   int truck = 0;
-  double seconds = 0;    // game seconds from the start to the finish
-  float cargo = 0;       // percent kept
+  double seconds = 0;  // game seconds from the start to the finish
+  float cargo = 0;     // percent kept
   int stars = 0;
   int continues = 0;
-  std::string date;      // UTC, "2026-12-25T13:14:25Z"
-  std::string replay;    // file name in replays/ of the data folder
+  std::string date;    // UTC, "2026-12-25T13:14:25Z"
+  std::string replay;  // file name in replays/ of the data folder
 };
 
 class RunRecords {

@@ -31,7 +31,8 @@ Mat4 Camera::worldToCameraMatrix() const {
 Mat4 Camera::ProjectionFor(float a) const {
   const float n = std::max(1e-4f, nearClipPlane);
   const float f = std::max(n + 1e-3f, farClipPlane);
-  if (orthographic) return glm::ortho(-orthographicSize * a, orthographicSize * a, -orthographicSize, orthographicSize, n, f);
+  if (orthographic)
+    return glm::ortho(-orthographicSize * a, orthographicSize * a, -orthographicSize, orthographicSize, n, f);
   const float fov = std::clamp(fieldOfView, 0.01f, 179.0f);
   return glm::perspective(fov * math::kDeg2Rad, a, n, f);
 }

@@ -27,7 +27,7 @@ class Camera : public Component {
   int cullingMask = ~0;   // layers drawn, one bit per layer
   Vec4 rect{0, 0, 1, 1};  // viewport in fractions of the target: x, y, width, height
   bool orthographic = false;
-  float orthographicSize = 5;  // half the view height, metres
+  float orthographicSize = 5;              // half the view height, metres
   RenderTexture* targetTexture = nullptr;  // null: the window
 
   // Size in pixels of what the camera draws into (its rect of the window or of its target).

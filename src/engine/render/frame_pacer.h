@@ -8,8 +8,8 @@ namespace engine::render {
 
 class FramePacer {
  public:
-  using Clock = std::function<double()>;        // seconds, monotonic
-  using Sleep = std::function<void(double)>;    // seconds; may overshoot
+  using Clock = std::function<double()>;      // seconds, monotonic
+  using Sleep = std::function<void(double)>;  // seconds; may overshoot
 
   FramePacer(Clock now, Sleep sleep);
   // The system's steady clock and thread sleep.

@@ -5,7 +5,8 @@
 
 namespace engine::render {
 
-void GlRenderer::Impl::RunEffects(Camera& cam, RenderTexture* scene, RenderTexture* finalTarget, int vx, int vy, int vw, int vh) {
+void GlRenderer::Impl::RunEffects(Camera& cam, RenderTexture* scene, RenderTexture* finalTarget, int vx, int vy, int vw,
+                                  int vh) {
   RenderTexture* src = scene;
   for (Behaviour* b : effects) {
     RenderTexture* dst = RenderTexture::GetTemporary(vw, vh, 0);

@@ -16,8 +16,10 @@ void GlRenderer::Impl::Draw(const GpuMesh& g, size_t count, int triangles) {
 
 void GlRenderer::Impl::UploadInstances() {
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceData)), nullptr, GL_STREAM_DRAW);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceData)), instances.data());
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceData)), nullptr,
+               GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceData)),
+                  instances.data());
 }
 
 // Draws runs of items sharing material and mesh as one instanced call each.
@@ -103,7 +105,8 @@ CameraView GlRenderer::Impl::ViewOf(const Camera& cam) const {
 void GlRenderer::Impl::CollectEffects(Camera& cam) {
   effects.clear();
   for (const auto& c : cam.object().components())
-    if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->isActiveAndEnabled() && b->HasRenderImage()) effects.push_back(b);
+    if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->isActiveAndEnabled() && b->HasRenderImage())
+      effects.push_back(b);
 }
 
 void GlRenderer::Impl::SetupCameraPass(Camera& cam, float aspect) {
@@ -139,8 +142,7 @@ RenderTexture* GlRenderer::Impl::BeginScenePass(Camera& cam, const CameraView& v
   glClearColor(clear.r, clear.g, clear.b, clear.a);
   if (cam.clearFlags == CameraClearFlags::Skybox || cam.clearFlags == CameraClearFlags::SolidColor)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  else if (cam.clearFlags == CameraClearFlags::Depth)
-    glClear(GL_DEPTH_BUFFER_BIT);
+  else if (cam.clearFlags == CameraClearFlags::Depth) glClear(GL_DEPTH_BUFFER_BIT);
   if (partial) glDisable(GL_SCISSOR_TEST);
   return sceneTarget;
 }
@@ -186,7 +188,8 @@ void GlRenderer::Impl::DrawSky(Camera& cam) {
 
 void GlRenderer::Impl::DrawTransparent() {
   if (transparent.empty()) return;
-  std::sort(transparent.begin(), transparent.end(), [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+  std::sort(transparent.begin(), transparent.end(),
+            [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
@@ -292,9 +295,9 @@ bool GlRenderer::Init(std::string& error) {
   // a quad with holes, so no fragment is shaded only to be thrown away. z marks leaves (1).
   const float crown = 1.5f / kTreeHeight, trunk = 0.2f / kTreeWidth;
   d.billboardQuad = std::make_unique<Mesh>();
-  d.billboardQuad->vertices = {{-0.5f, crown, 1},  {0.5f, crown, 1},         {0, 1, 1},
-                               {-trunk, 0, 0},     {trunk, 0, 0},            {trunk, crown + 0.02f, 0},
-                               {-trunk, crown + 0.02f, 0}};
+  d.billboardQuad->vertices = {
+      {-0.5f, crown, 1},         {0.5f, crown, 1},          {0, 1, 1}, {-trunk, 0, 0}, {trunk, 0, 0},
+      {trunk, crown + 0.02f, 0}, {-trunk, crown + 0.02f, 0}};
   d.billboardQuad->normals.assign(7, Vec3(0, 0, -1));
   for (const Vec3& v : d.billboardQuad->vertices) d.billboardQuad->uv.push_back({v.x + 0.5f, v.y});
   d.billboardQuad->indices = {0, 1, 2, 3, 4, 5, 3, 5, 6};
@@ -333,9 +336,7 @@ void GlRenderer::RenderFrame(RenderSystem& system, RenderStats& stats) {
   RenderTexture::EndFrameTemporaries();
 }
 
-void GlRenderer::Blit(Texture* src, RenderTexture* dst, Material* material) {
-  impl_->BlitInto(src, dst, material);
-}
+void GlRenderer::Blit(Texture* src, RenderTexture* dst, Material* material) { impl_->BlitInto(src, dst, material); }
 
 bool GlRenderer::ReadBackbuffer(Image& out) {
   const int w = drawableWidth_, h = drawableHeight_;
@@ -348,7 +349,9 @@ bool GlRenderer::ReadBackbuffer(Image& out) {
   std::vector<uint8_t> rows(out.rgba.size());
   glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
   // GL reads bottom-up; images are stored top-down. Alpha is forced opaque for viewers.
-  for (int y = 0; y < h; ++y) std::memcpy(&out.rgba[static_cast<size_t>(y) * w * 4], &rows[static_cast<size_t>(h - 1 - y) * w * 4], static_cast<size_t>(w) * 4);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(&out.rgba[static_cast<size_t>(y) * w * 4], &rows[static_cast<size_t>(h - 1 - y) * w * 4],
+                static_cast<size_t>(w) * 4);
   for (size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
   return glGetError() == GL_NO_ERROR;
 }

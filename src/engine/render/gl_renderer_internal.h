@@ -13,6 +13,8 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/render/camera.h"
+#include "engine/render/frustum.h"
+#include "engine/render/gl_renderer.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
@@ -21,8 +23,6 @@
 #include "engine/render/render_settings.h"
 #include "engine/render/terrain.h"
 #include "engine/render/texture.h"
-#include "engine/render/frustum.h"
-#include "engine/render/gl_renderer.h"
 #include "engine/render/tree_lod.h"
 
 namespace engine::render {
@@ -87,8 +87,8 @@ struct Program {
   std::vector<Uniform> uniforms;  // the material-facing ones, names starting with '_'
   GLint uView = -1, uProj = -1, uViewProj = -1, uInvViewProj = -1, uCameraPos = -1, uSunDir = -1, uSunColor = -1,
         uAmbient = -1, uFogMode = -1, uFogParams = -1, uFogColor = -1, uShadowMatrix = -1, uShadowParams = -1,
-        uShadowRange = -1, uLightCount = -1, uLightPos = -1, uLightColor = -1, uLightSpot = -1,
-        uLightViewProj = -1, uTerrainOrigin = -1;
+        uShadowRange = -1, uLightCount = -1, uLightPos = -1, uLightColor = -1, uLightSpot = -1, uLightViewProj = -1,
+        uTerrainOrigin = -1;
   uint64_t passStamp = 0;
 };
 

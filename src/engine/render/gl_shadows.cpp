@@ -37,7 +37,9 @@ bool GlRenderer::Impl::SetupShadows(Camera& cam, Light* sun, float aspect) {
   Mat4 proj;
   const float n = std::max(0.01f, cam.nearClipPlane);
   const float f = std::max(n + 0.1f, dist);
-  if (cam.orthographic) proj = glm::ortho(-cam.orthographicSize * aspect, cam.orthographicSize * aspect, -cam.orthographicSize, cam.orthographicSize, n, f);
+  if (cam.orthographic)
+    proj = glm::ortho(-cam.orthographicSize * aspect, cam.orthographicSize * aspect, -cam.orthographicSize,
+                      cam.orthographicSize, n, f);
   else proj = glm::perspective(std::clamp(cam.fieldOfView, 0.01f, 179.0f) * math::kDeg2Rad, aspect, n, f);
   const Mat4 inv = glm::inverse(proj * view);
   Vec3 corners[8];
@@ -59,13 +61,14 @@ bool GlRenderer::Impl::SetupShadows(Camera& cam, Light* sun, float aspect) {
   c.x = std::floor(c.x / texel) * texel;
   c.y = std::floor(c.y / texel) * texel;
   constexpr float kCasterReach = 200;  // casters this far towards the sun still throw shadows
-  const Mat4 lightProj = glm::ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius, -c.z - radius - kCasterReach,
-                                    -c.z + radius);
+  const Mat4 lightProj =
+      glm::ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius, -c.z - radius - kCasterReach, -c.z + radius);
   pass.lightViewProj = lightProj * lightView;
   const Mat4 bias = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
   pass.shadowMatrix = bias * pass.lightViewProj;
-  pass.shadowParams = Vec4(texel, std::clamp(sun->shadowStrength, 0.0f, 1.0f), std::max(0.0f, sun->shadowNormalBias) * texel,
-                           std::max(0.0f, sun->shadowBias) * texel * 2 + 0.002f * radius);
+  pass.shadowParams =
+      Vec4(texel, std::clamp(sun->shadowStrength, 0.0f, 1.0f), std::max(0.0f, sun->shadowNormalBias) * texel,
+           std::max(0.0f, sun->shadowBias) * texel * 2 + 0.002f * radius);
   pass.shadowRange = Vec2(dist, 1.0f / size);
   EnsureShadowMap(size);
   shadowsOn = true;

@@ -31,7 +31,8 @@ GpuTerrain& GlRenderer::Impl::TerrainData(const Terrain& t) {
         for (int x = 0; x <= nx; ++x) {
           const int gx = (cx + x) * step, gz = (cz + z) * step;
           m->vertices.push_back({gx * dx, height(gx, gz), gz * dz});
-          const float hl = height(gx - 1, gz), hr = height(gx + 1, gz), hd = height(gx, gz - 1), hu = height(gx, gz + 1);
+          const float hl = height(gx - 1, gz), hr = height(gx + 1, gz), hd = height(gx, gz - 1),
+                      hu = height(gx, gz + 1);
           m->normals.push_back(glm::normalize(Vec3((hl - hr) / (2 * dx), 1.0f, (hd - hu) / (2 * dz))));
           m->uv.push_back({static_cast<float>(gx) / (cols - 1), static_cast<float>(gz) / (rows - 1)});
         }

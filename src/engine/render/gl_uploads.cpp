@@ -86,7 +86,8 @@ GpuTarget* GlRenderer::Impl::Target(RenderTexture& rt) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, g.depth);
   }
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-    Log::Write("Render texture " + std::to_string(rt.width()) + "x" + std::to_string(rt.height()) + " is not usable here");
+    Log::Write("Render texture " + std::to_string(rt.width()) + "x" + std::to_string(rt.height()) +
+               " is not usable here");
   g.version = rt.version();
   return &g;
 }
@@ -105,7 +106,8 @@ GLuint GlRenderer::Impl::Handle(Texture* t) {
   const int count = t2->mipCount();
   for (int i = first; i < count; ++i) {
     const TextureSize s = t2->levelSize(i);
-    glTexImage2D(GL_TEXTURE_2D, i - first, GL_RGBA8, s.width, s.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t2->level(i).data());
+    glTexImage2D(GL_TEXTURE_2D, i - first, GL_RGBA8, s.width, s.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 t2->level(i).data());
   }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, count - 1 - first);

@@ -92,7 +92,8 @@ bool LoadImageFile(const std::string& path, Image& out, std::string& error) {
 }
 
 bool WritePng(const std::string& path, const Image& image, std::string& error) {
-  if (image.width <= 0 || image.height <= 0 || image.rgba.size() < static_cast<size_t>(image.width) * image.height * 4) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.rgba.size() < static_cast<size_t>(image.width) * image.height * 4) {
     error = "empty image";
     return false;
   }

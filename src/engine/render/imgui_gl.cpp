@@ -25,9 +25,9 @@ int gUploadedWidth = 0, gUploadedHeight = 0;
 
 void TrackFontTexture() {
   ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-  const bool stale = atlas->TexID != nullptr &&
-                     (atlas->TexPixelsRGBA32 != gUploadedPixels || atlas->TexWidth != gUploadedWidth ||
-                      atlas->TexHeight != gUploadedHeight);
+  const bool stale =
+      atlas->TexID != nullptr && (atlas->TexPixelsRGBA32 != gUploadedPixels || atlas->TexWidth != gUploadedWidth ||
+                                  atlas->TexHeight != gUploadedHeight);
   if (stale || atlas->TexPixelsRGBA32 == nullptr) {
     if (atlas->TexID) ImGui_ImplOpenGL3_DestroyFontsTexture();
     ImGui_ImplOpenGL3_CreateFontsTexture();

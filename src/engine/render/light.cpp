@@ -6,9 +6,10 @@ namespace engine {
 
 ShadowMode SunShadowMode(const Light* sun) {
   if (!sun || sun->intensity <= 0 || sun->shadows == LightShadows::None) return ShadowMode::Off;
-  if (QualitySettings::shadows == ShadowQuality::Disable || QualitySettings::shadowDistance <= 0) return ShadowMode::Off;
+  if (QualitySettings::shadows == ShadowQuality::Disable || QualitySettings::shadowDistance <= 0)
+    return ShadowMode::Off;
   return sun->shadows == LightShadows::Soft && QualitySettings::shadows == ShadowQuality::All ? ShadowMode::Soft
-                                                                                               : ShadowMode::Hard;
+                                                                                              : ShadowMode::Hard;
 }
 
 Vec3 Light::direction() const { return const_cast<Light*>(this)->transform().forward(); }

@@ -13,8 +13,8 @@ class Light : public Component {
   LightType type = LightType::Directional;
   Color color{1, 0.956f, 0.839f, 1};
   float intensity = 1;
-  float range = 10;       // point and spot, metres
-  float spotAngle = 30;   // spot, full cone angle in degrees
+  float range = 10;      // point and spot, metres
+  float spotAngle = 30;  // spot, full cone angle in degrees
   LightShadows shadows = LightShadows::None;
   float shadowStrength = 1;
   float shadowBias = 0.05f;       // depth offset in shadow-map texels' worth of depth

@@ -29,8 +29,12 @@ bool HasSorted(const std::vector<std::string>& list, std::string_view k) {
 Material::Material(std::string shaderName) : shader(std::move(shaderName)), id_(gNextMaterialId++) {}
 
 Material::Material(const Material& o)
-    : shader(o.shader), renderQueue(o.renderQueue), id_(gNextMaterialId++), values_(o.values_),
-      textures_(o.textures_), keywords_(o.keywords_) {}
+    : shader(o.shader),
+      renderQueue(o.renderQueue),
+      id_(gNextMaterialId++),
+      values_(o.values_),
+      textures_(o.textures_),
+      keywords_(o.keywords_) {}
 
 Material& Material::operator=(const Material& o) {
   if (this != &o) {

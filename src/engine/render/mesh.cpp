@@ -34,8 +34,13 @@ Bounds Bounds::Transformed(const Mat4& m) const {
 
 Mesh::Mesh() : id_(gNextMeshId++) {}
 Mesh::Mesh(const Mesh& o)
-    : name(o.name), vertices(o.vertices), normals(o.normals), uv(o.uv), indices(o.indices),
-      id_(gNextMeshId++), bounds_(o.bounds_) {}
+    : name(o.name),
+      vertices(o.vertices),
+      normals(o.normals),
+      uv(o.uv),
+      indices(o.indices),
+      id_(gNextMeshId++),
+      bounds_(o.bounds_) {}
 Mesh& Mesh::operator=(const Mesh& o) {
   if (this == &o) return *this;
   name = o.name;
@@ -109,8 +114,8 @@ struct Builder {
 constexpr float kTau = 2.0f * math::kPi;
 
 // A ring of latitude on a sphere of radius r whose centre sits at height yCentre.
-void SphereBand(Builder& b, float r, float yCentre, int segments, float theta0, float theta1, int rings,
-                float v0, float v1) {
+void SphereBand(Builder& b, float r, float yCentre, int segments, float theta0, float theta1, int rings, float v0,
+                float v1) {
   const uint32_t first = static_cast<uint32_t>(b.m.vertices.size());
   for (int i = 0; i <= rings; ++i) {
     const float t = static_cast<float>(i) / rings;
@@ -141,12 +146,13 @@ void SphereBand(Builder& b, float r, float yCentre, int segments, float theta0, 
 Mesh Box(const Vec3& size) {
   Builder b;
   const Vec3 h = size * 0.5f;
-  struct Face { Vec3 n, u, v; };
+  struct Face {
+    Vec3 n, u, v;
+  };
   // u x v = n for each face, so (-u,-v) (+u,-v) (+u,+v) (-u,+v) runs counter-clockwise.
   const Face faces[] = {
-      {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-      {{0, 1, 0}, {0, 0, -1}, {-1, 0, 0}}, {{0, -1, 0}, {0, 0, 1}, {-1, 0, 0}},
-      {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
+      {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, -1}, {-1, 0, 0}},
+      {{0, -1, 0}, {0, 0, 1}, {-1, 0, 0}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
   };
   for (const Face& f : faces) {
     auto corner = [&](float su, float sv) { return (f.n + f.u * su + f.v * sv) * h; };
@@ -345,7 +351,8 @@ bool ParseObj(std::string_view text, Mesh& out, std::string& error) {
         corners.push_back(it->second);
       }
       // Mirroring x already turned the file's counter-clockwise faces into the engine's winding.
-      for (size_t k = 1; k + 1 < corners.size(); ++k) m.indices.insert(m.indices.end(), {corners[0], corners[k], corners[k + 1]});
+      for (size_t k = 1; k + 1 < corners.size(); ++k)
+        m.indices.insert(m.indices.end(), {corners[0], corners[k], corners[k + 1]});
     }
     // o, g, s, usemtl, mtllib: grouping and materials are not used by the engine.
   }

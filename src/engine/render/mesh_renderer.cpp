@@ -42,9 +42,7 @@ std::shared_ptr<const Mesh> MeshRenderer::sharedMesh() const {
   Resolve();
   return mesh_;
 }
-void MeshRenderer::SetMesh(std::shared_ptr<const Mesh> m) {
-  mesh_ = std::move(m);
-}
+void MeshRenderer::SetMesh(std::shared_ptr<const Mesh> m) { mesh_ = std::move(m); }
 std::shared_ptr<Material> MeshRenderer::sharedMaterial() const {
   Resolve();
   return material_;

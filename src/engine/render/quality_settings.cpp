@@ -28,8 +28,7 @@ int& DefaultLevel() {
   return level;
 }
 
-template <class E>
-bool ReadEnum(const Json& v, const std::vector<std::pair<const char*, E>>& names, E& out) {
+template <class E> bool ReadEnum(const Json& v, const std::vector<std::pair<const char*, E>>& names, E& out) {
   if (v.is_number_integer()) {
     const int i = v.get<int>();
     for (const auto& [n, e] : names)
@@ -51,8 +50,10 @@ bool ReadEnum(const Json& v, const std::vector<std::pair<const char*, E>>& names
 const std::vector<std::pair<const char*, ShadowQuality>> kShadowNames = {
     {"Disable", ShadowQuality::Disable}, {"HardOnly", ShadowQuality::HardOnly}, {"All", ShadowQuality::All}};
 const std::vector<std::pair<const char*, ShadowResolution>> kResolutionNames = {
-    {"Low", ShadowResolution::Low}, {"Medium", ShadowResolution::Medium},
-    {"High", ShadowResolution::High}, {"VeryHigh", ShadowResolution::VeryHigh}};
+    {"Low", ShadowResolution::Low},
+    {"Medium", ShadowResolution::Medium},
+    {"High", ShadowResolution::High},
+    {"VeryHigh", ShadowResolution::VeryHigh}};
 
 }  // namespace
 
@@ -117,8 +118,12 @@ bool QualitySettings::LoadPresets(const Json& doc, std::string& error) {
       if (k == "name") ok = v.is_string();
       else if (k == "shadows") ok = ReadEnum(v, kShadowNames, p.shadows);
       else if (k == "shadowResolution") ok = ReadEnum(v, kResolutionNames, p.shadowResolution);
-      else if (k == "shadowDistance") ok = v.is_number() && v.get<double>() >= 0 && v.get<double>() <= 1e5 && ((p.shadowDistance = v.get<float>()), true);
-      else if (k == "masterTextureLimit") ok = v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= 16 && ((p.masterTextureLimit = v.get<int>()), true);
+      else if (k == "shadowDistance")
+        ok = v.is_number() && v.get<double>() >= 0 && v.get<double>() <= 1e5 &&
+             ((p.shadowDistance = v.get<float>()), true);
+      else if (k == "masterTextureLimit")
+        ok = v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= 16 &&
+             ((p.masterTextureLimit = v.get<int>()), true);
       else {
         error = where + ": unknown setting \"" + k + "\"";
         return false;

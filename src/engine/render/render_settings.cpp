@@ -58,7 +58,8 @@ void RenderEnvironment::Awake() {
     auto sky = RenderSettings::DefaultSky();
     std::string error;
     if (!sky->ReadJson(skybox, error))
-      Log::Write("RenderEnvironment on " + object().Path() + ": bad sky material (" + error + "); using the default sky");
+      Log::Write("RenderEnvironment on " + object().Path() + ": bad sky material (" + error +
+                 "); using the default sky");
     RenderSettings::skybox = sky;
   }
 }

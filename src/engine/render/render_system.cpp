@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/frame_order.h"
 #include "engine/core/log.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl_renderer.h"
@@ -12,7 +13,6 @@
 #include "engine/render/render_settings.h"
 #include "engine/render/terrain.h"
 #include "engine/render/texture.h"
-#include "engine/core/frame_order.h"
 
 namespace engine {
 

@@ -27,7 +27,9 @@ struct RenderStats {
   int shadowCasters = 0;
 };
 
-namespace render { class GlRenderer; }
+namespace render {
+class GlRenderer;
+}
 
 class RenderSystem : public System {
  public:

@@ -85,7 +85,9 @@ void Terrain::LoadHeights() {
   } else if (!heights.empty()) {
     error = "columns x rows does not match the number of heights";
   }
-  if (!error.empty()) Log::Write("Terrain on " + object().Path() + ": height map '" + heightMap + "': " + error + "; the terrain is flat");
+  if (!error.empty())
+    Log::Write("Terrain on " + object().Path() + ": height map '" + heightMap + "': " + error +
+               "; the terrain is flat");
   if (grid_.empty()) {
     // Flat, so the rest of the game (and its trees) still has ground to stand on.
     grid_.assign(4, 0.0f);
@@ -152,7 +154,8 @@ void Terrain::PlaceTrees() {
     return t;
   };
   if (!treePositions.empty()) {
-    for (const Vec3& p : treePositions) trees_.push_back(make(std::clamp(p.x, 0.0f, 1.0f), std::clamp(p.z, 0.0f, 1.0f)));
+    for (const Vec3& p : treePositions)
+      trees_.push_back(make(std::clamp(p.x, 0.0f, 1.0f), std::clamp(p.z, 0.0f, 1.0f)));
     return;
   }
   if (treeCount <= 0) return;

@@ -41,9 +41,9 @@ class Terrain : public Component {
   std::string treeMesh = "meshes/tree.obj";
   int treeCount = 0;
   int treeSeed = 1;
-  float treeMinHeight = 0.0f;   // fractions of size.y where trees may grow
+  float treeMinHeight = 0.0f;  // fractions of size.y where trees may grow
   float treeMaxHeight = 1.0f;
-  float treeMaxSlope = 35;      // degrees
+  float treeMaxSlope = 35;  // degrees
   float treeMinScale = 0.8f;
   float treeMaxScale = 1.3f;
   std::vector<Vec3> treePositions;  // optional explicit list, fractions like TreeInstance

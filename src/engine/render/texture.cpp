@@ -34,9 +34,7 @@ int Texture2D::MipCountFor(int width, int height) {
   return n;
 }
 
-TextureSize Texture2D::levelSize(int i) const {
-  return {std::max(1, width_ >> i), std::max(1, height_ >> i)};
-}
+TextureSize Texture2D::levelSize(int i) const { return {std::max(1, width_ >> i), std::max(1, height_ >> i)}; }
 
 int Texture2D::FirstLevelFor(int limit) const {
   if (!mipmaps_) return 0;

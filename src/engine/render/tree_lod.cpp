@@ -7,8 +7,8 @@
 
 namespace engine {
 
-void PickTrees(const Terrain& t, const Vec3& camPos, const Mat4& viewProj, bool haveMesh,
-               std::vector<TreePick>& near, std::vector<TreePick>& far) {
+void PickTrees(const Terrain& t, const Vec3& camPos, const Mat4& viewProj, bool haveMesh, std::vector<TreePick>& near,
+               std::vector<TreePick>& far) {
   near.clear();
   far.clear();
   if (!t.drawTreesAndFoliage) return;

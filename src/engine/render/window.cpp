@@ -39,8 +39,7 @@ int SDLCALL WatchEvents(void* user, SDL_Event* e) {
       break;
     case SDL_KEYDOWN:
       if (e->key.repeat) break;
-      if (e->key.keysym.sym == SDLK_F11 ||
-          (e->key.keysym.sym == SDLK_RETURN && (e->key.keysym.mod & KMOD_ALT)))
+      if (e->key.keysym.sym == SDLK_F11 || (e->key.keysym.sym == SDLK_RETURN && (e->key.keysym.mod & KMOD_ALT)))
         w->toggleFullscreen = true;
       break;
     default: break;

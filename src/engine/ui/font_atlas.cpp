@@ -23,10 +23,10 @@ struct AtlasState {
   uint64_t generation = 0;
   // ImGui keeps pointers to the ranges for as long as the fonts live.
   std::vector<std::unique_ptr<ImVector<ImWchar>>> ranges;
-  Json doc;                        // what the full atlas was built from, for rebuilds
-  std::set<ImWchar> extra;         // characters texts asked for beyond the document's ranges
-  std::set<ImWchar> pending;       // asked for since the last build
-  std::set<ImWchar> unavailable;   // in none of the fonts: never asked for again
+  Json doc;                       // what the full atlas was built from, for rebuilds
+  std::set<ImWchar> extra;        // characters texts asked for beyond the document's ranges
+  std::set<ImWchar> pending;      // asked for since the last build
+  std::set<ImWchar> unavailable;  // in none of the fonts: never asked for again
 };
 
 AtlasState& A() {
@@ -193,7 +193,8 @@ bool BuildFromDocument(const Json& doc, std::string& error) {
   float size = 32.0f;
   if (doc.contains("size")) {
     if (doc["size"].get<double>() >= 4 && doc["size"].get<double>() <= 256) size = doc["size"].get<float>();
-    else Log::Write("fonts: fonts.json \"size\" must be from 4 to 256 pixels, got " + doc["size"].dump() + "; using 32");
+    else
+      Log::Write("fonts: fonts.json \"size\" must be from 4 to 256 pixels, got " + doc["size"].dump() + "; using 32");
   }
   Reset();
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
@@ -213,19 +214,23 @@ bool BuildFromDocument(const Json& doc, std::string& error) {
     }
     int oversample = 1;
     if (f.contains("oversample")) {
-      if (f["oversample"].is_number_integer() && f["oversample"].get<int64_t>() >= 1 && f["oversample"].get<int64_t>() <= 8)
+      if (f["oversample"].is_number_integer() && f["oversample"].get<int64_t>() >= 1 &&
+          f["oversample"].get<int64_t>() <= 8)
         oversample = f["oversample"].get<int>();
       else
-        Log::Write("fonts: " + where + ".oversample must be a whole number from 1 to 8, got " + f["oversample"].dump() + "; using 1");
+        Log::Write("fonts: " + where + ".oversample must be a whole number from 1 to 8, got " + f["oversample"].dump() +
+                   "; using 1");
     }
 
     ImFontGlyphRangesBuilder builder;
     for (const Json& r : f.value("ranges", Json::array())) {
       if (r.is_string()) {
-        if (!AddNamedRange(builder, r.get<std::string>())) Log::Write("fonts: unknown glyph range \"" + r.get<std::string>() + "\"");
+        if (!AddNamedRange(builder, r.get<std::string>()))
+          Log::Write("fonts: unknown glyph range \"" + r.get<std::string>() + "\"");
       } else if (r.is_array() && r.size() == 2 && r[0].is_number_unsigned() && r[1].is_number_unsigned()) {
         // Character 0 ends a range list, so a range starts at 1 at the lowest.
-        const uint64_t lo = std::max<uint64_t>(1, r[0].get<uint64_t>()), hi = std::min<uint64_t>(0xFFFF, r[1].get<uint64_t>());
+        const uint64_t lo = std::max<uint64_t>(1, r[0].get<uint64_t>()),
+                       hi = std::min<uint64_t>(0xFFFF, r[1].get<uint64_t>());
         for (uint64_t c = lo; c <= hi; ++c) builder.AddChar(static_cast<ImWchar>(c));
       } else {
         Log::Write("fonts: glyph range " + r.dump() + " is neither a name nor [first, last]");

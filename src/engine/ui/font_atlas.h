@@ -27,8 +27,8 @@ class FontAtlas {
   static bool BuildFrom(const Json& doc, std::string& error);
   static bool full();
 
-  static ImFont* font();        // the merged UI font
-  static float bakedSize();     // pixel size the glyphs were rasterised at
+  static ImFont* font();     // the merged UI font
+  static float bakedSize();  // pixel size the glyphs were rasterised at
   // Bumped on every rebuild; the renderer uploads the atlas texture again when it changes.
   static uint64_t generation();
   // The glyph is in the atlas from one of the fonts (not the fallback box).

@@ -50,7 +50,8 @@ Vec2 BorderPoint(const Rect& r, float angle) {
   return c + d * std::min(tx, ty);
 }
 
-void DrawRadial(const DrawContext& ctx, Texture* tex, const Rect& r, float fill, int origin, bool clockwise, unsigned col) {
+void DrawRadial(const DrawContext& ctx, Texture* tex, const Rect& r, float fill, int origin, bool clockwise,
+                unsigned col) {
   fill = math::Clamp01(fill);
   if (fill <= 0) return;
   constexpr float kTau = 2.0f * math::kPi;
@@ -98,7 +99,8 @@ void DrawRadial(const DrawContext& ctx, Texture* tex, const Rect& r, float fill,
   list->PopTextureID();
 }
 
-void DrawLocalRect(const DrawContext& ctx, Texture* tex, const Rect& r, const Rect& full, const Vec4& uvRect, unsigned col) {
+void DrawLocalRect(const DrawContext& ctx, Texture* tex, const Rect& r, const Rect& full, const Vec4& uvRect,
+                   unsigned col) {
   const Vec2 local[4] = {r.min(), Vec2(r.x, r.y + r.height), r.max(), Vec2(r.x + r.width, r.y)};
   Vec2 screen[4], uv[4];
   for (int i = 0; i < 4; ++i) {
@@ -111,7 +113,8 @@ void DrawLocalRect(const DrawContext& ctx, Texture* tex, const Rect& r, const Re
 }  // namespace
 
 unsigned PackColor(const Color& c) {
-  return ImGui::ColorConvertFloat4ToU32(ImVec4(math::Clamp01(c.r), math::Clamp01(c.g), math::Clamp01(c.b), math::Clamp01(c.a)));
+  return ImGui::ColorConvertFloat4ToU32(
+      ImVec4(math::Clamp01(c.r), math::Clamp01(c.g), math::Clamp01(c.b), math::Clamp01(c.a)));
 }
 
 void* TextureIdFor(Texture* texture) {

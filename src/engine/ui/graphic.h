@@ -19,9 +19,9 @@ namespace engine::ui {
 
 struct DrawContext {
   ImDrawList* list = nullptr;
-  Affine2 toScreen;   // the element's own space to screen pixels
-  Rect rect;          // the element's rectangle in its own space
-  float alpha = 1;    // canvas groups above
+  Affine2 toScreen;         // the element's own space to screen pixels
+  Rect rect;                // the element's rectangle in its own space
+  float alpha = 1;          // canvas groups above
   float unitsToPixels = 1;  // canvas scale, for sizes given in reference units
 };
 
@@ -43,7 +43,7 @@ class Image : public Graphic {
   enum Type { Simple = 0, Filled = 1 };
   enum FillMethod { Horizontal = 0, Vertical = 1, Radial360 = 2 };
 
-  std::string sprite;  // asset path of the picture ("ui/wheel.png"); empty: a plain colour
+  std::string sprite;      // asset path of the picture ("ui/wheel.png"); empty: a plain colour
   int imageType = Simple;  // "type" is taken: scene files name the component with it
   int fillMethod = Horizontal;
   float fillAmount = 1;
@@ -69,7 +69,10 @@ class RawImage : public Graphic {
   std::string textureAsset;  // optional picture from the assets
   Vec4 uvRect{0, 0, 1, 1};   // x, y, width, height in texture coordinates (y down)
 
-  void SetTexture(std::shared_ptr<Texture> texture) { texture_ = std::move(texture); loadedAsset_.clear(); }
+  void SetTexture(std::shared_ptr<Texture> texture) {
+    texture_ = std::move(texture);
+    loadedAsset_.clear();
+  }
   Texture* texture();
   void Draw(const DrawContext& ctx) override;
 

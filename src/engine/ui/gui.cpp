@@ -119,7 +119,9 @@ SetError FieldCodec<ui::GuiStyle>::Set(ui::GuiStyle& s, const Json& j, const Ref
     else if (key == "padding") e = FieldCodec<Vec4>::Set(next.padding, value, r);
     else if (key == "borderColor") e = FieldCodec<Color>::Set(next.borderColor, value, r);
     else if (key == "borderWidth") e = FieldCodec<float>::Set(next.borderWidth, value, r);
-    else e = "unknown style key (known: background, texture, textureColor, textColor, fontSize, alignment, wordWrap, padding, borderColor, borderWidth)";
+    else
+      e = "unknown style key (known: background, texture, textureColor, textColor, fontSize, alignment, wordWrap, "
+          "padding, borderColor, borderWidth)";
     if (!e.empty()) return "\"" + key + "\": " + e;
   }
   s = std::move(next);

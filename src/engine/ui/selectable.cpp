@@ -73,7 +73,9 @@ Graphic* Selectable::graphic() const { return targetGraphic ? targetGraphic : Fi
 
 bool Selectable::IsInteractable() const { return interactable && GroupsAllowInteraction(object()); }
 
-bool Selectable::isPressedBy(int id) const { return std::find(pressedBy_.begin(), pressedBy_.end(), id) != pressedBy_.end(); }
+bool Selectable::isPressedBy(int id) const {
+  return std::find(pressedBy_.begin(), pressedBy_.end(), id) != pressedBy_.end();
+}
 
 void Selectable::Select() {
   if (UiSystem* ui = UiSystem::Current()) ui->SetSelected(&object());
@@ -131,11 +133,14 @@ Selectable* Selectable::FindSelectable(MoveDirection dir) const {
     }
   }
   const bool horizontal = dir == MoveDirection::Left || dir == MoveDirection::Right;
-  if (navigation == NavNone || (navigation == NavHorizontal && !horizontal) || (navigation == NavVertical && horizontal))
+  if (navigation == NavNone || (navigation == NavHorizontal && !horizontal) ||
+      (navigation == NavVertical && horizontal))
     return nullptr;
   // Screen space, y down.
-  const Vec2 d = dir == MoveDirection::Left ? Vec2(-1, 0) : dir == MoveDirection::Right ? Vec2(1, 0)
-                 : dir == MoveDirection::Up ? Vec2(0, -1) : Vec2(0, 1);
+  const Vec2 d = dir == MoveDirection::Left    ? Vec2(-1, 0)
+                 : dir == MoveDirection::Right ? Vec2(1, 0)
+                 : dir == MoveDirection::Up    ? Vec2(0, -1)
+                                               : Vec2(0, 1);
   Vec2 lo, hi;
   if (!ScreenBox(*this, lo, hi)) return nullptr;
   const Vec2 centre = (lo + hi) * 0.5f;

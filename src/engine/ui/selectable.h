@@ -13,7 +13,10 @@ namespace engine::ui {
 
 enum class MoveDirection { Left, Right, Up, Down };
 
-class Selectable : public Component, public IPointerDownHandler, public IPointerUpHandler, public ISelectHandler,
+class Selectable : public Component,
+                   public IPointerDownHandler,
+                   public IPointerUpHandler,
+                   public ISelectHandler,
                    public IDeselectHandler {
  public:
   enum Transition { NoTransition = 0, ColorTint = 1 };

@@ -32,7 +32,8 @@ int StepAlong(int direction, MoveDirection dir) {
   return (dir == MoveDirection::Right || dir == MoveDirection::Up) != Reversed(d) ? 1 : -1;
 }
 
-void Notify(const EventList& list, const std::vector<std::function<void(float)>>& listeners, float value, const Object& o) {
+void Notify(const EventList& list, const std::vector<std::function<void(float)>>& listeners, float value,
+            const Object& o) {
   InvokeSafely(list, {}, "value change", o);
   const auto snapshot = listeners;
   for (const auto& fn : snapshot) {
@@ -129,7 +130,8 @@ void Slider::OnMove(MoveDirection dir) {
 float Scrollbar::Clean(float v) const {
   if (!std::isfinite(v)) v = 0;
   v = math::Clamp01(v);
-  if (numberOfSteps > 1) v = std::round(v * static_cast<float>(numberOfSteps - 1)) / static_cast<float>(numberOfSteps - 1);
+  if (numberOfSteps > 1)
+    v = std::round(v * static_cast<float>(numberOfSteps - 1)) / static_cast<float>(numberOfSteps - 1);
   return v;
 }
 
@@ -172,7 +174,8 @@ void Scrollbar::OnPointerDown(PointerEventData& e) {
   // Taking hold of the handle keeps the grip; a press on the track jumps the handle there.
   const RectTransform* track = Track(*this, handleRect, nullptr);
   bool ok = false;
-  const float p = track ? PositionAlong(*track, e.position, static_cast<SliderDirection>(math::Clamp(direction, 0, 3)), ok) : 0;
+  const float p =
+      track ? PositionAlong(*track, e.position, static_cast<SliderDirection>(math::Clamp(direction, 0, 3)), ok) : 0;
   const float start = value * (1 - size);
   if (ok && p >= start && p <= start + size) {
     grip_ = p - (start + size * 0.5f);

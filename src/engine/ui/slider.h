@@ -43,8 +43,8 @@ class Scrollbar : public Selectable, public IBeginDragHandler, public IDragHandl
  public:
   RectTransform* handleRect = nullptr;
   int direction = static_cast<int>(SliderDirection::BottomToTop);
-  float value = 0;  // 0..1
-  float size = 0.2f;  // share of the track the handle covers
+  float value = 0;        // 0..1
+  float size = 0.2f;      // share of the track the handle covers
   int numberOfSteps = 0;  // 0: continuous
   EventList onValueChanged;
 

@@ -20,12 +20,29 @@ bool IsCjk(uint32_t c) {
 // Punctuation that must not begin a line ("，" "。" "！" and their kin).
 bool NoBreakBefore(uint32_t c) {
   switch (c) {
-    case 0x3001: case 0x3002: case 0xFF0C: case 0xFF0E: case 0xFF01: case 0xFF1F: case 0xFF1A: case 0xFF1B:
-    case 0xFF09: case 0x300D: case 0x300F: case 0x3011: case 0x300B: case 0x3009: case 0x2026:
-    case '.': case ',': case '!': case '?': case ':': case ';': case ')':
-      return true;
-    default:
-      return false;
+    case 0x3001:
+    case 0x3002:
+    case 0xFF0C:
+    case 0xFF0E:
+    case 0xFF01:
+    case 0xFF1F:
+    case 0xFF1A:
+    case 0xFF1B:
+    case 0xFF09:
+    case 0x300D:
+    case 0x300F:
+    case 0x3011:
+    case 0x300B:
+    case 0x3009:
+    case 0x2026:
+    case '.':
+    case ',':
+    case '!':
+    case '?':
+    case ':':
+    case ';':
+    case ')': return true;
+    default: return false;
   }
 }
 
@@ -136,11 +153,14 @@ void DrawText(ImDrawList* list, std::string_view text, const TextLayout& layout,
       if (!g) continue;
       if (g->Visible) {
         // Glyph boxes are y-down from the line's top; the layout is y-up.
-        const Vec2 a(pen + g->X0 * k, top - g->Y1 * k);  // lower-left
-        const Vec2 b(pen + g->X0 * k, top - g->Y0 * k);  // upper-left
-        const Vec2 cc(pen + g->X1 * k, top - g->Y0 * k); // upper-right
-        const Vec2 d(pen + g->X1 * k, top - g->Y1 * k);  // lower-right
-        auto P = [&](Vec2 p) { Vec2 s = m.Apply(p); return ImVec2(s.x, s.y); };
+        const Vec2 a(pen + g->X0 * k, top - g->Y1 * k);   // lower-left
+        const Vec2 b(pen + g->X0 * k, top - g->Y0 * k);   // upper-left
+        const Vec2 cc(pen + g->X1 * k, top - g->Y0 * k);  // upper-right
+        const Vec2 d(pen + g->X1 * k, top - g->Y1 * k);   // lower-right
+        auto P = [&](Vec2 p) {
+          Vec2 s = m.Apply(p);
+          return ImVec2(s.x, s.y);
+        };
         list->PrimReserve(6, 4);
         list->PrimQuadUV(P(a), P(b), P(cc), P(d), ImVec2(g->U0, g->V1), ImVec2(g->U0, g->V0), ImVec2(g->U1, g->V0),
                          ImVec2(g->U1, g->V1), color);
@@ -153,8 +173,9 @@ void DrawText(ImDrawList* list, std::string_view text, const TextLayout& layout,
 
 const TextLayout& Text::Layout(const Rect& rect) {
   const uint64_t gen = FontAtlas::generation();
-  if (laidText_ != text || !(laidRect_ == rect) || laidSize_ != fontSize || laidAlign_ != alignment || laidWrap_ != wrap ||
-      laidSpacing_ != lineSpacing || laidGeneration_ != gen || laidFit_ != bestFit || laidMin_ != minFontSize) {
+  if (laidText_ != text || !(laidRect_ == rect) || laidSize_ != fontSize || laidAlign_ != alignment ||
+      laidWrap_ != wrap || laidSpacing_ != lineSpacing || laidGeneration_ != gen || laidFit_ != bestFit ||
+      laidMin_ != minFontSize) {
     if (laidText_ != text || laidGeneration_ != gen) FontAtlas::NoteText(text);
     const auto anchor = static_cast<TextAnchor>(std::clamp(alignment, 0, 8));
     int size = fontSize;
@@ -180,8 +201,8 @@ const TextLayout& Text::Layout(const Rect& rect) {
 
 Vec2 Text::preferredSize() {
   TextLayout l;
-  LayoutText(text, static_cast<float>(fontSize), lineSpacing, FontAdvance(static_cast<float>(fontSize)), Rect{}, TextAnchor::UpperLeft,
-             false, l);
+  LayoutText(text, static_cast<float>(fontSize), lineSpacing, FontAdvance(static_cast<float>(fontSize)), Rect{},
+             TextAnchor::UpperLeft, false, l);
   return l.size;
 }
 

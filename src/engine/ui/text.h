@@ -11,15 +11,21 @@
 namespace engine::ui {
 
 enum class TextAnchor {
-  UpperLeft = 0, UpperCenter, UpperRight,
-  MiddleLeft, MiddleCenter, MiddleRight,
-  LowerLeft, LowerCenter, LowerRight
+  UpperLeft = 0,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
 };
 
 struct TextLine {
   size_t begin = 0, end = 0;  // byte range of the line's text, trailing blanks left out
   float width = 0;
-  Vec2 origin{0, 0};          // pen start: left end of the line's top edge (y up)
+  Vec2 origin{0, 0};  // pen start: left end of the line's top edge (y up)
 };
 
 struct TextLayout {
@@ -39,8 +45,8 @@ void LayoutText(std::string_view text, float fontSize, float lineSpacing, const 
                 TextAnchor align, bool wrap, TextLayout& out);
 
 // Draws laid-out text through `toScreen`; sizes are in the same units as the layout.
-void DrawText(ImDrawList* list, std::string_view text, const TextLayout& layout, float fontSize, const Affine2& toScreen,
-              unsigned color);
+void DrawText(ImDrawList* list, std::string_view text, const TextLayout& layout, float fontSize,
+              const Affine2& toScreen, unsigned color);
 // The advance function for the UI font at `fontSize`.
 AdvanceFn FontAdvance(float fontSize);
 // The layout stays inside `rect`: no line wider, no more height than it has, and (with `text`)

@@ -90,7 +90,8 @@ Json ReleaseCommand(World& world, const Json& req) {
   std::string ignored;
   Json err;
   // The element may have gone meanwhile: the finger still lifts, so whatever it held is let go.
-  if (FindElement(world, req, e, ignored, err)) Input::QueuePointer(id, PointerEvent::Kind::Up, e.centre, e.object->id());
+  if (FindElement(world, req, e, ignored, err))
+    Input::QueuePointer(id, PointerEvent::Kind::Up, e.centre, e.object->id());
   else Input::QueuePointer(id, PointerEvent::Kind::Up, Vec2(-1, -1));
   return Answer(path, id, e);
 }
@@ -101,7 +102,8 @@ Json ClickCommand(World& world, const Json& req) {
   std::string path;
   Json err;
   if (!FindTarget(world, req, ui, e, path, err)) return err;
-  if (ui->AutomationPointer(path, false) >= 0) return Error("\"" + path + "\" is held by \"press\"; release it instead");
+  if (ui->AutomationPointer(path, false) >= 0)
+    return Error("\"" + path + "\" is held by \"press\"; release it instead");
   const int id = ui->NextTapPointer();
   // A tap lasts one frame: down in the next frame, up in the one after.
   Input::QueuePointer(id, PointerEvent::Kind::Down, e.centre, e.object->id());
@@ -110,8 +112,10 @@ Json ClickCommand(World& world, const Json& req) {
 }
 
 [[maybe_unused]] const bool kRegistered = [] {
-  AutomationCommands::Register("press", "press {path}: put a finger down on an on-screen element and hold it", PressCommand);
-  AutomationCommands::Register("release", "release {path}: lift the finger that \"press\" put on the element", ReleaseCommand);
+  AutomationCommands::Register("press", "press {path}: put a finger down on an on-screen element and hold it",
+                               PressCommand);
+  AutomationCommands::Register("release", "release {path}: lift the finger that \"press\" put on the element",
+                               ReleaseCommand);
   AutomationCommands::Register("click", "click {path}: tap an on-screen element (down next frame, up the frame after)",
                                ClickCommand);
   return true;

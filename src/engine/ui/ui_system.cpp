@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "engine/core/frame_order.h"
 #include "engine/core/log.h"
 #include "engine/core/screen.h"
 #include "engine/core/time.h"
@@ -24,7 +25,6 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
-#include "engine/core/frame_order.h"
 
 namespace engine::ui {
 namespace {
@@ -34,8 +34,7 @@ constexpr int kFirstAutomationPointer = 1000;
 bool Live(const Component& c) { return !c.destroyed() && c.isActiveAndEnabled(); }
 
 // The nearest object, from `o` upwards, with a live component that handles I.
-template <class I>
-Object* FindHandlerObject(Object* o) {
+template <class I> Object* FindHandlerObject(Object* o) {
   for (; o; o = o->parent())
     for (const auto& c : o->components())
       if (dynamic_cast<I*>(c.get()) && Live(*c)) return o;
@@ -43,8 +42,7 @@ Object* FindHandlerObject(Object* o) {
 }
 
 // Calls every live handler of I on `o`, in component order, until one marks the event used.
-template <class I, class Call>
-void Execute(Object* o, PointerEventData& e, Call call) {
+template <class I, class Call> void Execute(Object* o, PointerEventData& e, Call call) {
   if (!o) return;
   // Index loop: a handler may add components.
   for (size_t i = 0; i < o->components().size(); ++i) {
@@ -60,8 +58,7 @@ void Execute(Object* o, PointerEventData& e, Call call) {
   }
 }
 
-template <class T>
-T* FindComponentUp(Object* o) {
+template <class T> T* FindComponentUp(Object* o) {
   for (; o; o = o->parent())
     if (T* t = Find<T>(*o); t && Live(*t)) return t;
   return nullptr;
@@ -177,8 +174,12 @@ void UiSystem::SetSelected(Object* o) {
       }
     }
   };
-  all(old, [](Component* c) { if (auto* h = dynamic_cast<IDeselectHandler*>(c)) h->OnDeselect(); });
-  all(o, [](Component* c) { if (auto* h = dynamic_cast<ISelectHandler*>(c)) h->OnSelect(); });
+  all(old, [](Component* c) {
+    if (auto* h = dynamic_cast<IDeselectHandler*>(c)) h->OnDeselect();
+  });
+  all(o, [](Component* c) {
+    if (auto* h = dynamic_cast<ISelectHandler*>(c)) h->OnSelect();
+  });
 }
 
 void UiSystem::SelectableGone(Selectable& s) {
@@ -188,8 +189,8 @@ void UiSystem::SelectableGone(Selectable& s) {
 
 // ---- layout and hit-testing -----------------------------------------------------------------------
 
-void UiSystem::LayoutSubtree(Object& o, const Rect& parentRect, const Affine2& parentToScreen, float alpha, bool raycast,
-                             Vec2 clipMin, Vec2 clipMax) {
+void UiSystem::LayoutSubtree(Object& o, const Rect& parentRect, const Affine2& parentToScreen, float alpha,
+                             bool raycast, Vec2 clipMin, Vec2 clipMax) {
   const RectTransform* rt = nullptr;
   Graphic* graphic = nullptr;
   bool mask = false;
@@ -237,7 +238,8 @@ void UiSystem::LayoutSubtree(Object& o, const Rect& parentRect, const Affine2& p
   if (graphic) nodes_.push_back(UiNode{&o, graphic, toScreen, l.rect, alpha, raycast, clipMin, clipMax});
   for (size_t i = 0; i < o.children().size(); ++i) {
     Object& child = *o.children()[i];
-    if (child.activeSelf() && !child.destroyed()) LayoutSubtree(child, l.rect, toScreen, alpha, raycast, clipMin, clipMax);
+    if (child.activeSelf() && !child.destroyed())
+      LayoutSubtree(child, l.rect, toScreen, alpha, raycast, clipMin, clipMax);
   }
 }
 
@@ -269,7 +271,8 @@ void UiSystem::Layout() {
     if (graphic) nodes_.push_back(UiNode{&root, graphic, toScreen, rect, alpha, raycast, clipMin, clipMax});
     for (size_t i = 0; i < root.children().size(); ++i) {
       Object& child = *root.children()[i];
-      if (child.activeSelf() && !child.destroyed()) LayoutSubtree(child, rect, toScreen, alpha, raycast, clipMin, clipMax);
+      if (child.activeSelf() && !child.destroyed())
+        LayoutSubtree(child, rect, toScreen, alpha, raycast, clipMin, clipMax);
     }
   }
   laidOutFrame_ = Time::frameCount;
@@ -354,7 +357,8 @@ void UiSystem::Dispatch(const PointerEvent& e) {
         // press go: the button gets its pointer-up now and no click later.
         if (st->press && st->press != st->drag) {
           PointerEventData up = d;
-          Execute<IPointerUpHandler>(world_.FindById(st->press), up, [](IPointerUpHandler& h, PointerEventData& ev) { h.OnPointerUp(ev); });
+          Execute<IPointerUpHandler>(world_.FindById(st->press), up,
+                                     [](IPointerUpHandler& h, PointerEventData& ev) { h.OnPointerUp(ev); });
           st->press = 0;
           st->eligibleForClick = false;
         }
@@ -374,7 +378,8 @@ void UiSystem::Dispatch(const PointerEvent& e) {
       Object* hit = covered_ ? nullptr : target ? target : Raycast(e.position);
       if (press && st.eligibleForClick && FindHandlerObject<IPointerClickHandler>(hit) == press) {
         PointerEventData c = data(st);
-        Execute<IPointerClickHandler>(press, c, [](IPointerClickHandler& h, PointerEventData& ev) { h.OnPointerClick(ev); });
+        Execute<IPointerClickHandler>(press, c,
+                                      [](IPointerClickHandler& h, PointerEventData& ev) { h.OnPointerClick(ev); });
       }
       if (st.dragging)
         if (Object* drag = world_.FindById(st.drag)) {
@@ -513,7 +518,8 @@ void UiSystem::Render() {
   if (world_.headless() && canvases_.empty() && guiHooks_.empty()) return;
 
   ImGuiIO& io = ImGui::GetIO();
-  io.DisplaySize = ImVec2(static_cast<float>(std::max(1, Screen::width)), static_cast<float>(std::max(1, Screen::height)));
+  io.DisplaySize =
+      ImVec2(static_cast<float>(std::max(1, Screen::width)), static_cast<float>(std::max(1, Screen::height)));
   io.DeltaTime = Time::unscaledDeltaTime > 0 ? Time::unscaledDeltaTime : 1.0f / 60.0f;
   // Headless there is no renderer to claim large draw lists; nothing is drawn from them anyway.
   if (world_.headless()) io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
@@ -551,7 +557,8 @@ void UiSystem::Gui() {
   for (int i = 0; i < data->CmdListsCount; ++i)
     for (ImDrawCmd& cmd : data->CmdLists[i]->CmdBuffer)
       if (cmd.TextureId && cmd.TextureId != font)
-        cmd.TextureId = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(gl->TextureHandle(static_cast<Texture*>(cmd.TextureId))));
+        cmd.TextureId = reinterpret_cast<ImTextureID>(
+            static_cast<intptr_t>(gl->TextureHandle(static_cast<Texture*>(cmd.TextureId))));
 }
 
 VARNOK_SYSTEM(UiSystem, frame_order::kUi);

@@ -86,8 +86,8 @@ class UiSystem : public System {
     int id = 0;
     Vec2 position{0, 0};
     Vec2 pressPosition{0, 0};
-    uint64_t press = 0;     // object that took the pointer-down (or would take the click)
-    uint64_t drag = 0;      // object that takes the drag
+    uint64_t press = 0;  // object that took the pointer-down (or would take the click)
+    uint64_t drag = 0;   // object that takes the drag
     bool dragging = false;
     bool eligibleForClick = false;
   };

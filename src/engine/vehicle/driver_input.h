@@ -45,8 +45,8 @@ class AutomaticReverse {
 
 // Less steering lock the faster the truck goes, so a full swipe at speed does not roll it.
 struct SteeringLimit {
-  float maxAngle = 35;           // degrees at a standstill
-  float highSpeedAngle = 12;     // degrees at fadeSpeed and above
+  float maxAngle = 35;        // degrees at a standstill
+  float highSpeedAngle = 12;  // degrees at fadeSpeed and above
   float fadeSpeedKmh = 80;
 
   float AngleFor(float steer, float speedKmh) const;

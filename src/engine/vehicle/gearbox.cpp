@@ -54,8 +54,7 @@ float Gearbox::driveShare() const {
   return std::min(1.0f, (f - kNewGearFrom) / (1.0f - kNewGearFrom));
 }
 
-int AutomaticGearbox::Choose(const Gearbox& box, float rpm, float maxRpm, float throttle, bool clutchClosed,
-                             float dt) {
+int AutomaticGearbox::Choose(const Gearbox& box, float rpm, float maxRpm, float throttle, bool clutchClosed, float dt) {
   const int g = box.gear();
   if (box.shifting() || g != lastGear_) {
     sinceShift_ = 0;

@@ -52,9 +52,9 @@ class Gearbox {
 // so it does not hunt between two gears.
 class AutomaticGearbox {
  public:
-  float upshiftFraction = 0.86f;    // of maximum engine speed
+  float upshiftFraction = 0.86f;  // of maximum engine speed
   float downshiftFraction = 0.42f;
-  float holdTime = 0.9f;            // seconds after a shift before the next one
+  float holdTime = 0.9f;  // seconds after a shift before the next one
 
   // The gear the automatic wants now; the current gear when it wants no change. Reverse and an
   // open clutch are left alone; neutral under throttle asks for first.

@@ -32,7 +32,10 @@ float TorqueCurve::PeakTorque() const {
 float TorqueCurve::PeakTorqueRpm() const {
   float peak = 0, at = 0;
   for (const auto& p : points_)
-    if (p.second > peak) { peak = p.second; at = p.first; }
+    if (p.second > peak) {
+      peak = p.second;
+      at = p.first;
+    }
   return at;
 }
 

@@ -49,7 +49,10 @@ class Engine {
   float Torque(float throttle) const;
   bool limiterActive() const { return limiterTimer_ > 0; }
   float rpmFraction() const { return maxRpm > 0 ? rpm / maxRpm : 0; }
-  void Start() { running = true; if (rpm < idleRpm) rpm = idleRpm; }
+  void Start() {
+    running = true;
+    if (rpm < idleRpm) rpm = idleRpm;
+  }
 
  private:
   void UpdateLimiter(float dt);
@@ -61,9 +64,9 @@ class Engine {
 // pedal at a finite speed so that closing it does not jolt the truck.
 class Clutch {
  public:
-  float engageRate = 4.0f;     // engagement per second while closing
-  float disengageRate = 12.0f; // opening is quick, like a foot coming down
-  float engagement = 1.0f;     // 0 open .. 1 closed
+  float engageRate = 4.0f;      // engagement per second while closing
+  float disengageRate = 12.0f;  // opening is quick, like a foot coming down
+  float engagement = 1.0f;      // 0 open .. 1 closed
 
   void Step(float clutchInput, float dt);
 };

@@ -26,16 +26,16 @@ struct TyreForces {
 // the body within a few steps; along it, it passes the drive and brake forces. Both are held
 // inside one friction circle of grip × load.
 struct Tyre {
-  float grip = 1.0f;             // friction coefficient
-  float lateralStiffness = 0.6f; // share of the sideways slide taken out per step
+  float grip = 1.0f;              // friction coefficient
+  float lateralStiffness = 0.6f;  // share of the sideways slide taken out per step
   float rollingResistance = 0.012f;
 
   // `driveForce` signed along the heading; `brakeForce` >= 0 opposes the rolling speed but never
   // reverses it within the step.
   // `stopMass` is the share of the body this tyre's brake has to stop (0: `massShare`); the brakes
   // of a truck share the whole body between them by how hard each one holds.
-  TyreForces Solve(float load, float forwardSpeed, float sideSpeed, float driveForce, float brakeForce,
-                   float massShare, float dt, float lateralGripScale = 1.0f, float stopMass = 0) const;
+  TyreForces Solve(float load, float forwardSpeed, float sideSpeed, float driveForce, float brakeForce, float massShare,
+                   float dt, float lateralGripScale = 1.0f, float stopMass = 0) const;
 };
 
 }  // namespace engine::vehicle

@@ -146,7 +146,10 @@ bool VehicleController::ApplySetup(const VehicleSetup& s) {
     const auto& bed = s.bed;
     Object* bedRoot = Make(root, "Bed", bed.floor, carLayer);
     const float t = bed.wallThickness, h = bed.wallHeight, hw = bed.width / 2, hl = bed.length / 2;
-    struct Piece { const char* name; Vec3 at, size; };
+    struct Piece {
+      const char* name;
+      Vec3 at, size;
+    };
     std::vector<Piece> pieces{{"Floor", Vec3(0, -bed.floorThickness / 2, 0),
                                Vec3(bed.width + 2 * t, bed.floorThickness, bed.length + 2 * t)}};
     if (h > 0) {
@@ -224,8 +227,7 @@ void VehicleController::OnTick() {
         if (d.currentGear() != Gearbox::kFirst) d.EngageGear(Gearbox::kFirst);
         automaticReverse.reversing = false;
         break;
-      case AutomaticReverse::Engage::None:
-        break;
+      case AutomaticReverse::Engage::None: break;
     }
   } else {
     automaticReverse.reversing = false;
@@ -236,7 +238,7 @@ void VehicleController::OnTick() {
 }
 
 bool VehicleController::ControlsTouched() {
-  Controls now{smoothing.throttle, smoothing.brake, smoothing.steer, smoothing.handbrake, input_.clutch,
+  Controls now{smoothing.throttle,         smoothing.brake,   smoothing.steer, smoothing.handbrake, input_.clutch,
                drivetrain_->currentGear(), input_.startEngine};
   auto moved = [](float a, float b) { return std::fabs(a - b) > 1e-4f; };
   const bool touched = now.throttle > 0 || moved(now.brake, lastControls_.brake) ||
@@ -274,7 +276,10 @@ void VehicleController::OnPhysicsStep() {
   for (Wheel* w : wheels_) {
     w->Probe(*body_, dt);
     if (w->grounded) ++grounded;
-    if (w->driven) { ++driven; drivenRpm += w->rpm; }
+    if (w->driven) {
+      ++driven;
+      drivenRpm += w->rpm;
+    }
   }
   if (driven > 0) drivenRpm /= static_cast<float>(driven);
 
@@ -297,7 +302,8 @@ void VehicleController::OnPhysicsStep() {
   const float rolling = Tyre{}.rollingResistance * massShare * std::fabs(Physics::gravity().y);
   for (size_t i = 0; i < wheels_.size(); ++i) {
     const Wheel* w = wheels_[i];
-    brakeN_[i] = smoothing.brake * brakeForce * w->brakeShare + (w->handbrakeWheel ? smoothing.handbrake * handbrakeForce : 0.0f);
+    brakeN_[i] = smoothing.brake * brakeForce * w->brakeShare +
+                 (w->handbrakeWheel ? smoothing.handbrake * handbrakeForce : 0.0f);
     if (w->grounded) holdSum += brakeN_[i] + rolling;
   }
   for (size_t i = 0; i < wheels_.size(); ++i) {

@@ -29,17 +29,20 @@ class VehicleController : public engine::Behaviour {
   // Truck data file under the assets folder ("trucks/1.json"); when set, the body, bed, wheels
   // and drivetrain are built and tuned from it when the controller is created.
   std::string setupFile;
-  float brakeForce = 9000;      // N per wheel at full brake
-  float handbrakeForce = 14000; // N per handbrake wheel at full handbrake
+  float brakeForce = 9000;       // N per wheel at full brake
+  float handbrakeForce = 14000;  // N per handbrake wheel at full handbrake
   float topSpeedKmh = 100;
   float reverseTopSpeedKmh = 18;
-  float airDrag = 2.2f;         // N per (m/s)^2
+  float airDrag = 2.2f;  // N per (m/s)^2
 
   // What the plain controller drives with: code sets it (tests, a driver of the computer's own).
   // Its targetGear is not looked at; ask for gears with RequestGear.
   DriverInput scriptedInput;
   // A one-shot gear request for the plain controller's next input call.
-  void RequestGear(int gear) { pendingGear_ = gear; hasPendingGear_ = true; }
+  void RequestGear(int gear) {
+    pendingGear_ = gear;
+    hasPendingGear_ = true;
+  }
 
   // The input operation: the seven driving inputs of this frame. `targetGear` comes in as the
   // current gear. The plain controller hands out `scriptedInput` and any RequestGear; a derived

@@ -51,7 +51,8 @@ class Reader {
     // Places and sizes on a truck: a few metres, never thousands of kilometres.
     for (int i = 0; i < 3; ++i)
       if (!(std::fabs(v[i].get<double>()) <= kMaxMetres))
-        return Fail(key, "each of x, y, z must lie within " + std::to_string(static_cast<int>(kMaxMetres)) + " m, got " + v.dump());
+        return Fail(key, "each of x, y, z must lie within " + std::to_string(static_cast<int>(kMaxMetres)) +
+                             " m, got " + v.dump());
     out = Vec3(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
   }
   void Floats(const char* key, std::vector<float>& out) {
@@ -71,13 +72,19 @@ class Reader {
   const Json* Object(const char* key) {
     seen_.insert(key);
     if (!ok() || !j_.contains(key)) return nullptr;
-    if (!j_[key].is_object()) { Fail(key, "expected an object, got " + j_[key].dump()); return nullptr; }
+    if (!j_[key].is_object()) {
+      Fail(key, "expected an object, got " + j_[key].dump());
+      return nullptr;
+    }
     return &j_[key];
   }
   const Json* List(const char* key) {
     seen_.insert(key);
     if (!ok() || !j_.contains(key)) return nullptr;
-    if (!j_[key].is_array()) { Fail(key, "expected a list, got " + j_[key].dump()); return nullptr; }
+    if (!j_[key].is_array()) {
+      Fail(key, "expected a list, got " + j_[key].dump());
+      return nullptr;
+    }
     return &j_[key];
   }
   std::string Where(const char* key) const { return where_.empty() ? key : where_ + "." + key; }
@@ -126,14 +133,18 @@ bool VehicleSetup::FromJson(const Json& doc, VehicleSetup& out, std::string& err
     s.body.clear();
     for (size_t i = 0; i < body->size() && r.ok(); ++i) {
       const std::string where = "body[" + std::to_string(i) + "]";
-      if (!(*body)[i].is_object()) { error = where + ": expected an object"; break; }
+      if (!(*body)[i].is_object()) {
+        error = where + ": expected an object";
+        break;
+      }
       Box b;
       Reader br((*body)[i], where, error);
       br.String("name", b.name);
       br.Vector("center", b.center);
       br.Vector("size", b.size);
       br.RejectUnknown();
-      if (br.ok() && (b.size.x <= 0 || b.size.y <= 0 || b.size.z <= 0)) error = where + ".size: every side must be above 0";
+      if (br.ok() && (b.size.x <= 0 || b.size.y <= 0 || b.size.z <= 0))
+        error = where + ".size: every side must be above 0";
       s.body.push_back(b);
     }
   }
@@ -152,7 +163,10 @@ bool VehicleSetup::FromJson(const Json& doc, VehicleSetup& out, std::string& err
     s.wheels.clear();
     for (size_t i = 0; i < wheels->size() && r.ok(); ++i) {
       const std::string where = "wheels[" + std::to_string(i) + "]";
-      if (!(*wheels)[i].is_object()) { error = where + ": expected an object"; break; }
+      if (!(*wheels)[i].is_object()) {
+        error = where + ": expected an object";
+        break;
+      }
       WheelPlace w;
       Reader wr((*wheels)[i], where, error);
       wr.String("name", w.name);
@@ -187,7 +201,8 @@ bool VehicleSetup::FromJson(const Json& doc, VehicleSetup& out, std::string& err
       s.torque.clear();
       for (const Json& p : *curve) {
         if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number() ||
-            !(p[0].get<double>() >= 0 && p[0].get<double>() <= 50000) || !(p[1].get<double>() >= 0 && p[1].get<double>() <= 1e6)) {
+            !(p[0].get<double>() >= 0 && p[0].get<double>() <= 50000) ||
+            !(p[1].get<double>() >= 0 && p[1].get<double>() <= 1e6)) {
           error = "engine.torque: expected [[rpm 0..50000, newton-metres 0..1000000], ...], got " + p.dump();
           break;
         }
@@ -229,7 +244,10 @@ bool VehicleSetup::FromJson(const Json& doc, VehicleSetup& out, std::string& err
   else if (s.wheels.empty()) error = "wheels: a truck needs wheels";
   else {
     for (size_t i = 2; i < s.gearRatios.size(); ++i)
-      if (s.gearRatios[i] <= 0) { error = "gearbox.ratios[" + std::to_string(i) + "]: forward gears must be positive"; break; }
+      if (s.gearRatios[i] <= 0) {
+        error = "gearbox.ratios[" + std::to_string(i) + "]: forward gears must be positive";
+        break;
+      }
     bool anyDriven = false;
     for (const auto& w : s.wheels) anyDriven |= w.driven;
     if (error.empty() && !anyDriven) error = "wheels: at least one wheel must be driven";

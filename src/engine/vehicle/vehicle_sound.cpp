@@ -141,7 +141,8 @@ void VehicleSound::OnTick() {
   absOn_ = abs;
 
   const int gear = d.currentGear();
-  if (lastGear_ >= 0 && gear != lastGear_ && shiftTriggerClip) effects_->PlayOneShot(shiftTriggerClip, shiftTriggerVolume);
+  if (lastGear_ >= 0 && gear != lastGear_ && shiftTriggerClip)
+    effects_->PlayOneShot(shiftTriggerClip, shiftTriggerVolume);
   lastGear_ = gear;
 
   scrapeTimer_ = std::max(0.0f, scrapeTimer_ - dt);

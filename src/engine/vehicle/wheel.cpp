@@ -102,8 +102,8 @@ void Wheel::Apply(Rigidbody& body, float driveTorque, float brakeForce, float sp
   // braked truck on a slope creep down it at a steady pace for ever.
   const float rollToStop = vf + glm::dot(Physics::gravity(), heading) * dt;
   Tyre tyre{grip, lateralStiffness};
-  const TyreForces f = tyre.Solve(load, rollToStop, vs, driveTorque / radius, brakeForce, massShare, dt,
-                                  lateralGripScale, stopMass);
+  const TyreForces f =
+      tyre.Solve(load, rollToStop, vs, driveTorque / radius, brakeForce, massShare, dt, lateralGripScale, stopMass);
 
   const Vec3 com = body.worldCenterOfMass();
   const Vec3 at = contactPoint + up * (glm::dot(com - contactPoint, up) * std::clamp(rollInfluence, 0.0f, 1.0f));

@@ -9,7 +9,7 @@
 namespace engine {
 class Rigidbody;
 class Collider;
-}
+}  // namespace engine
 
 namespace engine::vehicle {
 
@@ -32,17 +32,17 @@ class Wheel : public engine::Behaviour {
 
   // ---- state, refreshed every physics step ----
   bool grounded = false;
-  float compression = 0;      // metres of travel used, 0..suspensionLength
-  float load = 0;             // newtons on the tyre
+  float compression = 0;  // metres of travel used, 0..suspensionLength
+  float load = 0;         // newtons on the tyre
   Vec3 contactPoint{0, 0, 0};
   Vec3 contactNormal{0, 1, 0};
   Collider* groundCollider = nullptr;
   Vec3 contactVelocity{0, 0, 0};  // of the body at the contact, against the ground's own motion
-  float steerAngle = 0;       // degrees, positive to the right
-  float rpm = 0;              // signed, forward positive
-  float spinAngle = 0;        // degrees, for drawing
-  float forwardSlip = 0;      // m/s the tyre slides along its heading
-  float sideSlip = 0;         // m/s it slides across
+  float steerAngle = 0;           // degrees, positive to the right
+  float rpm = 0;                  // signed, forward positive
+  float spinAngle = 0;            // degrees, for drawing
+  float forwardSlip = 0;          // m/s the tyre slides along its heading
+  float sideSlip = 0;             // m/s it slides across
   bool slipping = false;
 
   // Casts the ray and measures the suspension; the controller calls it for every wheel first.

@@ -31,11 +31,15 @@ std::string AvError(int code) {
 // Owners for the library's objects so every way out of the worker frees them.
 struct Demuxer {
   AVFormatContext* ctx = nullptr;
-  ~Demuxer() { if (ctx) avformat_close_input(&ctx); }
+  ~Demuxer() {
+    if (ctx) avformat_close_input(&ctx);
+  }
 };
 struct Codec {
   AVCodecContext* ctx = nullptr;
-  ~Codec() { if (ctx) avcodec_free_context(&ctx); }
+  ~Codec() {
+    if (ctx) avcodec_free_context(&ctx);
+  }
 };
 struct Packet {
   AVPacket* p = av_packet_alloc();
@@ -47,7 +51,9 @@ struct Frame {
 };
 struct Scaler {
   SwsContext* ctx = nullptr;
-  ~Scaler() { if (ctx) sws_freeContext(ctx); }
+  ~Scaler() {
+    if (ctx) sws_freeContext(ctx);
+  }
 };
 
 int Interrupt(void* opaque) { return static_cast<std::atomic<bool>*>(opaque)->load() ? 1 : 0; }
@@ -191,9 +197,9 @@ void VideoDecoder::Run() {
   Frame frame;
   Scaler scaler;
   const double timeBase = av_q2d(stream->time_base);
-  double loopOffset = 0;         // where the current loop starts on the playback clock
-  double firstPts = NAN;         // of the first loop, so playback starts at 0
-  double lastTime = -1;          // of the last frame handed out
+  double loopOffset = 0;  // where the current loop starts on the playback clock
+  double firstPts = NAN;  // of the first loop, so playback starts at 0
+  double lastTime = -1;   // of the last frame handed out
   uint64_t framesThisLoop = 0;
 
   // Converts and queues one decoded picture; false when asked to stop.
@@ -203,9 +209,9 @@ void VideoDecoder::Run() {
     if (std::isnan(firstPts)) firstPts = pts;
     double t = loopOffset + pts - firstPts;
     if (t <= lastTime) t = lastTime + frameSeconds * 0.5;  // keep the clock moving on odd stamps
-    scaler.ctx = sws_getCachedContext(scaler.ctx, frame.f->width, frame.f->height,
-                                      static_cast<AVPixelFormat>(frame.f->format), outW, outH,
-                                      AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    scaler.ctx =
+        sws_getCachedContext(scaler.ctx, frame.f->width, frame.f->height, static_cast<AVPixelFormat>(frame.f->format),
+                             outW, outH, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!scaler.ctx) {
       Fail("has a picture format that cannot be converted");
       return false;
@@ -243,7 +249,8 @@ void VideoDecoder::Run() {
       avcodec_send_packet(codec.ctx, nullptr);
       if (!drain()) return;
       if (framesThisLoop == 0) {
-        return Fail(rc == AVERROR_EOF ? "ends before its first picture" : "is cut short before its first picture (" + AvError(rc) + ")");
+        return Fail(rc == AVERROR_EOF ? "ends before its first picture"
+                                      : "is cut short before its first picture (" + AvError(rc) + ")");
       }
       if (!loop_) {
         state_ = State::Ended;

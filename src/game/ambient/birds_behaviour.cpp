@@ -31,8 +31,7 @@ void BirdsBehaviour::OnTick() {
     warned_ = true;
     return;
   }
-  engine::Object* flock =
-      object().world().Instantiate(*birdsPrefab, transform().position(), transform().rotation());
+  engine::Object* flock = object().world().Instantiate(*birdsPrefab, transform().position(), transform().rotation());
   // The template usually waits switched off in the scene; its copies fly.
   if (flock) flock->SetActive(true);
   birdTimer = engine::Time::time + static_cast<float>(engine::Random::Range(5, 20));

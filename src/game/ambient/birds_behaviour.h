@@ -20,11 +20,11 @@ class BirdsBehaviour : public engine::Behaviour {
 
 class BirdsFlight : public engine::Behaviour {
  public:
-  float speed = 9;           // metres per second along the flock's forward direction
-  float climb = 0.8f;        // metres per second upwards
-  float bobHeight = 0.4f;    // height of the gentle rise and fall of the wing beats' rhythm
-  float bobFrequency = 0.5f; // rise-and-fall cycles per second
-  float lifetime = 25;       // seconds before the flock is gone for good
+  float speed = 9;                          // metres per second along the flock's forward direction
+  float climb = 0.8f;                       // metres per second upwards
+  float bobHeight = 0.4f;                   // height of the gentle rise and fall of the wing beats' rhythm
+  float bobFrequency = 0.5f;                // rise-and-fall cycles per second
+  float lifetime = 25;                      // seconds before the flock is gone for good
   std::vector<engine::AudioClipPtr> calls;  // one of them is heard when the flock sets off
 
   void OnStart() override;

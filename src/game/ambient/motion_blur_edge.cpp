@@ -32,10 +32,8 @@ void MotionBlurEdge::OnPhysicsStep() {
   const float dt = engine::Time::fixedDeltaTime;
   speed = dt > 0 ? std::fabs(glm::dot(myTransform->forward(), pos - lastPos)) / dt : 0.0f;
   lastPos = pos;
-  if (maxSpeed > minSpeed)
-    speedFactor = std::clamp((speed - minSpeed) / (maxSpeed - minSpeed), 0.0f, 1.0f);
-  else
-    speedFactor = speed >= maxSpeed ? 1.0f : 0.0f;
+  if (maxSpeed > minSpeed) speedFactor = std::clamp((speed - minSpeed) / (maxSpeed - minSpeed), 0.0f, 1.0f);
+  else speedFactor = speed >= maxSpeed ? 1.0f : 0.0f;
 }
 
 void MotionBlurEdge::OnDisable() {

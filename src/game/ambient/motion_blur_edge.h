@@ -12,11 +12,11 @@ class MotionBlurEdge : public ImageEffectBase {
   MotionBlurEdge() { shader = "MotionBlurEdge"; }
 
   float blurAmount = 0.8f;
-  float endRadius = 0.5f;    // fractions of the screen height
+  float endRadius = 0.5f;  // fractions of the screen height
   float startRadius = 0.2f;
-  float minSpeed = 10;       // units per second
+  float minSpeed = 10;  // units per second
   float maxSpeed = 60;
-  float centerOffsetX = 0;   // screen fractions
+  float centerOffsetX = 0;  // screen fractions
   float centerOffsetY = 0;
   float transitionCurve = 1;
   bool debugView = false;

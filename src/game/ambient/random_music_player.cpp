@@ -46,8 +46,7 @@ void RandomMusicPlayer::OnCreate() {
   _AudioSource->playOnAwake = false;
   _AudioSource->loop = false;
   _AudioSource->volume = m_volume;
-  if (StartTracks.empty() && MusicTracks.empty())
-    engine::Log::Write("music: " + object().Path() + " has no tracks");
+  if (StartTracks.empty() && MusicTracks.empty()) engine::Log::Write("music: " + object().Path() + " has no tracks");
 
   PlayRandom(StartTracks.empty() ? MusicTracks : StartTracks);
   m_firstStart = false;

@@ -6,7 +6,9 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/core/behaviour.h"
 
-namespace engine { class AudioSource; }
+namespace engine {
+class AudioSource;
+}
 
 class RandomMusicPlayer : public engine::Behaviour {
  public:

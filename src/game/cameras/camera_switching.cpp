@@ -42,9 +42,7 @@ void CameraCheck::OnTick() {
   CurrentCamera = wanted;
 }
 
-VARNOK_COMPONENT(CameraSwitchButton, engine::Behaviour) {
-  t.Handler("NextCamera", &CameraSwitchButton::NextCamera);
-}
+VARNOK_COMPONENT(CameraSwitchButton, engine::Behaviour) { t.Handler("NextCamera", &CameraSwitchButton::NextCamera); }
 
 VARNOK_COMPONENT(CameraChanger, engine::Behaviour) { t.Field("CamNum", &CameraChanger::CamNum); }
 

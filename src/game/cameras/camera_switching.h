@@ -3,7 +3,9 @@
 // GameSystem::CamNumGS, a fixed-camera scene pins it, and CameraCheck switches the camera objects.
 #include "engine/core/behaviour.h"
 
-namespace engine { class Camera; }
+namespace engine {
+class Camera;
+}
 
 // The on-screen camera button; every level starts on camera 1.
 class CameraSwitchButton : public engine::Behaviour {

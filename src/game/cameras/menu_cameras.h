@@ -129,8 +129,8 @@ class PinchZoom : public engine::Behaviour {
 
   void OnTick() override;
 
-  static constexpr float kMinPinchPixels = 5;     // change of the fingers' distance
-  static constexpr float kMinFingerSpeed = 5;     // pixels per second, each finger
+  static constexpr float kMinPinchPixels = 5;  // change of the fingers' distance
+  static constexpr float kMinFingerSpeed = 5;  // pixels per second, each finger
 
  private:
   float lastDistance_ = -1;

@@ -22,7 +22,7 @@ class Timer_and_Cargo_Counter : public engine::Behaviour {
  public:
   // ---- editor-set ----
   std::vector<::TrigerCounter*> TrigerCounter;  // the counting volumes
-  float TrigersOnStart = 0;  // cargo colliders counted on a fully loaded truck; must be above 0
+  float TrigersOnStart = 0;                     // cargo colliders counted on a fully loaded truck; must be above 0
 
   // ---- worked out every frame ----
   float TrigerArraySumm = 0;

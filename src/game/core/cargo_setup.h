@@ -8,7 +8,7 @@
 
 class TagGiver : public engine::Behaviour {
  public:
-  std::vector<engine::Object*> Objects;  // the object and everything below it, filled at start
+  std::vector<engine::Object*> Objects;     // the object and everything below it, filled at start
   std::string Tag = "PlayerPrefToDisable";  // the cargo tag; fixed
 
   void OnCreate() override;

@@ -6,8 +6,7 @@
 #include "engine/prefs/prefs.h"
 #include "game/services/save_data.h"
 
-VARNOK_COMPONENT(GameSystem, engine::Behaviour) {
-}
+VARNOK_COMPONENT(GameSystem, engine::Behaviour) {}
 
 VARNOK_STATICS(GameSystem) {
 #define VARNOK_REGISTER_STATIC(type, name, initial) s.Field(#name, &GameSystem::name);

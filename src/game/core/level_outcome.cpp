@@ -3,9 +3,9 @@
 #include <string>
 
 #include "engine/core/log.h"
-#include "engine/physics/collider.h"
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
+#include "engine/physics/collider.h"
 #include "engine/ui/text.h"
 #include "game/core/game_system.h"
 #include "game/levels/level_catalogue.h"
@@ -19,7 +19,8 @@
 #include "game/services/save_data.h"
 
 VARNOK_COMPONENT(OnFinishTriggerEnter, engine::Behaviour) {
-  t.Field("m_forceFinish", &OnFinishTriggerEnter::m_forceFinish).Handler("FinishMenuDue", &OnFinishTriggerEnter::FinishMenuDue);
+  t.Field("m_forceFinish", &OnFinishTriggerEnter::m_forceFinish)
+      .Handler("FinishMenuDue", &OnFinishTriggerEnter::FinishMenuDue);
 }
 
 VARNOK_COMPONENT(CarUnderWaterCheck, engine::Behaviour) {}
@@ -159,10 +160,26 @@ void GameCanvasController::OnStart() {
 
 void GameCanvasController::UpdateStars() {
   switch (GameSystem::YouHaveStarsGS) {
-    case 3: Show(Star3, true); Show(Star2, false); Show(Star1, false); break;
-    case 2: Show(Star3, false); Show(Star2, true); Show(Star1, false); break;
-    case 1: Show(Star3, false); Show(Star2, false); Show(Star1, true); break;
-    case 0: Show(Star3, false); Show(Star2, false); Show(Star1, false); break;
+    case 3:
+      Show(Star3, true);
+      Show(Star2, false);
+      Show(Star1, false);
+      break;
+    case 2:
+      Show(Star3, false);
+      Show(Star2, true);
+      Show(Star1, false);
+      break;
+    case 1:
+      Show(Star3, false);
+      Show(Star2, false);
+      Show(Star1, true);
+      break;
+    case 0:
+      Show(Star3, false);
+      Show(Star2, false);
+      Show(Star1, false);
+      break;
     default: break;
   }
 }

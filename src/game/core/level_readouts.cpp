@@ -21,7 +21,9 @@ VARNOK_COMPONENT(DisplayCargoText, engine::Behaviour) {
 }
 
 VARNOK_COMPONENT(FinishStarSwitcher, engine::Behaviour) {
-  t.Field("win1", &FinishStarSwitcher::win1).Field("win2", &FinishStarSwitcher::win2).Field("win3", &FinishStarSwitcher::win3);
+  t.Field("win1", &FinishStarSwitcher::win1)
+      .Field("win2", &FinishStarSwitcher::win2)
+      .Field("win3", &FinishStarSwitcher::win3);
 }
 
 VARNOK_COMPONENT(CentredRow, engine::Behaviour) {
@@ -83,11 +85,27 @@ void FinishStarSwitcher::OnStart() {
 
 void FinishStarSwitcher::OnTick() {
   switch (GameSystem::YouHaveStarsGS) {
-    case 3: Show(win3, true); Show(win2, false); Show(win1, false); break;
-    case 2: Show(win3, false); Show(win2, true); Show(win1, false); break;
-    case 1: Show(win3, false); Show(win2, false); Show(win1, true); break;
+    case 3:
+      Show(win3, true);
+      Show(win2, false);
+      Show(win1, false);
+      break;
+    case 2:
+      Show(win3, false);
+      Show(win2, true);
+      Show(win1, false);
+      break;
+    case 1:
+      Show(win3, false);
+      Show(win2, false);
+      Show(win1, true);
+      break;
     // A finish with too little cargo earns no star, and the menu must not show three.
-    case 0: Show(win3, false); Show(win2, false); Show(win1, false); break;
+    case 0:
+      Show(win3, false);
+      Show(win2, false);
+      Show(win1, false);
+      break;
     default: break;
   }
 }

@@ -7,9 +7,9 @@
 #include "engine/input/input.h"
 #include "engine/ui/selectable.h"
 #include "engine/vehicle/vehicle_controller.h"
-#include "game/garage/car_prefab_changer.h"
 #include "game/core/game_system.h"
 #include "game/core/level_outcome.h"
+#include "game/garage/car_prefab_changer.h"
 #include "game/levels/level_operations.h"
 
 VARNOK_COMPONENT(PauseMenu, engine::Behaviour) {

@@ -124,7 +124,8 @@ int CarLock::StoredCarInRoster() {
 void CarLock::KeepUnlockedCarStored() {
   const int stored = SaveData::CarNum();
   if (stored >= 1 && stored <= kMaxCars && !Locked(stored)) return;
-  const int back = lastUnlockedCar >= 1 && lastUnlockedCar <= kMaxCars && !Locked(lastUnlockedCar) ? lastUnlockedCar : 1;
+  const int back =
+      lastUnlockedCar >= 1 && lastUnlockedCar <= kMaxCars && !Locked(lastUnlockedCar) ? lastUnlockedCar : 1;
   engine::Log::Write("Garage: truck " + std::to_string(stored) + " is not unlocked; truck " + std::to_string(back) +
                      " goes to the levels");
   SaveData::SetCarNum(back);
@@ -273,7 +274,10 @@ void GarageShowcase::OnTick() {
     for (auto* r : truck->GetComponentsInChildren<engine::MeshRenderer>(false)) {
       const engine::Bounds rb = r->worldBounds();
       if (!any) b = rb;
-      else { b.Encapsulate(rb.min); b.Encapsulate(rb.max); }
+      else {
+        b.Encapsulate(rb.min);
+        b.Encapsulate(rb.max);
+      }
       any = true;
     }
     if (any) {

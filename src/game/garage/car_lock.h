@@ -89,8 +89,8 @@ class GarageShowcase : public engine::Behaviour {
   CarStartSwitcher* switcher = nullptr;
   engine::Object* pivot = nullptr;
   engine::Object* cameraObject = nullptr;
-  float distanceScale = 2.2f;  // camera distance per metre of the truck's half-diagonal
-  float easing = 4;            // per second, towards the new framing
+  float distanceScale = 2.2f;           // camera distance per metre of the truck's half-diagonal
+  float easing = 4;                     // per second, towards the new framing
   engine::ui::Text* figures = nullptr;  // power, top speed and bed of the shown truck
   // Left alone, the view walks slowly round the truck (degrees per second), after `idleSeconds`
   // without a finger on `touchArea`; 0 keeps it still.

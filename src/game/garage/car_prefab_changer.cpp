@@ -36,7 +36,9 @@ using engine::Vec3;
 constexpr float kEyeAboveCabCentre = 0.76f;
 constexpr float kEyeBehindCabCentre = 0.645f;
 
-bool InsideTruck(const engine::Object& o) { return o.GetComponentInParent<engine::vehicle::VehicleController>() != nullptr; }
+bool InsideTruck(const engine::Object& o) {
+  return o.GetComponentInParent<engine::vehicle::VehicleController>() != nullptr;
+}
 
 }  // namespace
 
@@ -57,7 +59,8 @@ void CarPrefabChanger::OnStart() {
                        " is no truck (1 to 7); truck 1 drives");
   // However the number got into the store, a truck not bought never drives: the free one does.
   if (carNum_ != 1 && SaveData::GetCarLock(carNum_) >= 1) {
-    engine::Log::Write("CarPrefabChanger: stored CarNum " + std::to_string(carNum_) + " is a locked truck; truck 1 drives");
+    engine::Log::Write("CarPrefabChanger: stored CarNum " + std::to_string(carNum_) +
+                       " is a locked truck; truck 1 drives");
     carNum_ = 1;
   }
 
@@ -92,7 +95,8 @@ void CarPrefabChanger::HandOver(engine::Object& truck) {
   engine::vehicle::VehicleSetup setup;
   auto* controller = truck.GetComponent<engine::vehicle::VehicleController>();
   std::string error;
-  if (!controller || controller->setupFile.empty() || !engine::vehicle::VehicleSetup::Load(controller->setupFile, setup, error))
+  if (!controller || controller->setupFile.empty() ||
+      !engine::vehicle::VehicleSetup::Load(controller->setupFile, setup, error))
     engine::Log::Write("CarPrefabChanger: truck " + std::to_string(carNum_) + " has no readable truck data (" + error +
                        "); the load goes on a default bed");
 
@@ -121,7 +125,8 @@ void CarPrefabChanger::HandOver(engine::Object& truck) {
   // The driver's view rides in the cab of whichever truck was built.
   Vec3 eye(0, 2.2f, 0.8f);
   for (const auto& box : setup.body)
-    if (box.name == "Cab") eye = Vec3(box.center.x, box.center.y + kEyeAboveCabCentre, box.center.z - kEyeBehindCabCentre);
+    if (box.name == "Cab")
+      eye = Vec3(box.center.x, box.center.y + kEyeAboveCabCentre, box.center.z - kEyeBehindCabCentre);
   for (POV* pov : world.FindObjectsOfType<POV>(true)) {
     engine::Object& pivot = pov->object();
     if (InsideTruck(pivot)) continue;

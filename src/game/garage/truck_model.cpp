@@ -107,8 +107,7 @@ bool Dress(Object& root, const Json& m, std::string& error) {
       return false;
     }
     Object* o = ChildOrNew(root, lamp);
-    if (!AddParts(*o, l.value("parts", Json::array()), error) ||
-        !AddBeams(*o, l.value("beams", Json::array()), error))
+    if (!AddParts(*o, l.value("parts", Json::array()), error) || !AddBeams(*o, l.value("beams", Json::array()), error))
       return false;
   }
   for (auto* w : root.GetComponentsInChildren<engine::vehicle::Wheel>(true)) {

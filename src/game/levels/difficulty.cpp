@@ -8,7 +8,8 @@
 #include "game/services/save_data.h"
 
 VARNOK_COMPONENT(SwitchDifficulty, engine::Behaviour) {
-  t.Handler("NextDifficult", &SwitchDifficulty::NextDifficult).Handler("PrevDifficult", &SwitchDifficulty::PrevDifficult);
+  t.Handler("NextDifficult", &SwitchDifficulty::NextDifficult)
+      .Handler("PrevDifficult", &SwitchDifficulty::PrevDifficult);
 }
 VARNOK_COMPONENT(SwitchDifficultyModeText, engine::Behaviour) {}
 VARNOK_COMPONENT(YouCanChangeDiffycultyLater, engine::Behaviour) {}

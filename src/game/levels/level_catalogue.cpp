@@ -14,8 +14,7 @@ using Catalogue = LevelManager_LevelsGroups;
 namespace engine {
 
 namespace {
-template <class T>
-SetError ReadKey(const Json& j, const char* key, T& out) {
+template <class T> SetError ReadKey(const Json& j, const char* key, T& out) {
   auto it = j.find(key);
   if (it == j.end()) return {};
   if (auto e = FieldCodec<T>::Set(out, *it, nullptr); !e.empty()) return std::string("\"") + key + "\": " + e;
@@ -36,8 +35,11 @@ SetError OnlyKeys(const Json& j, std::initializer_list<const char*> keys) {
 template <> struct FieldCodec<Catalogue::Object_> {
   static constexpr FieldKind kind = FieldKind::Json;
   static Json Get(const Catalogue::Object_& o) {
-    return Json{{"NameScene", o.NameScene}, {"Scene", o.Scene}, {"SceneLoadString", o.SceneLoadString},
-                {"Argument", o.Argument}, {"UnLocked", o.UnLocked}};
+    return Json{{"NameScene", o.NameScene},
+                {"Scene", o.Scene},
+                {"SceneLoadString", o.SceneLoadString},
+                {"Argument", o.Argument},
+                {"UnLocked", o.UnLocked}};
   }
   static SetError Set(Catalogue::Object_& o, const Json& j, const RefResolver*) {
     if (auto e = OnlyKeys(j, {"NameScene", "Scene", "SceneLoadString", "Argument", "UnLocked"}); !e.empty()) return e;
@@ -54,7 +56,8 @@ template <> struct FieldCodec<Catalogue::Object_> {
 template <> struct FieldCodec<Catalogue::GroupsClass> {
   static constexpr FieldKind kind = FieldKind::Json;
   static Json Get(const Catalogue::GroupsClass& g) {
-    return Json{{"GroupName", g.GroupName}, {"SceneObject_", FieldCodec<std::vector<Catalogue::Object_>>::Get(g.SceneObject_)}};
+    return Json{{"GroupName", g.GroupName},
+                {"SceneObject_", FieldCodec<std::vector<Catalogue::Object_>>::Get(g.SceneObject_)}};
   }
   static SetError Set(Catalogue::GroupsClass& g, const Json& j, const RefResolver*) {
     if (auto e = OnlyKeys(j, {"GroupName", "SceneObject_"}); !e.empty()) return e;
@@ -72,7 +75,9 @@ VARNOK_COMPONENT(LevelManager_LevelsGroups, engine::Behaviour) {
   t.Field("LoadingScene", &Catalogue::LoadingScene)
       .Field("LoadingScenestring", &Catalogue::LoadingScenestring)
       .Field("Groups", &Catalogue::Groups);
-  t.Handler("DontDestroy", &Catalogue::DontDestroy).Handler("AddNew", &Catalogue::AddNew).Handler("Remove", &Catalogue::Remove);
+  t.Handler("DontDestroy", &Catalogue::DontDestroy)
+      .Handler("AddNew", &Catalogue::AddNew)
+      .Handler("Remove", &Catalogue::Remove);
 }
 
 bool Catalogue::RemoveIfDuplicate() {
@@ -98,7 +103,8 @@ void Catalogue::OnCreate() {
 void Catalogue::OnStart() { object().world().DontDestroyOnLoad(object()); }
 
 void Catalogue::OnDestroy() {
-  if (LevelManager_Functions::_LevelManager_LevelsGroups == this) LevelManager_Functions::_LevelManager_LevelsGroups = nullptr;
+  if (LevelManager_Functions::_LevelManager_LevelsGroups == this)
+    LevelManager_Functions::_LevelManager_LevelsGroups = nullptr;
 }
 
 void Catalogue::DontDestroy() {

@@ -41,5 +41,6 @@ void LevelManager_LoadLevelOnStart::OnStart() {
     return;
   }
   if (!object().world().LoadScene(catalogue->LoadingScenestring))
-    engine::Log::Write("LevelManager_LoadLevelOnStart: cannot load the loading scene \"" + catalogue->LoadingScenestring + "\"");
+    engine::Log::Write("LevelManager_LoadLevelOnStart: cannot load the loading scene \"" +
+                       catalogue->LoadingScenestring + "\"");
 }

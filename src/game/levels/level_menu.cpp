@@ -117,12 +117,14 @@ const engine::Color kStarYellow{1.0f, 0.92f, 0.016f, 1.0f};
 void Buttons::ResetStatics() { m_levelManager_LevelsGroups = nullptr; }
 
 bool Buttons::Fail(const std::string& why) {
-  engine::Log::Write("LevelManager_LevelsGroupsButtons " + object().Path() + ": " + why + "; the button stays as laid out");
+  engine::Log::Write("LevelManager_LevelsGroupsButtons " + object().Path() + ": " + why +
+                     "; the button stays as laid out");
   return false;
 }
 
 void Buttons::OnStart() {
-  if (!m_levelManager_LevelsGroups) m_levelManager_LevelsGroups = LevelManager_Functions::LevelManager_LevelsGroupsFind();
+  if (!m_levelManager_LevelsGroups)
+    m_levelManager_LevelsGroups = LevelManager_Functions::LevelManager_LevelsGroupsFind();
   if (!m_levelManager_LevelsGroups) return void(Fail("no level catalogue"));
   if (!ParseInt(LevelManager_Functions::GroupNumFind(GroupName), GroupNum))
     return void(Fail("no catalogue group is named \"" + GroupName + "\""));
@@ -132,7 +134,8 @@ void Buttons::OnStart() {
     return void(Fail("the label \"" + LevelNumString + "\" is not a level number"));
   LevelToLoad = GroupName + LevelNumString;
   const auto& groups = m_levelManager_LevelsGroups->Groups;
-  const LevelManager_LevelsGroups::Object_* entry = m_levelManager_LevelsGroups->GetObjectFromGroup(GroupName, LevelNum);
+  const LevelManager_LevelsGroups::Object_* entry =
+      m_levelManager_LevelsGroups->GetObjectFromGroup(GroupName, LevelNum);
   if (!entry || GroupNum < 0 || GroupNum >= static_cast<int>(groups.size()) ||
       LevelNum > static_cast<int>(groups[static_cast<size_t>(GroupNum)].SceneObject_.size()))
     return void(Fail("group \"" + GroupName + "\" has no level " + LevelNumString));

@@ -7,8 +7,8 @@
 #include "engine/prefs/prefs.h"
 #include "game/levels/level_catalogue.h"
 #include "game/levels/level_session.h"
-#include "game/services/save_data.h"
 #include "game/records/run_recorder.h"
+#include "game/services/save_data.h"
 
 using Catalogue = LevelManager_LevelsGroups;
 using GS = LevelManager_GS;
@@ -120,7 +120,8 @@ void LevelManager_Functions::LoadLevel(std::string_view LevelToLoad) {
   RunRecorder::LoadRequested(std::string(LevelToLoad));
   engine::World* world = engine::World::Current();
   if (!world || !_LevelManager_LevelsGroups) {
-    engine::Log::Write("LoadLevel " + std::string(LevelToLoad) + ": no level catalogue, so no loading scene to go through");
+    engine::Log::Write("LoadLevel " + std::string(LevelToLoad) +
+                       ": no level catalogue, so no loading scene to go through");
     return;
   }
   // The loading scene takes over and loads LevelManager_LevelNameToLoad in the background.
@@ -137,7 +138,8 @@ void LevelManager_Functions::LoadNextByLevelNum() {
       _LevelManager_LevelsGroups->GetObjectFromGroup(GS::LevelManager_GroupName, GS::LevelManager_LevelNum + 1);
   if (!entry) {
     // The last level of a group: groups are not chained, so there is nothing to go on to.
-    engine::Log::Write("load: no level after " + GS::LevelManager_GroupName + std::to_string(GS::LevelManager_LevelNum));
+    engine::Log::Write("load: no level after " + GS::LevelManager_GroupName +
+                       std::to_string(GS::LevelManager_LevelNum));
     return;
   }
   const std::string nameScene = entry->NameScene;
@@ -208,4 +210,3 @@ void LevelManager_Functions::UnlockGroupLevels(std::string_view GroupName) {
 }
 
 void LevelManager_Functions::ExitGame() { engine::Application::Quit(); }
-

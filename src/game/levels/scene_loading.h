@@ -7,7 +7,9 @@
 #include "engine/core/behaviour.h"
 #include "engine/ui/gui.h"
 
-namespace engine { class AsyncOperation; }
+namespace engine {
+class AsyncOperation;
+}
 
 // Handlers for menu buttons; each goes through the level catalogue, so a catalogue entry of the
 // same name is followed.
@@ -38,10 +40,10 @@ class LoadScene : public engine::Behaviour {
   engine::ui::GuiStyle Main;            // the full-screen background box
   engine::ui::GuiStyle BackGround;      // the filled part of the bar
   engine::ui::GuiStyle BackGroundLine;  // the bar's track
-  float ypos = 80;     // top of the bar, percent of the screen height
-  float yheight = 3;   // height of the bar, percent of the screen height
-  float p = 0;         // load progress, percent
-  int Loadingbar = 0;  // p rounded, halves to even
+  float ypos = 80;                      // top of the bar, percent of the screen height
+  float yheight = 3;                    // height of the bar, percent of the screen height
+  float p = 0;                          // load progress, percent
+  int Loadingbar = 0;                   // p rounded, halves to even
 
   void OnStart() override;
   void OnGui() override;
@@ -49,7 +51,9 @@ class LoadScene : public engine::Behaviour {
   // Sets p and Loadingbar from a load's progress (0..1).
   void ShowProgress(float progress);
   // The three boxes of the bar on a W x H screen: background, track, fill.
-  struct Boxes { engine::ui::GuiRect main, track, fill; };
+  struct Boxes {
+    engine::ui::GuiRect main, track, fill;
+  };
   Boxes BarBoxes(int W, int H) const;
   // Width of the fill on a screen W pixels wide: whole pixels, truncated.
   static int FillWidth(int W, int Loadingbar);

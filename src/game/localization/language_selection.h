@@ -6,7 +6,9 @@
 
 #include "engine/core/behaviour.h"
 
-namespace engine { class Object; }
+namespace engine {
+class Object;
+}
 
 // Language numbers start at 1 in the order of TextLibrary::kLanguageCodes.
 namespace language {

@@ -5,7 +5,9 @@
 
 #include "engine/core/behaviour.h"
 
-namespace engine::ui { class Text; }
+namespace engine::ui {
+class Text;
+}
 
 class Tips_Text : public engine::Behaviour {
  public:

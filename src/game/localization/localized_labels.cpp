@@ -40,57 +40,57 @@ void LocalizedLabel::Compose(std::string_view code, std::string& out) const { Ap
 
 // ---- the single-entry captions ----
 
-#define VARNOK_CAPTION(Name, Entry, When)                                 \
-  class Name : public LocalizedLabel {                                    \
-   public:                                                                \
-    Name() : LocalizedLabel(Entry, LocalizedLabel::Runs::When) {}         \
-  };                                                                      \
+#define VARNOK_CAPTION(Name, Entry, When)                         \
+  class Name : public LocalizedLabel {                            \
+   public:                                                        \
+    Name() : LocalizedLabel(Entry, LocalizedLabel::Runs::When) {} \
+  };                                                              \
   VARNOK_COMPONENT(Name, LocalizedLabel) {}
 
-#define VARNOK_CAPTIONS(X)                       \
-  X(AllCargoLost_Text, "19", Created)            \
-  X(AutoRevers_Text, "16", Tick)                 \
-  X(AutoTransmission_Text, "15", Tick)           \
-  X(Buttons_Text, "17", Tick)                    \
-  X(Continue_Text, "73", Starts)                 \
-  X(Control_Text, "11", Tick)                    \
-  X(DayNight_Text, "69", Created)                \
-  X(Difficult_Text, "5", Tick)                   \
-  X(Done_Text, "24", Tick)                       \
-  X(Easy_Text, "6", Created)                     \
-  X(Exit_Text, "2", Created)                     \
-  X(FrameRateLimit_Text, "35", Tick)             \
-  X(Graphics_Text, "28", Tick)                   \
-  X(Hard_Text, "7", Created)                     \
-  X(KM_H_Text, "72", Starts)                     \
-  X(Language_Text, "10", Tick)                   \
-  X(LanguageNames_Text, "12", Tick)              \
-  X(LeaderBoards_Text, "68", Tick)               \
-  X(LevelFailed_Text, "26", Created)             \
-  X(Locked_Text, "39", Starts)                   \
-  X(MoreGames_Text, "40", Starts)                \
-  X(Music_Text, "29", Tick)                      \
-  X(NewCarUnlocked_Text, "41", Tick)             \
-  X(Next_Text, "25", Created)                    \
-  X(NoInternet_Text, "67", Created)              \
-  X(Options_Text, "9", Tick)                     \
-  X(Play_Text, "1", Created)                     \
-  X(Restart_Text, "22", Created)                 \
-  X(Resume_Text, "21", Created)                  \
-  X(SELECT_LEVEL_Text, "8", Created)             \
-  X(SelectTruck_Text, "3", Created)              \
-  X(Sensitivity_Text, "60", Created)             \
-  X(Setting_Text, "23", Created)                 \
-  X(ShadowDistance_Text, "34", Tick)             \
-  X(ShadowQuality_Text, "30", Tick)              \
-  X(SoundEffects_Text, "37", Tick)               \
-  X(SteeringWheel_Text, "13", Tick)              \
-  X(TextureQuality_Text, "36", Tick)             \
-  X(Tilt_Text, "14", Tick)                       \
-  X(TimeIsOver_Text, "20", Created)              \
-  X(Title_Text, "Title", Created)                \
-  X(TreeDistance_Text, "61", Tick)               \
-  X(UnlockLevels_Text, "43", Starts)             \
+#define VARNOK_CAPTIONS(X)             \
+  X(AllCargoLost_Text, "19", Created)  \
+  X(AutoRevers_Text, "16", Tick)       \
+  X(AutoTransmission_Text, "15", Tick) \
+  X(Buttons_Text, "17", Tick)          \
+  X(Continue_Text, "73", Starts)       \
+  X(Control_Text, "11", Tick)          \
+  X(DayNight_Text, "69", Created)      \
+  X(Difficult_Text, "5", Tick)         \
+  X(Done_Text, "24", Tick)             \
+  X(Easy_Text, "6", Created)           \
+  X(Exit_Text, "2", Created)           \
+  X(FrameRateLimit_Text, "35", Tick)   \
+  X(Graphics_Text, "28", Tick)         \
+  X(Hard_Text, "7", Created)           \
+  X(KM_H_Text, "72", Starts)           \
+  X(Language_Text, "10", Tick)         \
+  X(LanguageNames_Text, "12", Tick)    \
+  X(LeaderBoards_Text, "68", Tick)     \
+  X(LevelFailed_Text, "26", Created)   \
+  X(Locked_Text, "39", Starts)         \
+  X(MoreGames_Text, "40", Starts)      \
+  X(Music_Text, "29", Tick)            \
+  X(NewCarUnlocked_Text, "41", Tick)   \
+  X(Next_Text, "25", Created)          \
+  X(NoInternet_Text, "67", Created)    \
+  X(Options_Text, "9", Tick)           \
+  X(Play_Text, "1", Created)           \
+  X(Restart_Text, "22", Created)       \
+  X(Resume_Text, "21", Created)        \
+  X(SELECT_LEVEL_Text, "8", Created)   \
+  X(SelectTruck_Text, "3", Created)    \
+  X(Sensitivity_Text, "60", Created)   \
+  X(Setting_Text, "23", Created)       \
+  X(ShadowDistance_Text, "34", Tick)   \
+  X(ShadowQuality_Text, "30", Tick)    \
+  X(SoundEffects_Text, "37", Tick)     \
+  X(SteeringWheel_Text, "13", Tick)    \
+  X(TextureQuality_Text, "36", Tick)   \
+  X(Tilt_Text, "14", Tick)             \
+  X(TimeIsOver_Text, "20", Created)    \
+  X(Title_Text, "Title", Created)      \
+  X(TreeDistance_Text, "61", Tick)     \
+  X(UnlockLevels_Text, "43", Starts)   \
   X(UnlockTrucks_Text, "42", Created)
 
 VARNOK_CAPTIONS(VARNOK_CAPTION)
@@ -127,7 +127,10 @@ void Loading_Text::Prepare(engine::ui::Text&) {
     case 39: dots = "..."; break;
     case 59: dots = "...."; break;
     case 79: dots = "....."; break;
-    case 99: dots = "......"; timer = 0; break;
+    case 99:
+      dots = "......";
+      timer = 0;
+      break;
     default: break;
   }
 }

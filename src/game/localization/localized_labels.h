@@ -8,7 +8,9 @@
 
 #include "engine/core/behaviour.h"
 
-namespace engine::ui { class Text; }
+namespace engine::ui {
+class Text;
+}
 
 class LocalizedLabel : public engine::Behaviour {
  public:
@@ -19,9 +21,15 @@ class LocalizedLabel : public engine::Behaviour {
   LocalizedLabel(std::string_view entry, Runs runs) : entry_(entry), runs_(runs) {}
   std::string_view entry() const { return entry_; }
 
-  void OnCreate() override { if (runs_ == Runs::Created) Run(); }
-  void OnStart() override { if (runs_ == Runs::Starts) Run(); }
-  void OnTick() override { if (runs_ == Runs::Tick) Run(); }
+  void OnCreate() override {
+    if (runs_ == Runs::Created) Run();
+  }
+  void OnStart() override {
+    if (runs_ == Runs::Starts) Run();
+  }
+  void OnTick() override {
+    if (runs_ == Runs::Tick) Run();
+  }
 
   // Writes the caption for the stored language. A code that is none of the twelve leaves the
   // label as it is; a language without texts blanks it (there is no fallback to English).

@@ -10,8 +10,8 @@
 class TextLibrary {
  public:
   // The order is fixed: the language numbers of the settings screen count through it from 1.
-  static constexpr std::array<std::string_view, 12> kLanguageCodes = {
-      "en", "sp", "de", "fr", "pt", "it", "zh", "ja", "ko", "ru", "uk", "ar"};
+  static constexpr std::array<std::string_view, 12> kLanguageCodes = {"en", "sp", "de", "fr", "pt", "it",
+                                                                      "zh", "ja", "ko", "ru", "uk", "ar"};
   // Under the asset root; the font atlas reads the same file for the glyphs it must hold.
   static constexpr std::string_view kFile = "texts.json";
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/frame_order.h"
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/ui/gui.h"
 #include "outside/simulated_ad_sdk.h"
-#include "engine/core/frame_order.h"
 
 namespace {
 

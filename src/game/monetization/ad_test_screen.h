@@ -26,6 +26,6 @@ class AdTestScreen : public engine::Behaviour {
   friend class AdTestScreenSystem;
   static inline AdTestScreen* s_instance = nullptr;
   Focus focus_ = Focus::Close;
-  int lastMove_ = 0;    // the direction held last frame: one press moves the focus once
+  int lastMove_ = 0;  // the direction held last frame: one press moves the focus once
   bool wasShowing_ = false;
 };

@@ -19,7 +19,9 @@ void ReportOutcome(const char* adType, AdResult result, int count) {
     AnalyticsEvents::VideoAdsStarted(adType, Ads::m_placement, "failed", count);
     return;
   }
-  const char* watched = result == AdResult::completed ? "watched" : result == AdResult::clicked ? "clicked" : "canceled";
+  const char* watched = result == AdResult::completed ? "watched"
+                        : result == AdResult::clicked ? "clicked"
+                                                      : "canceled";
   AnalyticsEvents::VideoAdsWatch(adType, Ads::m_placement, watched, count);
 }
 }  // namespace

@@ -87,6 +87,4 @@ outside::TextParams Analytics::DictionaryConvert(const Parameters& parameters) {
 
 void Analytics::ResetStatics() { s_isInit = false; }
 
-VARNOK_STATICS(Analytics) {
-  s.Reset(&Analytics::ResetStatics);
-}
+VARNOK_STATICS(Analytics) { s.Reset(&Analytics::ResetStatics); }

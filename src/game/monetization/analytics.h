@@ -52,9 +52,8 @@ class Analytics {
 
  private:
   static bool AddPair(std::string_view eventName, Parameters& parameters, std::string_view param, Value value);
-  template <class V, class... Rest>
-  static bool AddPairs(std::string_view eventName, Parameters& parameters, std::string_view param, V&& value,
-                       Rest&&... rest) {
+  template <class V, class... Rest> static bool AddPairs(std::string_view eventName, Parameters& parameters,
+                                                         std::string_view param, V&& value, Rest&&... rest) {
     if (!AddPair(eventName, parameters, param, ToValue(std::forward<V>(value)))) return false;
     if constexpr (sizeof...(Rest) == 0) return true;
     else return AddPairs(eventName, parameters, std::forward<Rest>(rest)...);

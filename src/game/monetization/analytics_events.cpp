@@ -6,10 +6,10 @@
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "engine/core/object.h"
 #include "engine/core/time.h"
 #include "game/core/game_system.h"
 #include "game/levels/level_session.h"
-#include "engine/core/object.h"
 #include "game/services/runtime_helpers.h"
 #include "game/services/save_data.h"
 #include "game/services/statistics.h"
@@ -29,7 +29,9 @@ int32_t TruncateToInt(float v) {
 
 int AnalyticsEvents::LevelNum() { return LevelManager_GS::LevelManager_LevelNum; }
 
-Analytics::Value AnalyticsEvents::LevelName() { return Analytics::Value(LevelManager_GS::LevelManager_LevelNameToLoad); }
+Analytics::Value AnalyticsEvents::LevelName() {
+  return Analytics::Value(LevelManager_GS::LevelManager_LevelNameToLoad);
+}
 
 std::string AnalyticsEvents::Version() { return engine::Application::version(); }
 
@@ -113,15 +115,11 @@ void AnalyticsEvents::VideoAdsWatch(std::string_view ad_type, std::string_view p
 void AnalyticsEvents::IsDayNight() {
   const bool dayNight = DayNight();
   const Analytics::Parameters parameters{
-      {"day", Interaction::DaysFromStart()},
-      {"version", Version()},
-      {"level", LevelNum()},
-      {"level_name", LevelName()},
-      {"car_num", CarNum()},
-      {"is_day_night_enable", dayNight},
+      {"day", Interaction::DaysFromStart()}, {"version", Version()}, {"level", LevelNum()},
+      {"level_name", LevelName()},           {"car_num", CarNum()},  {"is_day_night_enable", dayNight},
   };
   Analytics::Send("IS_DAY_NIGHT", parameters);
-  engine::Log::Write("Is_Day_Night Level = " + std::to_string(LevelNum()) + " / levelName = " +
-                     outside::ValueText(LevelName()) + " / isDayNight = " + (dayNight ? "True" : "False") +
-                     " / day = " + std::to_string(DaysFromStart()));
+  engine::Log::Write(
+      "Is_Day_Night Level = " + std::to_string(LevelNum()) + " / levelName = " + outside::ValueText(LevelName()) +
+      " / isDayNight = " + (dayNight ? "True" : "False") + " / day = " + std::to_string(DaysFromStart()));
 }

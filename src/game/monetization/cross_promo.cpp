@@ -24,7 +24,7 @@ using engine::RemoteSettings;
 
 namespace {
 
-constexpr int kEntryCount = 10;       // "ad_cross_promo_0" to "ad_cross_promo_9"
+constexpr int kEntryCount = 10;        // "ad_cross_promo_0" to "ad_cross_promo_9"
 constexpr float kRetrySeconds = 0.1f;  // how often an empty list is looked at again
 constexpr float kLoaderDelaySeconds = 2.0f;
 
@@ -49,14 +49,14 @@ struct Resolution {
 std::shared_ptr<Resolution> Resolve(outside::VideoStreamResolver& resolver, const std::string& watchUrl) {
   auto r = std::make_shared<Resolution>();
   std::weak_ptr<Resolution> weak = r;
-  resolver.ResolveBest(watchUrl, [weak](std::optional<outside::VideoStream> stream,
-                                        std::optional<outside::StreamError> error) {
-    auto r = weak.lock();
-    if (!r) return;
-    r->done = true;
-    if (stream) r->address = stream->url;
-    else r->error = error ? error->message : "the video site gave no stream";
-  });
+  resolver.ResolveBest(watchUrl,
+                       [weak](std::optional<outside::VideoStream> stream, std::optional<outside::StreamError> error) {
+                         auto r = weak.lock();
+                         if (!r) return;
+                         r->done = true;
+                         if (stream) r->address = stream->url;
+                         else r->error = error ? error->message : "the video site gave no stream";
+                       });
   return r;
 }
 
@@ -312,9 +312,11 @@ void CrossPromoLoader::InitLoadAndSaveAllVideo(const std::vector<CrossVideoData>
   auto* loader = object->AddComponent<CrossPromoLoader>();
   loader->m_videos = videoOnServer;
   s_instance = loader;
-  LiveOperations::RunWithDelay([loader] {
-    if (s_instance == loader && Alive(loader)) loader->StartRoutine(loader->LoadAndSaveAllVideo());
-  }, kLoaderDelaySeconds);
+  LiveOperations::RunWithDelay(
+      [loader] {
+        if (s_instance == loader && Alive(loader)) loader->StartRoutine(loader->LoadAndSaveAllVideo());
+      },
+      kLoaderDelaySeconds);
 }
 
 engine::Routine CrossPromoLoader::LoadAndSaveAllVideo() {
@@ -322,8 +324,8 @@ engine::Routine CrossPromoLoader::LoadAndSaveAllVideo() {
   if (CrossPromo::m_videoSiteUrl.empty()) CrossPromo::m_videoSiteUrl = engine::BuildSettings::Get("video_site_url");
   for (const CrossVideoData& entry : m_videos) {
     const bool site = entry.UsesVideoSite();
-    const std::string file = site ? CrossPromo::GetNameFromVideoSite(entry.wwwVideoLink)
-                                  : CrossPromo::GetNameFromUrl(entry.wwwVideoLink);
+    const std::string file =
+        site ? CrossPromo::GetNameFromVideoSite(entry.wwwVideoLink) : CrossPromo::GetNameFromUrl(entry.wwwVideoLink);
     if (cross_promo::IsCached(file)) continue;
     std::string address = entry.wwwVideoLink;
     if (site) {

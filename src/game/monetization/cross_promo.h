@@ -62,8 +62,8 @@ class CrossPromo : public engine::Behaviour {
   std::string m_crossAdsEnable;
   std::string m_buttonLink;
   std::string m_platform;
-  std::string m_androidStoreLink;  // build setting "store_url_android"
-  std::string m_iosStoreLink;      // build setting "store_url_ios"
+  std::string m_androidStoreLink;            // build setting "store_url_android"
+  std::string m_iosStoreLink;                // build setting "store_url_ios"
   static inline std::string m_videoSiteUrl;  // build setting "video_site_url"
   std::unique_ptr<outside::VideoStreamResolver> m_resolver;
   float m_adLoadStartTime = 0;

@@ -35,8 +35,7 @@ std::string MadeName(std::string_view source) {
 }
 
 bool PlainChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-         c == '_';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
 }
 
 std::string InCache(const std::string& name) { return (fs::path(CacheFolder()) / name).string(); }
@@ -88,7 +87,8 @@ std::string FileNameForUrl(std::string_view url) {
   // The query or fragment belongs to the address, not to the file: "v.mp4?x=1" is refused whole
   // rather than cut, so two addresses that differ only there keep apart.
   std::string reason = RefusalReason(last);
-  if (reason.empty() && url.find_first_of("?#") != std::string_view::npos) reason = "the address has a query or fragment";
+  if (reason.empty() && url.find_first_of("?#") != std::string_view::npos)
+    reason = "the address has a query or fragment";
   if (reason.empty()) return InCache(std::string(last));
   const std::string made = MadeName(url);
   engine::Log::Write("CrossPromo: cache name refused for " + Printable(url) + " (" + reason + "), kept as " + made);
@@ -128,8 +128,8 @@ bool WriteWhole(const std::string& path, const std::string& bytes, std::string& 
   fs::create_directories(CacheFolder(), ec);
   static std::atomic<unsigned> counter{0};
   const fs::path target(path);
-  const fs::path temp = target.parent_path() / ("." + target.filename().string() + "." +
-                                                std::to_string(counter.fetch_add(1)) + ".part");
+  const fs::path temp =
+      target.parent_path() / ("." + target.filename().string() + "." + std::to_string(counter.fetch_add(1)) + ".part");
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

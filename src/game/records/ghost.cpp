@@ -173,7 +173,9 @@ void GhostCar::OnLateTick() {
   object().transform().SetRotation(s.rotation);
 }
 
-VARNOK_COMPONENT(GhostCar, engine::Behaviour) { t.Field("alpha", &GhostCar::alpha).Field("level", &GhostCar::level).Field("truck", &GhostCar::truck); }
+VARNOK_COMPONENT(GhostCar, engine::Behaviour) {
+  t.Field("alpha", &GhostCar::alpha).Field("level", &GhostCar::level).Field("truck", &GhostCar::truck);
+}
 
 // ---- recording the path and placing the ghost ------------------------------------------------------
 
@@ -220,7 +222,8 @@ void PlaceGhost(engine::World& w, engine::Object& truck) {
     ghost->CopyLook(*model);
     w.Destroy(model);
   } else {
-    engine::Log::Write("ghost: truck " + std::to_string(best->truck) + " could not be built; the ghost wears this truck");
+    engine::Log::Write("ghost: truck " + std::to_string(best->truck) +
+                       " could not be built; the ghost wears this truck");
     ghost->CopyLook(truck);
   }
   ghost->OnLateTick();

@@ -64,7 +64,8 @@ void FinishRunTimes::OnTick() {
     shownRecord_ = -2;
     newBest = false;
     const auto best = RunRecorder::BestTime(RunRecorder::LevelPlaying());
-    if (CurrentTime) CurrentTime->text = Caption(kCurrentTimeEntry, "Your current time") + "  " + FormatRunTime(GameSystem::playTime);
+    if (CurrentTime)
+      CurrentTime->text = Caption(kCurrentTimeEntry, "Your current time") + "  " + FormatRunTime(GameSystem::playTime);
     if (BestTime) {
       BestTime->text = best ? Caption(kBestTimeEntry, "Your best time") + "  " + FormatRunTime(*best) : "";
       BestTime->color = kWhite;
@@ -77,7 +78,8 @@ void FinishRunTimes::OnTick() {
   shownRecord_ = last->record.id;
   newBest = last->newBest;
   const double best = last->newBest || !last->previousBest ? last->record.seconds : *last->previousBest;
-  if (CurrentTime) CurrentTime->text = Caption(kCurrentTimeEntry, "Your current time") + "  " + FormatRunTime(last->record.seconds);
+  if (CurrentTime)
+    CurrentTime->text = Caption(kCurrentTimeEntry, "Your current time") + "  " + FormatRunTime(last->record.seconds);
   if (BestTime) {
     BestTime->text = Caption(kBestTimeEntry, "Your best time") + "  " + FormatRunTime(best);
     BestTime->color = newBest ? kGold : kWhite;
@@ -85,7 +87,9 @@ void FinishRunTimes::OnTick() {
 }
 
 VARNOK_COMPONENT(FinishRunTimes, engine::Behaviour) {
-  t.Field("CurrentTime", &FinishRunTimes::CurrentTime).Field("BestTime", &FinishRunTimes::BestTime).Field("newBest", &FinishRunTimes::newBest);
+  t.Field("CurrentTime", &FinishRunTimes::CurrentTime)
+      .Field("BestTime", &FinishRunTimes::BestTime)
+      .Field("newBest", &FinishRunTimes::newBest);
 }
 
 // ---- leaderboard ----------------------------------------------------------------------------------
@@ -98,7 +102,9 @@ void LeaderboardScreen::OnStart() {
       for (const auto& e : g.SceneObject_) levels.push_back(e.NameScene);
   // Open on the level last played when it has runs, otherwise on the first that has any.
   const auto withRuns = engine::RunRecords::Levels();
-  auto has = [&](const std::string& level) { return std::find(withRuns.begin(), withRuns.end(), level) != withRuns.end(); };
+  auto has = [&](const std::string& level) {
+    return std::find(withRuns.begin(), withRuns.end(), level) != withRuns.end();
+  };
   Page = 0;
   const auto& last = RunRecorder::lastFinish();
   bool chosen = false;
@@ -131,8 +137,8 @@ void LeaderboardScreen::Show() {
     // "2026-12-25T13:31:53Z" reads as "2026-12-25 13:31".
     const std::string date = r.date.size() >= 16 ? r.date.substr(0, 10) + " " + r.date.substr(11, 5) : r.date;
     char text[160];
-    std::snprintf(text, sizeof text, "%2d.   %s   %d/3 stars   cargo %.0f%%   truck %d   %s", i + 1, FormatRunTime(r.seconds).c_str(),
-                  r.stars, r.cargo, r.truck, date.c_str());
+    std::snprintf(text, sizeof text, "%2d.   %s   %d/3 stars   cargo %.0f%%   truck %d   %s", i + 1,
+                  FormatRunTime(r.seconds).c_str(), r.stars, r.cargo, r.truck, date.c_str());
     if (engine::Transform* label = row->Find("Label"))
       if (auto* t = label->object().GetComponent<engine::ui::Text>()) t->text = text;
   }
@@ -169,7 +175,10 @@ void LeaderboardScreen::Back() { LevelManager_Functions::LoadLevel(returnTo); }
 VARNOK_COMPONENT(LeaderboardScreen, engine::Behaviour) {
   using L = LeaderboardScreen;
   t.Field("Title", &L::Title).Field("Status", &L::Status).Field("Rows", &L::Rows).Field("Page", &L::Page);
-  t.Handler("NextPage", &L::NextPage).Handler("PreviousPage", &L::PreviousPage).Handler("PlayRow", &L::PlayRow).Handler("Back", &L::Back);
+  t.Handler("NextPage", &L::NextPage)
+      .Handler("PreviousPage", &L::PreviousPage)
+      .Handler("PlayRow", &L::PlayRow)
+      .Handler("Back", &L::Back);
 }
 VARNOK_STATICS(LeaderboardScreen) { s.Reset(&LeaderboardScreen::ResetStatics); }
 
@@ -230,9 +239,10 @@ void BindingsPanel::Show() {
     engine::Transform* label = row ? row->Find("Label") : nullptr;
     auto* text = label ? label->object().GetComponent<engine::ui::Text>() : nullptr;
     if (!text) continue;
-    text->text = static_cast<int>(i) == waiting ? actions[i].label + ":  " + Caption(kPressEntry, "press a key or a gamepad button")
-                                                : actions[i].label + ":  " + Joined(engine::InputBindings::Keys(i)) + "  /  " +
-                                                      Joined(engine::InputBindings::Buttons(i));
+    text->text = static_cast<int>(i) == waiting
+                     ? actions[i].label + ":  " + Caption(kPressEntry, "press a key or a gamepad button")
+                     : actions[i].label + ":  " + Joined(engine::InputBindings::Keys(i)) + "  /  " +
+                           Joined(engine::InputBindings::Buttons(i));
   }
 }
 

@@ -85,7 +85,7 @@ class BindingsPanel : public engine::Behaviour {
   std::vector<engine::Object*> Hides;
   engine::Object* Opener = nullptr;  // selected again on closing, where the player left the screen
   engine::Object* First = nullptr;   // selected on opening, for the keys and the gamepad
-  int waiting = -1;  // the action waiting for its key or button
+  int waiting = -1;                  // the action waiting for its key or button
 
   void OnStart() override;
   void OnTick() override;

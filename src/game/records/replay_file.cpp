@@ -1,9 +1,9 @@
 #include "game/records/replay_file.h"
 
 #include <cstring>
-#include <stdexcept>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "engine/core/reflection.h"
 
@@ -27,16 +27,35 @@ engine::Json HeaderJson(const ReplayFile& f) {
   const auto& c = f.start.clock;
   const auto& r = f.result;
   return {
-      {"level", f.level}, {"start_kind", f.startKind}, {"argument", f.argument}, {"group", f.group}, {"scene", f.scene}, {"number", f.number},
-      {"truck", f.truck}, {"date", f.date}, {"build", f.build}, {"prefs", prefs}, {"inputs", f.inputs},
+      {"level", f.level},
+      {"start_kind", f.startKind},
+      {"argument", f.argument},
+      {"group", f.group},
+      {"scene", f.scene},
+      {"number", f.number},
+      {"truck", f.truck},
+      {"date", f.date},
+      {"build", f.build},
+      {"prefs", prefs},
+      {"inputs", f.inputs},
       {"bindings", f.bindings},
       {"start",
-       {{"gameTime", c.gameTime}, {"fixedAccumulator", c.fixedAccumulator}, {"fixedTime", c.fixedTime},
-        {"realtime", c.realtime}, {"unscaledTime", c.unscaledTime}, {"frameCount", c.frameCount},
-        {"random", f.start.randomState}, {"timeScale", f.start.timeScale}, {"fixedDeltaTime", f.start.fixedDeltaTime},
+       {{"gameTime", c.gameTime},
+        {"fixedAccumulator", c.fixedAccumulator},
+        {"fixedTime", c.fixedTime},
+        {"realtime", c.realtime},
+        {"unscaledTime", c.unscaledTime},
+        {"frameCount", c.frameCount},
+        {"random", f.start.randomState},
+        {"timeScale", f.start.timeScale},
+        {"fixedDeltaTime", f.start.fixedDeltaTime},
         {"maximumDeltaTime", f.start.maximumDeltaTime}}},
       {"result",
-       {{"finished", r.finished}, {"stars", r.stars}, {"cargo", r.cargo}, {"time", r.time}, {"frames", r.frames},
+       {{"finished", r.finished},
+        {"stars", r.stars},
+        {"cargo", r.cargo},
+        {"time", r.time},
+        {"frames", r.frames},
         {"continues", r.continues},
         {"pose", {r.position.x, r.position.y, r.position.z, r.rotation.w, r.rotation.x, r.rotation.y, r.rotation.z}}}},
   };
@@ -45,7 +64,8 @@ engine::Json HeaderJson(const ReplayFile& f) {
 void FromHeader(const engine::Json& j, ReplayFile& f) {
   f.level = j.at("level").get<std::string>();
   f.startKind = j.value("start_kind", std::string(ReplayFile::kFromCatalogue));
-  if (f.startKind != ReplayFile::kFromCatalogue && f.startKind != ReplayFile::kFromRestart) throw std::runtime_error("start kind");
+  if (f.startKind != ReplayFile::kFromCatalogue && f.startKind != ReplayFile::kFromRestart)
+    throw std::runtime_error("start kind");
   f.argument = j.at("argument").get<std::string>();
   f.group = j.at("group").get<std::string>();
   f.scene = j.at("scene").get<std::string>();
@@ -53,7 +73,8 @@ void FromHeader(const engine::Json& j, ReplayFile& f) {
   f.truck = j.at("truck").get<int>();
   f.date = j.at("date").get<std::string>();
   f.build = j.at("build").get<std::string>();
-  for (const auto& p : j.at("prefs")) f.prefs.push_back({p.at(0).get<std::string>(), p.at(1).get<std::string>(), p.at(2).get<std::string>()});
+  for (const auto& p : j.at("prefs"))
+    f.prefs.push_back({p.at(0).get<std::string>(), p.at(1).get<std::string>(), p.at(2).get<std::string>()});
   f.inputs = j.at("inputs").get<std::vector<std::string>>();
   f.bindings = j.value("bindings", engine::Json::object());
   const auto& s = j.at("start");
@@ -77,15 +98,16 @@ void FromHeader(const engine::Json& j, ReplayFile& f) {
   f.result.continues = r.at("continues").get<int>();
   const auto& pose = r.at("pose");
   f.result.position = engine::Vec3(pose.at(0).get<float>(), pose.at(1).get<float>(), pose.at(2).get<float>());
-  f.result.rotation = engine::Quat(pose.at(3).get<float>(), pose.at(4).get<float>(), pose.at(5).get<float>(), pose.at(6).get<float>());
+  f.result.rotation =
+      engine::Quat(pose.at(3).get<float>(), pose.at(4).get<float>(), pose.at(5).get<float>(), pose.at(6).get<float>());
 }
 
 }  // namespace
 
 const std::vector<std::string>& ReplayedPrefKeys() {
-  static const std::vector<std::string> keys{"CarNum",      "Difficult",  "ControlType", "AutoTransmission",
-                                             "AutoRevers",  "Sensitivity", "TouchSteerGS", "DayNight",
-                                             "SunPosX",     "QualityLevel", "TreeDistance"};
+  static const std::vector<std::string> keys{"CarNum",     "Difficult",    "ControlType",  "AutoTransmission",
+                                             "AutoRevers", "Sensitivity",  "TouchSteerGS", "DayNight",
+                                             "SunPosX",    "QualityLevel", "TreeDistance"};
   return keys;
 }
 

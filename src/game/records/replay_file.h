@@ -22,7 +22,7 @@ struct ReplayResult {
   int stars = 0;
   float cargo = 0;
   float time = 0;
-  int64_t frames = 0;     // frames from the start to where the run ended
+  int64_t frames = 0;  // frames from the start to where the run ended
   int continues = 0;
   engine::Vec3 position{0, 0, 0};  // the truck's body where the run ended
   engine::Quat rotation{1, 0, 0, 0};

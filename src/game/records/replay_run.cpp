@@ -4,10 +4,10 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "engine/physics/rigidbody.h"
 #include "engine/input/input.h"
 #include "engine/input/input_bindings.h"
 #include "engine/input/input_record.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/prefs/prefs.h"
 #include "game/core/game_system.h"
 #include "game/levels/level_catalogue.h"
@@ -93,10 +93,11 @@ bool ReplayRun::Update() {
     divergedFrame_ = engine::InputPlayback::firstDivergedFrame();
     if (engine::World* w = engine::World::Current())
       if (engine::Object* truck = w->Find("Truck"))
-        if (auto* body = truck->GetComponent<engine::Rigidbody>()) truckOffset_ = glm::length(body->position() - file_.result.position);
+        if (auto* body = truck->GetComponent<engine::Rigidbody>())
+          truckOffset_ = glm::length(body->position() - file_.result.position);
     char text[160];
-    std::snprintf(text, sizeof text, "replay: %s played, %lld frames; the truck ends %.4f m from the recorded end", file_.level.c_str(),
-                  static_cast<long long>(engine::InputPlayback::framesTotal()), truckOffset_);
+    std::snprintf(text, sizeof text, "replay: %s played, %lld frames; the truck ends %.4f m from the recorded end",
+                  file_.level.c_str(), static_cast<long long>(engine::InputPlayback::framesTotal()), truckOffset_);
     engine::Log::Write(text);
   }
   return done_;

@@ -64,13 +64,15 @@ const LevelManager_LevelsGroups::Object_* FindLevel(const std::string& name, std
 
 ReplayPref Snapshot(const std::string& key) {
   // The store does not say a key's type; asking with two defaults tells a stored int from none.
-  if (engine::Prefs::GetInt(key, 1) == engine::Prefs::GetInt(key, 2)) return {key, "int", std::to_string(engine::Prefs::GetInt(key))};
+  if (engine::Prefs::GetInt(key, 1) == engine::Prefs::GetInt(key, 2))
+    return {key, "int", std::to_string(engine::Prefs::GetInt(key))};
   if (engine::Prefs::GetFloat(key, 1) == engine::Prefs::GetFloat(key, 2)) {
     char text[32];
     std::snprintf(text, sizeof text, "%.9g", engine::Prefs::GetFloat(key));
     return {key, "float", text};
   }
-  if (engine::Prefs::GetString(key, "a") == engine::Prefs::GetString(key, "b")) return {key, "string", engine::Prefs::GetString(key)};
+  if (engine::Prefs::GetString(key, "a") == engine::Prefs::GetString(key, "b"))
+    return {key, "string", engine::Prefs::GetString(key)};
   return {key, "none", ""};
 }
 
@@ -217,7 +219,9 @@ std::optional<double> RunRecorder::BestTime(const std::string& level) {
   return best;
 }
 
-std::string RunRecorder::ReplayFolder() { return (fs::path(engine::Application::persistentDataPath()) / "replays").string(); }
+std::string RunRecorder::ReplayFolder() {
+  return (fs::path(engine::Application::persistentDataPath()) / "replays").string();
+}
 
 void RunRecorder::ResetStatics() { S() = State{}; }
 

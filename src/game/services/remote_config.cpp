@@ -30,8 +30,7 @@ std::string_view Trim(std::string_view s) {
 }
 
 // Whole-text numbers only: "12abc" is not 12. A leading '+' is accepted as people write it.
-template <class T>
-bool ParseNumber(std::string_view text, T& out) {
+template <class T> bool ParseNumber(std::string_view text, T& out) {
   text = Trim(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return false;

@@ -18,7 +18,7 @@ class RemoteData {
 // the caller's fallback until the first download is in.
 class WwwCsvRead : public engine::Behaviour {
  public:
-  static inline std::optional<std::string> Data;                     // absent until downloaded
+  static inline std::optional<std::string> Data;                    // absent until downloaded
   static inline std::optional<std::vector<std::string>> DataArray;  // Data split into lines
   static inline std::string Link;  // empty: the build setting "kv_file_host" + "Kaltrin.csv"
   static inline bool TrytoLoad = false;

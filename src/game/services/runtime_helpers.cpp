@@ -26,8 +26,7 @@ engine::Routine RunAfter(RuntimeAction action, float delay) {
   action();
 }
 
-template <class Host>
-void StartDelayed(Host* host, RuntimeAction action, float delay) {
+template <class Host> void StartDelayed(Host* host, RuntimeAction action, float delay) {
   if (!action || !(delay >= 0)) return;
   if (host) host->StartRoutine(RunAfter(std::move(action), delay));
 }

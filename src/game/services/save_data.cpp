@@ -49,7 +49,9 @@ void SaveData::SetCarNum(int value) { SaveDataCore::SetInt(SaveKeys::kCarNum, va
 int SaveData::LastLevel() { return SaveDataCore::GetInt(SaveKeys::kLastLevel, 1); }
 void SaveData::SetLastLevel(int value) { SaveDataCore::SetInt(SaveKeys::kLastLevel, value); }
 
-std::string SaveData::CarLockKey(int carNum) { return std::string(SaveKeys::kCarUnlockedPrefix) + std::to_string(carNum); }
+std::string SaveData::CarLockKey(int carNum) {
+  return std::string(SaveKeys::kCarUnlockedPrefix) + std::to_string(carNum);
+}
 int SaveData::GetCarLock(int carNum) { return SaveDataCore::GetInt(CarLockKey(carNum), 0); }
 void SaveData::SetCarLock(int carNum, int unlocks) { SaveDataCore::SetInt(CarLockKey(carNum), unlocks); }
 

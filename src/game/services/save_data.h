@@ -23,39 +23,39 @@ class SaveDataCore {
 // and the default a read of an absent key yields are noted where the key is read through SaveData;
 // keys read directly carry the default the reading component uses.
 struct SaveKeys {
-  static constexpr std::string_view kCoins = "Coins";                       // int, 0
-  static constexpr std::string_view kCarNum = "CarNum";                     // int, 1 (0 read directly)
-  static constexpr std::string_view kCarUnlockedPrefix = "CarUnlocked_";    // + truck number; int, 0
-  static constexpr std::string_view kUnlockedPrefix = "Unlocked_";          // + group + level; int, 0
-  static constexpr std::string_view kLastLevel = "LastLevel";               // int, 1
-  static constexpr std::string_view kDifficult = "Difficult";               // int, 0
-  static constexpr std::string_view kNextLoadedLevel = "NextLoadedLevel";   // int, written only
-  static constexpr std::string_view kControlType = "ControlType";           // int, 0
-  static constexpr std::string_view kAutoTransmission = "AutoTransmission"; // int, 0
-  static constexpr std::string_view kAutoRevers = "AutoRevers";             // int, 0
-  static constexpr std::string_view kSensitivity = "Sensitivity";           // float, 0.5 (0 read directly)
-  static constexpr std::string_view kFrameRate = "FrameRate";               // int, 60
-  static constexpr std::string_view kQualityLevel = "QualityLevel";         // int, 4
-  static constexpr std::string_view kShadowQualityNum = "ShadowQualityNum"; // int, 0
-  static constexpr std::string_view kShadowDistanceNum = "ShadowDistanceNum";  // int, 0
-  static constexpr std::string_view kTextureQualityNum = "TextureQualityNum";  // int, 0
-  static constexpr std::string_view kTreeDistance = "TreeDistance";         // int, 0
-  static constexpr std::string_view kMusicVolume = "volume_music";          // float, 1
-  static constexpr std::string_view kSoundVolume = "volume_sounds";         // float, 1
-  static constexpr std::string_view kSoundEffectsVolume = "SoundEffectsVolume";  // float, 0
-  static constexpr std::string_view kDayNight = "DayNight";                 // bool as int, false
-  static constexpr std::string_view kSunPosX = "SunPosX";                   // float, 0
-  static constexpr std::string_view kLanguageNum = "LanguageNum";           // int, 0
-  static constexpr std::string_view kLanguageName = "LanguageName";         // string, empty
-  static constexpr std::string_view kStatFirstDay = "stat_first_day";       // string
-  static constexpr std::string_view kStatLastDayStart = "stat_last_day_start";  // int
-  static constexpr std::string_view kStatGameSession = "stat_game_session";     // int
-  static constexpr std::string_view kStatTimerPrefix = "stat_timer_";       // + timer name; string
-  static constexpr std::string_view kAdsInterstitialCount = "ads_interstatial_count";          // int, 0
-  static constexpr std::string_view kAdsRewardedStarted = "ads_rewarded_count_started";        // int, 0
-  static constexpr std::string_view kAdsRewardedCompleted = "ads_rewarded_count_completed";    // int, 0
-  static constexpr std::string_view kRotator = "rotator";                   // string, empty
-  static constexpr std::string_view kTouchSteerGS = "TouchSteerGS";         // string, empty
+  static constexpr std::string_view kCoins = "Coins";                                    // int, 0
+  static constexpr std::string_view kCarNum = "CarNum";                                  // int, 1 (0 read directly)
+  static constexpr std::string_view kCarUnlockedPrefix = "CarUnlocked_";                 // + truck number; int, 0
+  static constexpr std::string_view kUnlockedPrefix = "Unlocked_";                       // + group + level; int, 0
+  static constexpr std::string_view kLastLevel = "LastLevel";                            // int, 1
+  static constexpr std::string_view kDifficult = "Difficult";                            // int, 0
+  static constexpr std::string_view kNextLoadedLevel = "NextLoadedLevel";                // int, written only
+  static constexpr std::string_view kControlType = "ControlType";                        // int, 0
+  static constexpr std::string_view kAutoTransmission = "AutoTransmission";              // int, 0
+  static constexpr std::string_view kAutoRevers = "AutoRevers";                          // int, 0
+  static constexpr std::string_view kSensitivity = "Sensitivity";                        // float, 0.5 (0 read directly)
+  static constexpr std::string_view kFrameRate = "FrameRate";                            // int, 60
+  static constexpr std::string_view kQualityLevel = "QualityLevel";                      // int, 4
+  static constexpr std::string_view kShadowQualityNum = "ShadowQualityNum";              // int, 0
+  static constexpr std::string_view kShadowDistanceNum = "ShadowDistanceNum";            // int, 0
+  static constexpr std::string_view kTextureQualityNum = "TextureQualityNum";            // int, 0
+  static constexpr std::string_view kTreeDistance = "TreeDistance";                      // int, 0
+  static constexpr std::string_view kMusicVolume = "volume_music";                       // float, 1
+  static constexpr std::string_view kSoundVolume = "volume_sounds";                      // float, 1
+  static constexpr std::string_view kSoundEffectsVolume = "SoundEffectsVolume";          // float, 0
+  static constexpr std::string_view kDayNight = "DayNight";                              // bool as int, false
+  static constexpr std::string_view kSunPosX = "SunPosX";                                // float, 0
+  static constexpr std::string_view kLanguageNum = "LanguageNum";                        // int, 0
+  static constexpr std::string_view kLanguageName = "LanguageName";                      // string, empty
+  static constexpr std::string_view kStatFirstDay = "stat_first_day";                    // string
+  static constexpr std::string_view kStatLastDayStart = "stat_last_day_start";           // int
+  static constexpr std::string_view kStatGameSession = "stat_game_session";              // int
+  static constexpr std::string_view kStatTimerPrefix = "stat_timer_";                    // + timer name; string
+  static constexpr std::string_view kAdsInterstitialCount = "ads_interstatial_count";    // int, 0
+  static constexpr std::string_view kAdsRewardedStarted = "ads_rewarded_count_started";  // int, 0
+  static constexpr std::string_view kAdsRewardedCompleted = "ads_rewarded_count_completed";  // int, 0
+  static constexpr std::string_view kRotator = "rotator";                                    // string, empty
+  static constexpr std::string_view kTouchSteerGS = "TouchSteerGS";                          // string, empty
 };
 
 // The game's named saved values; each setter saves at once.

@@ -60,8 +60,7 @@ std::string Interaction::FormatDateTime(DateTime moment) {
 
 std::optional<Interaction::DateTime> Interaction::ParseDateTime(std::string_view text) {
   // Exactly "yyyy-mm-dd hh:mm:ss"; anything else is not ours.
-  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
-      text[16] != ':')
+  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':')
     return std::nullopt;
   int y, mo, d, h, mi, s;
   if (!Digits(text, 0, 4, y) || !Digits(text, 5, 2, mo) || !Digits(text, 8, 2, d) || !Digits(text, 11, 2, h) ||
@@ -120,7 +119,8 @@ float Interaction::GetTimer(std::string_view name) {
   const std::string nowText = FormatDateTime(now);
   auto end = ParseDateTime(SaveDataCore::GetString(TimerKey(name), nowText));
   if (!end) {
-    engine::Log::Write("statistics: the timer \"" + std::string(name) + "\" holds an unreadable moment, treated as not set");
+    engine::Log::Write("statistics: the timer \"" + std::string(name) +
+                       "\" holds an unreadable moment, treated as not set");
     end = ParseDateTime(nowText);
   }
   return static_cast<float>(duration<double>(*end - now).count());

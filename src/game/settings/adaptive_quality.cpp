@@ -26,7 +26,8 @@ void AutoQuality::OnStart() {
   m_terrain = engine::Terrain::activeTerrain();
   if (!_Camera)
     engine::Log::Write("AutoQuality: " + object().Path() + " has no camera; the view distance stays as it is");
-  if (!m_terrain) engine::Log::Write("AutoQuality: the scene has no active terrain; the tree settings stay as they are");
+  if (!m_terrain)
+    engine::Log::Write("AutoQuality: the scene has no active terrain; the tree settings stay as they are");
   m_levelOfQuality = SaveData::QualityLevel();
   AFpsSumm = 0;
   ATimeSumm = 0;
@@ -71,9 +72,9 @@ void AutoQuality::ApplyQuality(int) {
   const bool chosen = engine::Prefs::HasKey(SaveKeys::kShadowQualityNum);
   engine::QualitySettings::shadowDistance = chosen ? graphics::StoredShadowDistance() : 30;
   engine::QualitySettings::shadowResolution = engine::ShadowResolution::Low;
-  engine::QualitySettings::shadows =
-      chosen && engine::Prefs::GetInt(SaveKeys::kShadowQualityNum, 0) == 0 ? engine::ShadowQuality::Disable
-                                                                              : engine::ShadowQuality::All;
+  engine::QualitySettings::shadows = chosen && engine::Prefs::GetInt(SaveKeys::kShadowQualityNum, 0) == 0
+                                         ? engine::ShadowQuality::Disable
+                                         : engine::ShadowQuality::All;
   if (m_terrain) {
     m_terrain->treeDistance = graphics::StoredTreeDistance();
     m_terrain->treeMaximumFullLODCount = 15;

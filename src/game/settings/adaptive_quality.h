@@ -13,9 +13,9 @@ class AutoQuality : public engine::Behaviour {
   static constexpr int kMinLevel = 1;
   static constexpr int kMaxLevel = 8;
 
-  int AvgFps = 0;          // average frames per second since start, truncated
-  float AFpsSumm = 0;      // frame ticks counted since start
-  float ATimeSumm = 0;     // game seconds over those ticks
+  int AvgFps = 0;            // average frames per second since start, truncated
+  float AFpsSumm = 0;        // frame ticks counted since start
+  float ATimeSumm = 0;       // game seconds over those ticks
   int m_levelOfQuality = 0;  // the stored level when the component started
   engine::Camera* _Camera = nullptr;
   engine::Terrain* m_terrain = nullptr;

@@ -112,7 +112,8 @@ void SoundEffectsVolumeChanger::OnStart() {
 }
 
 void SoundEffectsVolumeChangerUpdate::OnStart() {
-  if (auto* source = GetComponent<engine::AudioSource>(); source && !engine::Prefs::HasKey(SaveKeys::kSoundEffectsVolume))
+  if (auto* source = GetComponent<engine::AudioSource>();
+      source && !engine::Prefs::HasKey(SaveKeys::kSoundEffectsVolume))
     source->volume = MaxVolume;
 }
 

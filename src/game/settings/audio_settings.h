@@ -4,7 +4,9 @@
 // sound-effect volume.
 #include "engine/core/behaviour.h"
 
-namespace engine { class AudioSource; }
+namespace engine {
+class AudioSource;
+}
 namespace engine::ui {
 class Slider;
 class Text;

@@ -12,7 +12,9 @@ class Light;
 class Material;
 class Transform;
 }  // namespace engine
-namespace engine::ui { class Image; }
+namespace engine::ui {
+class Image;
+}
 
 class DayNightOnOff : public engine::Behaviour {
  public:

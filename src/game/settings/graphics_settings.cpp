@@ -155,8 +155,7 @@ void QualitySwitcher::OnTick() { Wrap(); }
 
 namespace {
 // Above `high` becomes `low`, then (read again) below `low` becomes `high`.
-template <class Get, class Set>
-void WrapRange(Get get, Set set, int low, int high) {
+template <class Get, class Set> void WrapRange(Get get, Set set, int low, int high) {
   if (get() > high) set(low);
   if (get() < low) set(high);
 }
@@ -243,8 +242,7 @@ void PPAndroidDisabler::OnStart() {
   // on a high preset, so it goes off with them.
   engine::Object& self = object();
   for (EffectController* controller : self.world().FindObjectsOfType<EffectController>(true)) {
-    engine::Behaviour* driven[] = {controller->generate2dReflection, controller->glowEffect,
-                                   controller->motionBlur,
+    engine::Behaviour* driven[] = {controller->generate2dReflection, controller->glowEffect, controller->motionBlur,
                                    controller->colorCorrection};
     bool drivesThis = &controller->object() == &self;
     for (engine::Behaviour* e : driven) drivesThis |= e && &e->object() == &self;

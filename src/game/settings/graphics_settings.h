@@ -11,7 +11,9 @@ namespace engine {
 class Terrain;
 class World;
 }  // namespace engine
-namespace engine::ui { class Text; }
+namespace engine::ui {
+class Text;
+}
 
 namespace graphics {
 // Metres for a stored "ShadowDistanceNum" (0 to 3: 0, 50, 100, 150).

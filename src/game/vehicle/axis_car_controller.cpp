@@ -28,7 +28,8 @@ void AxisCarController::GetInput(float& throttleInput, float& brakeInput, float&
                                  float& clutchInput, bool& startEngineInput, int& targetGear) {
   throttleInput = Clamp(Input::GetAxisRaw(throttleAxis) + GameSystem::TouchThrottleGS, -1.0f, 1.0f);
   brakeInput = Clamp(Input::GetAxisRaw(brakeAxis) + GameSystem::TouchBrakeGS, -1.0f, 1.0f);
-  steerInput = Clamp(Input::GetAxisRaw(steerAxis) + GameSystem::TouchSteerGS * 2.0f * GameSystem::Sensitivity, -1.0f, 1.0f);
+  steerInput =
+      Clamp(Input::GetAxisRaw(steerAxis) + GameSystem::TouchSteerGS * 2.0f * GameSystem::Sensitivity, -1.0f, 1.0f);
   handbrakeInput = Input::GetAxisRaw(handbrakeAxis);
   startEngineInput = Input::GetButton(startEngineButton);
 

@@ -20,12 +20,12 @@ class AxisCarController : public engine::vehicle::VehicleController {
 
   // The H-pattern gear buttons, in the order they are looked at, and the gear each selects.
   static constexpr const char* kGearButtons[] = {"reverse", "neutral", "first", "second",
-                                                 "third", "fourth", "fifth", "sixth"};
+                                                 "third",   "fourth",  "fifth", "sixth"};
 
   // The clutch a driver's foot would give: released (0) once the smoothed throttle is above 0.3
   // or the truck faster than 4 km/h, pressed (1) otherwise. Both comparisons are strict.
   static float ClutchFor(float smoothedThrottle, float speedKmh);
 
-  void GetInput(float& throttleInput, float& brakeInput, float& steerInput, float& handbrakeInput,
-                float& clutchInput, bool& startEngineInput, int& targetGear) override;
+  void GetInput(float& throttleInput, float& brakeInput, float& steerInput, float& handbrakeInput, float& clutchInput,
+                bool& startEngineInput, int& targetGear) override;
 };

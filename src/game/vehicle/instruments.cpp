@@ -53,7 +53,8 @@ void AppendNumber(std::string& out, int v) {
 
 void ShowSpeed::OnStart() {
   SpeedText = GetComponent<engine::ui::Text>();
-  if (!SpeedText) engine::Log::Write("ShowSpeed on " + object().name() + ": no text label on the object; speed not shown");
+  if (!SpeedText)
+    engine::Log::Write("ShowSpeed on " + object().name() + ": no text label on the object; speed not shown");
 }
 
 void ShowSpeed::OnTick() {

@@ -19,8 +19,8 @@ class ShowSpeed : public engine::Behaviour {
  public:
   static constexpr int kFramesPerRefresh = 8;
 
-  float Speed = 0;                          // last value shown
-  engine::ui::Text* SpeedText = nullptr;    // taken from the own object when started
+  float Speed = 0;                        // last value shown
+  engine::ui::Text* SpeedText = nullptr;  // taken from the own object when started
   int timer = 0;
 
   void OnStart() override;

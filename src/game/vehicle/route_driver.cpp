@@ -141,7 +141,8 @@ void RouteDriver::OnTick() {
   float want = flatOut ? flatOutKmh : route_->topSpeedKmh;
   if (!flatOut) {
     want = route_->SpeedAt(progress);
-    for (size_t i = progress; i <= std::min(pts.size() - 1, progress + 6); ++i) want = std::min(want, route_->SpeedAt(i));
+    for (size_t i = progress; i <= std::min(pts.size() - 1, progress + 6); ++i)
+      want = std::min(want, route_->SpeedAt(i));
     const float lean = std::asin(std::clamp(right.y, -1.0f, 1.0f)) * kRad2Deg;
     const float pitch = std::asin(std::clamp(fwd.y, -1.0f, 1.0f)) * kRad2Deg;
     if (std::fabs(lean) > crawlLeanDeg || std::fabs(pitch) > crawlPitchDeg) want = std::min(want, crawlKmh);
@@ -245,8 +246,7 @@ bool LevelAutopilot::Update() {
   const float now = engine::Time::time;
   switch (phase_) {
     case Phase::Idle:
-    case Phase::Done:
-      return phase_ == Phase::Done;
+    case Phase::Done: return phase_ == Phase::Done;
     case Phase::Loading: {
       const engine::Scene* s = w ? w->activeScene() : nullptr;
       if (s && s->name() == scene_ && w->Find("Truck")) {

@@ -45,11 +45,11 @@ class RouteDriver : public engine::Behaviour {
   float flatOutKmh = 60;
 
   // ---- what the driver is doing, readable by tests and the autopilot ----
-  size_t progress = 0;       // index of the route point the truck is nearest
+  size_t progress = 0;  // index of the route point the truck is nearest
   float targetKmh = 0;
   float throttle = 0, brake = 0, steer = 0;
-  int recoveries = 0;        // times it backed off from being stuck
-  bool done = false;         // past the last point, or the attempt is over
+  int recoveries = 0;  // times it backed off from being stuck
+  bool done = false;   // past the last point, or the attempt is over
 
   void OnTick() override;
   void OnDisable() override;
@@ -77,8 +77,8 @@ class LevelAutopilot {
     bool finished = false;
     std::string reason;  // why it failed: "water", "timeout", "cargo", "load", "stuck"
     int stars = 0;
-    float cargo = 0;     // percent still on board
-    float time = 0;      // seconds played
+    float cargo = 0;  // percent still on board
+    float time = 0;   // seconds played
   };
 
   // Sets the chosen level as the level menu does and loads it through the catalogue. False, with

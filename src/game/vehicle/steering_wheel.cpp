@@ -94,9 +94,12 @@ void SteeringWheelControl::SetupListeners() {
     return;
   }
   dispatcher->RemoveListenersOf(this);  // called twice, it still listens once
-  dispatcher->AddListener(PointerEventKind::PointerDown, [this](PointerEventData& e) { OnPointerDown(e); }, this);
-  dispatcher->AddListener(PointerEventKind::Drag, [this](PointerEventData& e) { OnDrag(e); }, this);
-  dispatcher->AddListener(PointerEventKind::EndDrag, [this](PointerEventData& e) { OnEndDrag(e); }, this);
+  dispatcher->AddListener(
+      PointerEventKind::PointerDown, [this](PointerEventData& e) { OnPointerDown(e); }, this);
+  dispatcher->AddListener(
+      PointerEventKind::Drag, [this](PointerEventData& e) { OnDrag(e); }, this);
+  dispatcher->AddListener(
+      PointerEventKind::EndDrag, [this](PointerEventData& e) { OnEndDrag(e); }, this);
 }
 
 void SteeringWheelControl::OnPointerDown(PointerEventData& e) {
@@ -158,9 +161,12 @@ void SteerByWheel::InitEventsSystem() {
   auto* dispatcher = UI_Element->GetComponent<PointerEventDispatcher>();
   if (!dispatcher) dispatcher = UI_Element->object().AddComponent<PointerEventDispatcher>();
   dispatcher->RemoveListenersOf(this);
-  dispatcher->AddListener(PointerEventKind::PointerDown, [this](PointerEventData& e) { PressEvent(e); }, this);
-  dispatcher->AddListener(PointerEventKind::Drag, [this](PointerEventData& e) { DragEvent(e); }, this);
-  dispatcher->AddListener(PointerEventKind::PointerUp, [this](PointerEventData& e) { ReleaseEvent(e); }, this);
+  dispatcher->AddListener(
+      PointerEventKind::PointerDown, [this](PointerEventData& e) { PressEvent(e); }, this);
+  dispatcher->AddListener(
+      PointerEventKind::Drag, [this](PointerEventData& e) { DragEvent(e); }, this);
+  dispatcher->AddListener(
+      PointerEventKind::PointerUp, [this](PointerEventData& e) { ReleaseEvent(e); }, this);
 }
 
 void SteerByWheel::UpdateRect() {

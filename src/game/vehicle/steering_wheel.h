@@ -32,8 +32,8 @@ class SteeringWheelControl : public engine::Behaviour {
  public:
   engine::ui::Image* steeringWheel = nullptr;
   float maxAngle = 500;
-  float wheelFreeSpeed = 10;        // degrees per physics step
-  float centerDeadZoneRadius = 5;   // screen pixels
+  float wheelFreeSpeed = 10;       // degrees per physics step
+  float centerDeadZoneRadius = 5;  // screen pixels
   float defaultAlpha = 0.5f;
   float activeAlpha = 1;
   bool Interactable = true;
@@ -69,7 +69,7 @@ class SteerByWheel : public engine::Behaviour {
  public:
   engine::ui::Graphic* UI_Element = nullptr;
   float maximumSteeringAngle = 200;
-  float wheelReleasedSpeed = 200;  // degrees per second
+  float wheelReleasedSpeed = 200;   // degrees per second
   float centerDeadZoneRadius = 20;  // screen pixels; fixed for this wheel, not set by scenes
 
   float wheelAngle = 0;

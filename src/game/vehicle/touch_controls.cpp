@@ -55,18 +55,42 @@ void TouchButton::White() {
 
 // The pedals are on/off; the truck's own smoothing makes the response gradual. Once the finish
 // menu is due they give nothing, held or not.
-void MoveUpUI::MoveUp() { Tint(); buttonpress = 1; }
-void MoveUpUI::NoMove() { White(); buttonpress = 0; }
+void MoveUpUI::MoveUp() {
+  Tint();
+  buttonpress = 1;
+}
+void MoveUpUI::NoMove() {
+  White();
+  buttonpress = 0;
+}
 void MoveUpUI::OnTick() { GameSystem::TouchThrottleGS = GameSystem::LevelFinishedGS != 0 ? 0.0f : buttonpress; }
 
-void MoveDownUI::MoveDown() { Tint(); buttonpress = 1; }
-void MoveDownUI::NoMove() { White(); buttonpress = 0; }
+void MoveDownUI::MoveDown() {
+  Tint();
+  buttonpress = 1;
+}
+void MoveDownUI::NoMove() {
+  White();
+  buttonpress = 0;
+}
 void MoveDownUI::OnTick() { GameSystem::TouchBrakeGS = GameSystem::LevelFinishedGS != 0 ? 0.0f : buttonpress; }
 
-void SteerLeftUI::SteerLeft() { Tint(); GameSystem::TouchSteerGS = -1; }
-void SteerLeftUI::NoSteer() { White(); GameSystem::TouchSteerGS = 0; }
-void SteerRightUI::SteerRight() { Tint(); GameSystem::TouchSteerGS = 1; }
-void SteerRightUI::NoSteer() { White(); GameSystem::TouchSteerGS = 0; }
+void SteerLeftUI::SteerLeft() {
+  Tint();
+  GameSystem::TouchSteerGS = -1;
+}
+void SteerLeftUI::NoSteer() {
+  White();
+  GameSystem::TouchSteerGS = 0;
+}
+void SteerRightUI::SteerRight() {
+  Tint();
+  GameSystem::TouchSteerGS = 1;
+}
+void SteerRightUI::NoSteer() {
+  White();
+  GameSystem::TouchSteerGS = 0;
+}
 
 // A request stays up until the input provider takes it; pressing again meanwhile adds nothing,
 // and letting go first withdraws it.
@@ -75,13 +99,19 @@ void GearUpUI::GearUp() {
   Tint();
   GameSystem::GearUp = true;
 }
-void GearUpUI::NoGearUp() { White(); GameSystem::GearUp = false; }
+void GearUpUI::NoGearUp() {
+  White();
+  GameSystem::GearUp = false;
+}
 void GearDownUI::GearDown() {
   if (GameSystem::GearDown) return;
   Tint();
   GameSystem::GearDown = true;
 }
-void GearDownUI::NoGearDown() { White(); GameSystem::GearDown = false; }
+void GearDownUI::NoGearDown() {
+  White();
+  GameSystem::GearDown = false;
+}
 
 void GearsDirectionForward::OnStart() {
   TouchButton::OnStart();

@@ -11,9 +11,9 @@ void TruckSound::OnCreate() {
   // Once per truck: a change of the setting is heard from the next truck on. The reverse
   // transmission and the skid keep their own volumes.
   const float v = SaveData::SoundVolume();
-  for (float* volume : {&engineThrottleVolume, &engineNoThrottleVolume, &engineStartVolume, &transmissionVolume,
-                        &brakeNoiseVolume, &crashHighVolume, &crashLowVolume, &scrapeVolume, &absTriggerVolume,
-                        &shiftTriggerVolume, &windVolume})
+  for (float* volume :
+       {&engineThrottleVolume, &engineNoThrottleVolume, &engineStartVolume, &transmissionVolume, &brakeNoiseVolume,
+        &crashHighVolume, &crashLowVolume, &scrapeVolume, &absTriggerVolume, &shiftTriggerVolume, &windVolume})
     *volume *= v;
 }
 

@@ -102,9 +102,12 @@ void BeepSoundChanger::OnStart() {
   Sound = GetComponent<engine::AudioSource>();
   if (!Sound) return;
   switch (engine::Prefs::GetInt(std::string(SaveKeys::kCarNum), 0)) {
-    case 1: case 2: Sound->clip = AudioClip1; break;
-    case 3: case 4: Sound->clip = AudioClip2; break;
-    case 5: case 6: Sound->clip = AudioClip3; break;
+    case 1:
+    case 2: Sound->clip = AudioClip1; break;
+    case 3:
+    case 4: Sound->clip = AudioClip2; break;
+    case 5:
+    case 6: Sound->clip = AudioClip3; break;
     default: break;  // the big truck keeps the horn its source was given
   }
 }
