@@ -38,13 +38,13 @@ struct Videos {
     static Videos v = [] {
       Videos v;
       v.folder = testsupport::MakeTempDir("varnok-promo-videos");
-      struct Spec {
+      struct VideoSize {
         const char* name;
         int w, h;
       };
       v.made = testvideos::RedThenBlue(v.folder + "/red_blue.mp4");
-      for (Spec s : {Spec{"wide.mp4", 1920, 1080}, Spec{"tall.mp4", 90, 160}, Spec{"three.mp4", 300, 100},
-                     Spec{"square.mp4", 64, 64}})
+      for (VideoSize s : {VideoSize{"wide.mp4", 1920, 1080}, VideoSize{"tall.mp4", 90, 160},
+                          VideoSize{"three.mp4", 300, 100}, VideoSize{"square.mp4", 64, 64}})
         v.made = v.made && testvideos::SolidVideo(v.folder + "/" + s.name, s.w, s.h, "gray", 0.2);
       if (v.made)
         for (const auto& e : fs::directory_iterator(v.folder))
