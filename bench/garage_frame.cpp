@@ -25,39 +25,15 @@
 #include "engine/render/render_system.h"
 #include "engine/render/window.h"
 
+#include "windowed_scene.h"
+
 namespace {
 
-struct Scene {
-  std::unique_ptr<engine::World> world;
-  std::unique_ptr<engine::render::GameWindow> window;
-  bool ok = false;
-
-  Scene(const char* name, int carNum) {
-    engine::Statics::ResetAll();
-    engine::Prefs::OpenInMemory();
+void Run(benchmark::State& state, const char* name, int carNum, int shadows = -1) {
+  benchsupport::WindowedScene scene(name, [carNum] {
     engine::Prefs::SetInt("CarNum", carNum);
     for (int n = 1; n <= 7; ++n) engine::Prefs::SetInt("CarUnlocked_" + std::to_string(n), 0);
-    engine::WorldConfig config;
-    config.headless = false;
-    if (const char* assets = std::getenv("VARNOK_ASSETS")) config.assetsDir = assets;
-    world = std::make_unique<engine::World>(config);
-    if (!world->LoadSceneNow(name)) return;
-    window = std::make_unique<engine::render::GameWindow>(*world);
-    engine::render::WindowOptions options;
-    options.width = 1280;
-    options.height = 720;
-    ok = window->Open(options);
-    if (ok) window->SetVSync(false);
-  }
-  ~Scene() {
-    window.reset();
-    world.reset();
-    engine::Prefs::Close();
-  }
-};
-
-void Run(benchmark::State& state, const char* name, int carNum, int shadows = -1) {
-  Scene scene(name, carNum);
+  });
   if (shadows >= 0)
     if (auto* sun = scene.world->Find("Sun"))
       sun->GetComponent<engine::Light>()->shadows = static_cast<engine::LightShadows>(shadows);
@@ -66,14 +42,8 @@ void Run(benchmark::State& state, const char* name, int carNum, int shadows = -1
     return;
   }
   // Warm up: shaders, uploads, the shadow map, the truck settling on the platform.
-  for (int i = 0; i < 30; ++i) {
-    scene.window->Step(-1);
-    scene.window->Present();
-  }
-  for (auto _ : state) {
-    scene.window->Step(-1);
-    scene.window->Present();
-  }
+  scene.Frames(30);
+  for (auto _ : state) scene.Frame();
   const engine::RenderStats& s = engine::Graphics::lastFrameStats();
   state.counters["draw_calls"] = s.drawCalls;
   state.counters["instances"] = s.instances;

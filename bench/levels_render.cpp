@@ -25,6 +25,8 @@
 #include "engine/render/render_system.h"
 #include "engine/render/window.h"
 
+#include "windowed_scene.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -44,49 +46,15 @@ std::string LargestLevel() {
   return best;
 }
 
-struct Drawn {
-  std::unique_ptr<engine::World> world;
-  std::unique_ptr<engine::render::GameWindow> window;
-  bool ok = false;
-
-  explicit Drawn(const std::string& scene) {
-    engine::Statics::ResetAll();
-    engine::Prefs::OpenInMemory();
-    engine::Prefs::SetInt("CarNum", 1);
-    engine::WorldConfig config;
-    config.headless = false;
-    if (const char* assets = std::getenv("VARNOK_ASSETS")) config.assetsDir = assets;
-    world = std::make_unique<engine::World>(config);
-    if (!world->LoadSceneNow(scene)) return;
-    window = std::make_unique<engine::render::GameWindow>(*world);
-    engine::render::WindowOptions options;
-    options.width = 1280;
-    options.height = 720;
-    ok = window->Open(options);
-    if (ok) window->SetVSync(false);
-  }
-  ~Drawn() {
-    window.reset();
-    world.reset();
-    engine::Prefs::Close();
-  }
-};
-
 void Run(benchmark::State& state, const std::string& scene) {
-  Drawn d(scene);
+  benchsupport::WindowedScene d(scene, [] { engine::Prefs::SetInt("CarNum", 1); });
   if (!d.ok) {
     state.SkipWithError(("the window for " + scene + " could not be opened").c_str());
     return;
   }
   // Warm up: shaders, uploads, the shadow map, the truck built at its spawn and settled.
-  for (int i = 0; i < 30; ++i) {
-    d.window->Step(-1);
-    d.window->Present();
-  }
-  for (auto _ : state) {
-    d.window->Step(-1);
-    d.window->Present();
-  }
+  d.Frames(30);
+  for (auto _ : state) d.Frame();
   const engine::RenderStats& s = engine::Graphics::lastFrameStats();
   state.counters["draw_calls"] = s.drawCalls;
   state.counters["tree_meshes"] = s.treeMeshes;

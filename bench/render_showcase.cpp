@@ -24,54 +24,24 @@
 #include "engine/render/terrain.h"
 #include "engine/render/window.h"
 
+#include "windowed_scene.h"
+
 namespace {
 
-struct Showcase {
-  std::unique_ptr<engine::World> world;
-  std::unique_ptr<engine::render::GameWindow> window;
-  bool ok = false;
-
-  explicit Showcase(int treeFactor) {
-    engine::Statics::ResetAll();
-    engine::Prefs::OpenInMemory();
-    engine::WorldConfig config;
-    config.headless = false;
-    if (const char* assets = std::getenv("VARNOK_ASSETS")) config.assetsDir = assets;
-    world = std::make_unique<engine::World>(config);
-    if (!world->LoadSceneNow("Showcase")) return;
-    if (auto* terrain = world->FindObjectOfType<engine::Terrain>()) {
+void Run(benchmark::State& state, int treeFactor) {
+  benchsupport::WindowedScene scene("Showcase", {}, [treeFactor](engine::World& world) {
+    if (auto* terrain = world.FindObjectOfType<engine::Terrain>()) {
       terrain->treeCount *= treeFactor;
       terrain->Rebuild();
     }
-    window = std::make_unique<engine::render::GameWindow>(*world);
-    engine::render::WindowOptions options;
-    options.width = 1280;
-    options.height = 720;
-    ok = window->Open(options);
-    if (ok) window->SetVSync(false);
-  }
-  ~Showcase() {
-    window.reset();
-    world.reset();
-    engine::Prefs::Close();
-  }
-};
-
-void Run(benchmark::State& state, int treeFactor) {
-  Showcase scene(treeFactor);
+  });
   if (!scene.ok) {
     state.SkipWithError("the showcase window could not be opened");
     return;
   }
   // Warm up: shaders, uploads, the shadow map.
-  for (int i = 0; i < 5; ++i) {
-    scene.window->Step(-1);
-    scene.window->Present();
-  }
-  for (auto _ : state) {
-    scene.window->Step(-1);
-    scene.window->Present();
-  }
+  scene.Frames(5);
+  for (auto _ : state) scene.Frame();
   const engine::RenderStats& s = engine::Graphics::lastFrameStats();
   state.counters["draw_calls"] = s.drawCalls;
   state.counters["instances"] = s.instances;

@@ -34,6 +34,8 @@
 #include "engine/video/video_player.h"
 #include "video/test_videos.h"
 
+#include "windowed_scene.h"
+
 namespace {
 
 constexpr const char* kLevel = "DrivingRange";
@@ -52,75 +54,45 @@ double Median(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-struct Level {
-  std::unique_ptr<engine::World> world;
-  std::unique_ptr<engine::render::GameWindow> window;
-  engine::VideoPlayer* player = nullptr;
-  bool ok = false;
-
-  explicit Level(bool withVideo) {
-    engine::Statics::ResetAll();
-    engine::Prefs::OpenInMemory();
-    engine::WorldConfig config;
-    config.headless = false;
-    if (const char* assets = std::getenv("VARNOK_ASSETS")) config.assetsDir = assets;
-    world = std::make_unique<engine::World>(config);
-    if (!world->LoadSceneNow(kLevel)) return;
-    // The same interface in both runs, so only the video differs.
-    engine::Object* canvas = world->CreateObject("PromoCanvas");
-    canvas->AddComponent<engine::ui::Canvas>();
-    engine::Object* image = world->CreateObject("Video", canvas);
-    auto* rect = image->AddComponent<engine::ui::RectTransform>();
-    rect->sizeDelta = {256, 256};
-    auto* raw = image->AddComponent<engine::ui::RawImage>();
-    auto target = std::make_shared<engine::RenderTexture>(256, 256, 16);
-    raw->SetTexture(target);
-    if (withVideo) {
-      player = image->AddComponent<engine::VideoPlayer>();
-      player->targetTexture = target;
-      player->url = g_video;
-      player->Play();
-    }
-    window = std::make_unique<engine::render::GameWindow>(*world);
-    engine::render::WindowOptions options;
-    options.width = 1280;
-    options.height = 720;
-    ok = window->Open(options);
-    if (ok) window->SetVSync(false);
-  }
-  ~Level() {
-    window.reset();
-    world.reset();
-    engine::Prefs::Close();
-  }
-};
+// The same interface in both runs, so only the video differs; the player, when there is one.
+engine::VideoPlayer* AddPromotion(engine::World& world, bool withVideo) {
+  engine::Object* canvas = world.CreateObject("PromoCanvas");
+  canvas->AddComponent<engine::ui::Canvas>();
+  engine::Object* image = world.CreateObject("Video", canvas);
+  auto* rect = image->AddComponent<engine::ui::RectTransform>();
+  rect->sizeDelta = {256, 256};
+  auto* raw = image->AddComponent<engine::ui::RawImage>();
+  auto target = std::make_shared<engine::RenderTexture>(256, 256, 16);
+  raw->SetTexture(target);
+  if (!withVideo) return nullptr;
+  auto* player = image->AddComponent<engine::VideoPlayer>();
+  player->targetTexture = target;
+  player->url = g_video;
+  player->Play();
+  return player;
+}
 
 void Run(benchmark::State& state, bool withVideo) {
-  Level level(withVideo);
+  engine::VideoPlayer* player = nullptr;
+  benchsupport::WindowedScene level(kLevel, {}, [&](engine::World& world) { player = AddPromotion(world, withVideo); });
   if (!level.ok) {
     state.SkipWithError("the level window could not be opened");
     return;
   }
-  for (int i = 0; i < 10; ++i) {  // shaders, uploads, the shadow map, the first pictures
-    level.window->Step(-1);
-    level.window->Present();
-  }
+  level.Frames(10);  // shaders, uploads, the shadow map, the first pictures
   // Every thread of the process: the rasteriser's and the decoder's work as well as the main
   // thread's, so a busy machine that slows the wall clock changes this figure far less.
   const double cpuBefore = ProcessCpuSeconds();
-  for (auto _ : state) {
-    level.window->Step(-1);
-    level.window->Present();
-  }
+  for (auto _ : state) level.Frame();
   const double frames = static_cast<double>(state.iterations());
   if (frames > 0) {
     const double cpuMs = (ProcessCpuSeconds() - cpuBefore) * 1000.0 / frames;
     state.counters["process_cpu_ms"] = cpuMs;
     g_cpuMs[withVideo].push_back(cpuMs);
   }
-  if (level.player) {
-    state.counters["pictures"] = static_cast<double>(level.player->framesShown());
-    if (level.player->framesShown() == 0) state.SkipWithError("the video showed no picture");
+  if (player) {
+    state.counters["pictures"] = static_cast<double>(player->framesShown());
+    if (player->framesShown() == 0) state.SkipWithError("the video showed no picture");
   }
 }
 
