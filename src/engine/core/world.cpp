@@ -388,6 +388,7 @@ void World::SetClock(const Clock& c) {
   for (auto& i : impl_->invokes) i.due += game;
   for (auto& t : impl_->timedDestroy) t.due += game;
   for (auto& r : impl_->routines) {
+    if (r.dead) continue;  // its frame is freed already; it leaves the list at the next sweep
     RoutineWait& w = r.handle.promise().wait;
     if (w.kind == WaitKind::GameSeconds) w.until += game;
     if (w.kind == WaitKind::RealSeconds) w.until += real;
