@@ -90,6 +90,54 @@ TEST_F(PhysicsScene, BoxRestingInATriggerEntersOnceAndLeavesOnceWhenMovedOut) {
   EXPECT_EQ(volumeProbe->triggers.size(), 2u) << "nothing more once outside";
 }
 
+// Trigger pairs of shapes without a box-box or sphere rule of their own take an overlap-only test in
+// place of Bullet's depth search: whether a piece counts as inside must not change for it. A rod
+// (capsule along x, or a convex hull of the same box) slides through a 2 m volume; at each stop it
+// is inside exactly when its near end has crossed the volume's face, shallow or deep.
+struct ShapeThroughTrigger {
+  const char* name;
+  bool capsule;
+};
+class TriggerOverlapOnly : public PhysicsScene, public ::testing::WithParamInterface<ShapeThroughTrigger> {};
+
+TEST_P(TriggerOverlapOnly, InsideExactlyWhileTheShapeCrossesTheVolumesFace) {
+  Object* volume = Trigger("Volume", Vec3(0), Vec3(2, 2, 2));
+  auto* probe = volume->AddComponent<PhysicsProbe>();
+  Object* rod = world().CreateObject("Rod");
+  rod->transform().localPosition = Vec3(4, 0, 0);
+  if (GetParam().capsule) {
+    auto* c = rod->AddComponent<CapsuleCollider>();
+    c->radius = 0.25f;
+    c->height = 1.5f;  // reaches 0.75 m either side of its centre
+    c->direction = CapsuleDirection::X;
+  } else {
+    auto* m = rod->AddComponent<MeshCollider>();
+    m->convex = true;
+    for (float x : {-0.75f, 0.75f})
+      for (float y : {-0.25f, 0.25f})
+        for (float z : {-0.25f, 0.25f}) m->vertices.push_back(Vec3(x, y, z));
+  }
+  auto* body = rod->AddComponent<Rigidbody>();
+  body->isKinematic = true;
+  // Centre x of the rod and whether it overlaps the volume (face at x = 1, rod half-length 0.75).
+  const struct {
+    float x;
+    bool inside;
+  } stops[] = {{4, false}, {1.85f, false}, {1.65f, true}, {0, true}, {-1.6f, true}, {-1.85f, false}, {1.7f, true}};
+  for (const auto& stop : stops) {
+    rod->transform().SetPosition(Vec3(stop.x, 0, 0));
+    Run(0.1);
+    const int entered = probe->Count(true), left = probe->Count(false);
+    EXPECT_EQ(entered - left, stop.inside ? 1 : 0) << GetParam().name << " at x = " << stop.x;
+  }
+  EXPECT_EQ(probe->Count(true), 2) << GetParam().name << ": one entry per crossing";
+  EXPECT_EQ(probe->Count(false), 1) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, TriggerOverlapOnly,
+                         ::testing::Values(ShapeThroughTrigger{"capsule", true}, ShapeThroughTrigger{"hull", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A pile that has gone to sleep costs little per step, but what changes around it is still heard:
 // a volume moved by code, a newcomer landing on it, a piece taken away.
 TEST_F(PhysicsScene, ASleepingPileStillHearsWhatChangesAroundIt) {

@@ -1,6 +1,8 @@
 #pragma once
 // Private to the physics module: how colliders and bodies map onto Bullet objects. Nothing outside
 // src/engine/physics includes this (or any Bullet header).
+#include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
+#include <BulletCollision/NarrowPhaseCollision/btConvexPenetrationDepthSolver.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -185,6 +187,27 @@ struct PendingCollision {
   std::array<ContactPoint, 4> contactsOnA;  // normals pointing from b to a
 };
 
+// Trigger pairs only ever ask whether two shapes overlap, never how deep or along which normal.
+// For convex pairs Bullet answers deep overlaps with its full depth search, and cargo lying inside
+// a counting volume is a deep overlap every step: that search was the largest single cost of a
+// loaded truck. Trigger pairs get a convex algorithm whose depth step is a plain overlap test.
+struct OverlapOnlyDepth : btConvexPenetrationDepthSolver {
+  bool calcPenDepth(btVoronoiSimplexSolver& simplex, const btConvexShape* a, const btConvexShape* b,
+                    const btTransform& transA, const btTransform& transB, btVector3& v, btVector3& pointOnA,
+                    btVector3& pointOnB, btIDebugDraw* debugDraw) override;
+};
+
+class Dispatcher : public btCollisionDispatcher {
+ public:
+  explicit Dispatcher(btCollisionConfiguration* config);
+  btCollisionAlgorithm* findAlgorithm(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                                      btPersistentManifold* manifold, ebtDispatcherQueryType type) override;
+
+ private:
+  OverlapOnlyDepth overlapOnly_;
+  btConvexConvexAlgorithm::CreateFunc triggerConvex_{&overlapOnly_};
+};
+
 // Broad-phase filter: bodies never meet themselves, static never meets static, and the layer
 // matrix decides the rest.
 struct OverlapFilter : btOverlapFilterCallback {
@@ -201,7 +224,7 @@ struct Impl {
   int collideMask[32];  // collideMask[a] bit b: layers a and b touch
 
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
+  Dispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};

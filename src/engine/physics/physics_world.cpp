@@ -3,6 +3,7 @@
 // back and deliver trigger and collision events (physics_events.cpp).
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,9 @@ namespace engine {
 using namespace physics_detail;
 
 namespace {
+
+// How deep a trigger overlap is reported: any depth past the contact offset reads as inside.
+constexpr float kTriggerOverlapDepth = 0.01f;
 
 const ColliderState* StateOfWrapper(const btCollisionObjectWrapper* w) {
   if (auto* s = static_cast<const ColliderState*>(w->getCollisionShape()->getUserPointer())) return s;
@@ -48,6 +52,47 @@ bool ChildShapesMeet(const btCollisionShape* s0, const btCollisionShape* s1) {
 }
 
 }  // namespace
+
+// ---- narrow phase for triggers ------------------------------------------------------------------
+
+bool OverlapOnlyDepth::calcPenDepth(btVoronoiSimplexSolver&, const btConvexShape* a, const btConvexShape* b,
+                                    const btTransform& transA, const btTransform& transB, btVector3& axis,
+                                    btVector3& pointOnA, btVector3& pointOnB, btIDebugDraw*) {
+  // Asked when the shapes' cores meet or the simplex gave out near contact. A core distance
+  // settles it without the depth search; apart means no overlap worth a trigger event.
+  btGjkEpaSolver2::sResults r;
+  const btVector3 guess = transB.getOrigin() - transA.getOrigin();
+  if (btGjkEpaSolver2::Distance(a, transA, b, transB, guess, r)) return false;
+  // Overlapping: report a shallow contact at A's centre; triggers read only that there is one.
+  // The caller drops any answer that comes without a separating axis.
+  axis = btVector3(0, -1, 0);
+  pointOnA = transA.getOrigin();
+  pointOnB = pointOnA + axis * kTriggerOverlapDepth;
+  return true;
+}
+
+Dispatcher::Dispatcher(btCollisionConfiguration* config) : btCollisionDispatcher(config) {}
+
+btCollisionAlgorithm* Dispatcher::findAlgorithm(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                                                btPersistentManifold* manifold, ebtDispatcherQueryType type) {
+  const auto trigger = [](const btCollisionObjectWrapper* w) {
+    return (w->getCollisionObject()->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+  };
+  const btCollisionShape* sa = a->getCollisionShape();
+  const btCollisionShape* sb = b->getCollisionShape();
+  // Box against box and anything against a sphere already have cheap algorithms of their own.
+  const bool cheapAlready = (sa->getShapeType() == BOX_SHAPE_PROXYTYPE && sb->getShapeType() == BOX_SHAPE_PROXYTYPE) ||
+                            sa->getShapeType() == SPHERE_SHAPE_PROXYTYPE ||
+                            sb->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
+  if (type == BT_CONTACT_POINT_ALGORITHMS && (trigger(a) || trigger(b)) && sa->isConvex() && sb->isConvex() &&
+      !cheapAlready) {
+    btCollisionAlgorithmConstructionInfo ci;
+    ci.m_dispatcher1 = this;
+    ci.m_manifold = manifold;
+    return triggerConvex_.CreateCollisionAlgorithm(ci, a, b);
+  }
+  return btCollisionDispatcher::findAlgorithm(a, b, manifold, type);
+}
 
 // ---- broad phase --------------------------------------------------------------------------------
 
