@@ -1,6 +1,8 @@
 // Captions: UTF-8 decoding, line breaking and alignment, and the glyphs of the shipped fonts.
 #include <gtest/gtest.h>
 
+#include <imgui.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -88,6 +90,51 @@ TEST(TextLayout, DecodesUtf8AndReplacesBrokenBytes) {
     std::vector<uint32_t> got;
     for (size_t i = 0; i < c.bytes.size();) got.push_back(NextCodepoint(c.bytes, i));
     EXPECT_EQ(got, c.codepoints);
+  }
+}
+
+// Headless worlds lay text out from an atlas that was measured, not rasterised; a window then
+// asks for the drawn one. Text must come out the same size in both, glyph for glyph.
+TEST(FontAtlasTest, AMeasuredAtlasHasTheDrawnAtlassMetricsAndAWindowGetsItDrawn) {
+  const char* assets = std::getenv("VARNOK_ASSETS");
+  ASSERT_NE(assets, nullptr);
+  Assets::SetRoot(assets);
+  ASSERT_TRUE(FontAtlas::EnsureFull(FontAtlas::Glyphs::MeasuredOnly));
+  if (FontAtlas::drawn()) GTEST_SKIP() << "an earlier test of this process asked for drawn glyphs";
+  const std::u16string probe = u"AWgj,.₵ЁжЇґ第关卡车价格";
+  struct Metrics {
+    float advance, x0, y0, x1, y1;
+    bool visible;
+  };
+  auto read = [&] {
+    std::vector<Metrics> out;
+    ImFont* f = FontAtlas::font();
+    for (char16_t c : probe) {
+      const ImFontGlyph* g = f->FindGlyphNoFallback(static_cast<ImWchar>(c));
+      EXPECT_NE(g, nullptr) << "U+" << std::hex << static_cast<int>(c);
+      if (g) out.push_back({g->AdvanceX, g->X0, g->Y0, g->X1, g->Y1, g->Visible != 0});
+    }
+    return std::make_pair(out, std::make_pair(f->Ascent, f->Descent));
+  };
+  const auto measured = read();
+  const int measuredTexels = ImGui::GetIO().Fonts->TexWidth * ImGui::GetIO().Fonts->TexHeight;
+
+  ASSERT_TRUE(FontAtlas::EnsureFull());
+  EXPECT_TRUE(FontAtlas::drawn());
+  EXPECT_GT(ImGui::GetIO().Fonts->TexWidth * ImGui::GetIO().Fonts->TexHeight, 16 * measuredTexels)
+      << "the drawn atlas holds the glyphs' pixels";
+  const auto drawn = read();
+  EXPECT_EQ(measured.second, drawn.second) << "ascent and descent";
+  ASSERT_EQ(measured.first.size(), drawn.first.size());
+  for (size_t i = 0; i < drawn.first.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(measured.first[i].advance, drawn.first[i].advance);
+    EXPECT_EQ(measured.first[i].visible, drawn.first[i].visible);
+    // Rasterised boxes carry a pixel of padding and oversampling offsets.
+    EXPECT_NEAR(measured.first[i].x0, drawn.first[i].x0, 1.5f);
+    EXPECT_NEAR(measured.first[i].y0, drawn.first[i].y0, 1.5f);
+    EXPECT_NEAR(measured.first[i].x1, drawn.first[i].x1, 1.5f);
+    EXPECT_NEAR(measured.first[i].y1, drawn.first[i].y1, 1.5f);
   }
 }
 

@@ -1,7 +1,11 @@
 #include "engine/ui/font_atlas.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
+#include <stb_truetype.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,6 +23,8 @@ struct AtlasState {
   bool built = false;
   bool full = false;
   bool triedFull = false;
+  bool drawnWanted = false;  // some window of this process draws text
+  bool drawn = false;        // the atlas in use was rasterised
   float size = 13;
   uint64_t generation = 0;
   // ImGui keeps pointers to the ranges for as long as the fonts live.
@@ -67,6 +73,82 @@ void AddTextsFrom(ImFontGlyphRangesBuilder& b, const Json& list) {
   }
 }
 
+// The metrics half of ImGui's TrueType builder: the same glyph set, advances, boxes and line
+// metrics, without packing or rasterising a glyph. Only ImGui's own small blocks (the white pixel,
+// the line and cursor shapes) get a texture, because finishing the atlas draws into them.
+bool BuildMeasuredOnly(ImFontAtlas* atlas) {
+  ImFontAtlasBuildInit(atlas);
+  atlas->TexID = nullptr;
+  atlas->TexWidth = atlas->TexHeight = 0;
+  atlas->TexUvScale = ImVec2(0, 0);
+  atlas->TexUvWhitePixel = ImVec2(0, 0);
+  atlas->ClearTexData();
+
+  // A code point already given to a font by an earlier source of the same font is kept.
+  std::vector<std::vector<bool>> taken(static_cast<size_t>(atlas->Fonts.Size), std::vector<bool>(0x10000, false));
+  for (ImFontConfig& cfg : atlas->ConfigData) {
+    ImFont* dst = cfg.DstFont;
+    int fontIndex = 0;
+    while (fontIndex < atlas->Fonts.Size && atlas->Fonts[fontIndex] != dst) ++fontIndex;
+    if (!dst || fontIndex == atlas->Fonts.Size) return false;
+    stbtt_fontinfo info;
+    const auto* data = static_cast<const unsigned char*>(cfg.FontData);
+    const int offset = stbtt_GetFontOffsetForIndex(data, cfg.FontNo);
+    if (offset < 0 || !stbtt_InitFont(&info, data, offset)) return false;
+    const float scale = cfg.SizePixels > 0 ? stbtt_ScaleForPixelHeight(&info, cfg.SizePixels)
+                                           : stbtt_ScaleForMappingEmToPixels(&info, -cfg.SizePixels);
+    int ascentUnits = 0, descentUnits = 0, gap = 0;
+    stbtt_GetFontVMetrics(&info, &ascentUnits, &descentUnits, &gap);
+    const float ascent = ImFloor(ascentUnits * scale + (ascentUnits > 0 ? 1.0f : -1.0f));
+    const float descent = ImFloor(descentUnits * scale + (descentUnits > 0 ? 1.0f : -1.0f));
+    ImFontAtlasBuildSetupFont(atlas, dst, &cfg, ascent, descent);
+    const float offX = cfg.GlyphOffset.x, offY = cfg.GlyphOffset.y + IM_ROUND(dst->Ascent);
+    const ImWchar* ranges = cfg.GlyphRanges ? cfg.GlyphRanges : atlas->GetGlyphRangesDefault();
+    std::vector<bool>& mine = taken[static_cast<size_t>(fontIndex)];
+    for (const ImWchar* r = ranges; r[0] && r[1]; r += 2) {
+      for (unsigned cp = r[0]; cp <= r[1] && cp < 0x10000; ++cp) {
+        if (mine[cp]) continue;
+        const int glyph = stbtt_FindGlyphIndex(&info, static_cast<int>(cp));
+        if (!glyph) continue;
+        mine[cp] = true;
+        int advance = 0, bearing = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        stbtt_GetGlyphHMetrics(&info, glyph, &advance, &bearing);
+        stbtt_GetGlyphBitmapBox(&info, glyph, scale, scale, &x0, &y0, &x1, &y1);
+        dst->AddGlyph(&cfg, static_cast<ImWchar>(cp), x0 + offX, y0 + offY, x1 + offX, y1 + offY, 0, 0, 0, 0,
+                      advance * scale);
+      }
+    }
+  }
+
+  // ImGui's own blocks, stacked down one column.
+  int width = 1, height = 0;
+  for (ImFontAtlasCustomRect& r : atlas->CustomRects) {
+    r.X = 0;
+    r.Y = static_cast<unsigned short>(height);
+    width = std::max(width, static_cast<int>(r.Width));
+    height += r.Height + 1;
+  }
+  atlas->TexWidth = ImUpperPowerOfTwo(width);
+  atlas->TexHeight = ImUpperPowerOfTwo(std::max(1, height));
+  atlas->TexUvScale = ImVec2(1.0f / static_cast<float>(atlas->TexWidth), 1.0f / static_cast<float>(atlas->TexHeight));
+  const size_t pixels = static_cast<size_t>(atlas->TexWidth) * static_cast<size_t>(atlas->TexHeight);
+  atlas->TexPixelsAlpha8 = static_cast<unsigned char*>(IM_ALLOC(pixels));
+  std::memset(atlas->TexPixelsAlpha8, 0, pixels);
+  ImFontAtlasBuildFinish(atlas);
+  return true;
+}
+
+const ImFontBuilderIO kMeasuredOnly = {&BuildMeasuredOnly};
+
+// Builds the atlas as the process needs it: drawn once any window wants it, measured otherwise.
+bool BuildAtlas(ImFontAtlas& atlas) {
+  const bool drawn = A().drawnWanted;
+  atlas.FontBuilderIO = drawn ? nullptr : &kMeasuredOnly;
+  if (!atlas.Build()) return false;
+  A().drawn = drawn;
+  return true;
+}
+
 void Reset() {
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
   atlas.Clear();
@@ -76,7 +158,7 @@ void Reset() {
 void BuildFallback() {
   Reset();
   ImGui::GetIO().Fonts->AddFontDefault();
-  ImGui::GetIO().Fonts->Build();
+  BuildAtlas(*ImGui::GetIO().Fonts);
   A().size = 13;
   A().built = true;
   A().full = false;
@@ -136,8 +218,18 @@ void FontAtlas::EnsureBuilt() {
   if (!A().built) BuildFallback();
 }
 
-bool FontAtlas::EnsureFull() {
+bool FontAtlas::EnsureFull(Glyphs glyphs) {
   EnsureContext();
+  if (glyphs == Glyphs::Drawn && !A().drawnWanted) {
+    A().drawnWanted = true;
+    // What was built to be measured is built again to be drawn, from the same document.
+    if (A().built && !A().drawn) {
+      std::string error;
+      const Json doc = A().doc;
+      if (!A().full) BuildFallback();
+      else if (!BuildFrom(doc, error)) Log::Write("fonts: " + error + "; using the built-in font");
+    }
+  }
   if (A().full) return true;
   if (A().triedFull) {
     EnsureBuilt();
@@ -237,14 +329,15 @@ bool BuildFromDocument(const Json& doc, std::string& error) {
       }
     }
     if (f.contains("textsFrom")) AddTextsFrom(builder, f["textsFrom"]);
+    // Whether the entry names a character is its own affair, not that of what texts asked for.
+    if (std::none_of(builder.UsedChars.begin(), builder.UsedChars.end(), [](ImU32 bits) { return bits != 0; })) {
+      Log::Write("fonts: " + where + " names no usable character; skipped");
+      continue;
+    }
     // Each font is offered the extra characters; ImGui takes a glyph from the first font that has it.
     for (ImWchar c : A().extra) builder.AddChar(c);
     auto ranges = std::make_unique<ImVector<ImWchar>>();
     builder.BuildRanges(ranges.get());
-    if (ranges->Size < 3) {  // a pair and the end mark: anything less holds no character
-      Log::Write("fonts: " + where + " names no usable character; skipped");
-      continue;
-    }
     ImFontConfig cfg;
     cfg.MergeMode = added > 0;
     cfg.OversampleH = oversample;
@@ -257,7 +350,7 @@ bool BuildFromDocument(const Json& doc, std::string& error) {
     A().ranges.push_back(std::move(ranges));
     ++added;
   }
-  if (added == 0 || !atlas.Build()) {
+  if (added == 0 || !BuildAtlas(atlas)) {
     error = "no font of fonts.json could be loaded";
     BuildFallback();
     return false;
@@ -316,6 +409,7 @@ bool FontAtlas::RebuildIfNeeded() {
 }
 
 bool FontAtlas::full() { return A().full; }
+bool FontAtlas::drawn() { return A().drawn; }
 
 ImFont* FontAtlas::font() {
   EnsureBuilt();

@@ -4,7 +4,9 @@
 //
 // The atlas is built once per process. Headless worlds that never show a text start with ImGui's
 // small built-in font and build the real atlas the first time a text needs it, which keeps test
-// processes that never draw a caption from paying for the Chinese glyphs.
+// processes that never draw a caption from paying for the Chinese glyphs. Headless worlds only
+// measure text, so their atlas holds every glyph's metrics but rasterises none; the first window
+// of the process asks for drawn glyphs and the atlas is built again with its pixels.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,8 +23,13 @@ class FontAtlas {
   static void EnsureContext();
   // A usable atlas exists: the real one, or the built-in stand-in.
   static void EnsureBuilt();
-  // The real atlas from assets/fonts.json; false (with a log line) when it fell back.
-  static bool EnsureFull();
+  // Drawn: glyphs rasterised into the texture, for a window. MeasuredOnly: the same glyphs with
+  // the same metrics and boxes, no pixels; enough to lay text out and to build its draw lists.
+  enum class Glyphs { Drawn, MeasuredOnly };
+  // The real atlas from assets/fonts.json; false (with a log line) when it fell back. Once drawn
+  // glyphs were asked for, every later build of the process draws them.
+  static bool EnsureFull(Glyphs glyphs = Glyphs::Drawn);
+  static bool drawn();  // the atlas in use has its glyphs' pixels
   // Builds from a fonts document (tests and tools); false and `error` when nothing could be read.
   static bool BuildFrom(const Json& doc, std::string& error);
   static bool full();

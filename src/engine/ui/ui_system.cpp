@@ -509,7 +509,8 @@ void UiSystem::Render() {
     frameOpen_ = false;
   }
   ReleaseFrameTextures();
-  if (!world_.headless() || liveTexts_ > 0 || ::engine::ui::Gui::textWanted()) FontAtlas::EnsureFull();
+  if (!world_.headless()) FontAtlas::EnsureFull();
+  else if (liveTexts_ > 0 || ::engine::ui::Gui::textWanted()) FontAtlas::EnsureFull(FontAtlas::Glyphs::MeasuredOnly);
   else FontAtlas::EnsureBuilt();
   FontAtlas::RebuildIfNeeded();
   // Headless, with no canvas and no GUI hook left, nothing can draw: a long headless run need not
