@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "engine/core/log.h"
@@ -165,6 +167,25 @@ TEST_F(VideoPlayerTest, PlayingWhenSetAsSourceAndStoppingWhenDisabled) {
   EXPECT_FALSE(player_->isPlaying());
   player_->object().SetActive(true);
   ASSERT_TRUE(RunUntil([&] { return player_->isPlaying(); }, 2));
+}
+
+// FFmpeg and the libraries it brings cost every start of the program tens of milliseconds, so the
+// program is not linked with them: they are opened when a video is first asked about.
+TEST(VideoDecoderTest, TheVideoLibrariesAreOpenedOnlyWhenFirstNeeded) {
+  auto mapped = [](const std::string& name) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+      if (line.find(name) != std::string::npos) return true;
+    return false;
+  };
+  if (engine::video::VideoLibrariesOpened()) GTEST_SKIP() << "an earlier test of this process played a video";
+  EXPECT_FALSE(mapped("libavformat.so"));
+  EXPECT_FALSE(mapped("libavcodec.so"));
+  EXPECT_FALSE(mapped("libswscale.so"));
+  EXPECT_TRUE(engine::video::CanReadContainer("mp4"));
+  EXPECT_TRUE(mapped("libavformat.so"));
+  EXPECT_TRUE(mapped("libavcodec.so"));
 }
 
 TEST(VideoDecoderTest, KnowsTheCodecsAndContainersOfThisBuild) {

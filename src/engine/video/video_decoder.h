@@ -78,6 +78,9 @@ class VideoDecoder {
   std::thread worker_;
 };
 
+// Whether this process has opened the video libraries yet: the first video, or the first question
+// below, opens them.
+bool VideoLibrariesOpened();
 // Whether this build can decode a codec, by its short name ("h264", "vp9"). Stream pickers ask
 // this before choosing a stream to download.
 bool CanDecodeCodec(const std::string& codecName);
