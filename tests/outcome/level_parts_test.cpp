@@ -485,6 +485,11 @@ TEST_F(ScreenFocus, ThePauseMenuTakesTheFocusAndTheArrowsMoveThroughIt) {
   Tap("up");
   Tap("up");
   EXPECT_EQ(Focused(), Part("PauseMenu/Panel/Resume"));
+  // A menu that has just come up in a level takes no press for half a second (the pad's A is
+  // also the handbrake); Return here comes sooner than that.
+  Tap("return");
+  EXPECT_TRUE(Find(kCanvas)->GetComponent<PauseMenu>()->paused()) << "too soon after the menu came up";
+  world().RunFrames(30);
   Tap("return");
   EXPECT_FALSE(Find(kCanvas)->GetComponent<PauseMenu>()->paused());
   EXPECT_FLOAT_EQ(engine::Time::timeScale, 1);
@@ -523,6 +528,23 @@ TEST_F(ScreenFocus, TheFinishMenuOpensOnThePlainNextAndEnterTakesIt) {
   Tap("left");
   Tap("return");
   EXPECT_EQ(SaveData::Coins(), 100);
+  EXPECT_EQ(LevelManager_GS::LevelManager_LevelNum, 2);
+}
+
+// A braking player's pad A (also the handbrake) does not take the reward the moment the finish
+// menu comes up: the menu waits half a second for its first press.
+TEST_F(ScreenFocus, APressAsTheFinishMenuComesUpIsNotTaken) {
+  Load();
+  Run(2.5);
+  FinishWithCrate();
+  ASSERT_TRUE(RunUntil([&] { return Shown("FinishMenu"); }, 3));
+  const int coins = SaveData::Coins();
+  Tap("return");
+  EXPECT_EQ(SaveData::Coins(), coins) << "pressed the moment the menu came up";
+  EXPECT_TRUE(Shown("FinishMenu"));
+  world().RunFrames(30);
+  Tap("return");
+  EXPECT_EQ(SaveData::Coins(), coins + 100);
   EXPECT_EQ(LevelManager_GS::LevelManager_LevelNum, 2);
 }
 

@@ -116,6 +116,27 @@ TEST_F(NavigationTest, SubmitBeforeAnyMovePressesTheNamedFirstSelectionOnly) {
   }
 }
 
+// A screen with a submit delay (a level, where the pad's A is also the handbrake) lets a menu that
+// has just come up take no press for that long; after it, Submit presses as anywhere else.
+TEST_F(NavigationTest, ASubmitDelayHoldsOffPressesOnAMenuThatHasJustAppeared) {
+  LoadScene("delay", CanvasScene(ButtonJson("A", -300, 100) + "," + ButtonJson("B", 0, 100),
+                                 R"({"name": "ES", "components": [{"type": "EventSystem", "submitDelay": 0.5}]})"));
+  Frame(60);
+  Find("Canvas/B").SetActive(false);
+  Frame();
+  UiProbe::events.clear();
+  Find("Canvas/B").SetActive(true);  // the menu's second button comes up
+  Tap(KeyCode::RightArrow);          // the player still steering: the focus lands on A
+  ASSERT_EQ(Selected(), "A");
+  Tap(KeyCode::Return);
+  Frame(12);  // a quarter of a second after the button came up
+  Tap(KeyCode::Return);
+  EXPECT_EQ(UiProbe::events, (std::vector<std::string>{"select A"})) << "too soon: nothing pressed";
+  Frame(30);
+  Tap(KeyCode::Return);
+  EXPECT_EQ(UiProbe::events, (std::vector<std::string>{"select A", "click A"}));
+}
+
 TEST_F(NavigationTest, HeldKeyRepeatsAfterADelay) {
   LoadScene("repeat", CanvasScene(ButtonJson("A", -450, 0, 80, 80) + "," + ButtonJson("B", -300, 0, 80, 80) + "," +
                                       ButtonJson("C", -150, 0, 80, 80) + "," + ButtonJson("D", 0, 0, 80, 80) + "," +

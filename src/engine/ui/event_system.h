@@ -19,6 +19,10 @@ class EventSystem : public Component {
   std::string cancelButton = "Cancel";
   float inputActionsPerSecond = 10;  // held moves repeat this often
   float repeatDelay = 0.5f;          // after this long
+  // Submit does nothing for this long after a new element that takes the focus comes on screen.
+  // A level sets it: there the pad's A is also the handbrake, and a menu that opens under a
+  // braking player must not take the press meant for the truck.
+  float submitDelay = 0;
 };
 
 }  // namespace engine::ui

@@ -412,6 +412,11 @@ void UiSystem::Navigate() {
     nextMoveAt_ = now + (es->inputActionsPerSecond > 0 ? 1.0 / es->inputActionsPerSecond : 1e9);
   }
   lastMove_ = move;
+  size_t focusable = 0;
+  for (Selectable* c : Selectable::all())
+    if (Live(*c) && c->IsInteractable() && c->navigation != Selectable::NavNone) ++focusable;
+  if (focusable > focusable_) focusableSince_ = now;
+  focusable_ = focusable;
   if (act) {
     Object* sel = selected();
     Selectable* s = sel ? sel->GetComponent<Selectable>() : nullptr;
@@ -422,7 +427,8 @@ void UiSystem::Navigate() {
       SetSelected(first);
     }
   }
-  if (Input::HasInput(es->submitButton) && Input::GetButtonDown(es->submitButton)) {
+  const bool settled = now - focusableSince_ >= es->submitDelay;
+  if (settled && Input::HasInput(es->submitButton) && Input::GetButtonDown(es->submitButton)) {
     // A screen that names its first selection presses it on Submit before any move, so a
     // keyboard player is never left with a key that does nothing; pointer players see no focus
     // until then. Screens without one (a level, where the pad's A is also the handbrake) keep
@@ -574,6 +580,7 @@ VARNOK_COMPONENT(EventSystem, engine::Component) {
   t.Field("cancelButton", &EventSystem::cancelButton);
   t.Field("inputActionsPerSecond", &EventSystem::inputActionsPerSecond);
   t.Field("repeatDelay", &EventSystem::repeatDelay);
+  t.Field("submitDelay", &EventSystem::submitDelay);
 }
 
 }  // namespace engine::ui

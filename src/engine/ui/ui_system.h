@@ -124,6 +124,8 @@ class UiSystem : public System {
   bool frameOpen_ = false;
   // Navigation repeat.
   int lastMove_ = -1;
+  size_t focusable_ = 0;          // elements that could take the focus last frame
+  double focusableSince_ = -1e9;  // when the last of them came on screen
   double nextMoveAt_ = 0;
   std::unordered_map<std::string, int> automationPointers_;
   int tapCounter_ = 0;
