@@ -239,12 +239,14 @@ Json Rocks(const Description& d, const Ground& g) {
   Json list = Json::array();
   int n = 0;
   for (const Placed& r : g.rocks) {
-    const double shade = 0.42 + 0.16 * unit(rng);
+    // Weathered stone a shade darker than the sunlit ground, so a boulder reads as stone and
+    // not as a pale blob.
+    const double shade = 0.30 + 0.12 * unit(rng);
     Json o{{"name", "Rock" + std::to_string(++n)},
            {"position", V(R2(r.x), R2(r.y), R2(r.z))},
            {"rotation", V(R2(unit(rng) * 20 - 10), R2(r.yaw), 0)},
            {"scale", V(R2(r.sx), R2(r.sy), R2(r.sz))},
-           {"components", Json::array({Look("sphere", Col(shade, shade * 0.97, shade * 0.92), 0.05)})}};
+           {"components", Json::array({Look("sphere", Col(shade, shade * 0.95, shade * 0.88), 0.05)})}};
     if (!r.shadow) o["components"][0]["castShadows"] = false;
     if (r.collider) {
       o["layer"] = "Default";
