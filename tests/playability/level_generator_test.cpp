@@ -213,7 +213,8 @@ TEST_F(LevelGenerator, AFordIsMarkedWithStakesOnBothEdgesOfItsStrip) {
   for (const Json& o : (*rivers)["children"])
     if (o.value("name", "").rfind("FordStake", 0) == 0) {
       EXPECT_NE(o.value("tag", ""), "Water") << "a stake is not water";
-      stakes.push_back({o["position"][0].get<double>(), o["position"][1].get<double>(), o["position"][2].get<double>()});
+      stakes.push_back(
+          {o["position"][0].get<double>(), o["position"][1].get<double>(), o["position"][2].get<double>()});
     }
   ASSERT_GE(stakes.size(), 8u);
   ASSERT_EQ(stakes.size() % 2, 0u) << "stakes come in pairs across the road";
