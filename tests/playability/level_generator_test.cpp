@@ -147,6 +147,89 @@ TEST_F(LevelGenerator, TheWaterIsOneSurfaceOverEveryWaterVolume) {
         << "no water surface over the volume at " << x << ", " << z;
 }
 
+// The objects of a generated scene's root named `root`, or none.
+const Json* Root(const Json& scene, const std::string& root) {
+  for (const Json& o : scene["objects"])
+    if (o.value("name", "") == root) return &o;
+  return nullptr;
+}
+
+// The longer layout's route points (x, z), which run along the track's centre line.
+std::vector<std::array<double, 2>> RoutePoints(const Json& scene) {
+  std::vector<std::array<double, 2>> out;
+  const Json* layout = Root(scene, "Layout2");
+  if (!layout) return out;
+  for (const Json& c : (*layout)["children"])
+    if (c.value("name", "") == "Route")
+      for (const Json& p : c["components"][0]["points"]) out.push_back({p[0].get<double>(), p[2].get<double>()});
+  return out;
+}
+
+double Nearest(const std::vector<std::array<double, 2>>& points, double x, double z) {
+  double best = 1e9;
+  for (const auto& p : points) best = std::min(best, std::hypot(p[0] - x, p[1] - z));
+  return best;
+}
+
+// With no woods at all, the trees still line the track in groups, off its shoulders and near
+// enough to be seen from the road.
+TEST_F(LevelGenerator, TreesStandAlongTheTrackClearOfItsShoulders) {
+  Json level = GoodLevel();
+  level["trees"] = 0;
+  level["roadsideTrees"] = 150;
+  std::string errors;
+  ASSERT_EQ(Generate(level, errors), 0) << errors;
+  const Json scene = Json::parse(Slurp(fs::path(dir_) / "out" / "scenes/Level_T.json"));
+  const Json* terrain = Root(scene, "Terrain");
+  ASSERT_NE(terrain, nullptr);
+  const Json& trees = (*terrain)["components"][0]["treePositions"];
+  const auto route = RoutePoints(scene);
+  ASSERT_GT(route.size(), 100u);
+  EXPECT_GE(trees.size(), 120u) << "most of the roadside trees find a place";
+  EXPECT_LE(trees.size(), 150u);
+  for (const Json& t : trees) {
+    const double x = t[0].get<double>() * 520, z = t[2].get<double>() * 520;
+    const double d = Nearest(route, x, z);
+    EXPECT_GE(d, 3.5 + 7 - 0.5) << "a tree on the shoulder at " << x << ", " << z;
+    EXPECT_LE(d, 3.5 + 48 + 6) << "a roadside tree out of sight of the road at " << x << ", " << z;
+  }
+  level["roadsideTrees"] = 0;
+  ASSERT_EQ(Generate(level, errors, "none"), 0) << errors;
+  const Json bare = Json::parse(Slurp(fs::path(dir_) / "none" / "scenes/Level_T.json"));
+  EXPECT_TRUE((*Root(bare, "Terrain"))["components"][0]["treePositions"].empty());
+}
+
+// Under the water a ford's firm strip looks like the deep pools beside it: stakes in pairs mark
+// its two edges, either side of the road and inside the strip, standing out of the water.
+TEST_F(LevelGenerator, AFordIsMarkedWithStakesOnBothEdgesOfItsStrip) {
+  Json level = GoodLevel();
+  level["stretches"] = Json::parse(R"([{"kind": "river", "at": 0.3, "width": 14, "crossing": "ford"}])");
+  std::string errors;
+  ASSERT_EQ(Generate(level, errors), 0) << errors;
+  const Json scene = Json::parse(Slurp(fs::path(dir_) / "out" / "scenes/Level_T.json"));
+  const Json* rivers = Root(scene, "Rivers");
+  ASSERT_NE(rivers, nullptr);
+  std::vector<std::array<double, 3>> stakes;
+  for (const Json& o : (*rivers)["children"])
+    if (o.value("name", "").rfind("FordStake", 0) == 0) {
+      EXPECT_NE(o.value("tag", ""), "Water") << "a stake is not water";
+      stakes.push_back(
+          {o["position"][0].get<double>(), o["position"][1].get<double>(), o["position"][2].get<double>()});
+    }
+  ASSERT_GE(stakes.size(), 8u);
+  ASSERT_EQ(stakes.size() % 2, 0u) << "stakes come in pairs across the road";
+  const auto route = RoutePoints(scene);
+  for (size_t i = 0; i + 1 < stakes.size(); i += 2) {
+    const auto& a = stakes[i];
+    const auto& b = stakes[i + 1];
+    const double across = std::hypot(a[0] - b[0], a[2] - b[2]);
+    EXPECT_GT(across, 7.0) << "pair " << i / 2 << " stands on the road";
+    EXPECT_LT(across, 10.0) << "pair " << i / 2 << " stands out in the deep water";
+    EXPECT_LT(Nearest(route, (a[0] + b[0]) / 2, (a[2] + b[2]) / 2), 2.5) << "pair " << i / 2 << " is off the road";
+    EXPECT_NEAR(a[1], b[1], 1e-6);
+  }
+}
+
 TEST_F(LevelGenerator, AFaultyDescriptionStopsWithTheFileAndTheFault) {
   struct Case {
     const char* what;

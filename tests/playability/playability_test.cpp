@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/core/world.h"
 #include "engine/input/input.h"
@@ -87,32 +88,59 @@ TEST_P(Playability, ALoadedTruckLeftStandingAtTheStartLosesNoPieceInAMinute) {
 INSTANTIATE_TEST_SUITE_P(Levels, Playability, ::testing::Range(1, kLevels + 1),
                          [](const ::testing::TestParamInfo<int>& p) { return "Level" + std::to_string(p.param); });
 
-// Late in the game the road's speeds are worth keeping: the same driver at a careless 60 km/h
-// everywhere, heedless of crests, whoops, slopes and bends, loses cargo.
-class FlatOut : public Playability {};
-
-TEST_P(FlatOut, DrivingAtTopSpeedEverywhereCostsCargo) {
-  LevelAutopilot pilot;
-  std::string error;
-  ASSERT_TRUE(pilot.Start(Level(), error)) << error;
-  const float limit = LevelAutopilot::kLoadLimit + kLevelTime + LevelAutopilot::kOvertime + 5;
-  bool over = false;
-  for (int i = 0; i < static_cast<int>(limit * 60) && !over; ++i) {
-    world().Frame();
-    over = pilot.Update();
-    if (pilot.driver()) pilot.driver()->flatOut = true;
+// How the difficulty rises over the twenty: the same driver at a careless 60 km/h everywhere,
+// heedless of crests, leaning rough stretches, descents and bends. The first levels forgive it;
+// from Level11 on it costs cargo on every level, the more the later the level.
+class CarelessDriving : public testsupport::WorldFixture {
+ protected:
+  void SetUp() override {
+    WorldFixture::SetUp();
+    engine::Prefs::SetInt("CarNum", 1);
+    engine::Prefs::SetInt("AutoTransmission", 1);
+    engine::Prefs::SetInt("AutoRevers", 1);
   }
-  ASSERT_TRUE(over) << Level() << ": no outcome within " << limit << " s";
-  const LevelAutopilot::Result& r = pilot.result();
-  std::printf("flat out: %s\n", pilot.Line().c_str());
-  EXPECT_NE(r.reason, "water") << "the careless run should pay in cargo, not end in the water: " << pilot.Line();
-  EXPECT_LT(r.cargo, 100) << pilot.Line();
-}
+  LevelAutopilot::Result Drive(const std::string& level) {
+    RestartWorld();
+    LevelAutopilot pilot;
+    std::string error;
+    EXPECT_TRUE(pilot.Start(level, error)) << error;
+    const float limit = LevelAutopilot::kLoadLimit + kLevelTime + LevelAutopilot::kOvertime + 5;
+    bool over = false;
+    for (int i = 0; i < static_cast<int>(limit * 60) && !over; ++i) {
+      world().Frame();
+      over = pilot.Update();
+      if (pilot.driver()) pilot.driver()->flatOut = true;
+    }
+    EXPECT_TRUE(over) << level << ": no outcome within " << limit << " s";
+    std::printf("careless: %s\n", pilot.Line().c_str());
+    return pilot.result();
+  }
+};
 
-// Every level from Level11 on but Level12 and Level14, whose loads happen to ride the rough
-// stretches through at that speed; the earlier scenes forgive speed.
-INSTANTIATE_TEST_SUITE_P(LaterLevels, FlatOut, ::testing::Values(11, 13, 15, 16, 17, 18, 19, 20),
-                         [](const ::testing::TestParamInfo<int>& p) { return "Level" + std::to_string(p.param); });
+TEST_F(CarelessDriving, IsForgivenOnTheFirstLevelsAndCostsMoreCargoTheLaterTheLevel) {
+  std::vector<float> cargo(kLevels + 1, 0);
+  for (int n = 1; n <= kLevels; ++n) {
+    const LevelAutopilot::Result r = Drive("Level" + std::to_string(n));
+    cargo[n] = r.finished ? r.cargo : 0;  // a wrecked or drowned run kept nothing worth counting
+    if (n <= 4) {
+      EXPECT_TRUE(r.finished) << "gentle country forgives speed: " << r.level;
+      EXPECT_GE(r.stars, 2) << r.level;
+    }
+    if (n >= 11) {
+      EXPECT_LT(r.cargo, 100) << "late in the game speed costs cargo: " << r.level;
+      EXPECT_NE(r.reason, "water") << "the careless run should pay in cargo, not end in the water: " << r.level;
+    }
+  }
+  auto mean = [&](int from, int to) {
+    float sum = 0;
+    for (int n = from; n <= to; ++n) sum += cargo[n];
+    return sum / static_cast<float>(to - from + 1);
+  };
+  std::printf("careless cargo by stage: levels 1-10 %.1f, 11-16 %.1f, 17-20 %.1f\n", mean(1, 10), mean(11, 16),
+              mean(17, 20));
+  EXPECT_LT(mean(11, 16), mean(1, 10) - 10) << "the second half asks for more care than the first";
+  EXPECT_LT(mean(17, 20), mean(11, 16) - 10) << "the last four levels are the hardest";
+}
 
 }  // namespace
 

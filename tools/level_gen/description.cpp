@@ -65,6 +65,7 @@ bool ReadDescription(const Json& doc, Description& d, std::string& error) {
   d.maxGrade = doc.value("maxGrade", d.maxGrade);
   d.roadHalfWidth = doc.value("roadWidth", d.roadHalfWidth * 2) * 0.5;
   d.trees = doc.value("trees", d.trees);
+  d.roadsideTrees = doc.value("roadsideTrees", d.roadsideTrees);
   d.rocks = doc.value("rocks", d.rocks);
   if (doc.contains("sun")) d.sunRotation = doc["sun"].get<std::array<double, 3>>();
   if (doc.contains("fog")) d.fogColor = doc["fog"].get<std::array<double, 3>>();

@@ -448,6 +448,27 @@ bool BuildGround(const Description& d, Ground& g, std::string& error) {
       g.rocks.push_back({x, g.At(x, z) + s * 0.2, z, s, s * 0.9, s * 1.1, unit(rng) * 360, true, true});
     }
   }
+  // Trees by the road too: the woods stand where the noise says, which may be nowhere near the
+  // track, and a drive with nothing passing by is dull. Loose groups along both sides, clear of
+  // the shoulders. Their own random stream, so the woods and rocks stay where they were.
+  std::mt19937 roadsideRng(d.seed * 104729u + 71);
+  const size_t wanted = g.trees.size() + static_cast<size_t>(std::max(0, d.roadsideTrees));
+  for (int tries = 0; tries < d.roadsideTrees * 40 && g.trees.size() < wanted; ++tries) {
+    const PathPoint& p = path[static_cast<size_t>(unit(roadsideRng) * (count - 1))];
+    // Groups, not an avenue: a slow noise along the road says where they gather.
+    const double group = natural.noise.Fbm(p.p.x / 45.0 - 7, p.p.z / 45.0 + 3, 2);
+    if (group < -0.15 + 0.45 * unit(roadsideRng)) continue;
+    const double side = unit(roadsideRng) < 0.5 ? -1 : 1;
+    const double off = side * (p.half + 8 + 40 * unit(roadsideRng) * unit(roadsideRng));
+    const V2 r = Right(p.t);
+    const double x = p.p.x + r.x * off, z = p.p.z + r.z * off;
+    if (x < 5 || z < 5 || x > d.size - 5 || z > d.size - 5) continue;
+    if (!clearOfRoad(x, z, 7) || g.SlopeDeg(x, z) > 28) continue;
+    const int xi = std::clamp(static_cast<int>(std::lround(x / g.spacing)), 0, n - 1);
+    const int zi = std::clamp(static_cast<int>(std::lround(z / g.spacing)), 0, n - 1);
+    if (g.At(x, z) < g.waterLine[static_cast<size_t>(zi) * n + xi] + 0.4) continue;  // not out of the water's edge
+    g.trees.push_back({x, z});
+  }
   return true;
 }
 

@@ -48,7 +48,8 @@ struct Description {
   double mountainHeight = 0;  // a far ridge for the skyline
   double maxGrade = 0.1;      // steepest rise of the road per metre
   double roadHalfWidth = 3.5;
-  int trees = 900;
+  int trees = 900;          // in the woods, where a slow noise says
+  int roadsideTrees = 260;  // in groups along the track
   int rocks = 120;
   std::array<double, 3> sunRotation{48, -30, 0};
   std::array<double, 3> fogColor{0.72, 0.8, 0.88};

@@ -107,8 +107,11 @@ bool WriteColours(const levelgen::Description& d, const levelgen::Ground& g, con
       const double x = (col + 0.5) * texel;
       const double fine = noise.Fbm(x / 1.7, z / 1.7, 2);
       const double patch = noise.Fbm(x / 30.0, z / 30.0, 3);
-      Rgb c = Mix(grass, dry, 0.5 + 0.9 * patch);
-      c = Scale(c, 0.9 + 0.16 * fine);
+      // Tufts and clumps a few metres across: smaller than the patches, larger than a texel, so
+      // the grass near the truck is not one smooth sheet.
+      const double clump = noise.Fbm(x / 4.5 + 31, z / 4.5 - 17, 2);
+      Rgb c = Mix(grass, dry, 0.5 + 1.1 * patch);
+      c = Scale(c, 0.9 + 0.16 * fine + 0.14 * clump);
       const int xi = std::clamp(static_cast<int>(std::lround(x / g.spacing)), 0, g.n - 1);
       const int zi = std::clamp(static_cast<int>(std::lround(z / g.spacing)), 0, g.n - 1);
       const size_t k = static_cast<size_t>(zi) * g.n + xi;

@@ -169,6 +169,30 @@ Json Water(const Description& d, const Ground& g) {
         {"components",
          Json::array({{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", V(R2(w.sx), R2(w.sy), R2(w.sz))}}})}});
   }
+  // Under the surface a ford's firm strip looks like the deep pools either side, so striped stakes
+  // mark its edges, as on a real crossing. Drawn only: the truck may brush them.
+  int stakes = 0;
+  for (const WaterBox& w : g.water) {
+    if (w.trigger) continue;
+    const Frame f{w.x, w.y + w.sy * 0.5, w.z, w.yaw};  // y: the water line
+    const double across = w.sx * 0.5 - 0.4;
+    const int count = std::max(2, static_cast<int>(w.sz / 3.5) + 1);
+    for (int i = 0; i < count; ++i) {
+      const double along = -w.sz * 0.5 + w.sz * i / (count - 1);
+      for (int sgn : {-1, 1}) {
+        const std::string name = "FordStake" + std::to_string(++stakes);
+        list.push_back(Json{{"name", name},
+                            {"position", f.At(sgn * across, 0.2, along)},
+                            {"scale", V(0.16, 0.9, 0.16)},
+                            {"components", {Look("cylinder", Col(0.92, 0.92, 0.9), 0.2)}},
+                            {"children",
+                             {Json{{"name", "Band"},
+                                   {"position", V(0, 0.55, 0)},
+                                   {"scale", V(1.1, 0.3, 1.1)},
+                                   {"components", {Look("cylinder", Col(0.85, 0.12, 0.08), 0.2)}}}}}});
+      }
+    }
+  }
   if (!g.water.empty())
     list.push_back(Json{{"name", "Surface"},
                         {"position", V(0, 0, 0)},
@@ -215,12 +239,14 @@ Json Rocks(const Description& d, const Ground& g) {
   Json list = Json::array();
   int n = 0;
   for (const Placed& r : g.rocks) {
-    const double shade = 0.42 + 0.16 * unit(rng);
+    // Weathered stone a shade darker than the sunlit ground, so a boulder reads as stone and
+    // not as a pale blob.
+    const double shade = 0.30 + 0.12 * unit(rng);
     Json o{{"name", "Rock" + std::to_string(++n)},
            {"position", V(R2(r.x), R2(r.y), R2(r.z))},
            {"rotation", V(R2(unit(rng) * 20 - 10), R2(r.yaw), 0)},
            {"scale", V(R2(r.sx), R2(r.sy), R2(r.sz))},
-           {"components", Json::array({Look("sphere", Col(shade, shade * 0.97, shade * 0.92), 0.05)})}};
+           {"components", Json::array({Look("sphere", Col(shade, shade * 0.95, shade * 0.88), 0.05)})}};
     if (!r.shadow) o["components"][0]["castShadows"] = false;
     if (r.collider) {
       o["layer"] = "Default";
