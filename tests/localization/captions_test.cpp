@@ -322,8 +322,14 @@ TEST_P(FilledScreens, TheLeaderboardReadsInEachLanguageWithAndWithoutRuns) {
     if (code != std::string("en")) {
       for (const char* english : {"stars", "cargo", "truck"}) EXPECT_EQ(row.find(english), std::string::npos) << row;
     }
+    // The heading names the level on show, in the player's words, and keeps it frame after frame.
+    const std::string heading = Label("Canvas/Heading");
+    EXPECT_EQ(heading.rfind(Entry(code, "68"), 0), 0u) << heading;
+    EXPECT_NE(heading.find(Entry(code, "18_1") + " 2  (2/"), std::string::npos) << heading;
     Expect("ten runs");
     screen->NextPage();  // Level3: none yet
+    world().RunFrames(2);
+    EXPECT_NE(Label("Canvas/Heading").find(Entry(code, "18_1") + " 3  (3/"), std::string::npos);
     const std::string status = Label("Canvas/Status");
     EXPECT_EQ(status, FillIn(Entry(code, "160"), {{"level", Entry(code, "18_1") + " 3"}}));
     Expect("no runs");
