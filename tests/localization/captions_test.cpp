@@ -279,12 +279,18 @@ TEST_P(FilledScreens, TheKeysPageReadsInEachLanguage) {
     Expect("a refusal");
     panel->Listen(0);
     world().Frame();
-    EXPECT_EQ(Label("Canvas/Bindings/Rows/Row0/Label"), Entry(code, "100") + ":  " + Entry(code, "97"));
+    const std::string row0 = "Canvas/Bindings/Rows/Row0/";
+    EXPECT_EQ(Label(row0 + "Label"), Entry(code, "100"));
+    EXPECT_EQ(Label(row0 + "Prompt"), Entry(code, "97"));
+    EXPECT_EQ(Label(row0 + "Keys") + Label(row0 + "Buttons"), "") << "the prompt stands alone";
     Expect("a waiting row");
     // Every word of the rows is the language's own.
     for (int row = 1; row < 9; ++row) {
-      const std::string text = Label("Canvas/Bindings/Rows/Row" + std::to_string(row) + "/Label");
-      EXPECT_EQ(text.rfind(Entry(code, std::to_string(100 + row)) + ":", 0), 0u) << text;
+      const std::string path = "Canvas/Bindings/Rows/Row" + std::to_string(row) + "/";
+      EXPECT_EQ(Label(path + "Label"), Entry(code, std::to_string(100 + row)));
+      const std::string text = Label(path + "Keys") + "  /  " + Label(path + "Buttons");
+      EXPECT_NE(Label(path + "Keys"), "") << path;
+      EXPECT_NE(Label(path + "Buttons"), "") << path;
       if (code != std::string("en")) {
         for (const char* english : {"Arrow", "gamepad", "Space", "Stick", "D-pad", "Left ", "Right "})
           EXPECT_EQ(text.find(english), std::string::npos) << text;

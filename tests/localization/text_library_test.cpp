@@ -250,6 +250,8 @@ TEST_F(TextLibraryTest, TheShippedTableHoldsEveryEntryWithTextsInEnglishChineseR
       {"171", "m"},
       {"180", "Start"},
       {"181", "Volume"},
+      {"132", "Keyboard"},
+      {"133", "Gamepad"},
   };
   const auto& ids = TextLibrary::Ids();
   ASSERT_EQ(ids.size(), std::size(english));

@@ -58,9 +58,10 @@ class BindingsTest : public testsupport::WorldFixture {
     panel_ = world().FindObjectOfType<BindingsPanel>();
     ASSERT_NE(panel_, nullptr);
   }
-  std::string Row(int i) {
+  // A row's column: "Label" (the action), "Keys", "Buttons" or "Prompt".
+  std::string Row(int i, const char* column = "Label") {
     return world()
-        .Find("Canvas/Bindings/Rows/Row" + std::to_string(i) + "/Label")
+        .Find("Canvas/Bindings/Rows/Row" + std::to_string(i) + "/" + column)
         ->GetComponent<engine::ui::Text>()
         ->text;
   }
@@ -94,7 +95,10 @@ TEST_F(BindingsTest, AKeyPressedForARowDrivesThatActionAtOnceAndAfterARestart) {
   PressKeyFor(kThrottle, engine::KeyCode::I);
   EXPECT_EQ(engine::InputBindings::Keys(kThrottle), (Names{"i"}));
   EXPECT_EQ(Message(), "Throttle: I");
-  EXPECT_NE(Row(kThrottle).find("Throttle:  I  /  D-pad Up"), std::string::npos) << Row(kThrottle);
+  EXPECT_EQ(Row(kThrottle), "Throttle");
+  EXPECT_EQ(Row(kThrottle, "Keys"), "I");
+  EXPECT_EQ(Row(kThrottle, "Buttons"), "D-pad Up");
+  EXPECT_EQ(Row(kThrottle, "Prompt"), "");
   EXPECT_TRUE(Drives(engine::KeyCode::I, "Throttle"));
   EXPECT_FALSE(Drives(engine::KeyCode::W, "Throttle"));
   EXPECT_TRUE(Drives(engine::KeyCode::W, "Vertical")) << "menus keep their own keys";

@@ -258,16 +258,32 @@ uint32_t PadButtonsHeld() {
 void BindingsPanel::OnStart() { Show(); }
 
 void BindingsPanel::Show() {
+  auto textOf = [](engine::Transform* row, const char* name) -> engine::ui::Text* {
+    engine::Transform* child = row ? row->Find(name) : nullptr;
+    return child ? child->object().GetComponent<engine::ui::Text>() : nullptr;
+  };
   const auto& actions = engine::InputBindings::Actions();
   for (size_t i = 0; i < actions.size(); ++i) {
     engine::Transform* row = Rows ? Rows->transform().Find("Row" + std::to_string(i)) : nullptr;
-    engine::Transform* label = row ? row->Find("Label") : nullptr;
-    auto* text = label ? label->object().GetComponent<engine::ui::Text>() : nullptr;
-    if (!text) continue;
-    text->text = static_cast<int>(i) == waiting
-                     ? keynames::ActionName(i) + ":  " + Caption(kPressEntry, "press a key or a gamepad button")
-                     : keynames::ActionName(i) + ":  " + Joined(engine::InputBindings::KeyControls(i)) + "  /  " +
-                           Joined(engine::InputBindings::ButtonControls(i));
+    auto* label = textOf(row, "Label");
+    if (!label) continue;
+    const bool listening = static_cast<int>(i) == waiting;
+    const std::string prompt = Caption(kPressEntry, "press a key or a gamepad button");
+    const std::string keys = Joined(engine::InputBindings::KeyControls(i));
+    const std::string buttons = Joined(engine::InputBindings::ButtonControls(i));
+    auto* keysText = textOf(row, "Keys");
+    auto* buttonsText = textOf(row, "Buttons");
+    auto* promptText = textOf(row, "Prompt");
+    if (!keysText || !buttonsText || !promptText) {
+      // A row of one caption says it all on one line.
+      label->text = keynames::ActionName(i) + ":  " + (listening ? prompt : keys + "  /  " + buttons);
+      continue;
+    }
+    // The action, its keys and its gamepad buttons in columns; the prompt spans the last two.
+    label->text = keynames::ActionName(i);
+    keysText->text = listening ? "" : keys;
+    buttonsText->text = listening ? "" : buttons;
+    promptText->text = listening ? prompt : "";
   }
 }
 
