@@ -19,8 +19,8 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "game/records/records_ui.h"
-#include "game/settings/key_names.h"
 #include "game/services/save_data.h"
+#include "game/settings/key_names.h"
 #include "support/world_fixture.h"
 
 namespace fs = std::filesystem;
@@ -125,9 +125,7 @@ TEST_F(BindingsTest, AKeyOrButtonAlreadyUsedIsRefusedWithAMessage) {
       {kBrake,
        {engine::Control::Kind::GamepadButton, static_cast<uint16_t>(engine::GamepadButton::A)},
        "A is already used for Handbrake"},
-      {kHandbrake,
-       {engine::Control::Kind::Key, static_cast<uint16_t>(engine::KeyCode::Escape)},
-       "Esc pauses the game"},
+      {kHandbrake, {engine::Control::Kind::Key, static_cast<uint16_t>(engine::KeyCode::Escape)}, "Esc pauses the game"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -205,7 +203,8 @@ TEST_F(BindingsTest, KeysAndButtonsReadAsPlayersKnowThem) {
             "W 已被「油门」占用");
   EXPECT_EQ(keynames::BindMessage(kBrake, key(engine::KeyCode::Escape), {engine::BindOutcome::Kind::Reserved}),
             "Esc 用于暂停游戏");
-  EXPECT_EQ(keynames::BindMessage(kBrake, key(engine::KeyCode::I), {engine::BindOutcome::Kind::Bound}), "刹车 / 倒车: I");
+  EXPECT_EQ(keynames::BindMessage(kBrake, key(engine::KeyCode::I), {engine::BindOutcome::Kind::Bound}),
+            "刹车 / 倒车: I");
 }
 
 // The page stands alone: the screen's panels are away while it is open, Escape, the gamepad's B or

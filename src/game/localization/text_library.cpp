@@ -11,8 +11,7 @@
 
 std::unique_ptr<TextLibrary> TextLibrary::_instance;
 
-std::string FillIn(std::string text,
-                   std::initializer_list<std::pair<std::string_view, std::string_view>> fields) {
+std::string FillIn(std::string text, std::initializer_list<std::pair<std::string_view, std::string_view>> fields) {
   for (const auto& [name, value] : fields) {
     const std::string mark = "{" + std::string(name) + "}";
     // Searching on past each value put in: a value that holds its own mark cannot loop.

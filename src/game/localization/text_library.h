@@ -11,8 +11,7 @@
 
 // `text` with each "{name}" of `fields` replaced by its value: entries that take a value name its
 // place, so each language puts it where its word order wants it.
-std::string FillIn(std::string text,
-                   std::initializer_list<std::pair<std::string_view, std::string_view>> fields);
+std::string FillIn(std::string text, std::initializer_list<std::pair<std::string_view, std::string_view>> fields);
 
 class TextLibrary {
  public:

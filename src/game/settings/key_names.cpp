@@ -19,9 +19,9 @@ struct ActionEntry {
 };
 // By the named input and its side, so the page does not lean on the order of the action list.
 constexpr ActionEntry kActions[] = {
-    {"Throttle", true, "100"}, {"Brake", true, "101"},     {"Horizontal", false, "102"},
+    {"Throttle", true, "100"},   {"Brake", true, "101"},     {"Horizontal", false, "102"},
     {"Horizontal", true, "103"}, {"Handbrake", true, "104"}, {"Clutch", true, "105"},
-    {"ShiftUp", true, "106"},  {"ShiftDown", true, "107"}, {"StartEngine", true, "108"},
+    {"ShiftUp", true, "106"},    {"ShiftDown", true, "107"}, {"StartEngine", true, "108"},
 };
 
 // The keys whose names are words.
