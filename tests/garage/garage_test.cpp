@@ -299,6 +299,27 @@ TEST_F(Garage, TheLampButtonSwitchesTheShownTrucksHeadlamps) {
   EXPECT_FALSE(Shown("Trucks/Truck2/HeadLight"));
 }
 
+// The level's lights button wears the same lamp pictures, on a dark backing that takes the tap.
+TEST_F(Garage, TheLevelsLightsButtonShowsTheLampLitOrDark) {
+  ASSERT_TRUE(world().LoadSceneNow("Level_1"));
+  world().RunFrames(3);
+  const std::string button = "LevelCommon/Canvas/UI/LightsButton";
+  auto* lamp = world().Find(button + "/Lamp")->GetComponent<engine::ui::Image>();
+  ASSERT_NE(lamp, nullptr);
+  EXPECT_FALSE(GameSystem::CarLightOn);
+  EXPECT_EQ(lamp->sprite, "ui/headlight_off.png");
+  for (bool on : {true, false}) {
+    Tap(button);
+    EXPECT_EQ(GameSystem::CarLightOn, on);
+    EXPECT_EQ(lamp->sprite, on ? "ui/headlight_on.png" : "ui/headlight_off.png");
+  }
+  // A level started with the lights on shows the lit lamp from its first frame.
+  GameSystem::CarLightOn = true;
+  ASSERT_TRUE(world().LoadSceneNow("Level_1"));
+  world().RunFrames(2);
+  EXPECT_EQ(world().Find(button + "/Lamp")->GetComponent<engine::ui::Image>()->sprite, "ui/headlight_on.png");
+}
+
 // A keyboard or pad player: the arrows browse, Enter buys what can be bought and takes what is owned.
 TEST_F(Garage, EnterBuysTheShownTruckAndThenTakesIt) {
   Store(1, 1000);

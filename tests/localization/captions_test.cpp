@@ -8,13 +8,16 @@
 #include "caption_check.h"
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
+#include "engine/input/controls.h"
 #include "engine/platform/version.h"
 #include "engine/prefs/prefs.h"
+#include "engine/prefs/run_records.h"
 #include "engine/ui/text.h"
 #include "game/core/game_system.h"
 #include "game/levels/level_session.h"
 #include "game/localization/localized_labels.h"
 #include "game/localization/text_library.h"
+#include "game/records/records_ui.h"
 #include "game/services/save_data.h"
 #include "support/world_fixture.h"
 
@@ -181,7 +184,7 @@ struct ScreenCase {
   const char* scene;
 };
 
-class ScreenCaptions : public testsupport::WorldFixture, public ::testing::WithParamInterface<const char*> {
+class CaptionScreens : public testsupport::WorldFixture {
  protected:
   void SetUp() override {
     engine::Screen::width = 1280;
@@ -203,6 +206,8 @@ class ScreenCaptions : public testsupport::WorldFixture, public ::testing::WithP
   }
 };
 
+class ScreenCaptions : public CaptionScreens, public ::testing::WithParamInterface<const char*> {};
+
 TEST_P(ScreenCaptions, EveryCaptionFitsItsBoxWithRealGlyphsInEachLanguage) {
   for (const char* code : {"en", "zh", "ru", "uk"}) {
     SCOPED_TRACE(code);
@@ -222,7 +227,147 @@ TEST_P(ScreenCaptions, EveryCaptionFitsItsBoxWithRealGlyphsInEachLanguage) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenCaptions,
                          ::testing::Values("Options", "LanguageMenu", "MainMenu", "Loading", "LevelManager",
-                                           "Difficult", "Leaderboard", "Garage"));
+                                           "Difficult", "Leaderboard", "Garage", "Showcase"));
+
+// The pages that fill in at run time, as a player meets them, at the screen sizes the game runs
+// at: the keys page with a row waiting and a refusal shown, and the leaderboard with and without
+// runs of the level shown.
+struct ScreenSize {
+  int width, height;
+};
+
+class FilledScreens : public CaptionScreens, public ::testing::WithParamInterface<ScreenSize> {
+ protected:
+  void SetUp() override {
+    CaptionScreens::SetUp();
+    engine::Screen::width = GetParam().width;
+    engine::Screen::height = GetParam().height;
+  }
+  void Use(const char* code) {
+    code_ = code;
+    engine::Prefs::SetString(SaveKeys::kLanguageName, code);
+    const std::string c = code;
+    engine::Prefs::SetInt(SaveKeys::kLanguageNum, c == "en" ? 1 : c == "zh" ? 7 : c == "ru" ? 10 : 11);
+  }
+  void Expect(const std::string& what) {
+    SCOPED_TRACE(what);
+    const auto faults = captiontest::CheckCaptions(world());
+    EXPECT_TRUE(faults.empty()) << captiontest::Describe(faults);
+    if (code_ != "en") ExpectNothingLeftInEnglish(code_);
+  }
+  std::string Label(const std::string& path) { return world().Find(path)->GetComponent<engine::ui::Text>()->text; }
+  std::string code_ = "en";
+};
+
+TEST_P(FilledScreens, TheKeysPageReadsInEachLanguage) {
+  for (const char* code : {"en", "zh", "ru", "uk"}) {
+    SCOPED_TRACE(code);
+    Use(code);
+    ASSERT_TRUE(world().LoadSceneNow("Options"));
+    world().RunFrames(2);
+    auto* panel = world().Find("Canvas/Bindings")->GetComponent<BindingsPanel>();
+    ASSERT_NE(panel, nullptr);
+    panel->Open();
+    world().Frame();
+    Expect("the rows");
+    // The brake's row refused the throttle's arrow key, and the throttle's row waits.
+    panel->Listen(1);
+    world().Frame();
+    EXPECT_FALSE(panel->Press({engine::Control::Kind::Key, static_cast<uint16_t>(engine::KeyCode::UpArrow)}));
+    const std::string message = Label("Canvas/Bindings/Message");
+    EXPECT_EQ(message, FillIn(Entry(code, "150"), {{"key", Entry(code, "121")}, {"action", Entry(code, "100")}}));
+    Expect("a refusal");
+    panel->Listen(0);
+    world().Frame();
+    const std::string row0 = "Canvas/Bindings/Rows/Row0/";
+    EXPECT_EQ(Label(row0 + "Label"), Entry(code, "100"));
+    EXPECT_EQ(Label(row0 + "Prompt"), Entry(code, "97"));
+    EXPECT_EQ(Label(row0 + "Keys") + Label(row0 + "Buttons"), "") << "the prompt stands alone";
+    Expect("a waiting row");
+    // Every word of the rows is the language's own.
+    for (int row = 1; row < 9; ++row) {
+      const std::string path = "Canvas/Bindings/Rows/Row" + std::to_string(row) + "/";
+      EXPECT_EQ(Label(path + "Label"), Entry(code, std::to_string(100 + row)));
+      const std::string text = Label(path + "Keys") + "  /  " + Label(path + "Buttons");
+      EXPECT_NE(Label(path + "Keys"), "") << path;
+      EXPECT_NE(Label(path + "Buttons"), "") << path;
+      if (code != std::string("en")) {
+        for (const char* english : {"Arrow", "gamepad", "Space", "Stick", "D-pad", "Left ", "Right "})
+          EXPECT_EQ(text.find(english), std::string::npos) << text;
+      }
+    }
+    panel->waiting = -1;
+  }
+}
+
+TEST_P(FilledScreens, TheLeaderboardReadsInEachLanguageWithAndWithoutRuns) {
+  engine::RunRecord run;
+  run.level = "Level2";
+  run.truck = 7;
+  run.seconds = 754.4;
+  run.cargo = 87.5f;
+  run.stars = 2;
+  run.date = "2026-12-25T13:31:53Z";
+  run.replay = "none.replay";
+  for (int i = 0; i < LeaderboardScreen::kRows; ++i) {
+    engine::RunRecord r = run;
+    r.seconds += i * 61;
+    ASSERT_TRUE(engine::RunRecords::Add(r));
+  }
+  for (const char* code : {"en", "zh", "ru", "uk"}) {
+    SCOPED_TRACE(code);
+    Use(code);
+    ASSERT_TRUE(world().LoadSceneNow("Leaderboard"));
+    world().RunFrames(2);
+    auto* screen = world().FindObjectOfType<LeaderboardScreen>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->shown.size(), static_cast<size_t>(LeaderboardScreen::kRows));
+    const std::string row = Label("Canvas/Rows/Row0/Label");
+    EXPECT_NE(row.find("12:34.4"), std::string::npos) << row;
+    EXPECT_NE(row.find("2026-12-25 13:31"), std::string::npos) << row;
+    if (code != std::string("en")) {
+      for (const char* english : {"stars", "cargo", "truck"}) EXPECT_EQ(row.find(english), std::string::npos) << row;
+    }
+    // The heading names the level on show, in the player's words, and keeps it frame after frame.
+    const std::string heading = Label("Canvas/Heading");
+    EXPECT_EQ(heading.rfind(Entry(code, "68"), 0), 0u) << heading;
+    EXPECT_NE(heading.find(Entry(code, "18_1") + " 2  (2/"), std::string::npos) << heading;
+    Expect("ten runs");
+    screen->NextPage();  // Level3: none yet
+    world().RunFrames(2);
+    EXPECT_NE(Label("Canvas/Heading").find(Entry(code, "18_1") + " 3  (3/"), std::string::npos);
+    const std::string status = Label("Canvas/Status");
+    EXPECT_EQ(status, FillIn(Entry(code, "160"), {{"level", Entry(code, "18_1") + " 3"}}));
+    Expect("no runs");
+    screen->PlayRow(0);  // nothing shown in that row: nothing happens
+    EXPECT_EQ(Label("Canvas/Status"), status);
+    screen->PreviousPage();
+    screen->PlayRow(0);  // its replay file is missing
+    EXPECT_EQ(Label("Canvas/Status"), Entry(code, "162"));
+    Expect("a run that cannot be played");
+  }
+}
+
+TEST_P(FilledScreens, TheGarageFiguresReadInEachLanguage) {
+  for (const char* code : {"en", "zh", "ru", "uk"}) {
+    SCOPED_TRACE(code);
+    Use(code);
+    ASSERT_TRUE(world().LoadSceneNow("Garage"));
+    world().RunFrames(3);
+    const std::string figures = Label("Canvas/Info/Figures");
+    for (const char* unit : {"170", "72", "171"})
+      EXPECT_NE(figures.find(" " + Entry(code, unit)), std::string::npos) << figures;
+    if (code != std::string("en")) {
+      EXPECT_EQ(figures.find("kW"), std::string::npos) << figures;
+    }
+    Expect("the garage");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FilledScreens, ::testing::Values(ScreenSize{1280, 720}, ScreenSize{800, 480}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 // The level canvas with its finish menu and fail screen opened the way the game opens them.
 class LevelCaptions : public ScreenCaptions {

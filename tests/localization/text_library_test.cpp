@@ -2,6 +2,8 @@
 // missing, the shipped texts themselves, and the glyphs the font atlas must hold for them.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -99,7 +101,7 @@ TEST_F(TextLibraryTest, NamesOfCodeAndIdResolveLikeTheirParts) {
   EXPECT_EQ(*TextLibrary::Find("ar1"), "");
   EXPECT_EQ(TextLibrary::Find("xx1"), nullptr);
   EXPECT_EQ(TextLibrary::Find("en"), nullptr);
-  EXPECT_EQ(TextLibrary::Find("en", "100"), nullptr);
+  EXPECT_EQ(TextLibrary::Find("en", "999"), nullptr);
 }
 
 // Every entry the game has, in table order, with its English text exactly as the screens need it.
@@ -198,6 +200,58 @@ TEST_F(TextLibraryTest, TheShippedTableHoldsEveryEntryWithTextsInEnglishChineseR
       {"95", "Restore defaults"},
       {"96", "Default bindings restored"},
       {"97", "press a key or a gamepad button"},
+      {"100", "Throttle"},
+      {"101", "Brake / reverse"},
+      {"102", "Steer left"},
+      {"103", "Steer right"},
+      {"104", "Handbrake"},
+      {"105", "Clutch"},
+      {"106", "Shift up"},
+      {"107", "Shift down"},
+      {"108", "Start engine"},
+      {"110", "Space"},
+      {"111", "Enter"},
+      {"112", "Esc"},
+      {"113", "Tab"},
+      {"114", "Backspace"},
+      {"115", "Delete"},
+      {"116", "Insert"},
+      {"117", "Home"},
+      {"118", "End"},
+      {"119", "Page Up"},
+      {"120", "Page Down"},
+      {"121", "Up Arrow"},
+      {"122", "Down Arrow"},
+      {"123", "Left Arrow"},
+      {"124", "Right Arrow"},
+      {"125", "Left Shift"},
+      {"126", "Right Shift"},
+      {"127", "Left Ctrl"},
+      {"128", "Right Ctrl"},
+      {"129", "Left Alt"},
+      {"130", "Right Alt"},
+      {"131", "Num {key}"},
+      {"140", "Back"},
+      {"141", "Guide"},
+      {"142", "Start"},
+      {"143", "Left Stick"},
+      {"144", "Right Stick"},
+      {"145", "D-pad Up"},
+      {"146", "D-pad Down"},
+      {"147", "D-pad Left"},
+      {"148", "D-pad Right"},
+      {"150", "{key} is already used for {action}"},
+      {"151", "{key} pauses the game"},
+      {"160", "No finished runs of {level} yet"},
+      {"161", "No levels"},
+      {"162", "This replay cannot be played"},
+      {"163", "{place}.   {time}   {stars}/3 stars   cargo {cargo}%   truck {truck}   {date}"},
+      {"170", "kW"},
+      {"171", "m"},
+      {"180", "Start"},
+      {"181", "Volume"},
+      {"132", "Keyboard"},
+      {"133", "Gamepad"},
   };
   const auto& ids = TextLibrary::Ids();
   ASSERT_EQ(ids.size(), std::size(english));
@@ -211,6 +265,38 @@ TEST_F(TextLibraryTest, TheShippedTableHoldsEveryEntryWithTextsInEnglishChineseR
     }
   }
   EXPECT_FALSE(engine::Log::Contains("text library:")) << "the shipped table reads cleanly";
+}
+
+// An entry that takes values names their places; a translation that lost or renamed one would show
+// a bare "{key}" or drop the value.
+TEST_F(TextLibraryTest, EveryLanguageOfAnEntryNamesTheSamePlacesForItsValues) {
+  auto places = [](const std::string& text) {
+    std::multiset<std::string> out;
+    for (size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open + 1))
+      if (const size_t close = text.find('}', open); close != std::string::npos)
+        out.insert(text.substr(open, close - open + 1));
+    return out;
+  };
+  int withPlaces = 0;
+  for (const std::string& id : TextLibrary::Ids()) {
+    const auto english = places(*TextLibrary::Find("en", id));
+    withPlaces += !english.empty();
+    for (const char* code : {"zh", "ru", "uk"}) EXPECT_EQ(places(*TextLibrary::Find(code, id)), english) << code << id;
+  }
+  EXPECT_GE(withPlaces, 4);
+}
+
+TEST(FillIn, PutsEachValueInItsPlaceOnce) {
+  struct Case {
+    const char* text;
+    const char* want;
+  };
+  for (const Case& c : {Case{"{key} is already used for {action}", "W is already used for Throttle"},
+                        Case{"«{action}»: {key}, {key}", "«Throttle»: W, W"}, Case{"no places", "no places"},
+                        Case{"{other} stays", "{other} stays"}}) {
+    EXPECT_EQ(FillIn(c.text, {{"key", "W"}, {"action", "Throttle"}}), c.want) << c.text;
+  }
+  EXPECT_EQ(FillIn("{key}", {{"key", "{key}"}}), "{key}") << "a value holding its own mark is put in once";
 }
 
 TEST_F(TextLibraryTest, EveryTipIsFramedByABlankAndTwoApostrophesInEveryLanguageThatHasIt) {

@@ -20,6 +20,7 @@
 #include "engine/ui/ui_system.h"
 #include "game/records/records_ui.h"
 #include "game/services/save_data.h"
+#include "game/settings/key_names.h"
 #include "support/world_fixture.h"
 
 namespace fs = std::filesystem;
@@ -57,9 +58,10 @@ class BindingsTest : public testsupport::WorldFixture {
     panel_ = world().FindObjectOfType<BindingsPanel>();
     ASSERT_NE(panel_, nullptr);
   }
-  std::string Row(int i) {
+  // A row's column: "Label" (the action), "Keys", "Buttons" or "Prompt".
+  std::string Row(int i, const char* column = "Label") {
     return world()
-        .Find("Canvas/Bindings/Rows/Row" + std::to_string(i) + "/Label")
+        .Find("Canvas/Bindings/Rows/Row" + std::to_string(i) + "/" + column)
         ->GetComponent<engine::ui::Text>()
         ->text;
   }
@@ -92,8 +94,11 @@ TEST_F(BindingsTest, AKeyPressedForARowDrivesThatActionAtOnceAndAfterARestart) {
   EXPECT_EQ(engine::InputBindings::Keys(kThrottle), (Names{"up", "w"}));
   PressKeyFor(kThrottle, engine::KeyCode::I);
   EXPECT_EQ(engine::InputBindings::Keys(kThrottle), (Names{"i"}));
-  EXPECT_EQ(Message(), "Throttle: i");
-  EXPECT_NE(Row(kThrottle).find("Throttle:  i  /  gamepad dpup"), std::string::npos) << Row(kThrottle);
+  EXPECT_EQ(Message(), "Throttle: I");
+  EXPECT_EQ(Row(kThrottle), "Throttle");
+  EXPECT_EQ(Row(kThrottle, "Keys"), "I");
+  EXPECT_EQ(Row(kThrottle, "Buttons"), "D-pad Up");
+  EXPECT_EQ(Row(kThrottle, "Prompt"), "");
   EXPECT_TRUE(Drives(engine::KeyCode::I, "Throttle"));
   EXPECT_FALSE(Drives(engine::KeyCode::W, "Throttle"));
   EXPECT_TRUE(Drives(engine::KeyCode::W, "Vertical")) << "menus keep their own keys";
@@ -116,13 +121,11 @@ TEST_F(BindingsTest, AKeyOrButtonAlreadyUsedIsRefusedWithAMessage) {
   const Case cases[] = {
       {kBrake,
        {engine::Control::Kind::Key, static_cast<uint16_t>(engine::KeyCode::W)},
-       "w is already used for Throttle"},
+       "W is already used for Throttle"},
       {kBrake,
        {engine::Control::Kind::GamepadButton, static_cast<uint16_t>(engine::GamepadButton::A)},
-       "gamepad a is already used for Handbrake"},
-      {kHandbrake,
-       {engine::Control::Kind::Key, static_cast<uint16_t>(engine::KeyCode::Escape)},
-       "escape pauses the game"},
+       "A is already used for Handbrake"},
+      {kHandbrake, {engine::Control::Kind::Key, static_cast<uint16_t>(engine::KeyCode::Escape)}, "Esc pauses the game"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -159,6 +162,49 @@ TEST_F(BindingsTest, AGamepadButtonBindsTooAndTheDefaultsComeBack) {
   RestartWorld();
   OpenOptions();
   EXPECT_EQ(engine::InputBindings::Keys(kThrottle), (Names{"up", "w"}));
+}
+
+// The page names keys and buttons the way they are printed or spoken, never by the input map's
+// code names, and follows the language.
+TEST_F(BindingsTest, KeysAndButtonsReadAsPlayersKnowThem) {
+  using engine::Control;
+  auto key = [](engine::KeyCode k) { return Control{Control::Kind::Key, static_cast<uint16_t>(k)}; };
+  auto pad = [](engine::GamepadButton b) { return Control{Control::Kind::GamepadButton, static_cast<uint16_t>(b)}; };
+  struct Case {
+    Control control;
+    const char* en;
+    const char* ru;
+  };
+  const Case cases[] = {
+      {key(engine::KeyCode::W), "W", "W"},
+      {key(engine::KeyCode::Alpha7), "7", "7"},
+      {key(engine::KeyCode::F11), "F11", "F11"},
+      {key(engine::KeyCode::Space), "Space", "Пробел"},
+      {key(engine::KeyCode::LeftShift), "Left Shift", "Левый Shift"},
+      {key(engine::KeyCode::RightArrow), "Right Arrow", "Стрелка вправо"},
+      {key(engine::KeyCode::Keypad5), "Num 5", "Num 5"},
+      {key(engine::KeyCode::KeypadEnter), "Num Enter", "Num Enter"},
+      {key(engine::KeyCode::Comma), ",", ","},
+      {pad(engine::GamepadButton::A), "A", "A"},
+      {pad(engine::GamepadButton::LeftShoulder), "LB", "LB"},
+      {pad(engine::GamepadButton::RightStick), "Right Stick", "Правый стик"},
+      {pad(engine::GamepadButton::DpadLeft), "D-pad Left", "Крестовина влево"},
+  };
+  for (const char* code : {"en", "ru"}) {
+    engine::Prefs::SetString(SaveKeys::kLanguageName, code);
+    for (const Case& c : cases)
+      EXPECT_EQ(keynames::KeyOrButtonName(c.control), code == std::string("en") ? c.en : c.ru) << code;
+  }
+  EXPECT_EQ(keynames::ActionName(kHandbrake), "Ручной тормоз");
+  engine::Prefs::SetString(SaveKeys::kLanguageName, "zh");
+  EXPECT_EQ(keynames::KeyOrButtonName(key(engine::KeyCode::Keypad5)), "小键盘 5");
+  // The refusals of the page, in the player's language.
+  EXPECT_EQ(keynames::BindMessage(kBrake, key(engine::KeyCode::W), {engine::BindOutcome::Kind::TakenByAction, 0}),
+            "W 已被「油门」占用");
+  EXPECT_EQ(keynames::BindMessage(kBrake, key(engine::KeyCode::Escape), {engine::BindOutcome::Kind::Reserved}),
+            "Esc 用于暂停游戏");
+  EXPECT_EQ(keynames::BindMessage(kBrake, key(engine::KeyCode::I), {engine::BindOutcome::Kind::Bound}),
+            "刹车 / 倒车: I");
 }
 
 // The page stands alone: the screen's panels are away while it is open, Escape, the gamepad's B or

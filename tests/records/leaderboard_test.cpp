@@ -89,7 +89,7 @@ TEST_F(LeaderboardTest, TheScreenListsEachLevelsRunsPageByPageAndPlaysTheRunShow
   const engine::RunRecord shown = screen->shown[0];
   auto* label = world().Find("Canvas/Rows/Row0/Label")->GetComponent<engine::ui::Text>();
   EXPECT_NE(label->text.find(FormatRunTime(shown.seconds)), std::string::npos) << label->text;
-  EXPECT_NE(TextOf(screen->Title).find("Level2"), std::string::npos);
+  EXPECT_NE(TextOf(screen->Title).find("LEVEL 2  (2/"), std::string::npos) << TextOf(screen->Title);
   screen->PreviousPage();
   screen->PreviousPage();
   EXPECT_EQ(screen->levels.at(static_cast<size_t>(screen->Page)), screen->levels.back());

@@ -177,6 +177,60 @@ TEST_F(WindowedWorld, TheSunCastsShadowsAsTheQualitySettingsAllow) {
   }
 }
 
+// The same box and floor seen close, under a camera that can see far: how many pixels the edge of
+// the box's shadow takes to go from shadow to light. The map spread over the whole shadow distance
+// gives a wide, blocky edge; a camera's own shorter shadow distance or a finer map for the light
+// gives a crisp one, and a shadow beyond the camera's distance is not drawn.
+TEST_F(WindowedWorld, ACamerasShadowDistanceAndALightsOwnMapSizeSharpenTheShadowEdge) {
+  using engine::QualitySettings;
+  constexpr int kWide = 640, kHigh = 360;  // 60 pixels a metre
+  const std::string scene = R"({"objects": [
+    {"name": "Env", "components": [{"type": "RenderEnvironment", "ambientLight": [0.3, 0.3, 0.3]}]},
+    {"name": "Sun", "rotation": [45, 90, 0], "components": [{"type": "Light", "intensity": 1, "fields": {"type": 1, "shadows": 1}}]},
+    {"name": "Cam", "position": [0, 20, 0], "rotation": [90, 0, 0],
+     "components": [{"type": "Camera", "orthographic": true, "orthographicSize": 3, "farClipPlane": 400}]},
+    {"name": "Floor", "components": [{"type": "MeshRenderer", "mesh": "plane", "material": {"floats": {"_Glossiness": 0}}}]},
+    {"name": "Box", "position": [-1.5, 1, 0], "components": [{"type": "MeshRenderer", "mesh": "box"}]}]})";
+  struct Case {
+    const char* what;
+    float cameraDistance;
+    int lightMap;
+  };
+  // Pixels of the row through the middle that are neither shadow nor light, from the box's shadow
+  // (1 m towards +x of the box) out to the lit floor beyond it.
+  auto edgeWidth = [&](const Case& c, bool& shadowed) {
+    LoadScene("Edge", scene);
+    QualitySettings::shadows = engine::ShadowQuality::All;
+    QualitySettings::shadowDistance = 150;
+    QualitySettings::shadowResolution = engine::ShadowResolution::Medium;
+    world().Find("Cam")->GetComponent<engine::Camera>()->shadowDistance = c.cameraDistance;
+    world().Find("Sun")->GetComponent<engine::Light>()->shadowCustomResolution = c.lightMap;
+    const Image img = Screenshot(1, kWide, kHigh);
+    const int y = kHigh / 2, shadowX = kWide / 2 - 30, litX = kWide / 2 + 150;  // the floor ends at 5 m
+    const int dark = At(img, shadowX, y).g, light = At(img, litX, y).g;
+    shadowed = dark + 40 < light;
+    int between = 0;
+    for (int x = shadowX; x < litX; ++x) {
+      const int g = At(img, x, y).g;
+      between += g > dark + (light - dark) / 5 && g < light - (light - dark) / 5;
+    }
+    return between;
+  };
+  bool shadowed = false;
+  const int wide = edgeWidth({"the quality settings alone", 0, 0}, shadowed);
+  ASSERT_TRUE(shadowed);
+  EXPECT_GE(wide, 4) << "a 1024 map over 150 m: texels of about 15 cm";
+  for (const Case& c : {Case{"the camera's shadow distance", 22, 0}, Case{"the light's own map", 0, 4096}}) {
+    SCOPED_TRACE(c.what);
+    const int sharp = edgeWidth(c, shadowed);
+    EXPECT_TRUE(shadowed);
+    EXPECT_LE(sharp * 2, wide) << sharp << " against " << wide;
+  }
+  // 20 m up, a camera that draws shadows only to 15 m sees none on the floor.
+  edgeWidth({"too short a distance", 15, 0}, shadowed);
+  EXPECT_FALSE(shadowed);
+}
+
 TEST_F(WindowedWorld, ManyIdenticalObjectsCostNoMoreDrawCallsThanAFew) {
   auto scene = [](int n) {
     std::string objects;

@@ -101,15 +101,20 @@ bool Store() {
   return std::rename(part.c_str(), path.c_str()) == 0;
 }
 
-std::vector<std::string> Names(size_t action, bool keys) {
-  std::vector<std::string> out;
+std::vector<Control> Controls(size_t action, bool keys) {
+  std::vector<Control> out;
   const auto& actions = InputBindings::Actions();
   if (action >= actions.size()) return out;
   const InputDefinition* d = Input::map().Find(actions[action].input);
   if (!d) return out;
   for (const Control& c : actions[action].positive ? d->positive : d->negative)
-    if ((keys && c.kind == Control::Kind::Key) || (!keys && c.kind == Control::Kind::GamepadButton))
-      out.push_back(ControlName(c));
+    if ((keys && c.kind == Control::Kind::Key) || (!keys && c.kind == Control::Kind::GamepadButton)) out.push_back(c);
+  return out;
+}
+
+std::vector<std::string> Names(size_t action, bool keys) {
+  std::vector<std::string> out;
+  for (const Control& c : Controls(action, keys)) out.push_back(ControlName(c));
   return out;
 }
 
@@ -140,40 +145,45 @@ void InputBindings::Load() {
 std::vector<std::string> InputBindings::Keys(size_t action) { return Names(action, true); }
 std::vector<std::string> InputBindings::Buttons(size_t action) { return Names(action, false); }
 
-bool InputBindings::Bind(size_t action, const Control& control, std::string& message) {
+std::vector<Control> InputBindings::KeyControls(size_t action) { return Controls(action, true); }
+std::vector<Control> InputBindings::ButtonControls(size_t action) { return Controls(action, false); }
+
+BindOutcome InputBindings::Bind(size_t action, const Control& control) {
+  using Kind = BindOutcome::Kind;
   const auto& actions = Actions();
-  if (action >= actions.size()) {
-    message = "no such action";
-    return false;
-  }
-  if (control.kind != Control::Kind::Key && control.kind != Control::Kind::GamepadButton) {
-    message = "only a key or a gamepad button can be bound";
-    return false;
-  }
-  const std::string name = ControlName(control);
+  if (action >= actions.size()) return {Kind::NoSuchAction};
+  if (control.kind != Control::Kind::Key && control.kind != Control::Kind::GamepadButton) return {Kind::NotBindable};
   // Taken by another driving action, or by what pauses the game: two jobs for one key is a trap.
   for (size_t i = 0; i < actions.size(); ++i) {
     if (i == action) continue;
-    for (const std::string& n : control.kind == Control::Kind::Key ? Keys(i) : Buttons(i))
-      if (n == name) {
-        message = name + " is already used for " + actions[i].label;
-        return false;
-      }
+    for (const Control& c : Controls(i, control.kind == Control::Kind::Key))
+      if (c == control) return {Kind::TakenByAction, i};
   }
   for (const char* reserved : {"Pause", "Cancel"})
     if (const InputDefinition* d = Input::map().Find(reserved))
       for (const Control& c : d->positive)
-        if (c == control) {
-          message = name + " pauses the game";
-          return false;
-        }
+        if (c == control) return {Kind::Reserved};
+  const std::string name = ControlName(control);
   Json& slot = Current()[Slot(actions[action])];
   if (!slot.is_object()) slot = Json::object();
   slot[control.kind == Control::Kind::Key ? "keys" : "buttons"] = Json::array({name});
   Apply(Current());
   if (!Store()) Log::Write("input: the bindings could not be kept in " + FilePath());
-  message = actions[action].label + ": " + name;
-  return true;
+  return {Kind::Bound};
+}
+
+bool InputBindings::Bind(size_t action, const Control& control, std::string& message) {
+  using Kind = BindOutcome::Kind;
+  const BindOutcome outcome = Bind(action, control);
+  const std::string name = ControlName(control);
+  switch (outcome.kind) {
+    case Kind::Bound: message = Actions()[action].label + ": " + name; return true;
+    case Kind::NoSuchAction: message = "no such action"; return false;
+    case Kind::NotBindable: message = "only a key or a gamepad button can be bound"; return false;
+    case Kind::TakenByAction: message = name + " is already used for " + Actions()[outcome.other].label; return false;
+    case Kind::Reserved: message = name + " pauses the game"; return false;
+  }
+  return false;
 }
 
 void InputBindings::RestoreDefaults() {

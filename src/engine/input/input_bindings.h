@@ -14,7 +14,14 @@ namespace engine {
 struct DrivingAction {
   std::string input;  // the named input of input.json
   bool positive;      // which of its sides
-  std::string label;  // what the options screen calls it
+  std::string label;  // an English name for logs; the game's screens name the action themselves
+};
+
+// Why a control was or was not bound, for a screen that words it in its own language.
+struct BindOutcome {
+  enum class Kind : uint8_t { Bound, NoSuchAction, NotBindable, TakenByAction, Reserved };
+  Kind kind = Kind::Bound;
+  size_t other = 0;  // the action that has the control already (TakenByAction)
 };
 
 class InputBindings {
@@ -28,9 +35,14 @@ class InputBindings {
   // The key names and gamepad button names the action has now.
   static std::vector<std::string> Keys(size_t action);
   static std::vector<std::string> Buttons(size_t action);
+  // The same as controls, for a screen that names them itself.
+  static std::vector<Control> KeyControls(size_t action);
+  static std::vector<Control> ButtonControls(size_t action);
   // Makes `control` (a key or a gamepad button) the action's only one of its kind, at once and
   // kept in the data folder. False, with the message to show, when another action has it.
   static bool Bind(size_t action, const Control& control, std::string& message);
+  // The same, telling what happened instead of wording it.
+  static BindOutcome Bind(size_t action, const Control& control);
   // Back to input.json's own bindings; the player's file goes.
   static void RestoreDefaults();
   // The player's bindings as stored ({} when none); a replay carries them and puts them back.

@@ -91,6 +91,7 @@ VARNOK_COMPONENT(Camera, engine::Component) {
   t.Field("rect", &Camera::rect);
   t.Field("orthographic", &Camera::orthographic);
   t.Field("orthographicSize", &Camera::orthographicSize);
+  t.Field("shadowDistance", &Camera::shadowDistance);
 }
 
 }  // namespace engine

@@ -27,7 +27,10 @@ class Camera : public Component {
   int cullingMask = ~0;   // layers drawn, one bit per layer
   Vec4 rect{0, 0, 1, 1};  // viewport in fractions of the target: x, y, width, height
   bool orthographic = false;
-  float orthographicSize = 5;              // half the view height, metres
+  float orthographicSize = 5;  // half the view height, metres
+  // The farthest this camera draws shadows, metres; 0 leaves it to the quality settings. A camera
+  // that only ever looks at something close (the garage's truck) spends the shadow map on it.
+  float shadowDistance = 0;
   RenderTexture* targetTexture = nullptr;  // null: the window
 
   // Size in pixels of what the camera draws into (its rect of the window or of its target).

@@ -26,11 +26,13 @@ void GlRenderer::Impl::EnsureShadowMap(int size) {
 // Fits the shadow map around the part of the view within the shadow distance.
 bool GlRenderer::Impl::SetupShadows(Camera& cam, Light* sun, float aspect) {
   shadowsOn = false;
-  const float dist = std::min(QualitySettings::shadowDistance, cam.farClipPlane);
+  float dist = std::min(QualitySettings::shadowDistance, cam.farClipPlane);
+  if (cam.shadowDistance > 0) dist = std::min(dist, cam.shadowDistance);
   const ShadowMode mode = SunShadowMode(sun);
   if (mode == ShadowMode::Off || dist <= 0) return false;
   softShadows = mode == ShadowMode::Soft;
-  const int size = QualitySettings::ShadowMapSize(QualitySettings::shadowResolution);
+  const int size = sun->shadowCustomResolution > 0 ? std::clamp(sun->shadowCustomResolution, 256, 4096)
+                                                   : QualitySettings::ShadowMapSize(QualitySettings::shadowResolution);
   // The view slice from the near plane to the shadow distance, wrapped in a sphere so the map
   // does not swim as the camera turns.
   const Mat4 view = cam.worldToCameraMatrix();
@@ -111,9 +113,10 @@ void GlRenderer::Impl::ShadowPass(RenderSystem& system, Camera& cam) {
   glEnable(GL_CULL_FACE);
   glActiveTexture(GL_TEXTURE0 + kShadowUnit);
   glBindTexture(GL_TEXTURE_2D, shadowTex);
-  const GLint filter = softShadows ? GL_LINEAR : GL_NEAREST;
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  // Filtered compares even for hard shadows: one lookup weighs the four nearest texels, so an edge
+  // ramps over a texel instead of stepping in texel-sized stairs.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glActiveTexture(GL_TEXTURE0);
 }
 

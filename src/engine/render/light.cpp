@@ -24,6 +24,7 @@ VARNOK_COMPONENT(Light, engine::Component) {
   t.Field("shadowStrength", &Light::shadowStrength);
   t.Field("shadowBias", &Light::shadowBias);
   t.Field("shadowNormalBias", &Light::shadowNormalBias);
+  t.Field("shadowCustomResolution", &Light::shadowCustomResolution);
 }
 
 }  // namespace engine

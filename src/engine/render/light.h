@@ -19,6 +19,9 @@ class Light : public Component {
   float shadowStrength = 1;
   float shadowBias = 0.05f;       // depth offset in shadow-map texels' worth of depth
   float shadowNormalBias = 0.4f;  // offset along the surface normal, in shadow-map texels
+  // The sun's shadow map size in texels for this light (256 to 4096); 0 takes the quality
+  // settings' size. A small scene can afford a finer map than a whole level.
+  int shadowCustomResolution = 0;
 
   // Direction the light travels (the object's forward).
   Vec3 direction() const;

@@ -242,8 +242,8 @@ std::string GarageShowcase::Figures(int car) {
   std::string error;
   if (!engine::vehicle::VehicleSetup::Load("trucks/" + std::to_string(car) + ".json", setup, error)) return {};
   char line[128];
-  std::snprintf(line, sizeof line, "%.0f kW   %.0f %s   %.1f x %.1f m", setup.PeakPowerKw(), setup.topSpeedKmh,
-                T("72").c_str(), setup.bed.length, setup.bed.width);
+  std::snprintf(line, sizeof line, "%.0f %s   %.0f %s   %.1f x %.1f %s", setup.PeakPowerKw(), T("170").c_str(),
+                setup.topSpeedKmh, T("72").c_str(), setup.bed.length, setup.bed.width, T("171").c_str());
   return line;
 }
 

@@ -11,6 +11,16 @@
 
 std::unique_ptr<TextLibrary> TextLibrary::_instance;
 
+std::string FillIn(std::string text, std::initializer_list<std::pair<std::string_view, std::string_view>> fields) {
+  for (const auto& [name, value] : fields) {
+    const std::string mark = "{" + std::string(name) + "}";
+    // Searching on past each value put in: a value that holds its own mark cannot loop.
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
+      text.replace(at, mark.size(), value);
+  }
+  return text;
+}
+
 namespace {
 
 constexpr size_t kCodeCount = TextLibrary::kLanguageCodes.size();

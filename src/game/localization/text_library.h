@@ -2,10 +2,16 @@
 // Every translatable caption of the menus, settings, garage and result screens: one text per entry
 // and language code, read once from assets/texts.json on first use and never changed afterwards.
 #include <array>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+// `text` with each "{name}" of `fields` replaced by its value: entries that take a value name its
+// place, so each language puts it where its word order wants it.
+std::string FillIn(std::string text, std::initializer_list<std::pair<std::string_view, std::string_view>> fields);
 
 class TextLibrary {
  public:

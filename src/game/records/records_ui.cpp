@@ -23,6 +23,7 @@
 #include "game/records/ghost.h"
 #include "game/records/replay_director.h"
 #include "game/records/run_recorder.h"
+#include "game/settings/key_names.h"
 
 namespace fs = std::filesystem;
 
@@ -37,12 +38,25 @@ constexpr const char* kGhostEntry = "93";
 constexpr const char* kOnEntry = "94";
 constexpr const char* kRestoredEntry = "96";
 constexpr const char* kPressEntry = "97";
+constexpr const char* kLevelEntry = "18_1";
+constexpr const char* kNoRunsEntry = "160";
+constexpr const char* kNoLevelsEntry = "161";
+constexpr const char* kCannotPlayEntry = "162";
+constexpr const char* kRowEntry = "163";
 const engine::Color kGold{1.0f, 0.78f, 0.2f, 1};
 const engine::Color kWhite{1, 1, 1, 1};
 
 std::string Caption(const char* entry, const char* fallback) {
   std::string text = TextLibrary::Instance().Text(entry);
   return text.empty() ? fallback : text;
+}
+
+// "Level7" of the catalogue reads as the level select names it: "LEVEL 7" in the player's language.
+std::string LevelCaption(const std::string& level) {
+  size_t digits = level.size();
+  while (digits > 0 && level[digits - 1] >= '0' && level[digits - 1] <= '9') --digits;
+  if (digits == level.size()) return level;
+  return Caption(kLevelEntry, "LEVEL") + " " + level.substr(digits);
 }
 
 }  // namespace
@@ -117,16 +131,19 @@ void LeaderboardScreen::OnStart() {
 
 void LeaderboardScreen::Show() {
   if (levels.empty()) {
-    if (Status) Status->text = "No levels";
+    if (Status) Status->text = Caption(kNoLevelsEntry, "No levels");
     return;
   }
   Page = (Page % static_cast<int>(levels.size()) + static_cast<int>(levels.size())) % static_cast<int>(levels.size());
   const std::string& level = levels[static_cast<size_t>(Page)];
   shown = engine::RunRecords::Best(level, kRows);
   if (Title)
-    Title->text = Caption(kHeadingEntry, "LEADERBOARDS") + "  -  " + level + "  (" + std::to_string(Page + 1) + "/" +
-                  std::to_string(levels.size()) + ")";
-  if (Status) Status->text = shown.empty() ? "No finished runs of " + level + " yet" : "";
+    Title->text = Caption(kHeadingEntry, "LEADERBOARDS") + "  -  " + LevelCaption(level) + "  (" +
+                  std::to_string(Page + 1) + "/" + std::to_string(levels.size()) + ")";
+  if (Status)
+    Status->text = shown.empty() ? FillIn(Caption(kNoRunsEntry, "No finished runs of {level} yet"),
+                                          {{"level", LevelCaption(level)}})
+                                 : "";
   for (int i = 0; i < kRows; ++i) {
     engine::Transform* row = Rows ? Rows->transform().Find("Row" + std::to_string(i)) : nullptr;
     if (!row) continue;
@@ -136,9 +153,16 @@ void LeaderboardScreen::Show() {
     const engine::RunRecord& r = shown[static_cast<size_t>(i)];
     // "2026-12-25T13:31:53Z" reads as "2026-12-25 13:31".
     const std::string date = r.date.size() >= 16 ? r.date.substr(0, 10) + " " + r.date.substr(11, 5) : r.date;
-    char text[160];
-    std::snprintf(text, sizeof text, "%2d.   %s   %d/3 stars   cargo %.0f%%   truck %d   %s", i + 1,
-                  FormatRunTime(r.seconds).c_str(), r.stars, r.cargo, r.truck, date.c_str());
+    char cargo[16];
+    std::snprintf(cargo, sizeof cargo, "%.0f", r.cargo);
+    const std::string text =
+        FillIn(Caption(kRowEntry, "{place}.   {time}   {stars}/3 stars   cargo {cargo}%   truck {truck}   {date}"),
+               {{"place", std::to_string(i + 1)},
+                {"time", FormatRunTime(r.seconds)},
+                {"stars", std::to_string(r.stars)},
+                {"cargo", cargo},
+                {"truck", std::to_string(r.truck)},
+                {"date", date}});
     if (engine::Transform* label = row->Find("Label"))
       if (auto* t = label->object().GetComponent<engine::ui::Text>()) t->text = text;
   }
@@ -166,7 +190,8 @@ void LeaderboardScreen::PlayRow(int row) {
   else ReplayDirector::Play((fs::path(RunRecorder::ReplayFolder()) / r.replay).string(), "Leaderboard", error);
   if (!error.empty()) {
     engine::Log::Write("leaderboard: the replay of " + r.level + " cannot be played: " + error);
-    if (Status) Status->text = "This replay cannot be played: " + error;
+    // The reason is for the log; the player is told in their own language that it cannot be played.
+    if (Status) Status->text = Caption(kCannotPlayEntry, "This replay cannot be played");
   }
 }
 
@@ -215,9 +240,9 @@ VARNOK_COMPONENT(GhostOption, engine::Behaviour) {
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& names) {
+std::string Joined(const std::vector<engine::Control>& controls) {
   std::string out;
-  for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
+  for (const auto& c : controls) out += (out.empty() ? "" : ", ") + keynames::KeyOrButtonName(c);
   return out.empty() ? "-" : out;
 }
 
@@ -233,16 +258,32 @@ uint32_t PadButtonsHeld() {
 void BindingsPanel::OnStart() { Show(); }
 
 void BindingsPanel::Show() {
+  auto textOf = [](engine::Transform* row, const char* name) -> engine::ui::Text* {
+    engine::Transform* child = row ? row->Find(name) : nullptr;
+    return child ? child->object().GetComponent<engine::ui::Text>() : nullptr;
+  };
   const auto& actions = engine::InputBindings::Actions();
   for (size_t i = 0; i < actions.size(); ++i) {
     engine::Transform* row = Rows ? Rows->transform().Find("Row" + std::to_string(i)) : nullptr;
-    engine::Transform* label = row ? row->Find("Label") : nullptr;
-    auto* text = label ? label->object().GetComponent<engine::ui::Text>() : nullptr;
-    if (!text) continue;
-    text->text = static_cast<int>(i) == waiting
-                     ? actions[i].label + ":  " + Caption(kPressEntry, "press a key or a gamepad button")
-                     : actions[i].label + ":  " + Joined(engine::InputBindings::Keys(i)) + "  /  " +
-                           Joined(engine::InputBindings::Buttons(i));
+    auto* label = textOf(row, "Label");
+    if (!label) continue;
+    const bool listening = static_cast<int>(i) == waiting;
+    const std::string prompt = Caption(kPressEntry, "press a key or a gamepad button");
+    const std::string keys = Joined(engine::InputBindings::KeyControls(i));
+    const std::string buttons = Joined(engine::InputBindings::ButtonControls(i));
+    auto* keysText = textOf(row, "Keys");
+    auto* buttonsText = textOf(row, "Buttons");
+    auto* promptText = textOf(row, "Prompt");
+    if (!keysText || !buttonsText || !promptText) {
+      // A row of one caption says it all on one line.
+      label->text = keynames::ActionName(i) + ":  " + (listening ? prompt : keys + "  /  " + buttons);
+      continue;
+    }
+    // The action, its keys and its gamepad buttons in columns; the prompt spans the last two.
+    label->text = keynames::ActionName(i);
+    keysText->text = listening ? "" : keys;
+    buttonsText->text = listening ? "" : buttons;
+    promptText->text = listening ? prompt : "";
   }
 }
 
@@ -258,12 +299,12 @@ void BindingsPanel::Listen(int action) {
 
 bool BindingsPanel::Press(const engine::Control& control) {
   if (waiting < 0) return false;
-  std::string message;
-  const bool bound = engine::InputBindings::Bind(static_cast<size_t>(waiting), control, message);
-  if (Message) Message->text = message;
+  const size_t action = static_cast<size_t>(waiting);
+  const engine::BindOutcome outcome = engine::InputBindings::Bind(action, control);
+  if (Message) Message->text = keynames::BindMessage(action, control, outcome);
   waiting = -1;
   Show();
-  return bound;
+  return outcome.kind == engine::BindOutcome::Kind::Bound;
 }
 
 void BindingsPanel::Open() {

@@ -78,7 +78,9 @@ class GhostOption : public engine::Behaviour {
 // with a message; "Restore defaults" goes back to input.json's own.
 class BindingsPanel : public engine::Behaviour {
  public:
-  engine::Object* Rows = nullptr;  // children "Row0".., each a button with a "Label" text
+  // Children "Row0".., each a button with texts "Label" (the action), "Keys", "Buttons" and
+  // "Prompt" (while it waits); a row with only "Label" gets all of it in one line.
+  engine::Object* Rows = nullptr;
   engine::ui::Text* Message = nullptr;
   // The panel is a page of its own over the options screen: these are hidden while it is open, so
   // neither a tap nor the keys' navigation reaches a row beneath it.
