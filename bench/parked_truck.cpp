@@ -88,6 +88,8 @@ void BM_ParkedAgainstDriving(benchmark::State& state) {
       state.counters["creep_cm_in_60s"] = glm::length(parked->truck->transform().position() - from) * 100;
       state.counters["pieces_lost"] = parked->counter ? loaded - parked->counter->TrigerCount : -1;
       state.counters["crates_asleep"] = asleep;
+      const Rigidbody* body = parked->truck->GetComponent<Rigidbody>();
+      state.counters["truck_asleep"] = body && body->IsSleeping() ? 1 : 0;
       state.counters["crates"] = static_cast<double>(parked->crates.size());
       Input::QueueNamedAxis("Handbrake", std::nullopt);
     }

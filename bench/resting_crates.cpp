@@ -46,12 +46,12 @@ std::unique_ptr<Yard> BuildYard() {
   y->world = std::make_unique<World>(config);
   World& w = *y->world;
   Object* ground = w.CreateObject("Ground");
-  ground->transform().localPosition = Vec3(0, -0.5f, 0);
+  ground->transform().SetLocalPosition(Vec3(0, -0.5f, 0));
   ground->AddComponent<BoxCollider>()->size = Vec3(60, 1, 60);
   for (int i = 0; i < kCrates; ++i) {
     Object* c = w.CreateObject("Crate");
     const float x = -19 + 2.0f * static_cast<float>(i % kPerRow), z = -10 + 2.0f * static_cast<float>(i / kPerRow);
-    c->transform().localPosition = Vec3(x, kCrateSize.y * 0.5f + 0.01f, z);
+    c->transform().SetLocalPosition(Vec3(x, kCrateSize.y * 0.5f + 0.01f, z));
     c->AddComponent<BoxCollider>()->size = kCrateSize;
     auto* rb = c->AddComponent<Rigidbody>();
     rb->mass = 20;

@@ -39,9 +39,12 @@ enum class ShapeKind { None, Box, Sphere, Capsule, ConvexMesh, TriangleMesh, Hei
 enum class Role { None, Member, Follower, Standalone };
 
 // One object on the way from a collider or body up to the root, with the local pose it had when
-// we last looked. Comparing these few numbers each step is how we notice code moving things.
+// we last looked and the transform's change count at that time. An equal count says at once that
+// nothing moved; only when it differs are the poses compared, so that writing back the value a
+// transform already had (drawing interpolated poses and taking them back) still counts as still.
 struct ChainLink {
   Object* object = nullptr;
+  uint64_t version = 0;
   Vec3 position{0, 0, 0};
   Quat rotation{1, 0, 0, 0};
   Vec3 scale{1, 1, 1};
@@ -310,12 +313,26 @@ inline ChainState CheckChain(const Object& o, const std::vector<ChainLink>& chai
     if (cur != link.object) return ChainState::Reparented;
     if (i < posedLevels && state == ChainState::Same) {
       const Transform& t = cur->transform();
-      if (t.localPosition != link.position || t.localRotation != link.rotation || t.localScale != link.scale)
+      if (t.localPosition() != link.position || t.localRotation() != link.rotation || t.localScale() != link.scale)
         state = ChainState::Moved;
     }
     cur = cur->parent();
   }
   return cur == nullptr ? state : ChainState::Reparented;
+}
+
+// No transform among the first `levels` links was written since we last looked. Each link that
+// kept its count also kept its parent (a new parent counts as a change), so the next link is
+// still the object above it and safe to read.
+inline bool ChainUntouched(const std::vector<ChainLink>& chain, size_t levels) {
+  for (size_t i = 0; i < levels; ++i)
+    if (chain[i].object->transform().version() != chain[i].version) return false;
+  return true;
+}
+// After a look that found the first `levels` links where they were: their counts are taken over,
+// so the next look is one compare again.
+inline void TakeVersions(std::vector<ChainLink>& chain, size_t levels) {
+  for (size_t i = 0; i < levels; ++i) chain[i].version = chain[i].object->transform().version();
 }
 
 // Takes the current local poses into the chain (the objects are known to be the same).

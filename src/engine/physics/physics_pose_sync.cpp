@@ -63,7 +63,15 @@ void Impl::Sync() {
       removeScratch.push_back(&s);
       continue;
     }
-    const ChainState chain = CheckChain(o, s.chain, s.posedLevels);
+    // Under a live body, the links from the body's object up are the body's own chain, looked at
+    // in the loop over bodies below.
+    const bool underBody = s.body && s.body->live && (s.role == Role::Member || s.role == Role::Follower);
+    const size_t watched = underBody ? std::min(s.posedLevels, s.chain.size()) : s.chain.size();
+    ChainState chain = ChainState::Same;
+    if (!ChainUntouched(s.chain, watched)) {
+      chain = CheckChain(o, s.chain, s.posedLevels);
+      if (chain == ChainState::Same) TakeVersions(s.chain, watched);
+    }
     if (chain == ChainState::Reparented || c.isTrigger != s.lastTrigger) {
       structureDirty = true;
       continue;
@@ -110,7 +118,11 @@ void Impl::Sync() {
       removeBodyScratch.push_back(&b);
       continue;
     }
-    const ChainState chain = CheckChain(rb.object(), b.chain, b.chain.size());
+    ChainState chain = ChainState::Same;
+    if (!ChainUntouched(b.chain, b.chain.size())) {
+      chain = CheckChain(rb.object(), b.chain, b.chain.size());
+      if (chain == ChainState::Same) TakeVersions(b.chain, b.chain.size());
+    }
     if (chain == ChainState::Reparented) {
       FillChain(rb.object(), b.chain);
       bodyOrderDirty = true;
@@ -192,12 +204,12 @@ void PhysicsWorld::Render() {
   for (BodyState* b : impl_->writeOrder) {
     if (!b->live || b->rb->interpolation != RigidbodyInterpolation::Interpolate) continue;
     Transform& t = b->rb->object().transform();
-    b->savedLocalPos = t.localPosition;
-    b->savedLocalRot = t.localRotation;
+    b->savedLocalPos = t.localPosition();
+    b->savedLocalRot = t.localRotation();
     t.SetPosition(glm::mix(b->prevPos, b->currPos, alpha));
     t.SetRotation(glm::slerp(b->prevRot, b->currRot, alpha));
-    b->drawnLocalPos = t.localPosition;
-    b->drawnLocalRot = t.localRotation;
+    b->drawnLocalPos = t.localPosition();
+    b->drawnLocalRot = t.localRotation();
     b->drawn = true;
   }
 }
@@ -211,9 +223,9 @@ void PhysicsWorld::BeginFrame() {
     if (!b->live) continue;
     Transform& t = b->rb->object().transform();
     // Moved by code after drawing: that move wins and is pushed into Bullet at the next step.
-    if (t.localPosition != b->drawnLocalPos || t.localRotation != b->drawnLocalRot) continue;
-    t.localPosition = b->savedLocalPos;
-    t.localRotation = b->savedLocalRot;
+    if (t.localPosition() != b->drawnLocalPos || t.localRotation() != b->drawnLocalRot) continue;
+    t.SetLocalPosition(b->savedLocalPos);
+    t.SetLocalRotation(b->savedLocalRot);
   }
 }
 

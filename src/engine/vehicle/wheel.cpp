@@ -128,8 +128,8 @@ void Wheel::UpdateModel() {
   }
   if (!model_) return;
   const float drop = grounded ? suspensionLength - compression : suspensionLength;
-  model_->transform().localPosition = Vec3(0, -drop, 0);
-  model_->transform().localRotation = math::FromEuler(Vec3(spinAngle, steerAngle, 0));
+  model_->transform().SetLocalPosition(Vec3(0, -drop, 0));
+  model_->transform().SetLocalRotation(math::FromEuler(Vec3(spinAngle, steerAngle, 0)));
 }
 
 }  // namespace engine::vehicle
