@@ -30,6 +30,12 @@ void Impl::MoveBodyTo(BodyState& b, const btTransform& objectPose, bool teleport
   PlaceFollowers(b);
 }
 
+void Impl::TakeDrawnPose(BodyState& b) {
+  const btTransform p = ObjectPose(b);
+  b.currPos = FromBt(p.getOrigin());
+  b.currRot = FromBt(p.getRotation());
+}
+
 void Impl::PlaceFollowers(BodyState& b) {
   const btTransform& t = b.rigid()->getWorldTransform();
   for (Proxy* f : b.followers) {
@@ -53,19 +59,31 @@ void Impl::Sync() {
   if (structureDirty) RebuildStructure();
 
   removeScratch.clear();
-  for (size_t i = 0; i < colliders.size(); ++i) {
+  const size_t colliderCount = colliders.size();
+  for (size_t i = 0; i < colliderCount; ++i) {
+    // Nearly every look finds nothing changed, so the time goes into fetching the states and
+    // components from memory: ask for them a few colliders ahead.
+    if (i + 8 < colliderCount) Prefetch(colliders[i + 8].get());
+    if (i + 4 < colliderCount) {
+      const ColliderState& ahead = *colliders[i + 4];
+      Prefetch(ahead.collider);
+      Prefetch(reinterpret_cast<const char*>(ahead.collider) + 64);
+      Prefetch(ahead.chain.data());
+    }
+    if (i + 2 < colliderCount) Prefetch(&colliders[i + 2]->collider->object());
     ColliderState& s = *colliders[i];
     if (!s.live) continue;
     Collider& c = *s.collider;
-    Object& o = c.object();
     // Destroyed objects stay in the tree until the frame ends; they should stop touching now.
-    if (c.destroyed() || o.destroyed()) {
+    // Destroying an object marks each of its components, and those of its children, at once.
+    if (c.destroyed()) {
       removeScratch.push_back(&s);
       continue;
     }
-    // Under a live body, the links from the body's object up are the body's own chain, looked at
-    // in the loop over bodies below.
-    const bool underBody = s.body && s.body->live && (s.role == Role::Member || s.role == Role::Follower);
+    Object& o = c.object();
+    // Under a body, the links from the body's object up are the body's own chain, looked at in
+    // the loop over bodies below (a body that goes away takes its colliders' `body` with it).
+    const bool underBody = s.body && (s.role == Role::Member || s.role == Role::Follower);
     const size_t watched = underBody ? std::min(s.posedLevels, s.chain.size()) : s.chain.size();
     ChainState chain = ChainState::Same;
     if (!ChainUntouched(s.chain, watched)) {
@@ -110,11 +128,23 @@ void Impl::Sync() {
   for (ColliderState* s : removeScratch) RemoveCollider(*s);
 
   removeBodyScratch.clear();
-  for (size_t i = 0; i < bodies.size(); ++i) {
+  const size_t bodyCount = bodies.size();
+  for (size_t i = 0; i < bodyCount; ++i) {
+    if (i + 8 < bodyCount) Prefetch(bodies[i + 8].get());
+    if (i + 4 < bodyCount) {
+      const BodyState& ahead = *bodies[i + 4];
+      Prefetch(ahead.rb);
+      Prefetch(reinterpret_cast<const char*>(ahead.rb) + 64);
+      Prefetch(ahead.chain.data());
+    }
+    if (i + 2 < bodyCount) {
+      const BodyState& ahead = *bodies[i + 2];
+      if (!ahead.chain.empty()) Prefetch(&ahead.chain[0].object->transform());
+    }
     BodyState& b = *bodies[i];
     if (!b.live) continue;
     Rigidbody& rb = *b.rb;
-    if (rb.destroyed() || rb.object().destroyed()) {
+    if (rb.destroyed()) {
       removeBodyScratch.push_back(&b);
       continue;
     }
@@ -170,26 +200,30 @@ void Impl::Sync() {
 }
 
 void Impl::PostStep() {
-  for (BodyState* b : writeOrder) {
-    if (!b->live || !b->main.inWorld) continue;
-    btRigidBody* body = b->rigid();
-    if (!body->isActive() && !b->nested) continue;
-    SetObjectPose(*b, body->getWorldTransform());
-    PlaceFollowers(*b);
+  // Parents come before their children here, so a body's chain is taken after every body above
+  // it was written, and after its own pose: the next step finds it as it was left.
+  // A body that did not move keeps its pose, and the pose it was drawn at.
+  const size_t count = writeOrder.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + 4 < count) Prefetch(writeOrder[i + 4]);
+    if (i + 2 < count) Prefetch(writeOrder[i + 2]->main.object.get());
+    BodyState& b = *writeOrder[i];
+    if (!b.live || !b.main.inWorld) continue;
+    btRigidBody* body = b.rigid();
+    if (!body->isActive() && !b.nested) continue;
+    SetObjectPose(b, body->getWorldTransform());
+    PlaceFollowers(b);
+    RefreshChainPoses(b.chain);
+    if (b.rb->interpolation == RigidbodyInterpolation::Interpolate) TakeDrawnPose(b);
   }
-  for (BodyState* b : writeOrder) {
-    if (!b->live || !b->main.inWorld) continue;
-    if (!b->rigid()->isActive() && !b->nested) continue;
-    RefreshChainPoses(b->chain);
-  }
+  // Kinematic bodies are moved by their transforms, not written back; only what they are drawn
+  // at follows Bullet.
   for (auto& bp : bodies) {
     BodyState& b = *bp;
-    if (!b.live || b.rb->interpolation != RigidbodyInterpolation::Interpolate) continue;
-    // A body that did not move keeps the pose it was drawn at, like its object above.
-    if (!b.main.inWorld || (!b.rigid()->isActive() && !b.nested)) continue;
-    const btTransform p = ObjectPose(b);
-    b.currPos = FromBt(p.getOrigin());
-    b.currRot = FromBt(p.getRotation());
+    if (!b.kinematic || !b.live || !b.main.inWorld) continue;
+    if (b.rb->interpolation != RigidbodyInterpolation::Interpolate) continue;
+    if (!b.rigid()->isActive() && !b.nested) continue;
+    TakeDrawnPose(b);
   }
   for (auto& p : proxies)
     if (p->wakeForStep) {
