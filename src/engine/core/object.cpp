@@ -114,8 +114,14 @@ Transform* Transform::Find(std::string_view path) const {
 }
 
 Mat4 Transform::localToWorld() const {
-  Mat4 local =
-      glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1.0f), localScale_);
+  // Translation times rotation times scale, written out: the rotation's columns scaled, the
+  // position as the last column. The same numbers as multiplying the three matrices, without the
+  // two products; every pose on the way to the world is worked out this way many times a frame.
+  Mat4 local = glm::mat4_cast(localRotation_);
+  local[0] *= localScale_.x;
+  local[1] *= localScale_.y;
+  local[2] *= localScale_.z;
+  local[3] = Vec4(localPosition_, 1.0f);
   if (const Transform* p = parent()) return p->localToWorld() * local;
   return local;
 }

@@ -342,6 +342,11 @@ inline void TakeVersions(std::vector<ChainLink>& chain, size_t levels) {
 
 // A hint to the processor that `p` is read soon; loops over many scattered states use it.
 inline void Prefetch(const void* p) { __builtin_prefetch(p); }
+// Every cache line of an object of `size` bytes at `p`.
+inline void PrefetchLines(const void* p, size_t size) {
+  const auto* c = static_cast<const char*>(p);
+  for (size_t at = 0; at < size + 63; at += 64) __builtin_prefetch(c + std::min(at, size - 1));
+}
 
 // Takes the current local poses into the chain (the objects are known to be the same).
 void RefreshChainPoses(std::vector<ChainLink>& chain);

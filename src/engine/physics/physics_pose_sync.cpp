@@ -59,18 +59,17 @@ void Impl::Sync() {
   if (structureDirty) RebuildStructure();
 
   removeScratch.clear();
+  // Nearly every look finds nothing changed, so the time goes into fetching the states and
+  // components from memory: all states are asked for at once, the components a few ahead.
   const size_t colliderCount = colliders.size();
+  for (const auto& s : colliders) PrefetchLines(s.get(), sizeof(ColliderState));
   for (size_t i = 0; i < colliderCount; ++i) {
-    // Nearly every look finds nothing changed, so the time goes into fetching the states and
-    // components from memory: ask for them a few colliders ahead.
-    if (i + 8 < colliderCount) Prefetch(colliders[i + 8].get());
     if (i + 4 < colliderCount) {
       const ColliderState& ahead = *colliders[i + 4];
-      Prefetch(ahead.collider);
-      Prefetch(reinterpret_cast<const char*>(ahead.collider) + 64);
-      Prefetch(ahead.chain.data());
+      PrefetchLines(ahead.collider, sizeof(BoxCollider));
+      Prefetch(&ahead.collider->object());
+      if (ahead.posedLevels > 0 || !ahead.body) Prefetch(ahead.chain.data());
     }
-    if (i + 2 < colliderCount) Prefetch(&colliders[i + 2]->collider->object());
     ColliderState& s = *colliders[i];
     if (!s.live) continue;
     Collider& c = *s.collider;
@@ -129,12 +128,11 @@ void Impl::Sync() {
 
   removeBodyScratch.clear();
   const size_t bodyCount = bodies.size();
+  for (const auto& b : bodies) Prefetch(b.get());
   for (size_t i = 0; i < bodyCount; ++i) {
-    if (i + 8 < bodyCount) Prefetch(bodies[i + 8].get());
     if (i + 4 < bodyCount) {
       const BodyState& ahead = *bodies[i + 4];
-      Prefetch(ahead.rb);
-      Prefetch(reinterpret_cast<const char*>(ahead.rb) + 64);
+      PrefetchLines(ahead.rb, sizeof(Rigidbody));
       Prefetch(ahead.chain.data());
     }
     if (i + 2 < bodyCount) {
