@@ -353,6 +353,16 @@ void RefreshChainPoses(std::vector<ChainLink>& chain);
 // Links below `ancestor` (all of them when it is not in the chain).
 size_t LevelsBelow(const std::vector<ChainLink>& chain, const Object* ancestor);
 std::array<float, 4> ShapeKey(const ColliderState& s);
+// The shape's own fields differ from the ones it was built from. Boxes, most colliders by far, are
+// compared here without working out the general key.
+inline bool ShapeKeyChanged(const ColliderState& s) {
+  if (s.kind == ShapeKind::Box) {
+    const Vec3& v = static_cast<const BoxCollider&>(*s.collider).size;
+    const std::array<float, 4>& k = s.lastShapeKey;
+    return v.x != k[0] || v.y != k[1] || v.z != k[2] || k[3] != 0;
+  }
+  return ShapeKey(s) != s.lastShapeKey;
+}
 ShapeKind KindOf(const Collider& c);
 
 // The collider's material settings differ from the ones last applied.

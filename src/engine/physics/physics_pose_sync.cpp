@@ -105,7 +105,7 @@ void Impl::Sync() {
       }
     }
     if (MaterialChanged(s)) RefreshMaterial(s);
-    if (ShapeKey(s) != s.lastShapeKey || c.center != s.lastCenter) {
+    if (ShapeKeyChanged(s) || c.center != s.lastCenter) {
       s.shapeDirty = true;
       s.lastCenter = c.center;
       if (s.role == Role::Standalone || s.role == Role::None) {
