@@ -51,9 +51,19 @@ struct StringHash {
   size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
+// Where one text asked for by name led last time.
+struct Lookup {
+  const char* data = nullptr;
+  size_t size = 0;
+  size_t index = 0;
+};
+
 struct State {
   InputMap map;
   std::unordered_map<std::string, size_t, StringHash, std::equal_to<>> index;
+  // The game asks for the same few names every frame, mostly from the same string literals: each
+  // text's place is kept by where the text lies, and used only while it still spells that name.
+  std::array<Lookup, 64> lookups{};
   std::vector<Named> named;
   std::set<std::string, std::less<>> warned;
 
@@ -100,8 +110,15 @@ State& S() {
 
 const Named* FindNamed(std::string_view name) {
   State& s = S();
+  Lookup& last = s.lookups[(reinterpret_cast<uintptr_t>(name.data()) >> 4) % s.lookups.size()];
+  if (last.data == name.data() && last.size == name.size() && last.index < s.named.size() &&
+      s.map.inputs()[last.index].name == name)
+    return &s.named[last.index];
   auto it = s.index.find(name);
-  if (it != s.index.end()) return &s.named[it->second];
+  if (it != s.index.end()) {
+    last = {name.data(), name.size(), it->second};
+    return &s.named[it->second];
+  }
   // An empty name is a control left unbound on purpose (the garage's parked trucks), not a typo.
   if (name.empty()) return nullptr;
   // The names are asked for every frame; one line per missing name is plenty.
@@ -337,6 +354,7 @@ void Input::SetMap(InputMap map) {
   s.tiltX = at("Tilt X");
   s.tiltY = at("Tilt Y");
   s.settled = false;
+  s.lookups = {};
 }
 
 const InputMap& Input::map() { return S().map; }
