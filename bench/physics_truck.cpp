@@ -89,7 +89,7 @@ std::unique_ptr<GameScene> BuildGame(int crates) {
 
   Object* land = w.CreateObject("Terrain");
   land->layer = Layers::NameToLayer("Terrain");
-  land->transform().localPosition = Vec3(-kFieldSize / 2, 0, -kFieldSize / 2);
+  land->transform().SetLocalPosition(Vec3(-kFieldSize / 2, 0, -kFieldSize / 2));
   s->ground = land->AddComponent<TerrainCollider>();
   s->ground->columns = s->ground->rows = kGrid;
   s->ground->size = Vec3(kFieldSize, kFieldHeight, kFieldSize);
@@ -98,7 +98,7 @@ std::unique_ptr<GameScene> BuildGame(int crates) {
 
   Object* truck = w.InstantiatePrefab("Truck1");
   if (!truck) return nullptr;
-  truck->transform().localPosition = Vec3(0, groundY + 0.6f, 0);
+  truck->transform().SetLocalPosition(Vec3(0, groundY + 0.6f, 0));
   s->truck = truck->GetComponent<Rigidbody>();
   if (Transform* bed = truck->transform().Find("BedTrigger"))
     bed->object().AddComponent<CrateCounter>()->count = &s->inVolume;
@@ -108,9 +108,9 @@ std::unique_ptr<GameScene> BuildGame(int crates) {
     Object* c = w.InstantiatePrefab("CargoCrate");
     if (!c) return nullptr;
     const int layer = i / 12, across = i % 3, along = (i % 12) / 3;
-    c->transform().localPosition =
-        Vec3(-0.56f + 0.56f * static_cast<float>(across), groundY + 0.6f + 1.25f + 0.42f * static_cast<float>(layer),
-             -0.86f - 0.9f + 0.6f * static_cast<float>(along));
+    c->transform().SetLocalPosition(Vec3(-0.56f + 0.56f * static_cast<float>(across),
+                                         groundY + 0.6f + 1.25f + 0.42f * static_cast<float>(layer),
+                                         -0.86f - 0.9f + 0.6f * static_cast<float>(along)));
     s->crates.push_back(c->GetComponent<Rigidbody>());
   }
   w.RunSeconds(3);  // the load settles and the engine idles

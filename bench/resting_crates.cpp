@@ -7,6 +7,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -31,6 +32,10 @@ const Vec3 kCrateSize(0.5f, 0.4f, 0.8f);
 btVector3 Bt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
 btQuaternion Bt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Median(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
 
 struct Yard {
   std::unique_ptr<World> world;
@@ -46,12 +51,12 @@ std::unique_ptr<Yard> BuildYard() {
   y->world = std::make_unique<World>(config);
   World& w = *y->world;
   Object* ground = w.CreateObject("Ground");
-  ground->transform().localPosition = Vec3(0, -0.5f, 0);
+  ground->transform().SetLocalPosition(Vec3(0, -0.5f, 0));
   ground->AddComponent<BoxCollider>()->size = Vec3(60, 1, 60);
   for (int i = 0; i < kCrates; ++i) {
     Object* c = w.CreateObject("Crate");
     const float x = -19 + 2.0f * static_cast<float>(i % kPerRow), z = -10 + 2.0f * static_cast<float>(i / kPerRow);
-    c->transform().localPosition = Vec3(x, kCrateSize.y * 0.5f + 0.01f, z);
+    c->transform().SetLocalPosition(Vec3(x, kCrateSize.y * 0.5f + 0.01f, z));
     c->AddComponent<BoxCollider>()->size = kCrateSize;
     auto* rb = c->AddComponent<Rigidbody>();
     rb->mass = 20;
@@ -119,6 +124,9 @@ void BM_RestingCrates(benchmark::State& state) {
   PhysicsWorld& physics = *yard->world->GetSystem<PhysicsWorld>();
   double ours = 0, theirs = 0;
   int64_t steps = 0;
+  std::vector<double> ourSteps, theirSteps;
+  ourSteps.reserve(static_cast<size_t>(state.max_iterations));
+  theirSteps.reserve(static_cast<size_t>(state.max_iterations));
   for (auto _ : state) {
     const auto t0 = Clock::now();
     Time::inFixedStep = true;
@@ -129,6 +137,8 @@ void BM_RestingCrates(benchmark::State& state) {
     const auto t2 = Clock::now();
     ours += Seconds(t1 - t0);
     theirs += Seconds(t2 - t1);
+    ourSteps.push_back(Seconds(t1 - t0));
+    theirSteps.push_back(Seconds(t2 - t1));
     ++steps;
     state.SetIterationTime(Seconds(t1 - t0));
   }
@@ -137,6 +147,8 @@ void BM_RestingCrates(benchmark::State& state) {
   state.counters["engine_us"] = ours / static_cast<double>(steps) * 1e6;
   state.counters["raw_us"] = theirs / static_cast<double>(steps) * 1e6;
   state.counters["engine_over_raw"] = ours / theirs;
+  // The totals take in every step the machine was busy elsewhere; the middle step does not.
+  state.counters["engine_over_raw_median"] = Median(ourSteps) / Median(theirSteps);
   state.counters["crates_awake"] = awake;
   state.counters["raw_crates_awake"] = raw.Awake();
 }

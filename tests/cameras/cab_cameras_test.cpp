@@ -15,7 +15,7 @@ using engine::Vec3;
 using engine::vehicle::Drivetrain;
 namespace math = engine::math;
 
-Vec3 LocalEuler(engine::Object* o) { return math::ToEuler(o->transform().localRotation); }
+Vec3 LocalEuler(engine::Object* o) { return math::ToEuler(o->transform().localRotation()); }
 float Angle(float degrees) { return math::DeltaAngle(0, degrees); }  // into (-180, 180]
 
 class CabCameras : public testsupport::WorldFixture {};

@@ -106,7 +106,7 @@ TEST_F(Trucks, EveryTruckWearsTheModelOfItsOwnDataFile) {
       const Vec3 dir = light->direction();
       EXPECT_GT(glm::dot(dir, truck->transform().forward()), 0.95f);
       EXPECT_LT(dir.y, -0.05f);
-      EXPECT_GT(light->transform().localPosition.z, setup.wheels.front().position.z);
+      EXPECT_GT(light->transform().localPosition().z, setup.wheels.front().position.z);
     }
     for (auto* light : truck->transform().Find("RearLight")->object().GetComponentsInChildren<engine::Light>(true))
       EXPECT_LT(glm::dot(light->direction(), truck->transform().forward()), -0.9f) << "the reversing lamp looks back";

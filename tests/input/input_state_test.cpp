@@ -1,6 +1,8 @@
 // How queued device events turn into what the game reads each frame.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 
@@ -156,6 +158,36 @@ TEST_F(InputStateTest, NamedVirtualControlsActLikeDevices) {
   EXPECT_FLOAT_EQ(Input::GetAxis("Throttle"), 0);
   EXPECT_TRUE(Input::GetButtonUp("ShiftUp"));
   EXPECT_FALSE(Input::QueueNamedAxis("Warp", 1.0f));
+}
+
+// Names are remembered by where their text lies; text rewritten in place, or a map loaded again
+// with its inputs in another order, still reads the input the text spells now.
+TEST_F(InputStateTest, ANameReadsTheInputItSpellsNowWhereverItsTextLies) {
+  Input::QueueKey(KeyCode::W, true);
+  Frame();
+  char text[16] = "Throttle";
+  EXPECT_FLOAT_EQ(Input::GetAxisRaw(text), 1);
+  std::snprintf(text, sizeof text, "ShiftUp");
+  EXPECT_FLOAT_EQ(Input::GetAxisRaw(text), 0);
+  EXPECT_FALSE(Input::GetButton(text));
+  std::snprintf(text, sizeof text, "Thrott");
+  EXPECT_FLOAT_EQ(Input::GetAxisRaw(std::string_view(text, 6)), 0) << "no input is called that";
+  std::snprintf(text, sizeof text, "Throttle");
+  EXPECT_FLOAT_EQ(Input::GetAxisRaw(text), 1);
+
+  std::vector<std::string> warnings;
+  Input::SetMap(InputMap::FromJson(Json::parse(R"({"inputs": [
+      {"name": "ShiftDn", "positive": ["e"]}, {"name": "ShiftUp", "positive": ["w"]},
+      {"name": "Throttle", "positive": ["e"]}]})"),
+                                   warnings));
+  Input::QueueKey(KeyCode::W, false);
+  Input::QueueKey(KeyCode::W, true);
+  Frame();
+  EXPECT_FLOAT_EQ(Input::GetAxisRaw(text), 0) << "Throttle is on e now";
+  std::snprintf(text, sizeof text, "ShiftUp");
+  EXPECT_TRUE(Input::GetButton(text));
+  std::snprintf(text, sizeof text, "ShiftDn");
+  EXPECT_FALSE(Input::GetButton(text)) << "a name of the same length in the same place";
 }
 
 TEST_F(InputStateTest, UnknownNamesReadZeroAndAreLoggedOnce) {

@@ -32,7 +32,7 @@ const engine::Color kYellow{1.0f, 0.92f, 0.016f, 1.0f};
 class LevelMenuTest : public MenuSceneTest {
  protected:
   Buttons* Button(int n) { return Get<Buttons>(ButtonPath(n)); }
-  float StripY() { return world().Find("Canvas/Viewport/Pages")->transform().localPosition.y; }
+  float StripY() { return world().Find("Canvas/Viewport/Pages")->transform().localPosition().y; }
   // Physics steps until the strip's page change is over.
   void Settle(int maxFrames = 600) {
     for (int i = 0; i < maxFrames && GS::LevelManager_OverMoveBool; ++i) world().RunFrames(1);
@@ -305,9 +305,9 @@ TEST_F(LevelMenuTest, TheArrowSwingsTheStartHintGoesWithTheFocusAndTheFirstModeS
   float lo = 1e9f, hi = -1e9f;
   for (int i = 0; i < 120; ++i) {
     world().RunFrames(1);
-    lo = std::min(lo, arrow.localPosition.x);
-    hi = std::max(hi, arrow.localPosition.x);
-    EXPECT_EQ(arrow.localPosition.y, 20);
+    lo = std::min(lo, arrow.localPosition().x);
+    hi = std::max(hi, arrow.localPosition().x);
+    EXPECT_EQ(arrow.localPosition().y, 20);
   }
   EXPECT_EQ(lo, 100 - 1);   // turns once below its start
   EXPECT_EQ(hi, 100 + 26);  // and once past the offset of 25
@@ -360,7 +360,7 @@ TEST_F(PageStripTest, BothStripsSlideToTheChosenPageAlongTheirOwnAxis) {
     world().RunSeconds(2);
     Get<LevelManager_LevelsPageSwithButtons>("Switch")->NextPage();
     world().RunSeconds(4);
-    const engine::Vec3 p = world().Find("Strip")->transform().localPosition;
+    const engine::Vec3 p = world().Find("Strip")->transform().localPosition();
     EXPECT_FALSE(GS::LevelManager_OverMoveBool) << c.mode;
     EXPECT_NEAR(c.vertical ? p.y : p.x, c.step, 10) << c.mode;
     EXPECT_EQ(c.vertical ? p.x : p.y, 0) << c.mode;

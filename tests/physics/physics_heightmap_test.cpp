@@ -85,7 +85,7 @@ TEST_F(HeightMapFiles, EveryFormatGivesTheSameGround) {
 TEST_F(HeightMapFiles, TerrainColliderTakesTheTerrainsOwnData) {
   Write("ridge.json", JsonMap(kGrid));
   Object* land = world().CreateObject("Land");
-  land->transform().localPosition = Vec3(-10, -2, -10);
+  land->transform().SetLocalPosition(Vec3(-10, -2, -10));
   auto* terrain = land->AddComponent<Terrain>();
   terrain->heightMap = "ridge.json";
   terrain->size = Vec3(20, 6, 20);
@@ -108,7 +108,7 @@ TEST_F(HeightMapFiles, MeshFilesMakeConvexHullsAndExactMeshes) {
   convex->convex = true;
   convex->mesh = "spike.json";
   Object* exact = world().CreateObject("Exact");
-  exact->transform().localPosition = Vec3(10, 0, 0);
+  exact->transform().SetLocalPosition(Vec3(10, 0, 0));
   exact->AddComponent<MeshCollider>()->mesh = "spike.json";
   EXPECT_NEAR(HitY(0, 0), 2, 0.05f);
   EXPECT_NEAR(HitY(10, 0), 2, 0.05f);

@@ -19,7 +19,7 @@ class PhysicsScene : public testsupport::WorldFixture {
  protected:
   Object* Box(const std::string& name, Vec3 pos, Vec3 size, float mass, Object* parent = nullptr) {
     Object* o = world().CreateObject(name, parent);
-    o->transform().localPosition = pos;
+    o->transform().SetLocalPosition(pos);
     o->AddComponent<BoxCollider>()->size = size;
     if (mass > 0) o->AddComponent<Rigidbody>()->mass = mass;
     return o;
@@ -55,10 +55,10 @@ TEST_F(PhysicsScene, BoxFallsAndComesToRestOnTheGround) {
 TEST_F(PhysicsScene, ScaledColliderRestsOnItsScaledSize) {
   Ground();
   Object* box = Box("Crate", Vec3(0, 3, 0), Vec3(1, 1, 1), 1);
-  box->transform().localScale = Vec3(2, 2, 2);
+  box->transform().SetLocalScale(Vec3(2, 2, 2));
   Run(3);
   EXPECT_NEAR(Y(box), 1.0f, 0.03f);
-  box->transform().localScale = Vec3(0.5f, 0.5f, 0.5f);  // shrinks in place, then settles again
+  box->transform().SetLocalScale(Vec3(0.5f, 0.5f, 0.5f));  // shrinks in place, then settles again
   Run(3);
   EXPECT_NEAR(Y(box), 0.25f, 0.03f);
 }
@@ -187,10 +187,10 @@ TEST_F(PhysicsScene, CompoundBodyEntersATriggerOncePerCollider) {
 
   // A two-piece load: the body on the root, one box on the root and one on a child.
   Object* load = world().CreateObject("Load");
-  load->transform().localPosition = Vec3(0, 8, 0);
+  load->transform().SetLocalPosition(Vec3(0, 8, 0));
   load->AddComponent<BoxCollider>()->size = Vec3(1, 1, 1);
   Object* part = world().CreateObject("Part", load);
-  part->transform().localPosition = Vec3(1.5f, 0, 0);
+  part->transform().SetLocalPosition(Vec3(1.5f, 0, 0));
   part->AddComponent<BoxCollider>()->size = Vec3(1, 1, 1);
   auto* rb = load->AddComponent<Rigidbody>();
   auto* loadProbe = load->AddComponent<PhysicsProbe>();
@@ -330,7 +330,7 @@ TEST_F(PhysicsScene, CollisionEnterReportsHowHardTheBoxLanded) {
 TEST_F(PhysicsScene, BouncyMaterialsBounceAndFrictionHoldsOnASlope) {
   Ground();
   Object* ball = world().CreateObject("Ball");
-  ball->transform().localPosition = Vec3(0, 3, 0);
+  ball->transform().SetLocalPosition(Vec3(0, 3, 0));
   auto* sphere = ball->AddComponent<SphereCollider>();
   sphere->bounciness = 1;
   ball->AddComponent<Rigidbody>();
@@ -346,13 +346,13 @@ TEST_F(PhysicsScene, BouncyMaterialsBounceAndFrictionHoldsOnASlope) {
 
   // A tilted board: the grippy box stays, the icy one slides off.
   Object* slope = Box("Slope", Vec3(0, 5, 10), Vec3(6, 0.2f, 6), 0);
-  slope->transform().localRotation = math::FromEuler(Vec3(0, 0, 20));
+  slope->transform().SetLocalRotation(math::FromEuler(Vec3(0, 0, 20)));
   slope->GetComponent<BoxCollider>()->friction = 0.5f;  // sides average: 0.75 holds at 20 degrees, 0.25 does not
   Object* grip = Box("Grip", Vec3(-1, 5.8f, 10), Vec3(0.5f, 0.5f, 0.5f), 1);
-  grip->transform().localRotation = slope->transform().localRotation;
+  grip->transform().SetLocalRotation(slope->transform().localRotation());
   grip->GetComponent<BoxCollider>()->friction = 1;
   Object* ice = Box("Ice", Vec3(1, 5.6f, 10), Vec3(0.5f, 0.5f, 0.5f), 1);
-  ice->transform().localRotation = slope->transform().localRotation;
+  ice->transform().SetLocalRotation(slope->transform().localRotation());
   ice->GetComponent<BoxCollider>()->friction = 0;
   Run(0.4);  // both drop onto the board
   const Vec3 gripStart = grip->transform().position();
@@ -429,21 +429,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PhysicsScene, RaycastsOfEveryShapeHitWhereTheShapeIs) {
   Object* ball = world().CreateObject("Ball");
-  ball->transform().localPosition = Vec3(0, 0, 0);
+  ball->transform().SetLocalPosition(Vec3(0, 0, 0));
   ball->AddComponent<SphereCollider>()->radius = 2;
   Object* pill = world().CreateObject("Pill");
-  pill->transform().localPosition = Vec3(10, 0, 0);
+  pill->transform().SetLocalPosition(Vec3(10, 0, 0));
   auto* capsule = pill->AddComponent<CapsuleCollider>();
   capsule->radius = 0.5f;
   capsule->height = 4;
   Object* hull = world().CreateObject("Hull");
-  hull->transform().localPosition = Vec3(20, 0, 0);
+  hull->transform().SetLocalPosition(Vec3(20, 0, 0));
   auto* convex = hull->AddComponent<MeshCollider>();
   convex->convex = true;
   convex->vertices = {{-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}, {1, 1, -1},
                       {-1, -1, 1},  {1, -1, 1},  {-1, 1, 1},  {1, 1, 1}};
   Object* ramp = world().CreateObject("Ramp");
-  ramp->transform().localPosition = Vec3(30, 0, 0);
+  ramp->transform().SetLocalPosition(Vec3(30, 0, 0));
   auto* mesh = ramp->AddComponent<MeshCollider>();
   mesh->vertices = {{-2, 0, -2}, {2, 0, -2}, {-2, 3, 2}, {2, 3, 2}};
   mesh->triangles = {0, 2, 1, 1, 2, 3};
@@ -477,7 +477,7 @@ TEST_F(PhysicsScene, RaycastsOfEveryShapeHitWhereTheShapeIs) {
 // wherever along the floor it lands and however long the ray is.
 TEST_F(PhysicsScene, RaysOntoALargeBoxFloorHitItsTopFace) {
   Object* floor = Box("Floor", Vec3(0, -5, 0), Vec3(400, 10, 400), 0);
-  floor->transform().localRotation = math::FromEuler(Vec3(0, 30, 0));
+  floor->transform().SetLocalRotation(math::FromEuler(Vec3(0, 30, 0)));
   struct Ray {
     float x, z, from, length;
   };
@@ -497,7 +497,7 @@ TEST_F(PhysicsScene, RaysOntoALargeBoxFloorHitItsTopFace) {
 
 TEST_F(PhysicsScene, BoxLandsOnAHeightFieldAtItsSampledHeight) {
   Object* land = world().CreateObject("Land");
-  land->transform().localPosition = Vec3(-20, -5, -20);
+  land->transform().SetLocalPosition(Vec3(-20, -5, -20));
   auto* field = land->AddComponent<TerrainCollider>();
   field->columns = 33;
   field->rows = 33;
@@ -517,7 +517,7 @@ TEST_F(PhysicsScene, BoxLandsOnAHeightFieldAtItsSampledHeight) {
   }
   // A ball settles on it (rolling down the gentle slope, so only look at the height over ground).
   Object* ball = world().CreateObject("Ball");
-  ball->transform().localPosition = Vec3(0, 5, 0);
+  ball->transform().SetLocalPosition(Vec3(0, 5, 0));
   ball->AddComponent<SphereCollider>()->radius = 0.5f;
   auto* rb = ball->AddComponent<Rigidbody>();
   rb->constraints = RigidbodyConstraints::FreezePositionX | RigidbodyConstraints::FreezePositionZ;
@@ -541,7 +541,8 @@ TEST_F(PhysicsScene, KinematicPlatformMovedByItsTransformCarriesAndPushesBodies)
   Run(0.5);
   // Slide the platform 1 m/s along x by moving its transform each frame.
   for (int frame = 0; frame < 90; ++frame) {
-    platform->transform().localPosition.x += 1.0f / 60.0f;
+    Transform& t = platform->transform();
+    t.SetLocalPosition(t.localPosition() + Vec3(1.0f / 60.0f, 0, 0));
     world().RunFrames(1);
   }
   EXPECT_NEAR(platform->GetComponent<Rigidbody>()->position().x, 1.5f, 1e-3f) << "Bullet follows the transform";
@@ -569,7 +570,7 @@ TEST_F(PhysicsScene, ReparentingUnderABodyJoinsItAndRemovingTheBodyLeavesStaticC
   Run(0.1);
   EXPECT_EQ(crateCollider->attachedRigidbody(), nullptr);
   crate->transform().SetParent(&cart->transform());
-  crate->transform().localPosition = Vec3(0, 0.75f, 0);
+  crate->transform().SetLocalPosition(Vec3(0, 0.75f, 0));
   Run(0.1);
   EXPECT_EQ(crateCollider->attachedRigidbody(), cart->GetComponent<Rigidbody>());
   Run(3);
@@ -637,7 +638,7 @@ TEST_F(PhysicsScene, CentreOfMassSetBeforeTheBodyIsLiveIsKeptAndMovesTheBalance)
   Box("Post", Vec3(0, 0.5f, 0), Vec3(0.2f, 1, 0.2f), 0);
   Object* plank = world().CreateObject("Plank");
   plank->SetActive(false);
-  plank->transform().localPosition = Vec3(1.5f, 1.1f, 0);
+  plank->transform().SetLocalPosition(Vec3(1.5f, 1.1f, 0));
   plank->AddComponent<BoxCollider>()->size = Vec3(4, 0.2f, 0.5f);
   auto* rb = plank->AddComponent<Rigidbody>();
   rb->SetCenterOfMass(Vec3(-1.5f, 0, 0));

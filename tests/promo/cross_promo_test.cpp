@@ -120,10 +120,10 @@ TEST_F(CrossPromoTest, TheWindowGrowsPastFullSizeAndSettlesOnTheGameClock) {
   // The first frame of the entrance has already set its scale: follow it frame by frame.
   std::vector<std::pair<float, float>> samples;  // elapsed, scale
   const float t0 = engine::Time::time;
-  samples.push_back({0, Window()->transform().localScale.x});
+  samples.push_back({0, Window()->transform().localScale().x});
   while (engine::Time::time - t0 < 0.6f) {
     world().Frame();
-    samples.push_back({engine::Time::time - t0, Window()->transform().localScale.x});
+    samples.push_back({engine::Time::time - t0, Window()->transform().localScale().x});
   }
   EXPECT_FLOAT_EQ(samples.front().second, 0.0f);
   auto expected = [](float e) {
@@ -133,7 +133,7 @@ TEST_F(CrossPromoTest, TheWindowGrowsPastFullSizeAndSettlesOnTheGameClock) {
   for (const auto& [elapsed, scale] : samples) {
     SCOPED_TRACE("at " + std::to_string(elapsed) + " s");
     EXPECT_NEAR(scale, expected(elapsed), 1e-3f);
-    EXPECT_FLOAT_EQ(Window()->transform().localScale.y, Window()->transform().localScale.x);
+    EXPECT_FLOAT_EQ(Window()->transform().localScale().y, Window()->transform().localScale().x);
   }
   EXPECT_FLOAT_EQ(samples.back().second, 1.0f);
   const std::vector<std::string> events = promo_->sentEvents();

@@ -18,7 +18,7 @@ class Cameras : public testsupport::WorldFixture {
  protected:
   Camera& MakeCamera(const Vec3& position, const Vec3& euler, const char* name = "Cam") {
     engine::Object* o = world().CreateObject(name);
-    o->transform().localPosition = position;
+    o->transform().SetLocalPosition(position);
     o->transform().SetLocalEulerAngles(euler);
     return *o->AddComponent<Camera>();
   }

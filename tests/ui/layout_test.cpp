@@ -108,7 +108,8 @@ TEST_F(LayoutTest, ElementsMovedByCodeAreHitWhereTheyAreNow) {
       {"type": "RectTransform", "sizeDelta": [40, 40]}, {"type": "Image"}]})"));
   Frame();
   auto& rt = Get<engine::ui::RectTransform>("Canvas/Arrow");
-  Find("Canvas/Arrow").transform().localPosition.x = 300;  // as game code moves it
+  engine::Transform& arrow = Find("Canvas/Arrow").transform();
+  arrow.SetLocalPosition(engine::Vec3(300, arrow.localPosition().y, arrow.localPosition().z));  // as game code moves it
   EXPECT_EQ(rt.anchoredPosition(), Vec2(300, 0));
   Frame();
   EXPECT_EQ(ui().Raycast(Vec2(640, 360)), nullptr);

@@ -114,8 +114,14 @@ Transform* Transform::Find(std::string_view path) const {
 }
 
 Mat4 Transform::localToWorld() const {
-  Mat4 local =
-      glm::translate(Mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) * glm::scale(Mat4(1.0f), localScale);
+  // Translation times rotation times scale, written out: the rotation's columns scaled, the
+  // position as the last column. The same numbers as multiplying the three matrices, without the
+  // two products; every pose on the way to the world is worked out this way many times a frame.
+  Mat4 local = glm::mat4_cast(localRotation_);
+  local[0] *= localScale_.x;
+  local[1] *= localScale_.y;
+  local[2] *= localScale_.z;
+  local[3] = Vec4(localPosition_, 1.0f);
   if (const Transform* p = parent()) return p->localToWorld() * local;
   return local;
 }
@@ -123,33 +129,32 @@ Mat4 Transform::localToWorld() const {
 Mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
 
 Vec3 Transform::position() const {
-  if (const Transform* p = parent()) return p->TransformPoint(localPosition);
-  return localPosition;
+  if (const Transform* p = parent()) return p->TransformPoint(localPosition_);
+  return localPosition_;
 }
 
 void Transform::SetPosition(const Vec3& world) {
-  if (const Transform* p = parent()) localPosition = p->InverseTransformPoint(world);
-  else localPosition = world;
+  SetLocalPosition(parent() ? parent()->InverseTransformPoint(world) : world);
 }
 
 Quat Transform::rotation() const {
-  if (const Transform* p = parent()) return p->rotation() * localRotation;
-  return localRotation;
+  if (const Transform* p = parent()) return p->rotation() * localRotation_;
+  return localRotation_;
 }
 
 void Transform::SetRotation(const Quat& world) {
-  if (const Transform* p = parent()) localRotation = glm::normalize(glm::inverse(p->rotation()) * world);
-  else localRotation = glm::normalize(world);
+  if (const Transform* p = parent()) SetLocalRotation(glm::normalize(glm::inverse(p->rotation()) * world));
+  else SetLocalRotation(glm::normalize(world));
 }
 
 Vec3 Transform::eulerAngles() const { return math::ToEuler(rotation()); }
 void Transform::SetEulerAngles(const Vec3& d) { SetRotation(math::FromEuler(d)); }
-Vec3 Transform::localEulerAngles() const { return math::ToEuler(localRotation); }
-void Transform::SetLocalEulerAngles(const Vec3& d) { localRotation = math::FromEuler(d); }
+Vec3 Transform::localEulerAngles() const { return math::ToEuler(localRotation_); }
+void Transform::SetLocalEulerAngles(const Vec3& d) { SetLocalRotation(math::FromEuler(d)); }
 
 Vec3 Transform::lossyScale() const {
-  if (const Transform* p = parent()) return p->lossyScale() * localScale;
-  return localScale;
+  if (const Transform* p = parent()) return p->lossyScale() * localScale_;
+  return localScale_;
 }
 
 Vec3 Transform::forward() const { return rotation() * Vec3(0, 0, 1); }
@@ -168,7 +173,7 @@ void Transform::Translate(const Vec3& delta, bool worldSpace) {
 void Transform::Rotate(const Vec3& euler, bool worldSpace) {
   const Quat q = math::FromEuler(euler);
   if (worldSpace) SetRotation(q * rotation());
-  else localRotation = glm::normalize(localRotation * q);
+  else SetLocalRotation(glm::normalize(localRotation_ * q));
 }
 
 void Transform::LookAt(const Vec3& target, const Vec3& up) {
@@ -207,6 +212,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   if (!holder) return;  // not owned anywhere we know: leave it alone
 
   self.parent_ = target;
+  ++version_;
   if (target) {
     self.scene_ = nullptr;
     target->children_.push_back(std::move(holder));
@@ -220,8 +226,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     SetPosition(worldPos);
     SetRotation(worldRot);
     const Vec3 ps = target ? target->transform_.lossyScale() : Vec3(1);
-    localScale = Vec3(ps.x != 0 ? worldScale.x / ps.x : 0, ps.y != 0 ? worldScale.y / ps.y : 0,
-                      ps.z != 0 ? worldScale.z / ps.z : 0);
+    SetLocalScale(Vec3(ps.x != 0 ? worldScale.x / ps.x : 0, ps.y != 0 ? worldScale.y / ps.y : 0,
+                       ps.z != 0 ? worldScale.z / ps.z : 0));
   }
   if (wasActive != self.activeInHierarchy()) self.world_->OnActiveChanged(self);
 }

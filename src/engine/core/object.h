@@ -61,13 +61,34 @@ class Component {
   bool isBehaviour_ = false;
 };
 
+// Where an object sits relative to its parent. The local pose is written only through the setters,
+// which count every change: `version()` lets a system that mirrors poses (physics) see with one
+// compare that nobody moved this transform since it last looked.
 class Transform {
  public:
   explicit Transform(Object& owner) : owner_(owner) {}
 
-  Vec3 localPosition{0, 0, 0};
-  Quat localRotation{1, 0, 0, 0};
-  Vec3 localScale{1, 1, 1};
+  const Vec3& localPosition() const { return localPosition_; }
+  const Quat& localRotation() const { return localRotation_; }
+  const Vec3& localScale() const { return localScale_; }
+  void SetLocalPosition(const Vec3& p) {
+    if (p == localPosition_) return;
+    localPosition_ = p;
+    ++version_;
+  }
+  void SetLocalRotation(const Quat& q) {
+    if (q == localRotation_) return;
+    localRotation_ = q;
+    ++version_;
+  }
+  void SetLocalScale(const Vec3& s) {
+    if (s == localScale_) return;
+    localScale_ = s;
+    ++version_;
+  }
+  // Goes up whenever the local pose changes value or the transform gets another parent; never
+  // repeats, so an equal count means nothing changed.
+  uint64_t version() const { return version_; }
 
   Object& object() const { return owner_; }
   Transform* parent() const;
@@ -103,6 +124,10 @@ class Transform {
 
  private:
   Object& owner_;
+  Vec3 localPosition_{0, 0, 0};
+  Quat localRotation_{1, 0, 0, 0};
+  Vec3 localScale_{1, 1, 1};
+  uint64_t version_ = 0;
 };
 
 class Object {

@@ -226,13 +226,17 @@ bool ApplyObjectKeys(Object& o, const Json& desc, std::string& err) {
     }
   }
   Transform& t = o.transform();
-  if (!ReadVec3(desc, "position", t.localPosition, err)) return false;
+  Vec3 position = t.localPosition();
+  if (!ReadVec3(desc, "position", position, err)) return false;
+  t.SetLocalPosition(position);
   Vec3 euler(0);
   if (desc.contains("rotation")) {
     if (!ReadVec3(desc, "rotation", euler, err)) return false;
-    t.localRotation = math::FromEuler(euler);
+    t.SetLocalRotation(math::FromEuler(euler));
   }
-  if (!ReadVec3(desc, "scale", t.localScale, err)) return false;
+  Vec3 scale = t.localScale();
+  if (!ReadVec3(desc, "scale", scale, err)) return false;
+  t.SetLocalScale(scale);
   if (auto it = desc.find("active"); it != desc.end()) {
     if (!it->is_boolean()) {
       err = "\"active\" must be true or false";

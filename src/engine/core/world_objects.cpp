@@ -48,9 +48,9 @@ Object* World::Instantiate(const Object& original, Object* parent) {
       o->tag = src.tag;
       o->layer = src.layer;
       o->activeSelf_ = src.activeSelf_;
-      o->transform_.localPosition = src.transform_.localPosition;
-      o->transform_.localRotation = src.transform_.localRotation;
-      o->transform_.localScale = src.transform_.localScale;
+      o->transform_.SetLocalPosition(src.transform_.localPosition());
+      o->transform_.SetLocalRotation(src.transform_.localRotation());
+      o->transform_.SetLocalScale(src.transform_.localScale());
       map[src.id_] = o;
       for (const auto& c : src.components_) {
         if (c->destroyed_ || !c->type_->create) continue;
@@ -65,8 +65,8 @@ Object* World::Instantiate(const Object& original, Object* parent) {
     root = clone(original, parent);
     if (!parent) {
       // A copy keeps the original's world pose.
-      root->transform_.localPosition = original.transform_.position();
-      root->transform_.localRotation = original.transform_.rotation();
+      root->transform_.SetLocalPosition(original.transform_.position());
+      root->transform_.SetLocalRotation(original.transform_.rotation());
     }
     CopyResolver resolver(*this, map);
     for (auto& [src, dst] : comps)
@@ -81,8 +81,8 @@ Object* World::Instantiate(const Object& original, Object* parent) {
 
 Object* World::Instantiate(const Object& original, const Vec3& position, const Quat& rotation) {
   Object* o = Instantiate(original, nullptr);
-  o->transform_.localPosition = position;
-  o->transform_.localRotation = rotation;
+  o->transform_.SetLocalPosition(position);
+  o->transform_.SetLocalRotation(rotation);
   return o;
 }
 

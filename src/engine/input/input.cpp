@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <unordered_map>
 #include <variant>
@@ -50,9 +51,19 @@ struct StringHash {
   size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
+// Where one text asked for by name led last time.
+struct Lookup {
+  const char* data = nullptr;
+  size_t size = 0;
+  size_t index = 0;
+};
+
 struct State {
   InputMap map;
   std::unordered_map<std::string, size_t, StringHash, std::equal_to<>> index;
+  // The game asks for the same few names every frame, mostly from the same string literals: each
+  // text's place is kept by where the text lies, and used only while it still spells that name.
+  std::array<Lookup, 64> lookups{};
   std::vector<Named> named;
   std::set<std::string, std::less<>> warned;
 
@@ -72,6 +83,15 @@ struct State {
 
   std::optional<Vec3> sensor;
   Vec3 accel{0, -0.866f, -0.5f};
+  // Where "Tilt X" and "Tilt Y" are among the named inputs (none: the size of the list).
+  size_t tiltX = SIZE_MAX, tiltY = SIZE_MAX;
+
+  // Events were applied since the last clearing of the down and up edges: only then is there
+  // anything to clear.
+  bool edges = false;
+  // After the last update no named input was easing, none went down or up and the mouse stood
+  // still: a frame without events leaves every named input as it is.
+  bool settled = false;
 
   std::vector<Event> queue;
   std::vector<Event> later;     // waits for the frame after the next
@@ -90,8 +110,15 @@ State& S() {
 
 const Named* FindNamed(std::string_view name) {
   State& s = S();
+  Lookup& last = s.lookups[(reinterpret_cast<uintptr_t>(name.data()) >> 4) % s.lookups.size()];
+  if (last.data == name.data() && last.size == name.size() && last.index < s.named.size() &&
+      s.map.inputs()[last.index].name == name)
+    return &s.named[last.index];
   auto it = s.index.find(name);
-  if (it != s.index.end()) return &s.named[it->second];
+  if (it != s.index.end()) {
+    last = {name.data(), name.size(), it->second};
+    return &s.named[it->second];
+  }
   // An empty name is a control left unbound on purpose (the garage's parked trucks), not a typo.
   if (name.empty()) return nullptr;
   // The names are asked for every frame; one line per missing name is plenty.
@@ -108,8 +135,7 @@ Pad* FindPad(int id) {
   return nullptr;
 }
 
-bool ControlHeld(const Control& c) {
-  State& s = S();
+bool ControlHeld(const State& s, const Control& c) {
   switch (c.kind) {
     case Control::Kind::Key: return s.keys[c.code].held;
     case Control::Kind::MouseButton: return s.mouse[c.code].held;
@@ -121,8 +147,7 @@ bool ControlHeld(const Control& c) {
   }
 }
 
-void ControlEdges(const Control& c, bool& down, bool& up) {
-  State& s = S();
+void ControlEdges(const State& s, const Control& c, bool& down, bool& up) {
   auto take = [&](const Digital& d) {
     down |= d.down;
     up |= d.up;
@@ -138,8 +163,7 @@ void ControlEdges(const Control& c, bool& down, bool& up) {
   }
 }
 
-float AnalogValue(const AnalogBinding& b, float defaultDead) {
-  State& s = S();
+float AnalogValue(const State& s, const AnalogBinding& b, float defaultDead) {
   if (b.control.kind == Control::Kind::MouseAxis) {
     // Deltas are not sticks: no dead zone, just the scale.
     const float v = b.control.code == static_cast<uint16_t>(MouseAxis::X)   ? s.mouseDelta.x
@@ -162,23 +186,23 @@ float AnalogValue(const AnalogBinding& b, float defaultDead) {
 
 float Larger(float a, float b) { return std::fabs(b) > std::fabs(a) ? b : a; }
 
-void UpdateNamed(float dt) {
-  State& s = S();
+void UpdateNamed(State& s, float dt) {
   const auto& defs = s.map.inputs();
+  bool settled = s.mouseDelta == Vec2(0, 0) && s.wheel == Vec2(0, 0);
   for (size_t i = 0; i < defs.size(); ++i) {
     const InputDefinition& d = defs[i];
     Named& n = s.named[i];
     bool pos = n.virtualButton.held, neg = false;
     bool down = n.virtualButton.down, up = n.virtualButton.up;
     for (const auto& c : d.positive) {
-      pos |= ControlHeld(c);
-      ControlEdges(c, down, up);
+      pos |= ControlHeld(s, c);
+      ControlEdges(s, c, down, up);
     }
-    for (const auto& c : d.negative) neg |= ControlHeld(c);
+    for (const auto& c : d.negative) neg |= ControlHeld(s, c);
     const float target = (pos ? 1.0f : 0.0f) - (neg ? 1.0f : 0.0f);
 
     float analog = n.virtualAxis.value_or(0.0f);
-    for (const auto& b : d.analog) analog = Larger(analog, AnalogValue(b, d.deadZone));
+    for (const auto& b : d.analog) analog = Larger(analog, AnalogValue(s, b, d.deadZone));
 
     // Keys ease towards their target; sticks and injected values are already analog.
     float& sm = n.smoothed;
@@ -198,11 +222,12 @@ void UpdateNamed(float dt) {
     n.button.held = pos || analogHeld;
     n.button.down = down;
     n.button.up = up;
+    settled = settled && sm == target && !down && !up;
   }
+  s.settled = settled;
 }
 
-void UpdateAcceleration() {
-  State& s = S();
+void UpdateAcceleration(State& s) {
   if (s.sensor) {
     s.accel = *s.sensor;
     return;
@@ -210,8 +235,8 @@ void UpdateAcceleration() {
   // A device held in landscape, leaning back a little; "Tilt X" turns it like a wheel
   // (clockwise for positive), "Tilt Y" leans it further back or forwards.
   float tx = 0, ty = 0;
-  if (auto it = s.index.find("Tilt X"); it != s.index.end()) tx = s.named[it->second].value;
-  if (auto it = s.index.find("Tilt Y"); it != s.index.end()) ty = s.named[it->second].value;
+  if (s.tiltX < s.named.size()) tx = s.named[s.tiltX].value;
+  if (s.tiltY < s.named.size()) ty = s.named[s.tiltY].value;
   const float roll = math::Clamp(tx, -1.0f, 1.0f) * 60.0f * math::kDeg2Rad;
   const float pitch = (30.0f + math::Clamp(ty, -1.0f, 1.0f) * 40.0f) * math::kDeg2Rad;
   s.accel = Vec3(std::sin(roll) * std::cos(pitch), -std::cos(roll) * std::cos(pitch), -std::sin(pitch));
@@ -322,6 +347,14 @@ void Input::SetMap(InputMap map) {
   s.named.assign(s.map.inputs().size(), Named{});
   s.warned.clear();
   for (size_t i = 0; i < s.map.inputs().size(); ++i) s.index.emplace(s.map.inputs()[i].name, i);
+  auto at = [&](const char* name) {
+    auto it = s.index.find(name);
+    return it == s.index.end() ? SIZE_MAX : it->second;
+  };
+  s.tiltX = at("Tilt X");
+  s.tiltY = at("Tilt Y");
+  s.settled = false;
+  s.lookups = {};
 }
 
 const InputMap& Input::map() { return S().map; }
@@ -329,11 +362,14 @@ const InputMap& Input::map() { return S().map; }
 void Input::BeginFrame(float dt, double now) {
   State& s = S();
   s.now = now;
-  for (auto& k : s.keys) k.ClearEdges();
-  for (auto& m : s.mouse) m.ClearEdges();
-  for (auto& p : s.pads)
-    for (auto& b : p.buttons) b.ClearEdges();
-  for (auto& n : s.named) n.virtualButton.ClearEdges();
+  if (s.edges) {
+    for (auto& k : s.keys) k.ClearEdges();
+    for (auto& m : s.mouse) m.ClearEdges();
+    for (auto& p : s.pads)
+      for (auto& b : p.buttons) b.ClearEdges();
+    for (auto& n : s.named) n.virtualButton.ClearEdges();
+    s.edges = false;
+  }
   s.anyKeyDown = false;
   s.claimed = false;
   s.padReleased.fill(false);
@@ -350,12 +386,17 @@ void Input::BeginFrame(float dt, double now) {
   Apply apply{s};
   s.applying.swap(s.queue);
   if (s.tap) s.tap(s.applying);
+  const bool events = !s.applying.empty();
   for (Event& e : s.applying) std::visit(apply, e);
   s.applying.clear();
   for (Event& e : s.later) s.queue.push_back(std::move(e));
   s.later.clear();
-  UpdateNamed(dt);
-  UpdateAcceleration();
+  if (events) s.edges = true;
+  // A parked truck's frames bring no events: its named inputs stay as they were.
+  if (events || !s.settled) {
+    UpdateNamed(s, dt);
+    UpdateAcceleration(s);
+  }
   for (auto& p : s.pads)
     if (p.rumble > 0 && now >= p.rumbleUntil) p.rumble = 0;
 }
@@ -547,6 +588,8 @@ void ClearDevices() {
   State fresh;
   fresh.map = std::move(s.map);
   fresh.index = std::move(s.index);
+  fresh.tiltX = s.tiltX;
+  fresh.tiltY = s.tiltY;
   fresh.named.assign(fresh.map.inputs().size(), Named{});
   fresh.tap = std::move(s.tap);
   fresh.rumbleBackend = std::move(s.rumbleBackend);

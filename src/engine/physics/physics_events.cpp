@@ -46,6 +46,12 @@ bool Impl::ManifoldsAsPairsWereRead() const {
 }
 
 bool Impl::ManifoldsAsleep() const {
+  // A world with nothing awake says so at once: there are fewer objects than ends of manifolds
+  // (a load of crates touches the bed, the ground and each other).
+  const btCollisionObjectArray& objects = dynamics.getCollisionObjectArray();
+  bool anyAwake = false;
+  for (int i = 0; i < objects.size() && !anyAwake; ++i) anyAwake = objects[i]->isActive();
+  if (!anyAwake) return true;
   const int n = dispatcher.getNumManifolds();
   for (int i = 0; i < n; ++i) {
     const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);

@@ -41,9 +41,12 @@ enum class ShapeKind { None, Box, Sphere, Capsule, ConvexMesh, TriangleMesh, Hei
 enum class Role { None, Member, Follower, Standalone };
 
 // One object on the way from a collider or body up to the root, with the local pose it had when
-// we last looked. Comparing these few numbers each step is how we notice code moving things.
+// we last looked and the transform's change count at that time. An equal count says at once that
+// nothing moved; only when it differs are the poses compared, so that writing back the value a
+// transform already had (drawing interpolated poses and taking them back) still counts as still.
 struct ChainLink {
   Object* object = nullptr;
+  uint64_t version = 0;
   Vec3 position{0, 0, 0};
   Quat rotation{1, 0, 0, 0};
   Vec3 scale{1, 1, 1};
@@ -56,18 +59,28 @@ struct ScaledPose {
   Vec3 scale{1, 1, 1};
 };
 
-struct ColliderState {
+// Every step looks at every collider and body to see whether code changed it: what that look
+// reads comes first, in the first two cache lines, and the states start on a line of their own.
+struct alignas(64) ColliderState {
   static void Bind(Collider& c, ColliderState* s) { c.state_ = s; }
-  Impl* impl = nullptr;
-  uint64_t id = 0;  // creation order: events come out in the same order every run
   Collider* collider = nullptr;
-  bool live = true;
-  ShapeKind kind = ShapeKind::Box;
-
-  BodyState* body = nullptr;     // the body it was placed with
-  Object* bodyObject = nullptr;  // kept for events after the body is gone
+  BodyState* body = nullptr;  // the body it was placed with
   Role role = Role::None;
-  Proxy* proxy = nullptr;  // the Bullet object it is part of
+  ShapeKind kind = ShapeKind::Box;
+  bool live = true;
+  bool lastTrigger = false;
+  int layer = 0;
+  size_t posedLevels = 0;        // how many links of the chain decide where the shape sits
+  std::vector<ChainLink> chain;  // own object up to its root
+  Vec3 lastCenter{0, 0, 0};
+  std::array<float, 4> lastShapeKey{};
+  float lastFriction = -1, lastBounciness = -1;
+  std::string lastMaterialName;
+
+  Impl* impl = nullptr;
+  uint64_t id = 0;               // creation order: events come out in the same order every run
+  Object* bodyObject = nullptr;  // kept for events after the body is gone
+  Proxy* proxy = nullptr;        // the Bullet object it is part of
   int childIndex = -1;
 
   std::unique_ptr<btCollisionShape> shape;
@@ -86,15 +99,6 @@ struct ColliderState {
   std::vector<float> assetHeights;
   int assetColumns = 0, assetRows = 0;
 
-  // Change detection between steps.
-  std::vector<ChainLink> chain;  // own object up to its root
-  size_t posedLevels = 0;        // how many links of the chain decide where the shape sits
-  bool lastTrigger = false;
-  Vec3 lastCenter{0, 0, 0};
-  std::array<float, 4> lastShapeKey{};
-  int layer = 0;
-  std::string lastMaterialName;
-  float lastFriction = -1, lastBounciness = -1;
   PhysicMaterial material;
 };
 
@@ -121,34 +125,40 @@ struct Proxy {
   btRigidBody* rigid() const { return btRigidBody::upcast(object.get()); }
 };
 
-struct BodyState {
+// Laid out like ColliderState: the fields every step reads first (the look for changes, the
+// velocities kept before the step, the followers and the Bullet body), the rest after.
+struct alignas(64) BodyState {
   static void Bind(Rigidbody& r, BodyState* s) { r.state_ = s; }
-  Impl* impl = nullptr;
   Rigidbody* rb = nullptr;
   bool live = true;
   bool dirty = true;
+  bool kinematic = false, useGravity = true;
+  bool nested = false;  // another body above it in the tree
+  bool hasMovePosition = false, hasMoveRotation = false;
   bool built = false;
+  // Fields as last applied.
+  int constraints = -1;
+  float mass = -1, drag = -1, angularDrag = -1, sleepThreshold = -2, maxAngularVelocity = 0;
+  std::vector<ChainLink> chain;
+
+  // Velocities at the start of the step, for how hard new contacts met.
+  btVector3 preLinear{0, 0, 0}, preAngular{0, 0, 0};
+  std::vector<Proxy*> followers;
   Proxy main;
+  btVector3 preOrigin{0, 0, 0};
+
+  Impl* impl = nullptr;
   std::unique_ptr<btCompoundShape> emptyShape;
   std::vector<ColliderState*> members;
-  std::vector<Proxy*> followers;
 
   btTransform comOffset = btTransform::getIdentity();  // Bullet body frame in the object's rigid frame
   btTransform comOffsetInverse = btTransform::getIdentity();
   Vec3 comLocal{0, 0, 0};
   Vec3 inertiaLocal{1, 1, 1};
 
-  // Fields as last applied.
-  float mass = -1, drag = -1, angularDrag = -1, sleepThreshold = -2, maxAngularVelocity = 0;
-  bool kinematic = false, useGravity = true;
-  int constraints = -1;
-
-  std::vector<ChainLink> chain;
   int depth = 0;
-  bool nested = false;  // another body above it in the tree
   Vec3 lastScale{1, 1, 1};
 
-  bool hasMovePosition = false, hasMoveRotation = false;
   Vec3 movePosition{0, 0, 0};
   Quat moveRotation{1, 0, 0, 0};
 
@@ -158,9 +168,6 @@ struct BodyState {
   bool drawn = false;
   Vec3 savedLocalPos{0, 0, 0}, drawnLocalPos{0, 0, 0};
   Quat savedLocalRot{1, 0, 0, 0}, drawnLocalRot{1, 0, 0, 0};
-
-  // Velocities at the start of the step, for how hard new contacts met.
-  btVector3 preLinear{0, 0, 0}, preAngular{0, 0, 0}, preOrigin{0, 0, 0};
 
   btRigidBody* rigid() const { return main.rigid(); }
   bool dynamic() const { return !kinematic; }
@@ -287,6 +294,7 @@ struct Impl {
   bool BuildShape(ColliderState& s, const Vec3& scale);
   void PlaceStandalone(ColliderState& s, const Mat4& world);
   void PlaceFollowers(BodyState& b);
+  void TakeDrawnPose(BodyState& b);  // the pose after this step, for interpolating
   void AddProxy(Proxy& p);
   void RemoveProxy(Proxy& p);
   void RefreshMaterial(ColliderState& s);
@@ -333,7 +341,7 @@ inline ChainState CheckChain(const Object& o, const std::vector<ChainLink>& chai
     if (cur != link.object) return ChainState::Reparented;
     if (i < posedLevels && state == ChainState::Same) {
       const Transform& t = cur->transform();
-      if (t.localPosition != link.position || t.localRotation != link.rotation || t.localScale != link.scale)
+      if (t.localPosition() != link.position || t.localRotation() != link.rotation || t.localScale() != link.scale)
         state = ChainState::Moved;
     }
     cur = cur->parent();
@@ -341,11 +349,43 @@ inline ChainState CheckChain(const Object& o, const std::vector<ChainLink>& chai
   return cur == nullptr ? state : ChainState::Reparented;
 }
 
+// No transform among the first `levels` links was written since we last looked. Each link that
+// kept its count also kept its parent (a new parent counts as a change), so the next link is
+// still the object above it and safe to read.
+inline bool ChainUntouched(const std::vector<ChainLink>& chain, size_t levels) {
+  for (size_t i = 0; i < levels; ++i)
+    if (chain[i].object->transform().version() != chain[i].version) return false;
+  return true;
+}
+// After a look that found the first `levels` links where they were: their counts are taken over,
+// so the next look is one compare again.
+inline void TakeVersions(std::vector<ChainLink>& chain, size_t levels) {
+  for (size_t i = 0; i < levels; ++i) chain[i].version = chain[i].object->transform().version();
+}
+
+// A hint to the processor that `p` is read soon; loops over many scattered states use it.
+inline void Prefetch(const void* p) { __builtin_prefetch(p); }
+// Every cache line of an object of `size` bytes at `p`.
+inline void PrefetchLines(const void* p, size_t size) {
+  const auto* c = static_cast<const char*>(p);
+  for (size_t at = 0; at < size + 63; at += 64) __builtin_prefetch(c + std::min(at, size - 1));
+}
+
 // Takes the current local poses into the chain (the objects are known to be the same).
 void RefreshChainPoses(std::vector<ChainLink>& chain);
 // Links below `ancestor` (all of them when it is not in the chain).
 size_t LevelsBelow(const std::vector<ChainLink>& chain, const Object* ancestor);
 std::array<float, 4> ShapeKey(const ColliderState& s);
+// The shape's own fields differ from the ones it was built from. Boxes, most colliders by far, are
+// compared here without working out the general key.
+inline bool ShapeKeyChanged(const ColliderState& s) {
+  if (s.kind == ShapeKind::Box) {
+    const Vec3& v = static_cast<const BoxCollider&>(*s.collider).size;
+    const std::array<float, 4>& k = s.lastShapeKey;
+    return v.x != k[0] || v.y != k[1] || v.z != k[2] || k[3] != 0;
+  }
+  return ShapeKey(s) != s.lastShapeKey;
+}
 ShapeKind KindOf(const Collider& c);
 
 // The collider's material settings differ from the ones last applied.

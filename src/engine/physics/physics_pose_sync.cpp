@@ -30,6 +30,12 @@ void Impl::MoveBodyTo(BodyState& b, const btTransform& objectPose, bool teleport
   PlaceFollowers(b);
 }
 
+void Impl::TakeDrawnPose(BodyState& b) {
+  const btTransform p = ObjectPose(b);
+  b.currPos = FromBt(p.getOrigin());
+  b.currRot = FromBt(p.getRotation());
+}
+
 void Impl::PlaceFollowers(BodyState& b) {
   const btTransform& t = b.rigid()->getWorldTransform();
   for (Proxy* f : b.followers) {
@@ -53,17 +59,36 @@ void Impl::Sync() {
   if (structureDirty) RebuildStructure();
 
   removeScratch.clear();
-  for (size_t i = 0; i < colliders.size(); ++i) {
+  // Nearly every look finds nothing changed, so the time goes into fetching the states and
+  // components from memory: all states are asked for at once, the components a few ahead.
+  const size_t colliderCount = colliders.size();
+  for (const auto& s : colliders) PrefetchLines(s.get(), sizeof(ColliderState));
+  for (size_t i = 0; i < colliderCount; ++i) {
+    if (i + 4 < colliderCount) {
+      const ColliderState& ahead = *colliders[i + 4];
+      PrefetchLines(ahead.collider, sizeof(BoxCollider));
+      Prefetch(&ahead.collider->object());
+      if (ahead.posedLevels > 0 || !ahead.body) Prefetch(ahead.chain.data());
+    }
     ColliderState& s = *colliders[i];
     if (!s.live) continue;
     Collider& c = *s.collider;
-    Object& o = c.object();
     // Destroyed objects stay in the tree until the frame ends; they should stop touching now.
-    if (c.destroyed() || o.destroyed()) {
+    // Destroying an object marks each of its components, and those of its children, at once.
+    if (c.destroyed()) {
       removeScratch.push_back(&s);
       continue;
     }
-    const ChainState chain = CheckChain(o, s.chain, s.posedLevels);
+    Object& o = c.object();
+    // Under a body, the links from the body's object up are the body's own chain, looked at in
+    // the loop over bodies below (a body that goes away takes its colliders' `body` with it).
+    const bool underBody = s.body && (s.role == Role::Member || s.role == Role::Follower);
+    const size_t watched = underBody ? std::min(s.posedLevels, s.chain.size()) : s.chain.size();
+    ChainState chain = ChainState::Same;
+    if (!ChainUntouched(s.chain, watched)) {
+      chain = CheckChain(o, s.chain, s.posedLevels);
+      if (chain == ChainState::Same) TakeVersions(s.chain, watched);
+    }
     if (chain == ChainState::Reparented || c.isTrigger != s.lastTrigger) {
       structureDirty = true;
       continue;
@@ -80,7 +105,7 @@ void Impl::Sync() {
       }
     }
     if (MaterialChanged(s)) RefreshMaterial(s);
-    if (ShapeKey(s) != s.lastShapeKey || c.center != s.lastCenter) {
+    if (ShapeKeyChanged(s) || c.center != s.lastCenter) {
       s.shapeDirty = true;
       s.lastCenter = c.center;
       if (s.role == Role::Standalone || s.role == Role::None) {
@@ -102,15 +127,30 @@ void Impl::Sync() {
   for (ColliderState* s : removeScratch) RemoveCollider(*s);
 
   removeBodyScratch.clear();
-  for (size_t i = 0; i < bodies.size(); ++i) {
+  const size_t bodyCount = bodies.size();
+  for (const auto& b : bodies) Prefetch(b.get());
+  for (size_t i = 0; i < bodyCount; ++i) {
+    if (i + 4 < bodyCount) {
+      const BodyState& ahead = *bodies[i + 4];
+      PrefetchLines(ahead.rb, sizeof(Rigidbody));
+      Prefetch(ahead.chain.data());
+    }
+    if (i + 2 < bodyCount) {
+      const BodyState& ahead = *bodies[i + 2];
+      if (!ahead.chain.empty()) Prefetch(&ahead.chain[0].object->transform());
+    }
     BodyState& b = *bodies[i];
     if (!b.live) continue;
     Rigidbody& rb = *b.rb;
-    if (rb.destroyed() || rb.object().destroyed()) {
+    if (rb.destroyed()) {
       removeBodyScratch.push_back(&b);
       continue;
     }
-    const ChainState chain = CheckChain(rb.object(), b.chain, b.chain.size());
+    ChainState chain = ChainState::Same;
+    if (!ChainUntouched(b.chain, b.chain.size())) {
+      chain = CheckChain(rb.object(), b.chain, b.chain.size());
+      if (chain == ChainState::Same) TakeVersions(b.chain, b.chain.size());
+    }
     if (chain == ChainState::Reparented) {
       FillChain(rb.object(), b.chain);
       bodyOrderDirty = true;
@@ -158,26 +198,30 @@ void Impl::Sync() {
 }
 
 void Impl::PostStep() {
-  for (BodyState* b : writeOrder) {
-    if (!b->live || !b->main.inWorld) continue;
-    btRigidBody* body = b->rigid();
-    if (!body->isActive() && !b->nested) continue;
-    SetObjectPose(*b, body->getWorldTransform());
-    PlaceFollowers(*b);
+  // Parents come before their children here, so a body's chain is taken after every body above
+  // it was written, and after its own pose: the next step finds it as it was left.
+  // A body that did not move keeps its pose, and the pose it was drawn at.
+  const size_t count = writeOrder.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + 4 < count) Prefetch(writeOrder[i + 4]);
+    if (i + 2 < count) Prefetch(writeOrder[i + 2]->main.object.get());
+    BodyState& b = *writeOrder[i];
+    if (!b.live || !b.main.inWorld) continue;
+    btRigidBody* body = b.rigid();
+    if (!body->isActive() && !b.nested) continue;
+    SetObjectPose(b, body->getWorldTransform());
+    PlaceFollowers(b);
+    RefreshChainPoses(b.chain);
+    if (b.rb->interpolation == RigidbodyInterpolation::Interpolate) TakeDrawnPose(b);
   }
-  for (BodyState* b : writeOrder) {
-    if (!b->live || !b->main.inWorld) continue;
-    if (!b->rigid()->isActive() && !b->nested) continue;
-    RefreshChainPoses(b->chain);
-  }
+  // Kinematic bodies are moved by their transforms, not written back; only what they are drawn
+  // at follows Bullet.
   for (auto& bp : bodies) {
     BodyState& b = *bp;
-    if (!b.live || b.rb->interpolation != RigidbodyInterpolation::Interpolate) continue;
-    // A body that did not move keeps the pose it was drawn at, like its object above.
-    if (!b.main.inWorld || (!b.rigid()->isActive() && !b.nested)) continue;
-    const btTransform p = ObjectPose(b);
-    b.currPos = FromBt(p.getOrigin());
-    b.currRot = FromBt(p.getRotation());
+    if (!b.kinematic || !b.live || !b.main.inWorld) continue;
+    if (b.rb->interpolation != RigidbodyInterpolation::Interpolate) continue;
+    if (!b.rigid()->isActive() && !b.nested) continue;
+    TakeDrawnPose(b);
   }
   for (auto& p : proxies)
     if (p->wakeForStep) {
@@ -192,12 +236,12 @@ void PhysicsWorld::Render() {
   for (BodyState* b : impl_->writeOrder) {
     if (!b->live || b->rb->interpolation != RigidbodyInterpolation::Interpolate) continue;
     Transform& t = b->rb->object().transform();
-    b->savedLocalPos = t.localPosition;
-    b->savedLocalRot = t.localRotation;
+    b->savedLocalPos = t.localPosition();
+    b->savedLocalRot = t.localRotation();
     t.SetPosition(glm::mix(b->prevPos, b->currPos, alpha));
     t.SetRotation(glm::slerp(b->prevRot, b->currRot, alpha));
-    b->drawnLocalPos = t.localPosition;
-    b->drawnLocalRot = t.localRotation;
+    b->drawnLocalPos = t.localPosition();
+    b->drawnLocalRot = t.localRotation();
     b->drawn = true;
   }
 }
@@ -211,9 +255,9 @@ void PhysicsWorld::BeginFrame() {
     if (!b->live) continue;
     Transform& t = b->rb->object().transform();
     // Moved by code after drawing: that move wins and is pushed into Bullet at the next step.
-    if (t.localPosition != b->drawnLocalPos || t.localRotation != b->drawnLocalRot) continue;
-    t.localPosition = b->savedLocalPos;
-    t.localRotation = b->savedLocalRot;
+    if (t.localPosition() != b->drawnLocalPos || t.localRotation() != b->drawnLocalRot) continue;
+    t.SetLocalPosition(b->savedLocalPos);
+    t.SetLocalRotation(b->savedLocalRot);
   }
 }
 

@@ -34,8 +34,8 @@ constexpr float kMinExtent = 1e-4f;
 Vec3 AbsScale(const Vec3& s) { return Vec3(std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)); }
 
 Mat4 LocalMatrix(const Transform& t) {
-  return glm::translate(Mat4(1.0f), t.localPosition) * glm::mat4_cast(t.localRotation) *
-         glm::scale(Mat4(1.0f), t.localScale);
+  return glm::translate(Mat4(1.0f), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
+         glm::scale(Mat4(1.0f), t.localScale());
 }
 
 std::string Where(const Collider& c) { return c.object().Path() + " (" + c.type().name + ")"; }
@@ -376,16 +376,17 @@ void FillChain(const Object& o, std::vector<ChainLink>& chain) {
   chain.clear();
   for (const Object* cur = &o; cur; cur = cur->parent()) {
     const Transform& t = cur->transform();
-    chain.push_back({const_cast<Object*>(cur), t.localPosition, t.localRotation, t.localScale});
+    chain.push_back({const_cast<Object*>(cur), t.version(), t.localPosition(), t.localRotation(), t.localScale()});
   }
 }
 
 void RefreshChainPoses(std::vector<ChainLink>& chain) {
   for (ChainLink& link : chain) {
     const Transform& t = link.object->transform();
-    link.position = t.localPosition;
-    link.rotation = t.localRotation;
-    link.scale = t.localScale;
+    link.version = t.version();
+    link.position = t.localPosition();
+    link.rotation = t.localRotation();
+    link.scale = t.localScale();
   }
 }
 

@@ -37,11 +37,11 @@ ElementLayout LayoutIn(const Object& object, const RectTransform* rt, const Rect
   const Vec2 maxPt = parent.min() + aMax * parent.size();
   const Vec2 size = (maxPt - minPt) + delta;
   const Vec2 reference = minPt + (maxPt - minPt) * piv;
-  const Vec2 position = reference + Vec2(tf.localPosition.x, tf.localPosition.y);
+  const Vec2 position = reference + Vec2(tf.localPosition().x, tf.localPosition().y);
 
   ElementLayout out;
   out.rect = Rect{-piv.x * size.x, -piv.y * size.y, size.x, size.y};
-  out.toParent = Affine2::FromTransform(position, tf.localRotation, Vec2(tf.localScale.x, tf.localScale.y));
+  out.toParent = Affine2::FromTransform(position, tf.localRotation(), Vec2(tf.localScale().x, tf.localScale().y));
   return out;
 }
 
@@ -84,11 +84,12 @@ bool Resolve(const Object& o, Rect& rect, Affine2& toCanvas, Canvas*& canvas) {
 
 RectTransform::RectTransform() = default;
 
-Vec2 RectTransform::anchoredPosition() const { return Vec2(transform().localPosition.x, transform().localPosition.y); }
+Vec2 RectTransform::anchoredPosition() const {
+  return Vec2(transform().localPosition().x, transform().localPosition().y);
+}
 
 void RectTransform::SetAnchoredPosition(Vec2 p) {
-  transform().localPosition.x = p.x;
-  transform().localPosition.y = p.y;
+  transform().SetLocalPosition(Vec3(p.x, p.y, transform().localPosition().z));
 }
 
 void RectTransform::SetSizeWithCurrentAnchors(Vec2 size) {

@@ -72,7 +72,7 @@ Object* Child(Object& parent, const std::string& name) {
 
 Object* Make(Object& parent, const std::string& name, const Vec3& localPosition, int layer) {
   Object* o = parent.world().CreateObject(name, &parent);
-  o->transform().localPosition = localPosition;
+  o->transform().SetLocalPosition(localPosition);
   if (layer >= 0) o->layer = layer;
   return o;
 }
@@ -93,8 +93,8 @@ void AddLook(Object& part, const char* mesh, const Vec3& scale, const Vec3& colo
   if (!meshField || !materialField) return;
   Object* look = part.world().CreateObject("Look", &part);
   look->layer = part.layer;
-  look->transform().localScale = scale;
-  look->transform().localRotation = math::FromEuler(euler);
+  look->transform().SetLocalScale(scale);
+  look->transform().SetLocalRotation(math::FromEuler(euler));
   Component* r = look->AddComponent("MeshRenderer");
   if (!r) return;
   meshField->set(*r, mesh, nullptr);
@@ -195,8 +195,8 @@ bool VehicleController::ApplySetup(const VehicleSetup& s) {
   // A trigger volume the truck carries under the name "BedTrigger" is fitted to the load bed, so
   // whatever counts the cargo sees exactly what lies on the bed.
   if (Object* trig = Child(root, "BedTrigger")) {
-    trig->transform().localPosition = s.bed.floor;
-    trig->transform().localRotation = Quat(1, 0, 0, 0);
+    trig->transform().SetLocalPosition(s.bed.floor);
+    trig->transform().SetLocalRotation(Quat(1, 0, 0, 0));
     if (triggerLayer >= 0) trig->layer = triggerLayer;
     auto* box = trig->GetComponent<BoxCollider>();
     if (!box) box = trig->AddComponent<BoxCollider>();

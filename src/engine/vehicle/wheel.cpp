@@ -128,8 +128,15 @@ void Wheel::UpdateModel() {
   }
   if (!model_) return;
   const float drop = grounded ? suspensionLength - compression : suspensionLength;
-  model_->transform().localPosition = Vec3(0, -drop, 0);
-  model_->transform().localRotation = math::FromEuler(Vec3(spinAngle, steerAngle, 0));
+  Transform& t = model_->transform();
+  t.SetLocalPosition(Vec3(0, -drop, 0));
+  if (modelTurned_ && spinAngle == modelSpin_ && steerAngle == modelSteer_ && t.localRotation() == modelRotation_)
+    return;
+  modelTurned_ = true;
+  modelSpin_ = spinAngle;
+  modelSteer_ = steerAngle;
+  modelRotation_ = math::FromEuler(Vec3(spinAngle, steerAngle, 0));
+  t.SetLocalRotation(modelRotation_);
 }
 
 }  // namespace engine::vehicle

@@ -66,6 +66,11 @@ class Wheel : public engine::Behaviour {
  private:
   Object* model_ = nullptr;
   bool modelLooked_ = false;
+  // The turn the model was last given: a standing wheel whose model nobody else turned keeps it
+  // without working it out again.
+  bool modelTurned_ = false;
+  float modelSpin_ = 0, modelSteer_ = 0;
+  Quat modelRotation_{1, 0, 0, 0};
 };
 
 }  // namespace engine::vehicle

@@ -30,10 +30,10 @@ void CameraSteerRotation::OnTick() {
   engine::Transform& t = transform();
   const float p = t.rotation().x;
   if (GameSystem::ControlType == kTiltControls) {
-    t.localRotation = math::FromEuler(
-        Vec3(p, kLeanYawDegrees * CameraRotate, kLeanRollDegrees * CameraRotate * CameraRotateMultiplier));
+    t.SetLocalRotation(math::FromEuler(
+        Vec3(p, kLeanYawDegrees * CameraRotate, kLeanRollDegrees * CameraRotate * CameraRotateMultiplier)));
   } else {
-    t.localRotation = math::FromEuler(Vec3(p, 0, 0));
+    t.SetLocalRotation(math::FromEuler(Vec3(p, 0, 0)));
   }
 }
 
@@ -42,7 +42,7 @@ void POV::OnCreate() { Drivetrain::nextGear = Gearbox::kFirst; }
 void POV::OnPhysicsStep() {
   if (!PoV) return;
   const bool reversing = Drivetrain::nextGear <= Gearbox::kReverse;
-  PoV->transform().localRotation = math::FromEuler(Vec3(0, reversing ? 180.0f : 0.0f, 0));
+  PoV->transform().SetLocalRotation(math::FromEuler(Vec3(0, reversing ? 180.0f : 0.0f, 0)));
 }
 
 void LookAt::OnTick() {

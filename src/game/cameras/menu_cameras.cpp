@@ -196,7 +196,7 @@ bool OneFingerDrag(const GarageTouchArea* area, Vec2& motion) {
 }
 }  // namespace
 
-void VertPivot::OnStart() { startRotation_ = transform().localRotation; }
+void VertPivot::OnStart() { startRotation_ = transform().localRotation(); }
 
 void VertPivot::OnLateTick() {
   const float dt = engine::Time::deltaTime;
@@ -210,7 +210,7 @@ void VertPivot::OnLateTick() {
   rotationY = math::Clamp(rotationY + vertSpeed * rotationSpeed * -0.8f, -maximumTilt, -minimumTilt);
   // The tilt is held within its limits; the turn about the vertical lasts only while the drag's
   // speed does (the rig's turn that stays is the parent pivot's).
-  transform().localRotation = startRotation_ * glm::angleAxis(rotationY * math::kDeg2Rad, Vec3(-1, 0, 0));
+  transform().SetLocalRotation(startRotation_ * glm::angleAxis(rotationY * math::kDeg2Rad, Vec3(-1, 0, 0)));
   if (horiSpeed != 0) transform().Rotate(Vec3(0, horiSpeed * rotationSpeed, 0), true);
 }
 

@@ -293,9 +293,9 @@ void GarageShowcase::OnTick() {
   if (pivot && idleTurnSpeed != 0 && untouched_ >= idleSeconds)
     pivot->transform().Rotate(Vec3(0, idleTurnSpeed * engine::Time::deltaTime, 0), true);
   if (cameraObject) {
-    Vec3 p = cameraObject->transform().localPosition;
+    Vec3 p = cameraObject->transform().localPosition();
     p.z = math::Lerp(p.z, -distance_, k);
-    cameraObject->transform().localPosition = p;
+    cameraObject->transform().SetLocalPosition(p);
   }
 }
 

@@ -131,8 +131,8 @@ void CarPrefabChanger::HandOver(engine::Object& truck) {
     engine::Object& pivot = pov->object();
     if (InsideTruck(pivot)) continue;
     pivot.transform().SetParent(&truck.transform(), false);
-    pivot.transform().localPosition = eye;
-    pivot.transform().localRotation = engine::Quat(1, 0, 0, 0);
+    pivot.transform().SetLocalPosition(eye);
+    pivot.transform().SetLocalRotation(engine::Quat(1, 0, 0, 0));
   }
 
   // The tachometer reads the drivetrain of the truck it sits on; the water sensor is the truck's

@@ -77,8 +77,8 @@ bool AddBeams(Object& lamp, const Json& beams, std::string& error) {
       return false;
     }
     Object* o = lamp.world().CreateObject("Beam" + std::to_string(++n), &lamp);
-    o->transform().localPosition = ReadVec(b, "position", engine::Vec3(0));
-    o->transform().localRotation = engine::math::FromEuler(ReadVec(b, "rotation", engine::Vec3(0)));
+    o->transform().SetLocalPosition(ReadVec(b, "position", engine::Vec3(0)));
+    o->transform().SetLocalRotation(engine::math::FromEuler(ReadVec(b, "rotation", engine::Vec3(0))));
     auto* light = o->AddComponent<engine::Light>();
     light->type = engine::LightType::Spot;
     const engine::Vec3 c = ReadVec(b, "color", engine::Vec3(1));

@@ -206,7 +206,7 @@ void LevelManager_LevelPage::OnCreate() {
   GS::LevelManager_SpeedPageSpeed = PageChangeSpeed;
   GS::LevelManager_OverMoveBool = false;
   engine::Time::fixedDeltaTime = 0.02f;
-  const engine::Vec3& local = object().transform().localPosition;
+  const engine::Vec3& local = object().transform().localPosition();
   if (_AnimationPage == Horizontal) {
     PageStep = kHorizontalStep;
     CurrentRectPosX = TargerRectPosX = local.x;
@@ -230,7 +230,7 @@ void LevelManager_LevelPage::MoveAlong(int axis, float& targetField, float& curr
   float& anim = axis == 1 ? AminRectPosY : AminRectPosX;
   const float target = PageStep * static_cast<float>(GS::LevelManager_Page - 1) + anim;
   targetField = target;
-  float pos = axis == 1 ? t.localPosition.y : t.localPosition.x;
+  float pos = axis == 1 ? t.localPosition().y : t.localPosition().x;
   if (!GS::LevelManager_OverMoveBool) GS::LevelManager_SpeedPageSpeed = 5;
   if (overshoot) {
     // Takes effect in the next step's target: the strip swings past the page and comes back.
@@ -238,7 +238,7 @@ void LevelManager_LevelPage::MoveAlong(int axis, float& targetField, float& curr
     if (pos > target && GS::LevelManager_OverMoveBool) anim = -AnimOffset;
   }
   if (pos == target) return;
-  auto place = [&](float v) { t.localPosition = axis == 1 ? engine::Vec3(0, v, 0) : engine::Vec3(v, 0, 0); };
+  auto place = [&](float v) { t.SetLocalPosition(axis == 1 ? engine::Vec3(0, v, 0) : engine::Vec3(v, 0, 0)); };
   if (pos > target) {
     pos -= static_cast<float>(GS::LevelManager_SpeedPageSpeed);
     place(pos);
@@ -362,7 +362,7 @@ void LevelManager_ArrowAnim::ResetStatics() {
 }
 
 void LevelManager_ArrowAnim::OnStart() {
-  StartPosX = object().transform().localPosition.x;
+  StartPosX = object().transform().localPosition().x;
   GoRevers = false;
 }
 
@@ -370,8 +370,8 @@ void LevelManager_ArrowAnim::OnTick() {
   if (postion < 0) GoRevers = false;
   if (postion > ButtonOffset) GoRevers = true;
   postion += GoRevers ? -1.0f : 1.0f;
-  engine::Vec3& p = object().transform().localPosition;
-  p.x = StartPosX + postion;
+  engine::Transform& t = object().transform();
+  t.SetLocalPosition(engine::Vec3(StartPosX + postion, t.localPosition().y, t.localPosition().z));
 }
 
 void LevelManager_DisableStartButton::OnDeselect() { object().world().Destroy(&object()); }

@@ -214,7 +214,7 @@ engine::Routine CrossPromo::ShowCrossPromoWnd(std::string file) {
   if (!m_crosspromoWnd || !m_videoPlayer) co_return;
   engine::Object* wnd = m_crosspromoWnd;
   wnd->SetActive(true);
-  wnd->transform().localScale = {0, 0, 0};
+  wnd->transform().SetLocalScale({0, 0, 0});
   m_videoPlayer->url = file;
   m_videoPlayer->Play();
 
@@ -247,7 +247,7 @@ engine::Routine CrossPromo::ShowCrossPromoWnd(std::string file) {
     const float elapsed = engine::Time::time - start;
     const float s = elapsed < kSettleStart ? Blend(0, kGrowTo, elapsed, kGrowSeconds)
                                            : Blend(kSettleFrom, kSettleTo, elapsed - kSettleStart, kSettleSeconds);
-    wnd->transform().localScale = {s, s, s};
+    wnd->transform().SetLocalScale({s, s, s});
     if (elapsed >= kSettleStart + kSettleSeconds) break;
     co_await engine::WaitFrame{};
   }

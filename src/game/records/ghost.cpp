@@ -150,9 +150,9 @@ void GhostCar::CopyLook(const engine::Object& truck) {
   for (auto* r : truck.GetComponentsInChildren<engine::MeshRenderer>()) {
     const engine::Transform& t = r->object().transform();
     engine::Object* part = object().world().CreateObject(r->object().name(), &object());
-    part->transform().localPosition = root.InverseTransformPoint(t.position());
-    part->transform().localRotation = rootInv * t.rotation();
-    part->transform().localScale = t.lossyScale() / rootScale;
+    part->transform().SetLocalPosition(root.InverseTransformPoint(t.position()));
+    part->transform().SetLocalRotation(rootInv * t.rotation());
+    part->transform().SetLocalScale(t.lossyScale() / rootScale);
     auto* look = part->AddComponent<engine::MeshRenderer>();
     look->mesh = r->mesh;
     look->material = r->material;

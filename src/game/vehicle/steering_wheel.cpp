@@ -200,5 +200,5 @@ void SteerByWheel::OnTick() {
     if (std::fabs(step) > std::fabs(wheelAngle)) wheelAngle = 0;
     else wheelAngle += wheelAngle > 0 ? -step : step;
   }
-  if (UI_Element) UI_Element->transform().localRotation = engine::math::FromEuler(engine::Vec3(0, 0, -wheelAngle));
+  if (UI_Element) UI_Element->transform().SetLocalRotation(engine::math::FromEuler(engine::Vec3(0, 0, -wheelAngle)));
 }
