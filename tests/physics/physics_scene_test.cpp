@@ -104,7 +104,7 @@ TEST_P(TriggerOverlapOnly, InsideExactlyWhileTheShapeCrossesTheVolumesFace) {
   Object* volume = Trigger("Volume", Vec3(0), Vec3(2, 2, 2));
   auto* probe = volume->AddComponent<PhysicsProbe>();
   Object* rod = world().CreateObject("Rod");
-  rod->transform().localPosition = Vec3(4, 0, 0);
+  rod->transform().SetLocalPosition(Vec3(4, 0, 0));
   if (GetParam().capsule) {
     auto* c = rod->AddComponent<CapsuleCollider>();
     c->radius = 0.25f;
