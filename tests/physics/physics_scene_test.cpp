@@ -671,7 +671,8 @@ TEST_P(BadMassFromAFile, IsLoggedWithTheObjectAndReplacedByTheDefault) {
   LoadScene("BadMass", std::string(R"({"objects": [
     {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},
     {"name": "Crate", "position": [0, 2, 0],
-     "components": [{"type": "Rigidbody", "mass": )") + GetParam().text + R"(}, {"type": "BoxCollider"}]},
+     "components": [{"type": "Rigidbody", "mass": )") +
+                           GetParam().text + R"(}, {"type": "BoxCollider"}]},
     {"name": "Pusher", "position": [-3, 0.5, 0],
      "components": [{"type": "Rigidbody", "mass": 1, "constraints": 116}, {"type": "BoxCollider"}]}
   ]})");

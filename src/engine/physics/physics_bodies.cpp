@@ -112,8 +112,7 @@ void Impl::AddBody(Rigidbody& rb) {
   b->main.body = b.get();
   b->main.main = true;
   b->emptyShape = std::make_unique<btCompoundShape>(false, 0);
-  btRigidBody::btRigidBodyConstructionInfo info(UsableMass(rb), nullptr, b->emptyShape.get(),
-                                                btVector3(1, 1, 1));
+  btRigidBody::btRigidBodyConstructionInfo info(UsableMass(rb), nullptr, b->emptyShape.get(), btVector3(1, 1, 1));
   auto* body = new btRigidBody(info);
   body->setUserPointer(&b->main);
   body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
