@@ -106,7 +106,7 @@ Json Mutate(const Json& doc, std::mt19937& rng) {
     std::vector<Json*> nodes;
     Nodes(j, nodes);
     Json& n = *nodes[std::uniform_int_distribution<size_t>(0, nodes.size() - 1)(rng)];
-    switch (std::uniform_int_distribution<int>(0, 5)(rng)) {
+    switch (std::uniform_int_distribution<int>(0, 6)(rng)) {
       case 0:
       case 1: n = Weird(rng); break;
       case 2:  // a key dropped
@@ -130,6 +130,11 @@ Json Mutate(const Json& doc, std::mt19937& rng) {
         }
         break;
       case 5: n = Json::array({n}); break;
+      case 6:  // a component given a field its file did not set (counts and sizes a scene leaves alone)
+        if (n.is_object() && n.contains("type") && n["type"].is_string())
+          if (const engine::TypeInfo* t = engine::Registry::Find(n["type"].get<std::string>()); t && !t->fields.empty())
+            n[t->fields[std::uniform_int_distribution<size_t>(0, t->fields.size() - 1)(rng)].name] = Weird(rng);
+        break;
     }
   }
   return j;
