@@ -92,7 +92,9 @@ TEST(OpenAlBackend, StreamsALongClipWholeAndWithoutGaps) {
   ASSERT_TRUE(engine::audio::DecodeWav(bytes.data(), bytes.size(), sound, error)) << error;
   ASSERT_EQ(sound.channels, 2);
   // From the first loud sample to the last: the whole clip, with no stretch of silence inside.
-  size_t first = 0, last = 0, longestQuiet = 0, quiet = 0, crossings = 0;
+  // Zero crossings are counted up to the last loud sample only: the device's silent tail after the
+  // clip carries dither noise, and it is longer the slower the machine closes the device.
+  size_t first = 0, last = 0, longestQuiet = 0, quiet = 0, crossings = 0, heardCrossings = 0;
   bool started = false;
   int prevSign = 0;
   for (size_t f = 0; f < sound.samples.size() / 2; ++f) {
@@ -113,12 +115,13 @@ TEST(OpenAlBackend, StreamsALongClipWholeAndWithoutGaps) {
     const int sign = v > 0 ? 1 : (v < 0 ? -1 : prevSign);
     if (prevSign != 0 && sign != prevSign) ++crossings;
     prevSign = sign;
+    if (loud) heardCrossings = crossings;
   }
   ASSERT_TRUE(started) << "the output is silent";
   const double heard = static_cast<double>(last - first) / sound.frequency;
   EXPECT_NEAR(heard, kSeconds, 0.05) << "the whole clip reaches the output";
   EXPECT_LT(longestQuiet, static_cast<size_t>(sound.frequency / 200)) << "no gap between pieces";
-  EXPECT_NEAR(crossings / 2.0 / heard, kHz, kHz * 0.05);
+  EXPECT_NEAR(heardCrossings / 2.0 / heard, kHz, kHz * 0.05);
   std::filesystem::remove_all(dir);
 }
 

@@ -1,15 +1,17 @@
-// Seeded fuzzing in-process: valid automation requests and every kind of data file the game reads,
-// mutated many times over, must each come back as an answer or a log line, never as an exception
-// out of the call, a crash or a hang. VARNOK_FUZZ_ITERATIONS scales the run (CI keeps it to a few
+// Seeded fuzzing in-process: valid automation requests, every kind of data file the game reads and a
+// recorded replay, mutated many times over, must each come back as an answer or a log line, never as
+// an exception out of the call, a crash or a hang. VARNOK_FUZZ_ITERATIONS scales the run (CI keeps it to a few
 // seconds; scripts/test --sanitize runs it longer), VARNOK_FUZZ_SEED picks the draws, and
 // VARNOK_FUZZ_TRACE names a file where each case is written before it runs, to find the one that
 // brought a run down.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,12 +21,17 @@
 #include "engine/core/reflection.h"
 #include "engine/core/scene.h"
 #include "engine/input/input_map.h"
+#include "engine/input/input_record.h"
 #include "engine/physics/physics.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/quality_settings.h"
 #include "engine/ui/font_atlas.h"
 #include "engine/vehicle/vehicle_setup.h"
+#include "game/levels/level_operations.h"
 #include "game/localization/text_library.h"
+#include "game/records/replay_file.h"
+#include "game/records/replay_run.h"
+#include "game/records/run_recorder.h"
 #include "support/world_fixture.h"
 
 namespace {
@@ -99,7 +106,7 @@ Json Mutate(const Json& doc, std::mt19937& rng) {
     std::vector<Json*> nodes;
     Nodes(j, nodes);
     Json& n = *nodes[std::uniform_int_distribution<size_t>(0, nodes.size() - 1)(rng)];
-    switch (std::uniform_int_distribution<int>(0, 5)(rng)) {
+    switch (std::uniform_int_distribution<int>(0, 6)(rng)) {
       case 0:
       case 1: n = Weird(rng); break;
       case 2:  // a key dropped
@@ -123,6 +130,11 @@ Json Mutate(const Json& doc, std::mt19937& rng) {
         }
         break;
       case 5: n = Json::array({n}); break;
+      case 6:  // a component given a field its file did not set (counts and sizes a scene leaves alone)
+        if (n.is_object() && n.contains("type") && n["type"].is_string())
+          if (const engine::TypeInfo* t = engine::Registry::Find(n["type"].get<std::string>()); t && !t->fields.empty())
+            n[t->fields[std::uniform_int_distribution<size_t>(0, t->fields.size() - 1)(rng)].name] = Weird(rng);
+        break;
     }
   }
   return j;
@@ -296,6 +308,110 @@ TEST_F(Automation, MutatedRequestsAlwaysGetOneAnswerLine) {
     ASSERT_FALSE(quit);
     engine::Log::ClearCaptured();
   }
+}
+
+// Byte changes for files that are not text: a stretch cut out, bytes flipped, a run of 0xff
+// (lengths and counts that claim the world), a piece repeated.
+std::string MutateBytes(std::string b, std::mt19937& rng) {
+  if (b.empty()) return b;
+  std::uniform_int_distribution<size_t> at(0, b.size() - 1);
+  switch (std::uniform_int_distribution<int>(0, 4)(rng)) {
+    case 0: b.erase(at(rng), std::uniform_int_distribution<size_t>(1, 16)(rng)); break;
+    case 1:
+      for (int i = std::uniform_int_distribution<int>(1, 4)(rng); i > 0; --i)
+        b[at(rng)] ^= static_cast<char>(1 << std::uniform_int_distribution<int>(0, 7)(rng));
+      break;
+    case 2: b.insert(at(rng), std::string(std::uniform_int_distribution<size_t>(1, 9)(rng), '\xff')); break;
+    case 3: {
+      const size_t from = at(rng);
+      b.insert(at(rng), b.substr(from, std::uniform_int_distribution<size_t>(1, 32)(rng)));
+      break;
+    }
+    case 4: b.resize(at(rng)); break;
+  }
+  return b;
+}
+
+uint32_t U32(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  std::memcpy(&v, b.data() + at, 4);  // little-endian, as the file is written
+  return v;
+}
+void PutU32(std::string& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
+
+// A recorded run of a real level, damaged: its header (the level, the settings it lends, the
+// clock it starts from) as a document, its input frames byte by byte, or the file's own bytes.
+// Each is refused with a reason or played, for a bounded number of frames, to its end.
+class Replays : public testsupport::WorldFixture {};
+
+TEST_F(Replays, DamagedReplaysAreRefusedOrPlayedNeverEscape) {
+  engine::Log::SetStderr(false);
+  engine::Prefs::Open(dataDir());
+  engine::Prefs::SetInt("CarNum", 1);
+  // A few seconds of a run with the throttle held, recorded as every run is, ended as a finish ends it.
+  LevelManager_Functions::LoadLevel("Level1");
+  for (int i = 0; i < 600 && !world().Find("Truck"); ++i) world().Frame();
+  ASSERT_NE(world().Find("Truck"), nullptr);
+  bool quit = false;
+  app::AnswerLine(world(), R"({"cmd":"axis","name":"Throttle","value":1})", quit);
+  world().RunFrames(90);
+  app::AnswerLine(world(), R"({"cmd":"axis","name":"Horizontal","value":-0.5})", quit);
+  world().RunFrames(60);
+  RunRecorder::Finished();
+  ASSERT_TRUE(RunRecorder::lastFinish().has_value());
+  std::ifstream in(fs::path(RunRecorder::ReplayFolder()) / RunRecorder::lastFinish()->record.replay, std::ios::binary);
+  const std::string good{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // mark, version, header size, frames size, packed size, then header and frames packed together
+  constexpr size_t kFixed = 8 + 4 * 4;
+  ASSERT_GT(good.size(), kFixed);
+  const uint32_t headerSize = U32(good, 12), framesSize = U32(good, 16);
+  std::string raw;
+  ASSERT_TRUE(engine::DecompressBytes(std::string_view(good).substr(kFixed), size_t{headerSize} + framesSize, raw));
+  const Json header = Json::parse(raw.substr(0, headerSize));
+  const std::string frames = raw.substr(headerSize);
+
+  std::mt19937 rng(Seed() ^ 0x7e91a7u);
+  int played = 0;
+  for (int i = 0, n = Iterations(20); i < n; ++i) {
+    std::string bytes;
+    const int what = std::uniform_int_distribution<int>(0, 2)(rng);
+    if (what == 2) {
+      bytes = MutateBytes(good, rng);
+    } else {
+      const std::string h = what == 0 ? Mutate(header, rng).dump() : header.dump();
+      const std::string f = what == 1 ? MutateBytes(frames, rng) : frames;
+      const std::string packed = engine::CompressBytes(h + f);
+      bytes = good.substr(0, kFixed) + packed;
+      PutU32(bytes, 12, static_cast<uint32_t>(h.size()));
+      PutU32(bytes, 16, static_cast<uint32_t>(f.size()));
+      PutU32(bytes, 20, static_cast<uint32_t>(packed.size()));
+    }
+    Trace("replay", bytes);
+    try {
+      ReplayFile file;
+      std::string error;
+      if (!ReplayFile::Decode(bytes, file, error)) continue;
+      ReplayRun run;
+      if (!run.Start(std::move(file), error)) {
+        EXPECT_FALSE(error.empty());
+        EXPECT_FALSE(engine::Prefs::sandboxed()) << "a refused replay lends nothing";
+        continue;
+      }
+      ++played;
+      for (int f = 0; f < 600 && !run.done(); ++f) {
+        double delta = -1;
+        if (!ReplayRun::NextDelta(delta)) delta = -1;
+        world().Frame(delta);
+        run.Update();
+      }
+      run.Stop();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "replay case " << i << " let " << e.what() << " escape";
+      break;
+    }
+    engine::Log::ClearCaptured();
+  }
+  EXPECT_GT(played, 0) << "some damaged replays are still playable and were played";
 }
 
 }  // namespace

@@ -705,3 +705,65 @@ TEST_F(PhysicsScene, ExactMeshOnADynamicBodyIsLeftOutWithALogLine) {
 }
 
 }  // namespace
+
+// A mass the solver cannot work with, read from a scene file: the scene still loads, one log line
+// names the object and its mass, and the body weighs the default 1 kg, so it falls, rests and is
+// pushed like any other crate instead of weighing nothing, everything or NaN.
+struct BadMass {
+  const char* text;  // as the scene file writes it
+  const char* logged;
+};
+
+class BadMassFromAFile : public PhysicsScene, public ::testing::WithParamInterface<BadMass> {};
+
+TEST_P(BadMassFromAFile, IsLoggedWithTheObjectAndReplacedByTheDefault) {
+  LoadScene("BadMass", std::string(R"({"objects": [
+    {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},
+    {"name": "Crate", "position": [0, 2, 0],
+     "components": [{"type": "Rigidbody", "mass": )") +
+                           GetParam().text + R"(}, {"type": "BoxCollider"}]},
+    {"name": "Pusher", "position": [-3, 0.5, 0],
+     "components": [{"type": "Rigidbody", "mass": 1, "constraints": 116}, {"type": "BoxCollider"}]}
+  ]})");
+  Object* crate = world().Find("Crate");
+  ASSERT_NE(crate, nullptr);
+  auto* rb = crate->GetComponent<Rigidbody>();
+  EXPECT_TRUE(Log::Contains(std::string("Rigidbody on Crate: mass ") + GetParam().logged))
+      << (Log::Captured().empty() ? "(no log line)" : Log::Captured().back());
+  EXPECT_EQ(rb->mass, 1.0f);
+  Run(2);
+  EXPECT_NEAR(Y(crate), 0.5f, 0.03f) << "it falls and rests on the ground";
+  // A body of the same mass pushed into it moves it, as one of 1 kg is moved.
+  world().Find("Pusher")->GetComponent<Rigidbody>()->SetVelocity(Vec3(4, 0, 0));
+  Run(1);
+  EXPECT_GT(crate->transform().position().x, 0.3f);
+  EXPECT_TRUE(std::isfinite(crate->transform().position().x));
+  size_t lines = 0;
+  for (const std::string& l : Log::Captured()) lines += l.find("Rigidbody on Crate") != std::string::npos;
+  EXPECT_EQ(lines, 1u) << "said once, not every step";
+}
+
+INSTANTIATE_TEST_SUITE_P(Masses, BadMassFromAFile,
+                         ::testing::Values(BadMass{"0", "0 "}, BadMass{"-1", "-1 "}, BadMass{"-0.0", "-0 "},
+                                           BadMass{"1e30", "1e+30 "}, BadMass{"3e38", "3e+38 "}));
+
+TEST_F(PhysicsScene, MassMadeUnusableByCodeOrAutomationIsReplacedOnce) {
+  Ground();
+  Object* box = Box("Crate", Vec3(0, 2, 0), Vec3(1, 1, 1), 10);
+  Run(0.1);
+  auto* rb = box->GetComponent<Rigidbody>();
+  for (float bad : {0.0f, std::nanf(""), -INFINITY}) {
+    Log::ClearCaptured();
+    rb->mass = bad;
+    Run(0.1);
+    EXPECT_TRUE(Log::Contains("Rigidbody on Crate: mass")) << bad;
+    EXPECT_EQ(rb->mass, 1.0f) << bad;
+  }
+  Run(2);
+  EXPECT_NEAR(Y(box), 0.5f, 0.03f);
+  rb->mass = 25;
+  Log::ClearCaptured();
+  Run(0.1);
+  EXPECT_EQ(rb->mass, 25.0f) << "a usable mass is left alone";
+  EXPECT_FALSE(Log::Contains("Rigidbody on"));
+}

@@ -7,11 +7,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/input/input_bindings.h"
@@ -366,3 +368,114 @@ TEST_F(ReplayTest, FilesThatCannotBePlayedAreRefusedWithTheirReasonAndChangeNoth
 }
 
 }  // namespace
+
+namespace {
+
+// Hand-made recorded input: no prelude, one frame of 1/60 s at `scale`, one fixed step.
+std::string OneFrameAt(float scale) {
+  std::string events(1, '\0');                            // no prelude events
+  events.push_back(static_cast<char>((1 << 3) | 1 | 4));  // one step, a delta and a scale follow
+  const double delta = 1.0 / 60;
+  events.append(reinterpret_cast<const char*>(&delta), 8);
+  events.append(reinterpret_cast<const char*>(&scale), 4);
+  return std::string(1, static_cast<char>(events.size())) + events;
+}
+
+}  // namespace
+
+// A replay carries the clock and the time settings its run began with, and each frame's speed: a
+// file that asks for ones no run can have (a fixed step of a nanosecond, a clock a billion times
+// too fast, an accumulator of 1e300 seconds) would make one frame run steps for ever. Refused
+// before it starts, with the reason, changing nothing.
+TEST_F(ReplayTest, AReplayWhoseClockNoRunCanHaveIsRefusedBeforeItRuns) {
+  Trace live;
+  const std::string path = DriveLevel(live);
+  ReplayFile good;
+  std::string error;
+  ASSERT_TRUE(ReplayFile::Read(path, good, error)) << error;
+  {
+    // The hand-made frames are sound at the game's own speed: what is refused below is the number.
+    ReplayFile f = good;
+    f.frames = OneFrameAt(1);
+    ReplayFile back;
+    ASSERT_TRUE(ReplayFile::Decode(f.Encode(), back, error)) << error;
+    ReplayRun run;
+    ASSERT_TRUE(run.Start(std::move(back), error)) << error;
+    run.Stop();
+  }
+  struct Case {
+    const char* what;
+    std::function<void(ReplayFile&)> edit;
+  };
+  const Case cases[] = {
+      {"a fixed step of a nanosecond", [](ReplayFile& f) { f.start.fixedDeltaTime = 1e-9f; }},
+      {"no fixed step", [](ReplayFile& f) { f.start.fixedDeltaTime = 0; }},
+      {"a negative fixed step", [](ReplayFile& f) { f.start.fixedDeltaTime = -0.02f; }},
+      {"a clock 1e30 times too fast", [](ReplayFile& f) { f.start.timeScale = 1e30f; }},
+      {"a negative time scale", [](ReplayFile& f) { f.start.timeScale = -1; }},
+      {"a frame longer than a day", [](ReplayFile& f) { f.start.maximumDeltaTime = 1e30f; }},
+      {"an accumulator of 1e300 s", [](ReplayFile& f) { f.start.clock.fixedAccumulator = 1e300; }},
+      {"a game clock of 1e300 s", [](ReplayFile& f) { f.start.clock.gameTime = 1e300; }},
+      {"a negative real clock", [](ReplayFile& f) { f.start.clock.realtime = -5; }},
+      {"a negative frame count", [](ReplayFile& f) { f.start.clock.frameCount = -1; }},
+      {"a frame at 1e30 times the speed", [](ReplayFile& f) { f.frames = OneFrameAt(1e30f); }},
+  };
+  engine::Prefs::SetInt("Coins", 77);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReplayFile f = good;
+    c.edit(f);
+    ReplayFile back;
+    std::string why;
+    bool started = false;
+    if (ReplayFile::Decode(f.Encode(), back, why)) {
+      ReplayRun run;
+      started = run.Start(std::move(back), why);
+      if (started) run.Stop();
+    }
+    EXPECT_FALSE(started);
+    EXPECT_NE(why.find("damaged"), std::string::npos) << "said: " << why;
+    EXPECT_FALSE(engine::InputPlayback::active());
+    EXPECT_FALSE(engine::Prefs::sandboxed());
+    EXPECT_FLOAT_EQ(engine::Time::timeScale, 1.0f);
+    EXPECT_FLOAT_EQ(engine::Time::fixedDeltaTime, 0.02f);
+  }
+  EXPECT_EQ(engine::Prefs::GetInt("Coins"), 77);
+}
+
+// The settings a replay lends the store are numbers only when the whole text is one: "nan" or
+// "inf" would steer the truck with a NaN, "3abc" is no control scheme. The store's own value plays,
+// with one log line per key.
+TEST_F(ReplayTest, ARecordedSettingThatIsNotWhollyANumberLeavesTheStoresOwn) {
+  Trace live;
+  const std::string path = DriveLevel(live);
+  ReplayFile file;
+  std::string error;
+  ASSERT_TRUE(ReplayFile::Read(path, file, error)) << error;
+  // key -> kind and text as the damaged file holds them
+  const std::map<std::string, std::pair<std::string, std::string>> damaged = {{"Sensitivity", {"float", "nan"}},
+                                                                              {"SunPosX", {"float", "inf"}},
+                                                                              {"ControlType", {"int", "3abc"}},
+                                                                              {"TreeDistance", {"int", "1e999"}}};
+  size_t found = 0;
+  for (auto& p : file.prefs)
+    if (auto it = damaged.find(p.key); it != damaged.end()) {
+      std::tie(p.type, p.value) = it->second;
+      ++found;
+    }
+  ASSERT_EQ(found, damaged.size()) << "the file lends every setting that steers a run";
+  engine::Prefs::SetFloat("Sensitivity", 0.75f);
+  engine::Prefs::SetFloat("SunPosX", 12.5f);
+  engine::Prefs::SetInt("ControlType", 2);
+  engine::Prefs::SetInt("TreeDistance", 1);
+  engine::Log::ClearCaptured();
+  ReplayRun run;
+  ASSERT_TRUE(run.Start(std::move(file), error)) << error;
+  EXPECT_FLOAT_EQ(engine::Prefs::GetFloat("Sensitivity"), 0.75f);
+  EXPECT_FLOAT_EQ(engine::Prefs::GetFloat("SunPosX"), 12.5f);
+  EXPECT_EQ(engine::Prefs::GetInt("ControlType"), 2);
+  EXPECT_EQ(engine::Prefs::GetInt("TreeDistance"), 1);
+  for (const auto& [key, kindAndText] : damaged)
+    EXPECT_TRUE(engine::Log::Contains("the stored value of " + key + " is not a number")) << kindAndText.second;
+  run.Stop();
+}

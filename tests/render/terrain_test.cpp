@@ -70,6 +70,18 @@ TEST_F(Terrains, ABrokenHeightMapLeavesFlatGroundAndSaysWhy) {
   EXPECT_TRUE(engine::Log::Contains("does not match"));
 }
 
+// A tree count no terrain could show, from a scene file: planted up to the most a terrain holds,
+// with a log line, instead of trying billions of places (and an int overflow counting them).
+TEST_F(Terrains, ATreeCountBeyondWhatATerrainHoldsIsCappedAndSaid) {
+  for (const int count : {2000000000, 100000000}) {
+    SCOPED_TRACE(count);
+    engine::Log::ClearCaptured();
+    Terrain& t = Load(R"("treeCount": )" + std::to_string(count) + R"(, "size": [100, 10, 100])");
+    EXPECT_EQ(t.treeInstances().size(), static_cast<size_t>(Terrain::kMaxTrees)) << "flat ground takes every tree";
+    EXPECT_TRUE(engine::Log::Contains("Terrain on Ground: treeCount " + std::to_string(count) + " is more than"));
+  }
+}
+
 TEST_F(Terrains, TreesArePlacedTheSameWayForTheSameSeedAndOnlyWhereAllowed) {
   const std::string fields = R"("heightMap": "textures/showcase_height.png", "size": [500, 60, 500], "treeCount": 300,
                                 "treeSeed": 9, "treeMinHeight": 0.1, "treeMaxHeight": 0.6, "treeMaxSlope": 30)";

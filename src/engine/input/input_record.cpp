@@ -619,7 +619,8 @@ bool InputPlayback::Start(std::string_view encoded, const RunStart& start, std::
       }
       f.count = static_cast<uint32_t>(events.size() - f.first);
     }
-    if (r.bad || !std::isfinite(f.delta) || f.delta < 0 || !std::isfinite(f.timeScale) || f.timeScale < 0) {
+    if (r.bad || !std::isfinite(f.delta) || f.delta < 0 ||
+        !(f.timeScale >= 0 && f.timeScale <= kMaxPlaybackTimeScale)) {
       error = "the recorded input is damaged at frame " + std::to_string(frames.size());
       return false;
     }

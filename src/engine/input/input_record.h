@@ -18,6 +18,10 @@ struct RunStart {
   float timeScale = 1, fixedDeltaTime = 0.02f, maximumDeltaTime = 1.0f / 3.0f;
 };
 
+// The fastest a played-back frame may run the clock: a recording never holds more (the game runs
+// at 0 and 1), and a damaged one asking for 1e30 would make one frame step for ever.
+inline constexpr float kMaxPlaybackTimeScale = 10;
+
 class InputRecorder {
  public:
   // Recording begins at the end of this frame (the frames after it are the run).

@@ -3,6 +3,7 @@
 // its own), and each body's shape, mass properties and fields.
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -20,6 +21,23 @@ void MakeKinematic(btCollisionObject& o) {
   o.setCollisionFlags((o.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
                       btCollisionObject::CF_KINEMATIC_OBJECT);
   o.forceActivationState(DISABLE_DEACTIVATION);
+}
+
+// The heaviest body the solver still balances against the game's crates and trucks (a heavier one
+// sinks through the ground), the same bound the truck data holds its masses to.
+constexpr float kMaxMass = 1e6f;
+
+// A body's mass as the simulation can use it. Zero, negative, not finite or too heavy: one log line
+// naming the object, and the default 1 kg written into the field, so the line is said once and the
+// field reads what is simulated.
+float UsableMass(Rigidbody& rb) {
+  if (rb.mass > 0 && rb.mass <= kMaxMass) return std::max(rb.mass, 1e-4f);
+  std::ostringstream was;
+  was << rb.mass;
+  Log::Write("Rigidbody on " + rb.object().Path() + ": mass " + was.str() +
+             " kg cannot be simulated (it must lie above 0 and at most 1000000 kg); it weighs 1 kg");
+  rb.mass = 1;
+  return 1;
 }
 
 // Bullet damps as v *= (1 - d)^dt; bodies here expect v *= 1 / (1 + drag * dt) per step.
@@ -94,8 +112,7 @@ void Impl::AddBody(Rigidbody& rb) {
   b->main.body = b.get();
   b->main.main = true;
   b->emptyShape = std::make_unique<btCompoundShape>(false, 0);
-  btRigidBody::btRigidBodyConstructionInfo info(std::max(rb.mass, 1e-4f), nullptr, b->emptyShape.get(),
-                                                btVector3(1, 1, 1));
+  btRigidBody::btRigidBodyConstructionInfo info(UsableMass(rb), nullptr, b->emptyShape.get(), btVector3(1, 1, 1));
   auto* body = new btRigidBody(info);
   body->setUserPointer(&b->main);
   body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
@@ -448,7 +465,7 @@ void Impl::RebuildBody(BodyState& b) {
     ++i;
   }
 
-  const float mass = std::max(rb.mass, 1e-4f);
+  const float mass = UsableMass(rb);
   const bool comOverride = rb.centerOfMassSet_, inertiaOverride = rb.inertiaSet_;
   std::vector<MassPart> parts;
   parts.reserve(children.size());

@@ -159,11 +159,15 @@ void Terrain::PlaceTrees() {
     return;
   }
   if (treeCount <= 0) return;
+  if (treeCount > kMaxTrees)
+    Log::Write("Terrain on " + object().Path() + ": treeCount " + std::to_string(treeCount) + " is more than " +
+               std::to_string(kMaxTrees) + "; " + std::to_string(kMaxTrees) + " are planted");
+  const int wanted = std::min(treeCount, kMaxTrees);
   const float maxSlopeCos = std::cos(std::clamp(treeMaxSlope, 0.0f, 90.0f) * math::kDeg2Rad);
   const Vec3 origin = GetPosition();
   // Bounded tries: steep or high ground may leave fewer trees than asked for, never a hang.
-  const int tries = treeCount * 30;
-  for (int i = 0; i < tries && static_cast<int>(trees_.size()) < treeCount; ++i) {
+  const int tries = wanted * 30;
+  for (int i = 0; i < tries && static_cast<int>(trees_.size()) < wanted; ++i) {
     const float fx = 0.01f + 0.98f * unit(rng), fz = 0.01f + 0.98f * unit(rng);
     const float h = LocalHeight01(fx, fz);
     if (h < treeMinHeight || h > treeMaxHeight) continue;

@@ -39,7 +39,7 @@ class Terrain : public Component {
 
   // Trees, generated from the seed when the list below is empty.
   std::string treeMesh = "meshes/tree.obj";
-  int treeCount = 0;
+  int treeCount = 0;  // at most kMaxTrees are planted
   int treeSeed = 1;
   float treeMinHeight = 0.0f;  // fractions of size.y where trees may grow
   float treeMaxHeight = 1.0f;
@@ -47,6 +47,8 @@ class Terrain : public Component {
   float treeMinScale = 0.8f;
   float treeMaxScale = 1.3f;
   std::vector<Vec3> treePositions;  // optional explicit list, fractions like TreeInstance
+  // More trees than any terrain of the game shows by far; a larger treeCount is said once and capped.
+  static constexpr int kMaxTrees = 100000;
 
   bool drawTreesAndFoliage = true;
   float treeDistance = 2000;

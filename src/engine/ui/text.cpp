@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/core/log.h"
 #include "engine/ui/font_atlas.h"
 
 namespace engine::ui {
@@ -178,8 +179,14 @@ const TextLayout& Text::Layout(const Rect& rect) {
       laidMin_ != minFontSize) {
     if (laidText_ != text || laidGeneration_ != gen) FontAtlas::NoteText(text);
     const auto anchor = static_cast<TextAnchor>(std::clamp(alignment, 0, 8));
-    int size = fontSize;
-    const int smallest = bestFit ? std::max(1, std::min(minFontSize, fontSize)) : fontSize;
+    if (fontSize > kMaxFontSize && !saidSize_) {
+      saidSize_ = true;
+      Log::Write("Text on " + object().Path() + ": font size " + std::to_string(fontSize) + " is more than " +
+                 std::to_string(kMaxFontSize) + "; drawn at " + std::to_string(kMaxFontSize));
+    }
+    const int largest = std::min(fontSize, kMaxFontSize);
+    int size = largest;
+    const int smallest = bestFit ? std::max(1, std::min(minFontSize, largest)) : largest;
     for (;; --size) {
       LayoutText(text, static_cast<float>(size), lineSpacing, FontAdvance(static_cast<float>(size)), rect, anchor, wrap,
                  layout_);

@@ -74,6 +74,9 @@ class Text : public Graphic {
   Vec2 preferredSize();
   // The size the last layout used: fontSize, or less with bestFit.
   int drawnFontSize() const { return drawnSize_; }
+  // The largest size a text is drawn at: more covers every screen, and a best fit walks down from
+  // it one size at a time. A larger fontSize is said once in the log and drawn at this.
+  static constexpr int kMaxFontSize = 1000;
   // The text laid out in `rect` at the drawn size stays inside it (see bestFit).
   bool Fits(const Rect& rect);
 
@@ -83,7 +86,7 @@ class Text : public Graphic {
   Rect laidRect_;
   int laidSize_ = -1, laidAlign_ = -1, laidMin_ = -1;
   int drawnSize_ = 0;
-  bool laidWrap_ = false, laidFit_ = false;
+  bool laidWrap_ = false, laidFit_ = false, saidSize_ = false;
   float laidSpacing_ = 0;
   uint64_t laidGeneration_ = 0;
 };

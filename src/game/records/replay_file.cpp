@@ -61,6 +61,36 @@ engine::Json HeaderJson(const ReplayFile& f) {
   };
 }
 
+// A header value that no recorded run can hold; its text says which and why.
+struct OutOfRange : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The clock and the time settings a run starts from are put back before its first frame: values
+// the game never records (a fixed step of a nanosecond, a clock running a billion times too fast,
+// an accumulator of 1e300 s) would make one frame run fixed steps for ever. The bounds are wide
+// around what the game uses (a step of 0.02 s, speeds 0 and 1, frames of at most 1/3 s) and keep a
+// frame to at most a couple of thousand steps.
+void CheckRange(const char* what, double v, double min, double max) {
+  if (v >= min && v <= max) return;
+  std::ostringstream s;
+  s << what << " " << v << " lies outside " << min << " .. " << max;
+  throw OutOfRange(s.str());
+}
+
+void CheckStart(const engine::RunStart& s) {
+  constexpr double kMaxSeconds = 1e9;  // some thirty years of play
+  CheckRange("start.gameTime", s.clock.gameTime, 0, kMaxSeconds);
+  CheckRange("start.fixedTime", s.clock.fixedTime, 0, kMaxSeconds);
+  CheckRange("start.realtime", s.clock.realtime, 0, kMaxSeconds);
+  CheckRange("start.unscaledTime", s.clock.unscaledTime, 0, kMaxSeconds);
+  CheckRange("start.fixedAccumulator", s.clock.fixedAccumulator, 0, 1);
+  CheckRange("start.frameCount", static_cast<double>(s.clock.frameCount), 0, 1e12);
+  CheckRange("start.timeScale", s.timeScale, 0, engine::kMaxPlaybackTimeScale);
+  CheckRange("start.fixedDeltaTime", s.fixedDeltaTime, 0.005, 0.1);
+  CheckRange("start.maximumDeltaTime", s.maximumDeltaTime, 0.001, 1);
+}
+
 void FromHeader(const engine::Json& j, ReplayFile& f) {
   f.level = j.at("level").get<std::string>();
   f.startKind = j.value("start_kind", std::string(ReplayFile::kFromCatalogue));
@@ -89,6 +119,7 @@ void FromHeader(const engine::Json& j, ReplayFile& f) {
   f.start.timeScale = s.at("timeScale").get<float>();
   f.start.fixedDeltaTime = s.at("fixedDeltaTime").get<float>();
   f.start.maximumDeltaTime = s.at("maximumDeltaTime").get<float>();
+  CheckStart(f.start);
   const auto& r = j.at("result");
   f.result.finished = r.at("finished").get<bool>();
   f.result.stars = r.at("stars").get<int>();
@@ -160,6 +191,9 @@ bool ReplayFile::Decode(const std::string& bytes, ReplayFile& out, std::string& 
   ReplayFile f;
   try {
     FromHeader(engine::Json::parse(raw.substr(0, headerSize)), f);
+  } catch (const OutOfRange& e) {
+    error = std::string("the header is damaged: ") + e.what();
+    return false;
   } catch (const std::exception&) {
     error = "the header is damaged";
     return false;

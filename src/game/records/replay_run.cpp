@@ -1,5 +1,6 @@
 #include "game/records/replay_run.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "engine/core/log.h"
@@ -26,15 +27,29 @@ bool CatalogueHas(const std::string& level) {
   return false;
 }
 
-void PutPref(const ReplayPref& p) {
+// The whole text as a number of the stored kind: "12abc" is not 12, and "nan" or "inf" would put
+// a value into the lent store that no setting of the game can hold (a NaN steering sensitivity
+// takes the truck out of the world).
+bool WholeNumber(const std::string& text, bool whole, double& out) {
   try {
-    if (p.type == "int") engine::Prefs::SetInt(p.key, std::stoi(p.value));
-    else if (p.type == "float") engine::Prefs::SetFloat(p.key, std::stof(p.value));
-    else if (p.type == "string") engine::Prefs::SetString(p.key, p.value);
-    else engine::Prefs::DeleteKey(p.key);  // the run had none: the game's default played
+    size_t used = 0;
+    out = whole ? static_cast<double>(std::stoi(text, &used)) : static_cast<double>(std::stof(text, &used));
+    return used == text.size() && std::isfinite(out);
   } catch (const std::exception&) {
-    engine::Log::Write("replay: the stored value of " + p.key + " is not a number; the store's own is used");
+    return false;
   }
+}
+
+void PutPref(const ReplayPref& p) {
+  if (p.type == "string") return engine::Prefs::SetString(p.key, p.value);
+  if (p.type != "int" && p.type != "float") return engine::Prefs::DeleteKey(p.key);  // the run had none: the default
+  double v = 0;
+  if (!WholeNumber(p.value, p.type == "int", v)) {
+    engine::Log::Write("replay: the stored value of " + p.key + " is not a number; the store's own is used");
+    return;
+  }
+  if (p.type == "int") engine::Prefs::SetInt(p.key, static_cast<int>(v));
+  else engine::Prefs::SetFloat(p.key, static_cast<float>(v));
 }
 
 }  // namespace
