@@ -10,7 +10,18 @@
 namespace outcome_test {
 namespace {
 
-class LevelEnd : public OutcomeLevel {};
+class LevelEnd : public OutcomeLevel {
+ protected:
+  // Runs the clock out in a fresh level and presses Continue on the fail screen that offers it.
+  void TimeOutAndPressContinue() {
+    Load();
+    Run(2.5);
+    GameSystem::Timer = 0.1f;
+    Run(2.6);
+    ASSERT_TRUE(Shown("FailScreen/Panel/ContinueButton"));
+    Outcome().OnClickContinue();
+  }
+};
 
 TEST_F(LevelEnd, ALevelStartsDrivingWithTheReadoutsAndNoResultScreen) {
   Load();
@@ -100,24 +111,14 @@ TEST_F(LevelEnd, TimeOutWithARewardedAdOffersContinueAndTheClockRestartsAt120) {
 
 TEST_F(LevelEnd, ARemoteContinueTimeReplacesThe120Seconds) {
   cargotest::KeepRemoteSettings(engine::Json{{"continue_time", 45.0}});
-  Load();
-  Run(2.5);
-  GameSystem::Timer = 0.1f;
-  Run(2.6);
-  ASSERT_TRUE(Shown("FailScreen/Panel/ContinueButton"));
-  Outcome().OnClickContinue();
+  ASSERT_NO_FATAL_FAILURE(TimeOutAndPressContinue());
   Run(1.5);
   EXPECT_NEAR(GameSystem::Timer, 45 - 0.5, 0.6);
 }
 
 TEST_F(LevelEnd, AContinueNotWatchedToTheEndChangesNothing) {
   Sdk().simulation().viewer = outside::AdViewer::Skipped;
-  Load();
-  Run(2.5);
-  GameSystem::Timer = 0.1f;
-  Run(2.6);
-  ASSERT_TRUE(Shown("FailScreen/Panel/ContinueButton"));
-  Outcome().OnClickContinue();
+  ASSERT_NO_FATAL_FAILURE(TimeOutAndPressContinue());
   Run(2.0);
   EXPECT_TRUE(Shown("FailScreen"));
   EXPECT_TRUE(GameSystem::IsGameOver);

@@ -23,22 +23,15 @@
 #include "game/records/run_recorder.h"
 #include "game/services/save_data.h"
 #include "game/vehicle/route_driver.h"
+#include "records_fixture.h"
 #include "support/world_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class GhostTest : public testsupport::WorldFixture {
+class GhostTest : public records_test::RecordsFixture {
  protected:
-  void SetUp() override {
-    WorldFixture::SetUp();
-    engine::Prefs::Open(dataDir());
-    engine::Prefs::SetInt("CarNum", 1);
-    engine::Prefs::SetInt("AutoTransmission", 1);
-    engine::Prefs::SetInt("AutoRevers", 1);
-  }
-
   struct Run {
     std::vector<engine::Vec3> truck;
     float cargo = 0, time = 0;
