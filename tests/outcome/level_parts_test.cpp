@@ -512,11 +512,7 @@ TEST_F(ScreenFocus, KeysPressedInThePauseMenuDoNotDriveTheTruck) {
 }
 
 TEST_F(ScreenFocus, TheFinishMenuOpensOnThePlainNextAndEnterTakesIt) {
-  Load();
-  Run(2.5);
-  FinishWithCrate();
-  Run(1.5);
-  ASSERT_TRUE(Shown("FinishMenu"));
+  ASSERT_NO_FATAL_FAILURE(LoadAndFinish());
   EXPECT_EQ(Focused(), Part("FinishMenu/Panel/NextX1"));
   Tap("right");
   EXPECT_EQ(Focused(), Part("FinishMenu/Panel/NextX2"));
@@ -553,12 +549,7 @@ struct FailFocusCase {
 class FailScreenFocus : public ScreenFocus, public ::testing::WithParamInterface<FailFocusCase> {};
 
 TEST_P(FailScreenFocus, IsOnTheFirstButtonShown) {
-  Load();
-  Run(2.5);
-  if (GetParam().timeOut) GameSystem::Timer = 0.1f;
-  else DropAllCargo();
-  Run(2.6);
-  ASSERT_TRUE(Shown("FailScreen"));
+  ASSERT_NO_FATAL_FAILURE(LoadAndFail(GetParam().timeOut));
   EXPECT_EQ(Focused(), Part(GetParam().focused));
 }
 
@@ -581,12 +572,7 @@ struct FailRowCase {
 class FailScreenRow : public OutcomeLevel, public ::testing::WithParamInterface<FailRowCase> {};
 
 TEST_P(FailScreenRow, KeepsTheShownButtonsCentred) {
-  Load();
-  Run(2.5);
-  if (GetParam().timeOut) GameSystem::Timer = 0.1f;
-  else DropAllCargo();
-  Run(2.6);
-  ASSERT_TRUE(Shown("FailScreen"));
+  ASSERT_NO_FATAL_FAILURE(LoadAndFail(GetParam().timeOut));
   auto x = [&](const char* part) {
     return Canvas(part)->GetComponent<engine::ui::RectTransform>()->anchoredPosition().x;
   };

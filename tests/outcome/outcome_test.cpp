@@ -14,10 +14,7 @@ class LevelEnd : public OutcomeLevel {
  protected:
   // Runs the clock out in a fresh level and presses Continue on the fail screen that offers it.
   void TimeOutAndPressContinue() {
-    Load();
-    Run(2.5);
-    GameSystem::Timer = 0.1f;
-    Run(2.6);
+    ASSERT_NO_FATAL_FAILURE(LoadAndFail(true));
     ASSERT_TRUE(Shown("FailScreen/Panel/ContinueButton"));
     Outcome().OnClickContinue();
   }
@@ -144,12 +141,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Reward,
                                            RewardCase{9, 100, 0}));
 
 TEST_F(LevelEnd, NinetyNinePointNinePercentWithTruckOneOffers99And198AndNextCredits99) {
-  Load();
-  Run(2.5);
   // Seven crates on board counted against a full load a hair above seven: 99.9 %.
-  FinishWithCrate(7.007f);
-  Run(1.5);
-  ASSERT_TRUE(Shown("FinishMenu"));
+  ASSERT_NO_FATAL_FAILURE(LoadAndFinish(7.007f));
   EXPECT_EQ(Outcome().cargoProfit(), 99);
   EXPECT_EQ(Label("FinishMenu/Panel/NextX1/Amount"), "99");
   EXPECT_EQ(Label("FinishMenu/Panel/NextX2/Amount"), "198");
@@ -164,11 +157,7 @@ TEST_F(LevelEnd, NinetyNinePointNinePercentWithTruckOneOffers99And198AndNextCred
 }
 
 TEST_F(LevelEnd, TheDoubleRewardCreditsTwiceTheCoinsOnceTheAdIsWatched) {
-  Load();
-  Run(2.5);
-  FinishWithCrate(7.007f);
-  Run(1.5);
-  ASSERT_TRUE(Shown("FinishMenu"));
+  ASSERT_NO_FATAL_FAILURE(LoadAndFinish(7.007f));
   const int before = SaveData::Coins();
   Outcome().OnClickNextX2();
   EXPECT_EQ(SaveData::Coins(), before) << "nothing before the advertisement has been watched";
@@ -206,11 +195,7 @@ TEST_F(LevelEnd, TheFinishMenuStoresTheStarsAndUnlocksTheNextLevel) {
 }
 
 TEST_F(LevelEnd, NextCreditsTheCoinsAndLoadsTheNextLevelOfTheGroup) {
-  Load();
-  Run(2.5);
-  FinishWithCrate();
-  Run(1.5);
-  ASSERT_TRUE(Shown("FinishMenu"));
+  ASSERT_NO_FATAL_FAILURE(LoadAndFinish());
   Outcome().OnClickNextX1();
   EXPECT_EQ(SaveData::Coins(), 100);
   EXPECT_EQ(LevelManager_GS::LevelManager_LevelNum, 2);
@@ -224,11 +209,7 @@ TEST_F(LevelEnd, NextCreditsTheCoinsAndLoadsTheNextLevelOfTheGroup) {
 
 TEST_F(LevelEnd, NextOnTheLastLevelOfAGroupCreditsTheCoinsAndOpensTheLevelMenuOnItsLastPage) {
   LevelManager_GS::LevelManager_LevelNum = 20;
-  Load();
-  Run(2.5);
-  FinishWithCrate();
-  Run(1.5);
-  ASSERT_TRUE(Shown("FinishMenu"));
+  ASSERT_NO_FATAL_FAILURE(LoadAndFinish());
   Outcome().OnClickNextX1();
   EXPECT_EQ(SaveData::Coins(), 100);
   EXPECT_EQ(SaveData::LastLevel(), 20);
