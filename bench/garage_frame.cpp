@@ -8,22 +8,13 @@
 // Needs a display (run under xvfb-run without one); prints a note and exits 0 when none opens.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/core/log.h"
-#include "engine/core/reflection.h"
-#include "engine/core/world.h"
 #include "engine/prefs/prefs.h"
-#include "engine/render/game_window.h"
 #include "engine/render/light.h"
 #include "engine/render/render_system.h"
-#include "engine/render/window.h"
 
 #include "windowed_scene.h"
 
@@ -37,20 +28,15 @@ void Run(benchmark::State& state, const char* name, int carNum, int shadows = -1
   if (shadows >= 0)
     if (auto* sun = scene.world->Find("Sun"))
       sun->GetComponent<engine::Light>()->shadows = static_cast<engine::LightShadows>(shadows);
-  if (!scene.ok) {
-    state.SkipWithError("the window could not be opened");
-    return;
-  }
   // Warm up: shaders, uploads, the shadow map, the truck settling on the platform.
-  scene.Frames(30);
-  for (auto _ : state) scene.Frame();
+  if (!scene.WarmUp(state, 30, "the window could not be opened")) return;
+  scene.TimeFrames(state);
   const engine::RenderStats& s = engine::Graphics::lastFrameStats();
   state.counters["draw_calls"] = s.drawCalls;
   state.counters["instances"] = s.instances;
 }
 
-// Other work on the machine changes a software rasteriser's speed a lot: the scenes take turns
-// over several rounds, and each ratio is the median of the rounds' ratios.
+// Each ratio is the median of the rounds' ratios.
 constexpr int kRounds = 5;
 
 struct Case {
@@ -65,58 +51,26 @@ constexpr Case kCases[] = {{"BM_Showcase", "Showcase", 1, -1},
                            {"BM_GarageTruck7Soft", "Garage", 7, static_cast<int>(engine::LightShadows::Soft)}};
 
 void RegisterRounds() {
-  for (int r = 1; r <= kRounds; ++r)
-    for (const Case& c : kCases)
-      benchmark::RegisterBenchmark((std::string(c.name) + "/round:" + std::to_string(r)).c_str(),
-                                   [c](benchmark::State& s) { Run(s, c.scene, c.carNum, c.shadows); })
-          ->Unit(benchmark::kMillisecond)
-          ->MinTime(1.0)
-          ->UseRealTime();
+  std::vector<benchsupport::NamedRun> runs;
+  for (const Case& c : kCases)
+    runs.emplace_back(c.name, [c](benchmark::State& s) { Run(s, c.scene, c.carNum, c.shadows); });
+  benchsupport::RegisterRounds(kRounds, runs, [](benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+  });
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  std::map<std::string, double> msPerFrame;  // by full name
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-        msPerFrame[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
+void Report(const benchsupport::RunTimeReporter& reporter) {
+  for (const Case& c : kCases) {
+    if (std::string(c.name) == "BM_Showcase") continue;
+    const auto ratio = benchsupport::MedianRatioOfRounds(reporter, c.name, "BM_Showcase", kRounds);
+    if (ratio.rounds == 0) continue;
+    std::printf("%s / showcase frame time, median of %zu rounds: %.2f%s\n", c.name + 3, ratio.rounds, ratio.median,
+                std::string(c.name).ends_with("Soft") ? "" : " (limit 1.30)");
   }
-  double At(const std::string& name, int round) const {
-    const std::string prefix = name + "/round:" + std::to_string(round);
-    for (const auto& [k, v] : msPerFrame)
-      if (k.rfind(prefix, 0) == 0) return v;
-    return 0;
-  }
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-  engine::Log::SetStderr(false);
-  if (!engine::render::DisplayAvailable()) {
-    std::printf("bench_garage_frame: no display (run it under xvfb-run); nothing measured\n");
-    return 0;
-  }
-  benchmark::Initialize(&argc, argv);
-  RegisterRounds();
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const Case& c : kCases) {
-    if (std::string(c.name) == "BM_Showcase") continue;
-    std::vector<double> ratios;
-    for (int r = 1; r <= kRounds; ++r) {
-      const double base = reporter.At("BM_Showcase", r), garage = reporter.At(c.name, r);
-      if (base > 0 && garage > 0) ratios.push_back(garage / base);
-    }
-    if (ratios.empty()) continue;
-    std::sort(ratios.begin(), ratios.end());
-    std::printf("%s / showcase frame time, median of %zu rounds: %.2f%s\n", c.name + 3, ratios.size(),
-                ratios[ratios.size() / 2], std::string(c.name).ends_with("Soft") ? "" : " (limit 1.30)");
-  }
-  benchmark::Shutdown();
-  return 0;
+  return benchsupport::RunWindowedBenchmarks(argc, argv, {"bench_garage_frame", {}, RegisterRounds, Report});
 }

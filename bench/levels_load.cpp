@@ -5,9 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,24 +17,13 @@
 #include "engine/core/world.h"
 #include "engine/prefs/prefs.h"
 
-namespace fs = std::filesystem;
+#include "level_scenes.h"
+#include "run_times.h"
+
+using benchsupport::LargestLevel;
 using engine::Json;
 
 namespace {
-
-std::string LargestLevel() {
-  std::string best = "Level_10";
-  uintmax_t size = 0;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(fs::path(VARNOK_GENERATED_ASSETS) / "scenes", ec)) {
-    const std::string name = e.path().stem().string();
-    if (name.rfind("Level_", 0) == 0 && e.file_size() > size) {
-      size = e.file_size();
-      best = name;
-    }
-  }
-  return best;
-}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -101,28 +88,16 @@ void BM_LoadLevelScene(benchmark::State& state) {
 BENCHMARK(BM_ParseLevelFiles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadLevelScene)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  std::map<std::string, double> ms;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration) ms[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   engine::Log::SetStderr(false);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  benchsupport::RunTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto parse = reporter.ms.find("BM_ParseLevelFiles"), load = reporter.ms.find("BM_LoadLevelScene");
-  if (parse != reporter.ms.end() && load != reporter.ms.end() && parse->second > 0)
-    std::printf("%s load / parse of its files: %.2f (goal at most 3.00)\n", LargestLevel().c_str(),
-                load->second / parse->second);
+  const double parse = reporter.Time("BM_ParseLevelFiles"), load = reporter.Time("BM_LoadLevelScene");
+  if (parse > 0 && load > 0)
+    std::printf("%s load / parse of its files: %.2f (goal at most 3.00)\n", LargestLevel().c_str(), load / parse);
   benchmark::Shutdown();
   return 0;
 }

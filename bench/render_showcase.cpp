@@ -7,22 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <map>
-#include <memory>
-#include <string>
 
-#include "engine/core/application.h"
-#include "engine/core/log.h"
-#include "engine/core/reflection.h"
-#include "engine/core/scene.h"
-#include "engine/core/time.h"
 #include "engine/core/world.h"
-#include "engine/prefs/prefs.h"
-#include "engine/render/game_window.h"
 #include "engine/render/render_system.h"
 #include "engine/render/terrain.h"
-#include "engine/render/window.h"
 
 #include "windowed_scene.h"
 
@@ -35,13 +23,9 @@ void Run(benchmark::State& state, int treeFactor) {
       terrain->Rebuild();
     }
   });
-  if (!scene.ok) {
-    state.SkipWithError("the showcase window could not be opened");
-    return;
-  }
   // Warm up: shaders, uploads, the shadow map.
-  scene.Frames(5);
-  for (auto _ : state) scene.Frame();
+  if (!scene.WarmUp(state, 5, "the showcase window could not be opened")) return;
+  scene.TimeFrames(state);
   const engine::RenderStats& s = engine::Graphics::lastFrameStats();
   state.counters["draw_calls"] = s.drawCalls;
   state.counters["instances"] = s.instances;
@@ -57,35 +41,14 @@ void BM_ShowcaseTenTimesTheTrees(benchmark::State& state) { Run(state, 10); }
 BENCHMARK(BM_Showcase)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_ShowcaseTenTimesTheTrees)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-// Prints the ratio of the two frame times after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  std::map<std::string, double> msPerFrame;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-        msPerFrame[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
+// The ratio of the two frame times, after the usual table.
+void Report(const benchsupport::RunTimeReporter& reporter) {
+  const double base = reporter.Time("BM_Showcase"), many = reporter.Time("BM_ShowcaseTenTimesTheTrees");
+  if (base > 0 && many > 0) std::printf("ten times the trees / showcase frame time: %.2f (limit 1.50)\n", many / base);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-  engine::Log::SetStderr(false);
-  if (!engine::render::DisplayAvailable()) {
-    std::printf("bench_render_showcase: no display (run it under xvfb-run); nothing measured\n");
-    return 0;
-  }
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto& m = reporter.msPerFrame;
-  auto base = m.find("BM_Showcase"), many = m.find("BM_ShowcaseTenTimesTheTrees");
-  if (base != m.end() && many != m.end() && base->second > 0)
-    std::printf("ten times the trees / showcase frame time: %.2f (limit 1.50)\n", many->second / base->second);
-  benchmark::Shutdown();
-  return 0;
+  return benchsupport::RunWindowedBenchmarks(argc, argv, {"bench_render_showcase", {}, {}, Report});
 }

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -19,14 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/application.h"
-#include "engine/core/log.h"
-#include "engine/core/reflection.h"
 #include "engine/core/world.h"
-#include "engine/prefs/prefs.h"
-#include "engine/render/game_window.h"
 #include "engine/render/texture.h"
-#include "engine/render/window.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
@@ -75,15 +68,12 @@ engine::VideoPlayer* AddPromotion(engine::World& world, bool withVideo) {
 void Run(benchmark::State& state, bool withVideo) {
   engine::VideoPlayer* player = nullptr;
   benchsupport::WindowedScene level(kLevel, {}, [&](engine::World& world) { player = AddPromotion(world, withVideo); });
-  if (!level.ok) {
-    state.SkipWithError("the level window could not be opened");
-    return;
-  }
-  level.Frames(10);  // shaders, uploads, the shadow map, the first pictures
+  // Warm up: shaders, uploads, the shadow map, the first pictures.
+  if (!level.WarmUp(state, 10, "the level window could not be opened")) return;
   // Every thread of the process: the rasteriser's and the decoder's work as well as the main
   // thread's, so a busy machine that slows the wall clock changes this figure far less.
   const double cpuBefore = ProcessCpuSeconds();
-  for (auto _ : state) level.Frame();
+  level.TimeFrames(state);
   const double frames = static_cast<double>(state.iterations());
   if (frames > 0) {
     const double cpuMs = (ProcessCpuSeconds() - cpuBefore) * 1000.0 / frames;
@@ -127,54 +117,39 @@ void RegisterRuns() {
   }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  std::map<std::string, std::vector<double>> msPerFrame;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-        msPerFrame[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-  engine::Log::SetStderr(false);
-  if (!engine::render::DisplayAvailable()) {
-    std::printf("bench_video_promo: no display (run it under xvfb-run); nothing measured\n");
-    return 0;
-  }
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "varnok-bench-video";
-  std::filesystem::create_directories(folder);
-  g_video = (folder / "promo256.mp4").string();
-  if (!testvideos::MovingVideo(g_video, 256, 20.0, 30)) {
-    std::printf("bench_video_promo: the ffmpeg command could not make the video; nothing measured\n");
-    return 0;
-  }
-  benchmark::Initialize(&argc, argv);
-  RegisterRuns();
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto& m = reporter.msPerFrame;
+void Report(const benchsupport::RunTimeReporter& reporter) {
+  const auto& m = reporter.runs;
   auto without = m.find("BM_LevelFrame"), with = m.find("BM_LevelFrameWithPromoVideo");
   if (without != m.end() && with != m.end() && Median(without->second) > 0) {
     std::printf("level frame time with the promotion video / without (medians of %zu turns): %.3f (limit 1.10)\n",
                 with->second.size(), Median(with->second) / Median(without->second));
-    if (auto d = m.find("BM_DecodeOnePicture"); d != m.end() && !d->second.empty())
+    if (const double decode = reporter.Time("BM_DecodeOnePicture"); decode > 0)
       std::printf(
           "decoding one picture: %.2f ms; at 30 pictures a second in a 60 fps level that is %.1f %% of the "
           "level's median frame time without the video\n",
-          d->second.front(), 100.0 * d->second.front() * 0.5 / Median(without->second));
+          decode, 100.0 * decode * 0.5 / Median(without->second));
     if (Median(g_cpuMs[false]) > 0)
       std::printf("process CPU per frame with the promotion video / without (medians): %.3f (%.2f ms / %.2f ms)\n",
                   Median(g_cpuMs[true]) / Median(g_cpuMs[false]), Median(g_cpuMs[true]), Median(g_cpuMs[false]));
   }
+}
+
+// The video is made once a display is there.
+bool MakeVideo(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  g_video = (folder / "promo256.mp4").string();
+  if (testvideos::MovingVideo(g_video, 256, 20.0, 30)) return true;
+  std::printf("bench_video_promo: the ffmpeg command could not make the video; nothing measured\n");
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "varnok-bench-video";
+  const int code = benchsupport::RunWindowedBenchmarks(
+      argc, argv, {"bench_video_promo", [&folder] { return MakeVideo(folder); }, RegisterRuns, Report});
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
-  benchmark::Shutdown();
-  return 0;
+  return code;
 }

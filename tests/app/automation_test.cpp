@@ -1,51 +1,26 @@
 // The automation driver end to end: the real executable, commands in, one answer line each.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "support/world_fixture.h"
+#include "support/game_process.h"
 
-namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 namespace {
 
-std::string Varnok() {
-  const char* bin = std::getenv("VARNOK_BIN");
-  return std::string(bin ? bin : "build") + "/varnok";
-}
-
-// Runs the driver over the given command lines and returns the answers, one per line.
+// The driver's answers to the given command lines, one per line; `exitCode` receives how it ended.
 std::vector<Json> Drive(const std::string& dataDir, const std::vector<std::string>& commands, int* exitCode = nullptr) {
-  const std::string in = dataDir + "/commands.jsonl", out = dataDir + "/answers.jsonl";
-  {
-    std::ofstream f(in);
-    for (const auto& c : commands) f << c << "\n";
-  }
-  const std::string cmd = "'" + Varnok() + "' --automation --headless --quiet-log --data-dir '" + dataDir + "' < '" +
-                          in + "' > '" + out + "' 2>/dev/null";
-  const int rc = std::system(cmd.c_str());
-  if (exitCode) *exitCode = WEXITSTATUS(rc);
-  std::vector<Json> answers;
-  std::ifstream f(out);
-  for (std::string line; std::getline(f, line);) answers.push_back(Json::parse(line, nullptr, false));
-  return answers;
+  testsupport::AutomationRun run = testsupport::RunAutomation(dataDir, commands);
+  if (exitCode) *exitCode = run.exitCode;
+  return std::move(run.answers);
 }
 
-class AutomationTest : public ::testing::Test {
+class AutomationTest : public testsupport::ExecutableTest {
  protected:
-  void SetUp() override {
-    if (!fs::exists(Varnok())) GTEST_SKIP() << "no executable at " << Varnok();
-    dir_ = testsupport::MakeTempDir("varnok-auto");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string dir_;
+  AutomationTest() : ExecutableTest("varnok-auto") {}
 };
 
 TEST_F(AutomationTest, DrivesAScene) {

@@ -9,23 +9,16 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "support/world_fixture.h"
+#include "support/game_process.h"
 
-namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 namespace {
-
-std::string Varnok() {
-  const char* bin = std::getenv("VARNOK_BIN");
-  return std::string(bin ? bin : "build") + "/varnok";
-}
 
 // The driver as a child with its input and output on pipes.
 struct Driver {
@@ -42,8 +35,8 @@ struct Driver {
       const int devnull = open("/dev/null", O_WRONLY);
       dup2(devnull, 2);
       for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1], devnull}) close(fd);
-      execl(Varnok().c_str(), "varnok", "--automation", "--headless", "--quiet-log", "--data-dir", dataDir.c_str(),
-            static_cast<char*>(nullptr));
+      execl(testsupport::VarnokExecutable().c_str(), "varnok", "--automation", "--headless", "--quiet-log",
+            "--data-dir", dataDir.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     close(toChild[0]);
@@ -77,23 +70,19 @@ struct Driver {
 
 int RunCommandLine(const std::string& args, const std::string& dataDir, std::string* err = nullptr) {
   const std::string errFile = dataDir + "/stderr.txt";
-  const std::string cmd =
-      "'" + Varnok() + "' " + args + " --data-dir '" + dataDir + "' > /dev/null 2> '" + errFile + "'";
+  const std::string cmd = "'" + testsupport::VarnokExecutable() + "' " + args + " --data-dir '" + dataDir +
+                          "' > /dev/null 2> '" + errFile + "'";
   const int rc = std::system(cmd.c_str());
   if (err) {
     std::ifstream f(errFile);
     err->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
   }
-  return WEXITSTATUS(rc);
+  return testsupport::ExitCode(rc);
 }
 
-class Shutdown : public ::testing::Test {
+class Shutdown : public testsupport::ExecutableTest {
  protected:
-  void SetUp() override {
-    if (!fs::exists(Varnok())) GTEST_SKIP() << "no executable at " << Varnok();
-    dir_ = testsupport::MakeTempDir("varnok-stop");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  Shutdown() : ExecutableTest("varnok-stop") {}
   // The stored value of `key` as a fresh run reads it.
   Json StoredValue(const std::string& key) {
     Driver d(dir_);
@@ -104,7 +93,6 @@ class Shutdown : public ::testing::Test {
     EXPECT_EQ(d.Wait(), 0);
     return a["value"];
   }
-  std::string dir_;
 };
 
 TEST_F(Shutdown, AStopSignalWritesEveryUnflushedValueAndEndsInOrder) {
@@ -151,6 +139,13 @@ TEST_F(Shutdown, ZeroSecondsRunsNoFrame) {
   std::ifstream log(dir_ + "/varnok.log");
   const std::string text{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
   EXPECT_NE(text.find("headless run ended after 0 frames"), std::string::npos) << text;
+}
+
+// The exit code the tests read from a finished command: a run a signal ended must never pass for
+// a clean exit.
+TEST(ExitCode, IsTheCodeAShellReportsSoACrashNeverReadsAsZero) {
+  const std::pair<const char*, int> cases[] = {{"exit 0", 0}, {"exit 3", 3}, {"kill -SEGV $$", 128 + SIGSEGV}};
+  for (const auto& [command, code] : cases) EXPECT_EQ(testsupport::ExitCode(std::system(command)), code) << command;
 }
 
 }  // namespace

@@ -3,43 +3,34 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "engine/render/image_io.h"
-#include "support/world_fixture.h"
-
-namespace fs = std::filesystem;
+#include "support/game_process.h"
 
 namespace {
 
-std::string Varnok() {
-  const char* bin = std::getenv("VARNOK_BIN");
-  return std::string(bin ? bin : "build") + "/varnok";
-}
-
-class FirstFrameTest : public ::testing::Test {
+class FirstFrameTest : public testsupport::ExecutableTest {
  protected:
+  FirstFrameTest() : ExecutableTest("varnok-first-frame") {}
   void SetUp() override {
-    if (!fs::exists(Varnok())) GTEST_SKIP() << "no executable at " << Varnok();
+    ExecutableTest::SetUp();
+    if (IsSkipped()) return;
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display";
-    dir_ = testsupport::MakeTempDir("varnok-first-frame");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // A fresh process drawing `frames` frames of the scene; the last one comes back.
   engine::render::Image Shot(const std::string& scene, int frames) {
     const std::string file = dir_ + "/" + scene + "-" + std::to_string(frames) + ".png";
-    const std::string cmd = "LIBGL_ALWAYS_SOFTWARE=1 '" + Varnok() + "' --data-dir '" + dir_ + "/data" +
-                            std::to_string(frames) + "' --scene " + scene + " --frames " + std::to_string(frames) +
-                            " --screenshot '" + file + "' > /dev/null 2>&1";
+    const std::string cmd = "LIBGL_ALWAYS_SOFTWARE=1 '" + testsupport::VarnokExecutable() + "' --data-dir '" + dir_ +
+                            "/data" + std::to_string(frames) + "' --scene " + scene + " --frames " +
+                            std::to_string(frames) + " --screenshot '" + file + "' > /dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     engine::render::Image image;
     std::string error;
     EXPECT_TRUE(engine::render::LoadImageFile(file, image, error)) << error;
     return image;
   }
-  std::string dir_;
 };
 
 // Share of the pixels of a region that differ clearly between two pictures.

@@ -8,41 +8,22 @@
 #include <string>
 #include <vector>
 
-#include "support/world_fixture.h"
+#include "support/game_process.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 namespace {
 
-std::string Varnok() {
-  const char* bin = std::getenv("VARNOK_BIN");
-  return std::string(bin ? bin : "build") + "/varnok";
-}
-
 std::vector<Json> Drive(const std::string& dir, const std::vector<std::string>& commands, bool headless) {
-  const std::string in = dir + "/commands.jsonl", out = dir + "/answers.jsonl";
-  {
-    std::ofstream f(in);
-    for (const auto& c : commands) f << c << "\n";
-  }
-  const std::string cmd = "'" + Varnok() + "' --automation " + (headless ? "--headless " : "") +
-                          "--quiet-log --data-dir '" + dir + "' < '" + in + "' > '" + out + "' 2>/dev/null";
-  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  std::vector<Json> answers;
-  std::ifstream f(out);
-  for (std::string line; std::getline(f, line);) answers.push_back(Json::parse(line, nullptr, false));
-  return answers;
+  testsupport::AutomationRun run = testsupport::RunAutomation(dir, commands, headless);
+  EXPECT_EQ(run.exitCode, 0) << run.command;
+  return std::move(run.answers);
 }
 
-class AutomationObjectsTest : public ::testing::Test {
+class AutomationObjectsTest : public testsupport::ExecutableTest {
  protected:
-  void SetUp() override {
-    if (!fs::exists(Varnok())) GTEST_SKIP() << "no executable at " << Varnok();
-    dir_ = testsupport::MakeTempDir("varnok-objects");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string dir_;
+  AutomationObjectsTest() : ExecutableTest("varnok-objects") {}
 };
 
 TEST_F(AutomationObjectsTest, ObjectsAreListedByComponentTypeOrNamePatternInLoadOrder) {

@@ -2,32 +2,19 @@
 // entry scene through the menus into a level, and back to the main menu from its pause menu.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "support/world_fixture.h"
+#include "support/game_process.h"
 
-namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 namespace {
 
-std::string Varnok() {
-  const char* bin = std::getenv("VARNOK_BIN");
-  return std::string(bin ? bin : "build") + "/varnok";
-}
-
-class WholeRoundTest : public ::testing::Test {
+class WholeRoundTest : public testsupport::ExecutableTest {
  protected:
-  void SetUp() override {
-    if (!fs::exists(Varnok())) GTEST_SKIP() << "no executable at " << Varnok();
-    dir_ = testsupport::MakeTempDir("varnok-round");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  WholeRoundTest() : ExecutableTest("varnok-round") {}
 
   // Each step: the taps, then frames until the scene is the one named (at most `frames`).
   struct Step {
@@ -36,20 +23,10 @@ class WholeRoundTest : public ::testing::Test {
   };
 
   std::vector<Json> Run(const std::vector<std::string>& commands) {
-    const std::string in = dir_ + "/commands.jsonl", out = dir_ + "/answers.jsonl";
-    {
-      std::ofstream f(in);
-      for (const auto& c : commands) f << c << "\n";
-    }
-    const std::string cmd = "'" + Varnok() + "' --automation --headless --quiet-log --data-dir '" + dir_ + "' < '" +
-                            in + "' > '" + out + "' 2>/dev/null";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-    std::vector<Json> answers;
-    std::ifstream f(out);
-    for (std::string line; std::getline(f, line);) answers.push_back(Json::parse(line, nullptr, false));
-    return answers;
+    testsupport::AutomationRun run = testsupport::RunAutomation(dir_, commands);
+    EXPECT_EQ(run.exitCode, 0);
+    return std::move(run.answers);
   }
-  std::string dir_;
 };
 
 std::string Tap(const std::string& path) { return R"({"cmd":"click","path":")" + path + R"("})"; }

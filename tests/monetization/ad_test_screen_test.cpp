@@ -32,6 +32,29 @@ class AdTestScreenTest : public MonetizationFixture {
     ASSERT_TRUE(Ads::IsAdsInit());
   }
   void AdvanceTo(double seconds) { Advance(seconds - engine::Time::realtimeSinceStartup); }
+
+  // Puts a rewarded advertisement on the test screen, given `wait` seconds to come up, its log read
+  // afresh; what it answers the game goes into answers_, and shownAt_ is when it was up.
+  void ShowRewarded(double wait = 0.1) {
+    engine::Log::ClearCaptured();
+    ASSERT_TRUE(Ads::HasRewardedVideo());
+    answers_.clear();
+    Ads::ShowRewardedAds("x2", [this](bool earned) { answers_.push_back(earned); });
+    Advance(wait);
+    ASSERT_NE(AdTestScreen::Instance(), nullptr);
+    shownAt_ = engine::Time::realtimeSinceStartup;
+  }
+  // Once the viewer is done: the screen gone, the game told `answers`, and one log line, `outcome`.
+  void ExpectEnded(const std::vector<bool>& answers, const char* outcome) {
+    Advance(1);  // the next one loads
+    EXPECT_EQ(Sdk().showing(), nullptr);
+    EXPECT_EQ(answers_, answers);
+    EXPECT_EQ(CountLines("ad rewarded x2 "), 1);
+    EXPECT_EQ(CountLines(std::string("ad rewarded x2 ") + outcome), 1);
+  }
+
+  std::vector<bool> answers_;
+  double shownAt_ = 0;
 };
 
 // The test advertisement on screen: what the viewer does with its close button and click target.
@@ -52,27 +75,17 @@ TEST_F(AdTestScreenTest, HandsTheViewersCloseAndClickToTheGame) {
   Sdk().simulation().viewer = AdViewer::Interactive;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    engine::Log::ClearCaptured();
-    ASSERT_TRUE(Ads::HasRewardedVideo());
-    std::vector<bool> answers;
-    Ads::ShowRewardedAds("x2", [&](bool earned) { answers.push_back(earned); });
-    Advance(0.1);
+    ASSERT_NO_FATAL_FAILURE(ShowRewarded());
     AdTestScreen* screen = AdTestScreen::Instance();
-    ASSERT_NE(screen, nullptr);
     ASSERT_NE(Sdk().showing(), nullptr);
-    const double shownAt = engine::Time::realtimeSinceStartup;
     if (c.clickAt >= 0) {
-      AdvanceTo(shownAt + c.clickAt);
+      AdvanceTo(shownAt_ + c.clickAt);
       screen->OnClickTarget();
     }
-    AdvanceTo(shownAt + c.closeAt);
+    AdvanceTo(shownAt_ + c.closeAt);
     ASSERT_NE(Sdk().showing(), nullptr) << "an interactive advertisement waits for its viewer";
     screen->OnCloseButton();
-    Advance(1);  // the next one loads
-    EXPECT_EQ(Sdk().showing(), nullptr);
-    EXPECT_EQ(answers, c.answers);
-    EXPECT_EQ(CountLines("ad rewarded x2 "), 1);
-    EXPECT_EQ(CountLines(std::string("ad rewarded x2 ") + c.outcome), 1);
+    ExpectEnded(c.answers, c.outcome);
   }
 }
 
@@ -115,16 +128,10 @@ TEST_F(AdTestScreenTest, KeysAndPadButtonsCloseAndClickAsThePointerDoes) {
   engine::Input::QueueGamepadAdded(3, "Pad");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    engine::Log::ClearCaptured();
-    ASSERT_TRUE(Ads::HasRewardedVideo());
-    std::vector<bool> answers;
-    Ads::ShowRewardedAds("x2", [&](bool earned) { answers.push_back(earned); });
-    Advance(0.1);
-    ASSERT_NE(AdTestScreen::Instance(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ShowRewarded());
     EXPECT_EQ(AdTestScreen::Instance()->focus(), AdTestScreen::Focus::Close) << "every advertisement starts on Close";
-    const double shownAt = engine::Time::realtimeSinceStartup;
     for (const Press& p : c.presses) {
-      AdvanceTo(shownAt + p.at);
+      AdvanceTo(shownAt_ + p.at);
       ASSERT_NE(Sdk().showing(), nullptr) << "still waiting for its viewer at " << p.at;
       auto set = [&](bool down) {
         if (p.key) engine::Input::QueueKey(*p.key, down);
@@ -139,11 +146,7 @@ TEST_F(AdTestScreenTest, KeysAndPadButtonsCloseAndClickAsThePointerDoes) {
       set(false);
       world().RunFrames(1);
     }
-    Advance(1);  // the next one loads
-    EXPECT_EQ(Sdk().showing(), nullptr);
-    EXPECT_EQ(answers, c.answers);
-    EXPECT_EQ(CountLines("ad rewarded x2 "), 1);
-    EXPECT_EQ(CountLines(std::string("ad rewarded x2 ") + c.outcome), 1);
+    ExpectEnded(c.answers, c.outcome);
   }
 }
 
@@ -194,19 +197,14 @@ TEST_F(AdTestScreenTest, PointersOnTheAdvertisementNeverReachTheMenuBeneath) {
     ASSERT_EQ(clicks, 1) << "with no advertisement up, the click presses the menu button";
     presses = clicks = 0;
 
-    engine::Log::ClearCaptured();
-    std::vector<bool> answers;
-    ASSERT_TRUE(Ads::HasRewardedVideo());
-    Ads::ShowRewardedAds("x2", [&](bool earned) { answers.push_back(earned); });
-    Advance(1);
-    ASSERT_NE(AdTestScreen::Instance(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ShowRewarded(1));
     ASSERT_NE(Sdk().showing(), nullptr);
     tap(c, true);
     EXPECT_FALSE(button->isPressed()) << "the button beneath the advertisement is pressed";
     tap(c, false);
     world().RunFrames(2);
     EXPECT_EQ(Sdk().showing(), nullptr) << "Close did not close the advertisement";
-    EXPECT_EQ(answers, std::vector<bool>{false});
+    EXPECT_EQ(answers_, std::vector<bool>{false});
     EXPECT_EQ(CountLines("ad rewarded x2 skip"), 1);
     EXPECT_EQ(presses, 0);
     EXPECT_EQ(clicks, 0);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "engine/core/automation.h"
 #include "engine/core/time.h"
@@ -78,30 +79,24 @@ TEST(TruckFor, KeepsTrucksAndSendsEverythingElseToTruckOne) {
 
 // ---- readouts ----
 
-struct ClockCase {
-  int seconds;
-  const char* shown;
+// What a readout shows for a value: the one check of every readout, each with its table of cases.
+template <typename Value, std::string (*Format)(Value)> class ReadoutText
+    : public ::testing::TestWithParam<std::pair<Value, const char*>> {
+ protected:
+  void ExpectShown() { EXPECT_EQ(Format(this->GetParam().first), this->GetParam().second); }
 };
-class Clock : public ::testing::TestWithParam<ClockCase> {};
-TEST_P(Clock, ShowsMinutesAndSecondsWithLeadingZeros) {
-  EXPECT_EQ(DisplayTimerPlayerPref::Format(GetParam().seconds), GetParam().shown);
-}
-INSTANTIATE_TEST_SUITE_P(Cases, Clock,
-                         ::testing::Values(ClockCase{300, "05:00"}, ClockCase{125, "02:05"}, ClockCase{9, "00:09"},
-                                           ClockCase{600, "10:00"}, ClockCase{0, "00:00"}, ClockCase{59, "00:59"},
-                                           ClockCase{60, "01:00"}));
 
-struct CargoCase {
-  float percentage;
-  const char* shown;
-};
-class CargoReadout : public ::testing::TestWithParam<CargoCase> {};
-TEST_P(CargoReadout, RoundsHalvesToEven) {
-  EXPECT_EQ(DisplayCargoText::Format(GetParam().percentage), GetParam().shown);
-}
-INSTANTIATE_TEST_SUITE_P(Cases, CargoReadout,
-                         ::testing::Values(CargoCase{100, "100%"}, CargoCase{0.5f, "0%"}, CargoCase{87.5f, "88%"},
-                                           CargoCase{86.5f, "86%"}, CargoCase{99.9f, "100%"}));
+using Clock = ReadoutText<int, &DisplayTimerPlayerPref::Format>;
+TEST_P(Clock, ShowsMinutesAndSecondsWithLeadingZeros) { ExpectShown(); }
+constexpr std::pair<int, const char*> kClockCases[] = {{300, "05:00"}, {125, "02:05"}, {9, "00:09"}, {600, "10:00"},
+                                                       {0, "00:00"},   {59, "00:59"},  {60, "01:00"}};
+INSTANTIATE_TEST_SUITE_P(Cases, Clock, ::testing::ValuesIn(kClockCases));
+
+using CargoReadout = ReadoutText<float, &DisplayCargoText::Format>;
+TEST_P(CargoReadout, RoundsHalvesToEven) { ExpectShown(); }
+constexpr std::pair<float, const char*> kCargoCases[] = {
+    {100, "100%"}, {0.5f, "0%"}, {87.5f, "88%"}, {86.5f, "86%"}, {99.9f, "100%"}};
+INSTANTIATE_TEST_SUITE_P(Cases, CargoReadout, ::testing::ValuesIn(kCargoCases));
 
 class Readouts : public OutcomeLevel {};
 
@@ -517,11 +512,7 @@ TEST_F(ScreenFocus, KeysPressedInThePauseMenuDoNotDriveTheTruck) {
 }
 
 TEST_F(ScreenFocus, TheFinishMenuOpensOnThePlainNextAndEnterTakesIt) {
-  Load();
-  Run(2.5);
-  FinishWithCrate();
-  Run(1.5);
-  ASSERT_TRUE(Shown("FinishMenu"));
+  ASSERT_NO_FATAL_FAILURE(LoadAndFinish());
   EXPECT_EQ(Focused(), Part("FinishMenu/Panel/NextX1"));
   Tap("right");
   EXPECT_EQ(Focused(), Part("FinishMenu/Panel/NextX2"));
@@ -558,12 +549,7 @@ struct FailFocusCase {
 class FailScreenFocus : public ScreenFocus, public ::testing::WithParamInterface<FailFocusCase> {};
 
 TEST_P(FailScreenFocus, IsOnTheFirstButtonShown) {
-  Load();
-  Run(2.5);
-  if (GetParam().timeOut) GameSystem::Timer = 0.1f;
-  else DropAllCargo();
-  Run(2.6);
-  ASSERT_TRUE(Shown("FailScreen"));
+  ASSERT_NO_FATAL_FAILURE(LoadAndFail(GetParam().timeOut));
   EXPECT_EQ(Focused(), Part(GetParam().focused));
 }
 
@@ -586,12 +572,7 @@ struct FailRowCase {
 class FailScreenRow : public OutcomeLevel, public ::testing::WithParamInterface<FailRowCase> {};
 
 TEST_P(FailScreenRow, KeepsTheShownButtonsCentred) {
-  Load();
-  Run(2.5);
-  if (GetParam().timeOut) GameSystem::Timer = 0.1f;
-  else DropAllCargo();
-  Run(2.6);
-  ASSERT_TRUE(Shown("FailScreen"));
+  ASSERT_NO_FATAL_FAILURE(LoadAndFail(GetParam().timeOut));
   auto x = [&](const char* part) {
     return Canvas(part)->GetComponent<engine::ui::RectTransform>()->anchoredPosition().x;
   };

@@ -100,6 +100,26 @@ class OutcomeLevel : public monetization_test::MonetizationFixture {
   }
   void Run(double seconds) { world().RunSeconds(seconds); }
 
+  // A fresh level finished with one crate thrown over the line (as FinishWithCrate, with the same
+  // `fullLoad`) and run on until its finish menu is up.
+  void LoadAndFinish(float fullLoad = 7) {
+    Load();
+    Run(2.5);
+    FinishWithCrate(fullLoad);
+    Run(1.5);
+    ASSERT_TRUE(Shown("FinishMenu"));
+  }
+  // A fresh level failed, by a time-out (`timeOut`) or by all its cargo lost, and run on until its
+  // fail screen is up.
+  void LoadAndFail(bool timeOut) {
+    Load();
+    Run(2.5);
+    if (timeOut) GameSystem::Timer = 0.1f;
+    else DropAllCargo();
+    Run(2.6);
+    ASSERT_TRUE(Shown("FailScreen"));
+  }
+
   int EventCount(const std::string& name, const std::string& key = "", const std::string& value = "") {
     int n = 0;
     for (auto& e : Events(name))

@@ -10,7 +10,15 @@
 namespace outcome_test {
 namespace {
 
-class LevelEnd : public OutcomeLevel {};
+class LevelEnd : public OutcomeLevel {
+ protected:
+  // Runs the clock out in a fresh level and presses Continue on the fail screen that offers it.
+  void TimeOutAndPressContinue() {
+    ASSERT_NO_FATAL_FAILURE(LoadAndFail(true));
+    ASSERT_TRUE(Shown("FailScreen/Panel/ContinueButton"));
+    Outcome().OnClickContinue();
+  }
+};
 
 TEST_F(LevelEnd, ALevelStartsDrivingWithTheReadoutsAndNoResultScreen) {
   Load();
@@ -100,24 +108,14 @@ TEST_F(LevelEnd, TimeOutWithARewardedAdOffersContinueAndTheClockRestartsAt120) {
 
 TEST_F(LevelEnd, ARemoteContinueTimeReplacesThe120Seconds) {
   cargotest::KeepRemoteSettings(engine::Json{{"continue_time", 45.0}});
-  Load();
-  Run(2.5);
-  GameSystem::Timer = 0.1f;
-  Run(2.6);
-  ASSERT_TRUE(Shown("FailScreen/Panel/ContinueButton"));
-  Outcome().OnClickContinue();
+  ASSERT_NO_FATAL_FAILURE(TimeOutAndPressContinue());
   Run(1.5);
   EXPECT_NEAR(GameSystem::Timer, 45 - 0.5, 0.6);
 }
 
 TEST_F(LevelEnd, AContinueNotWatchedToTheEndChangesNothing) {
   Sdk().simulation().viewer = outside::AdViewer::Skipped;
-  Load();
-  Run(2.5);
-  GameSystem::Timer = 0.1f;
-  Run(2.6);
-  ASSERT_TRUE(Shown("FailScreen/Panel/ContinueButton"));
-  Outcome().OnClickContinue();
+  ASSERT_NO_FATAL_FAILURE(TimeOutAndPressContinue());
   Run(2.0);
   EXPECT_TRUE(Shown("FailScreen"));
   EXPECT_TRUE(GameSystem::IsGameOver);
@@ -143,12 +141,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Reward,
                                            RewardCase{9, 100, 0}));
 
 TEST_F(LevelEnd, NinetyNinePointNinePercentWithTruckOneOffers99And198AndNextCredits99) {
-  Load();
-  Run(2.5);
   // Seven crates on board counted against a full load a hair above seven: 99.9 %.
-  FinishWithCrate(7.007f);
-  Run(1.5);
-  ASSERT_TRUE(Shown("FinishMenu"));
+  ASSERT_NO_FATAL_FAILURE(LoadAndFinish(7.007f));
   EXPECT_EQ(Outcome().cargoProfit(), 99);
   EXPECT_EQ(Label("FinishMenu/Panel/NextX1/Amount"), "99");
   EXPECT_EQ(Label("FinishMenu/Panel/NextX2/Amount"), "198");
@@ -163,11 +157,7 @@ TEST_F(LevelEnd, NinetyNinePointNinePercentWithTruckOneOffers99And198AndNextCred
 }
 
 TEST_F(LevelEnd, TheDoubleRewardCreditsTwiceTheCoinsOnceTheAdIsWatched) {
-  Load();
-  Run(2.5);
-  FinishWithCrate(7.007f);
-  Run(1.5);
-  ASSERT_TRUE(Shown("FinishMenu"));
+  ASSERT_NO_FATAL_FAILURE(LoadAndFinish(7.007f));
   const int before = SaveData::Coins();
   Outcome().OnClickNextX2();
   EXPECT_EQ(SaveData::Coins(), before) << "nothing before the advertisement has been watched";
@@ -205,11 +195,7 @@ TEST_F(LevelEnd, TheFinishMenuStoresTheStarsAndUnlocksTheNextLevel) {
 }
 
 TEST_F(LevelEnd, NextCreditsTheCoinsAndLoadsTheNextLevelOfTheGroup) {
-  Load();
-  Run(2.5);
-  FinishWithCrate();
-  Run(1.5);
-  ASSERT_TRUE(Shown("FinishMenu"));
+  ASSERT_NO_FATAL_FAILURE(LoadAndFinish());
   Outcome().OnClickNextX1();
   EXPECT_EQ(SaveData::Coins(), 100);
   EXPECT_EQ(LevelManager_GS::LevelManager_LevelNum, 2);
@@ -223,11 +209,7 @@ TEST_F(LevelEnd, NextCreditsTheCoinsAndLoadsTheNextLevelOfTheGroup) {
 
 TEST_F(LevelEnd, NextOnTheLastLevelOfAGroupCreditsTheCoinsAndOpensTheLevelMenuOnItsLastPage) {
   LevelManager_GS::LevelManager_LevelNum = 20;
-  Load();
-  Run(2.5);
-  FinishWithCrate();
-  Run(1.5);
-  ASSERT_TRUE(Shown("FinishMenu"));
+  ASSERT_NO_FATAL_FAILURE(LoadAndFinish());
   Outcome().OnClickNextX1();
   EXPECT_EQ(SaveData::Coins(), 100);
   EXPECT_EQ(SaveData::LastLevel(), 20);

@@ -23,28 +23,30 @@
 #include "game/records/run_recorder.h"
 #include "game/services/save_data.h"
 #include "game/vehicle/route_driver.h"
+#include "records_fixture.h"
 #include "support/world_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class GhostTest : public testsupport::WorldFixture {
+class GhostTest : public records_test::RecordsFixture {
  protected:
-  void SetUp() override {
-    WorldFixture::SetUp();
-    engine::Prefs::Open(dataDir());
-    engine::Prefs::SetInt("CarNum", 1);
-    engine::Prefs::SetInt("AutoTransmission", 1);
-    engine::Prefs::SetInt("AutoRevers", 1);
-  }
-
   struct Run {
     std::vector<engine::Vec3> truck;
     float cargo = 0, time = 0;
     float worstGhost = -1;  // metres between the ghost and its path at the same level time
     int ghostFrames = 0;
   };
+
+  // The same drive frame for frame, to the same cargo and time: the ghost never touched the truck
+  // or its load.
+  static void ExpectSameDrive(const Run& with, const Run& without) {
+    ASSERT_EQ(with.truck.size(), without.truck.size());
+    for (size_t i = 0; i < without.truck.size(); ++i) ASSERT_EQ(with.truck[i], without.truck[i]) << "frame " << i;
+    EXPECT_EQ(with.cargo, without.cargo);
+    EXPECT_EQ(with.time, without.time);
+  }
 
   Run Drive(const GhostTrack* path) {
     Run run;
@@ -83,11 +85,7 @@ TEST_F(GhostTest, TheBestRunsGhostFollowsItsPathAndNeverTouchesThePlayersRun) {
   EXPECT_GT(second.ghostFrames, 1000);
   EXPECT_GE(second.worstGhost, 0);
   EXPECT_LT(second.worstGhost, 0.01f);
-  // The same drive as without the ghost, frame for frame: it never touched the truck or its load.
-  ASSERT_EQ(second.truck.size(), first.truck.size());
-  for (size_t i = 0; i < first.truck.size(); ++i) ASSERT_EQ(second.truck[i], first.truck[i]) << "frame " << i;
-  EXPECT_EQ(second.cargo, first.cargo);
-  EXPECT_EQ(second.time, first.time);
+  ASSERT_NO_FATAL_FAILURE(ExpectSameDrive(second, first));
 
   // Drawn only, see-through, without shadows.
   engine::Object* ghost = world().Find(GhostCar::kName);
@@ -164,10 +162,7 @@ TEST_F(GhostTest, TheGhostWearsTheTruckOfTheBestRunNotThePlayersAndStillNeverTou
   EXPECT_EQ(ghost->GetComponent<GhostCar>()->truck, 3);
   EXPECT_GT(watched.ghostFrames, 1000);
   EXPECT_LT(watched.worstGhost, 0.01f);
-  ASSERT_EQ(watched.truck.size(), alone.truck.size());
-  for (size_t i = 0; i < alone.truck.size(); ++i) ASSERT_EQ(watched.truck[i], alone.truck[i]) << "frame " << i;
-  EXPECT_EQ(watched.cargo, alone.cargo);
-  EXPECT_EQ(watched.time, alone.time);
+  ASSERT_NO_FATAL_FAILURE(ExpectSameDrive(watched, alone));
   // Only the ghost and the player's truck are trucks in the level: the copy it was built from is gone.
   world().RunFrames(1);
   EXPECT_EQ(world().FindAllWithTag("Player").size(), 1u);

@@ -16,20 +16,12 @@
 #include "game/records/replay_run.h"
 #include "game/records/run_recorder.h"
 #include "game/vehicle/route_driver.h"
-#include "support/world_fixture.h"
+#include "records_fixture.h"
 
 namespace {
 
-class LeaderboardTest : public testsupport::WorldFixture {
+class LeaderboardTest : public records_test::RecordsFixture {
  protected:
-  void SetUp() override {
-    WorldFixture::SetUp();
-    engine::Prefs::Open(dataDir());
-    engine::Prefs::SetInt("CarNum", 1);
-    engine::Prefs::SetInt("AutoTransmission", 1);
-    engine::Prefs::SetInt("AutoRevers", 1);
-  }
-
   void Drive(const std::string& level) {
     LevelAutopilot pilot;
     std::string error;

@@ -12,16 +12,11 @@
 #include <sstream>
 #include <string>
 
-#include "support/world_fixture.h"
+#include "support/game_process.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string VarnokPath() {
-  const char* bin = std::getenv("VARNOK_BIN");
-  return std::string(bin ? bin : "build") + "/varnok";
-}
 
 struct Outcome {
   int exitCode = -1;
@@ -46,21 +41,17 @@ std::map<std::string, uintmax_t> AnalyticsSizes(const std::string& dataDir) {
 
 Outcome Varnok(const std::string& dataDir, const std::string& args) {
   const std::string out = dataDir + "/out.txt";
-  const std::string cmd =
-      "'" + VarnokPath() + "' --headless --data-dir '" + dataDir + "' " + args + " > '" + out + "' 2>/dev/null";
+  const std::string cmd = "'" + testsupport::VarnokExecutable() + "' --headless --data-dir '" + dataDir + "' " + args +
+                          " > '" + out + "' 2>/dev/null";
   Outcome r;
-  r.exitCode = WEXITSTATUS(std::system(cmd.c_str()));
+  r.exitCode = testsupport::ExitCode(std::system(cmd.c_str()));
   r.out = ReadText(out);
   return r;
 }
 
-class ReplayCommand : public ::testing::Test {
+class ReplayCommand : public testsupport::ExecutableTest {
  protected:
-  void SetUp() override {
-    if (!fs::exists(VarnokPath())) GTEST_SKIP() << "no executable at " << VarnokPath();
-    dir_ = testsupport::MakeTempDir("varnok-replay");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  ReplayCommand() : ExecutableTest("varnok-replay") {}
 
   std::string OnlyReplay() {
     std::string found;
@@ -71,7 +62,6 @@ class ReplayCommand : public ::testing::Test {
       }
     return found;
   }
-  std::string dir_;
 };
 
 TEST_F(ReplayCommand, AnotherProcessReplaysTheAutopilotsRunToTheSameResult) {

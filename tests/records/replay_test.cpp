@@ -32,7 +32,7 @@
 #include "game/services/statistics.h"
 #include "game/vehicle/route_driver.h"
 #include "outside/simulated_ad_sdk.h"
-#include "support/world_fixture.h"
+#include "records_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -63,16 +63,8 @@ struct Trace {
   }
 };
 
-class ReplayTest : public testsupport::WorldFixture {
+class ReplayTest : public records_test::RecordsFixture {
  protected:
-  void SetUp() override {
-    WorldFixture::SetUp();
-    engine::Prefs::Open(dataDir());
-    engine::Prefs::SetInt("CarNum", 1);
-    engine::Prefs::SetInt("AutoTransmission", 1);
-    engine::Prefs::SetInt("AutoRevers", 1);
-  }
-
   // The route driver plays the level as the game would; returns the replay it left.
   std::string DriveLevel(Trace& trace) {
     LevelAutopilot pilot;

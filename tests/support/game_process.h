@@ -1,0 +1,44 @@
+#pragma once
+// The game's own executable run from a test: where this build put it, its exit code told the way a
+// shell tells it, the automation driver fed a list of requests, and a fixture for such tests.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// The varnok executable of this build, in the folder VARNOK_BIN names ("build" when it is unset).
+std::string VarnokExecutable();
+
+// The exit code in a status from std::system. A process a signal ended gives 128 + the signal, as
+// a shell reports it: a crash must never read as a clean exit 0.
+int ExitCode(int systemStatus);
+
+// One run of `varnok --automation`.
+struct AutomationRun {
+  std::vector<nlohmann::json> answers;  // one for each line of standard output; a line that is no JSON is discarded
+  int exitCode = -1;
+  std::string command;  // the shell line that ran, for failure messages
+};
+
+// Runs the automation driver on the data folder `dataDir` (headless unless told otherwise, its log
+// kept quiet) with `commands` on standard input, one request a line, until its input ends.
+AutomationRun RunAutomation(const std::string& dataDir, const std::vector<std::string>& commands, bool headless = true);
+
+// A test of the built executable: skipped when there is none; `dir_` is a fresh folder for its data
+// and files, removed afterwards.
+class ExecutableTest : public ::testing::Test {
+ protected:
+  explicit ExecutableTest(std::string dirPrefix) : dirPrefix_(std::move(dirPrefix)) {}
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string dir_;
+
+ private:
+  std::string dirPrefix_;
+};
+
+}  // namespace testsupport
