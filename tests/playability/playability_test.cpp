@@ -22,15 +22,20 @@
 namespace {
 
 constexpr int kLevels = 20;
+
+// The driver takes the given truck, with the automatic gearbox and automatic reverse.
+void DriveTruck(int carNum) {
+  engine::Prefs::SetInt("CarNum", carNum);
+  engine::Prefs::SetInt("AutoTransmission", 1);
+  engine::Prefs::SetInt("AutoRevers", 1);
+}
 constexpr float kLevelTime = 300;  // no remote settings in tests: the level's own time
 
 class Playability : public testsupport::WorldFixture, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
     WorldFixture::SetUp();
-    engine::Prefs::SetInt("CarNum", 1);
-    engine::Prefs::SetInt("AutoTransmission", 1);
-    engine::Prefs::SetInt("AutoRevers", 1);
+    DriveTruck(1);
   }
   std::string Level() const { return "Level" + std::to_string(GetParam()); }
 
@@ -95,9 +100,7 @@ class CarelessDriving : public testsupport::WorldFixture {
  protected:
   void SetUp() override {
     WorldFixture::SetUp();
-    engine::Prefs::SetInt("CarNum", 1);
-    engine::Prefs::SetInt("AutoTransmission", 1);
-    engine::Prefs::SetInt("AutoRevers", 1);
+    DriveTruck(1);
   }
   LevelAutopilot::Result Drive(const std::string& level) {
     RestartWorld();
@@ -151,9 +154,7 @@ class RouteDriving : public testsupport::WorldFixture {
  protected:
   void SetUp() override {
     WorldFixture::SetUp();
-    engine::Prefs::SetInt("CarNum", 1);
-    engine::Prefs::SetInt("AutoTransmission", 1);
-    engine::Prefs::SetInt("AutoRevers", 1);
+    DriveTruck(1);
   }
   // Starts a level through the catalogue and runs until its truck stands at the start.
   engine::Object* StartLevel(LevelAutopilot& pilot, const std::string& level) {
@@ -224,9 +225,7 @@ namespace {
 class EveryTruck : public testsupport::WorldFixture, public ::testing::WithParamInterface<int> {};
 
 TEST_P(EveryTruck, FinishesTheFirstLevelWithItsLoad) {
-  engine::Prefs::SetInt("CarNum", GetParam());
-  engine::Prefs::SetInt("AutoTransmission", 1);
-  engine::Prefs::SetInt("AutoRevers", 1);
+  DriveTruck(GetParam());
   LevelAutopilot pilot;
   std::string error;
   ASSERT_TRUE(pilot.Start("Level1", error)) << error;
@@ -246,9 +245,7 @@ namespace {
 class StuckDriver : public testsupport::WorldFixture {};
 
 TEST_F(StuckDriver, ATruckPushingAgainstAWallBacksOffAndTriesAgain) {
-  engine::Prefs::SetInt("CarNum", 1);
-  engine::Prefs::SetInt("AutoTransmission", 1);
-  engine::Prefs::SetInt("AutoRevers", 1);
+  DriveTruck(1);
   LevelAutopilot pilot;
   std::string error;
   ASSERT_TRUE(pilot.Start("Level1", error)) << error;
