@@ -18,6 +18,8 @@
 #include "engine/prefs/prefs.h"
 #include "game/core/cargo_counter.h"
 
+#include "headless_world.h"
+
 namespace {
 
 using namespace engine;
@@ -31,13 +33,9 @@ struct Range {
 };
 
 std::unique_ptr<Range> Load(bool parked) {
-  Log::SetStderr(std::getenv("VARNOK_BENCH_LOG") != nullptr);
-  Prefs::OpenInMemory();
-  Prefs::SetInt("AutoTransmission", 1);
   auto r = std::make_unique<Range>();
-  WorldConfig config;
-  config.headless = true;
-  r->world = std::make_unique<World>(config);
+  r->world = HeadlessBenchWorld();
+  Prefs::SetInt("AutoTransmission", 1);
   if (!r->world->LoadSceneNow("DrivingRange")) return nullptr;
   r->truck = r->world->Find("Truck");
   Object* cargo = r->world->Find("Cargo");

@@ -32,6 +32,8 @@
 #include "engine/prefs/prefs.h"
 #include "engine/vehicle/wheel.h"
 
+#include "headless_world.h"
+
 namespace {
 
 using namespace engine;
@@ -79,12 +81,8 @@ struct CrateCounter : Behaviour {
 VARNOK_COMPONENT(CrateCounter, engine::Behaviour) {}
 
 std::unique_ptr<GameScene> BuildGame(int crates) {
-  Log::SetStderr(std::getenv("VARNOK_BENCH_LOG") != nullptr);
-  Prefs::OpenInMemory();
   auto s = std::make_unique<GameScene>();
-  WorldConfig config;
-  config.headless = true;
-  s->world = std::make_unique<World>(config);
+  s->world = HeadlessBenchWorld();
   World& w = *s->world;
 
   Object* land = w.CreateObject("Terrain");

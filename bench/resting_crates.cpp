@@ -20,6 +20,8 @@
 #include "engine/physics/physics.h"
 #include "engine/prefs/prefs.h"
 
+#include "headless_world.h"
+
 namespace {
 
 using namespace engine;
@@ -43,12 +45,8 @@ struct Yard {
 };
 
 std::unique_ptr<Yard> BuildYard() {
-  Log::SetStderr(std::getenv("VARNOK_BENCH_LOG") != nullptr);
-  Prefs::OpenInMemory();
   auto y = std::make_unique<Yard>();
-  WorldConfig config;
-  config.headless = true;
-  y->world = std::make_unique<World>(config);
+  y->world = HeadlessBenchWorld();
   World& w = *y->world;
   Object* ground = w.CreateObject("Ground");
   ground->transform().SetLocalPosition(Vec3(0, -0.5f, 0));
