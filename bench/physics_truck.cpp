@@ -33,6 +33,7 @@
 #include "engine/vehicle/wheel.h"
 
 #include "headless_world.h"
+#include "raw_bullet.h"
 
 namespace {
 
@@ -116,12 +117,7 @@ std::unique_ptr<GameScene> BuildGame(int crates) {
 }
 
 // The same bodies, built straight on Bullet the way a program without our engine would.
-struct RawWorld {
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+struct RawWorld : RawBulletWorld {
   std::vector<std::unique_ptr<btCollisionShape>> shapes;
   std::vector<std::unique_ptr<btCollisionObject>> objects;
   std::vector<float> heights;

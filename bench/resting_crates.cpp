@@ -21,6 +21,7 @@
 #include "engine/prefs/prefs.h"
 
 #include "headless_world.h"
+#include "raw_bullet.h"
 
 namespace {
 
@@ -65,12 +66,7 @@ std::unique_ptr<Yard> BuildYard() {
 }
 
 // The same bodies straight on Bullet, as a program without our engine would build them.
-struct RawYard {
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+struct RawYard : RawBulletWorld {
   std::vector<std::unique_ptr<btCollisionShape>> shapes;
   std::vector<std::unique_ptr<btRigidBody>> bodies;
 
