@@ -87,11 +87,12 @@ std::unique_ptr<GameScene> BuildGame(int crates) {
   World& w = *s->world;
 
   Object* land = w.CreateObject("Terrain");
-  land->layer = Layers::NameToLayer("Terrain");
+  land->SetLayer(Layers::NameToLayer("Terrain"));
   land->transform().SetLocalPosition(Vec3(-kFieldSize / 2, 0, -kFieldSize / 2));
   s->ground = land->AddComponent<TerrainCollider>();
-  s->ground->columns = s->ground->rows = kGrid;
-  s->ground->size = Vec3(kFieldSize, kFieldHeight, kFieldSize);
+  s->ground->SetColumns(kGrid);
+  s->ground->SetRows(kGrid);
+  s->ground->SetSize(Vec3(kFieldSize, kFieldHeight, kFieldSize));
   s->ground->heights = Hills();
   const float groundY = s->ground->SampleHeight(kFieldSize / 2, kFieldSize / 2);
 
@@ -171,7 +172,7 @@ struct RawWorld : RawBulletWorld {
       // Same damping per step and the same sleeping rule as the engine gives the body.
       const float dt = 0.02f;
       auto damp = [dt](float d) { return d <= 0 ? 0.0f : 1.0f - std::pow(1.0f / (1.0f + d * dt), 1.0f / dt); };
-      b->setDamping(damp(like->drag), damp(like->angularDrag));
+      b->setDamping(damp(like->drag()), damp(like->angularDrag()));
       const float v = std::sqrt(2 * 0.005f);
       b->setSleepingThresholds(v, v);
       b->setLinearVelocity(Bt(like->velocity()));
@@ -211,17 +212,17 @@ struct RawWorld : RawBulletWorld {
     // The layer rules keep the load off the wheel spheres poking up through the bed; plain
     // Bullet cannot filter parts of one compound, and a standing truck's spheres touch nothing
     // else, so parts the cargo may not meet are left out here.
-    const int cargoLayer = g.crates.empty() ? -1 : g.crates.front()->object().layer;
+    const int cargoLayer = g.crates.empty() ? -1 : g.crates.front()->object().layer();
     for (Collider* c : t.object().GetComponentsInChildren<Collider>()) {
       if (c->attachedRigidbody() != &t) continue;
-      if (cargoLayer >= 0 && Physics::GetIgnoreLayerCollision(c->object().layer, cargoLayer)) continue;
+      if (cargoLayer >= 0 && Physics::GetIgnoreLayerCollision(c->object().layer(), cargoLayer)) continue;
       const Transform& ct = c->object().transform();
-      btTransform world(Bt(ct.rotation()), Bt(ct.TransformPoint(c->center)));
-      if (c->isTrigger) {
+      btTransform world(Bt(ct.rotation()), Bt(ct.TransformPoint(c->center())));
+      if (c->isTrigger()) {
         auto* box = dynamic_cast<BoxCollider*>(c);
         if (!box) continue;
         auto* volume = new btCollisionObject();
-        volume->setCollisionShape(Shape<btBoxShape>(Bt(box->size * ct.lossyScale() * 0.5f)));
+        volume->setCollisionShape(Shape<btBoxShape>(Bt(box->size() * ct.lossyScale() * 0.5f)));
         volume->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_KINEMATIC_OBJECT);
         volume->setWorldTransform(world);
         bedOffset = bodyPose.inverse() * world;
@@ -231,14 +232,14 @@ struct RawWorld : RawBulletWorld {
         continue;
       }
       btCollisionShape* shape = nullptr;
-      if (auto* box = dynamic_cast<BoxCollider*>(c)) shape = Shape<btBoxShape>(Bt(box->size * ct.lossyScale() * 0.5f));
-      else if (auto* sphere = dynamic_cast<SphereCollider*>(c)) shape = Shape<btSphereShape>(sphere->radius);
+      if (auto* box = dynamic_cast<BoxCollider*>(c)) shape = Shape<btBoxShape>(Bt(box->size() * ct.lossyScale() * 0.5f));
+      else if (auto* sphere = dynamic_cast<SphereCollider*>(c)) shape = Shape<btSphereShape>(sphere->radius());
       if (!shape) continue;
       compound->addChildShape(bodyPose.inverse() * world, shape);
       frictionSum += c->sharedMaterial().friction;
       ++parts;
     }
-    truck = Body(t.mass, compound, bodyPose, &t);
+    truck = Body(t.mass(), compound, bodyPose, &t);
     truck->setFriction(std::sqrt(parts ? frictionSum / parts : 0.6f));
     truck->setActivationState(DISABLE_DEACTIVATION);  // a running truck never sleeps
 
@@ -270,7 +271,7 @@ struct RawWorld : RawBulletWorld {
     for (const Rigidbody* c : g.crates) {
       auto* box = c->object().GetComponent<BoxCollider>();
       const btTransform pose(Bt(c->rotation()), Bt(c->worldCenterOfMass()));
-      btRigidBody* b = Body(c->mass, Shape<btBoxShape>(Bt(box->size * 0.5f)), pose, c);
+      btRigidBody* b = Body(c->mass(), Shape<btBoxShape>(Bt(box->size() * 0.5f)), pose, c);
       b->setFriction(friction(box));
       crates.push_back(b);
     }

@@ -51,14 +51,14 @@ std::unique_ptr<Yard> BuildYard() {
   World& w = *y->world;
   Object* ground = w.CreateObject("Ground");
   ground->transform().SetLocalPosition(Vec3(0, -0.5f, 0));
-  ground->AddComponent<BoxCollider>()->size = Vec3(60, 1, 60);
+  ground->AddComponent<BoxCollider>()->SetSize(Vec3(60, 1, 60));
   for (int i = 0; i < kCrates; ++i) {
     Object* c = w.CreateObject("Crate");
     const float x = -19 + 2.0f * static_cast<float>(i % kPerRow), z = -10 + 2.0f * static_cast<float>(i / kPerRow);
     c->transform().SetLocalPosition(Vec3(x, kCrateSize.y * 0.5f + 0.01f, z));
-    c->AddComponent<BoxCollider>()->size = kCrateSize;
+    c->AddComponent<BoxCollider>()->SetSize(kCrateSize);
     auto* rb = c->AddComponent<Rigidbody>();
-    rb->mass = 20;
+    rb->SetMass(20);
     y->crates.push_back(rb);
   }
   w.RunSeconds(4);  // settled and asleep
@@ -98,7 +98,7 @@ struct RawYard : RawBulletWorld {
     btCollisionShape* box = shapes.back().get();
     for (const Rigidbody* c : y.crates) {
       btRigidBody* b =
-          add(c->mass, box, btTransform(Bt(c->rotation()), Bt(c->worldCenterOfMass())), c->drag, c->angularDrag);
+          add(c->mass(), box, btTransform(Bt(c->rotation()), Bt(c->worldCenterOfMass())), c->drag(), c->angularDrag());
       if (c->IsSleeping()) b->setActivationState(ISLAND_SLEEPING);
     }
     // Let Bullet find the resting contacts and put the pile to sleep, as ours has done.

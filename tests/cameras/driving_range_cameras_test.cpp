@@ -20,7 +20,7 @@ TEST_F(DrivingRangeCameras, TheChaseCameraStaysTenMetresBehindTheDrivenTruck) {
   ASSERT_NE(truck, nullptr);
   auto* body = truck->GetComponent<engine::Rigidbody>();
   ASSERT_NE(body, nullptr);
-  body->interpolation = engine::RigidbodyInterpolation::Interpolate;
+  body->SetInterpolation(engine::RigidbodyInterpolation::Interpolate);
   engine::Object* cam = world().CreateObject("ChaseCam");
   cam->AddComponent<CamSmoothFollow>()->target = truck;
 

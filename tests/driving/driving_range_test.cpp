@@ -29,7 +29,7 @@ class ContactLog : public engine::Behaviour {
   std::vector<int> otherLayers;
   void OnCollisionEnter(const engine::Collision& c) override {
     otherLayers.push_back(
-        c.contacts.empty() || !c.contacts[0].otherCollider ? -1 : c.contacts[0].otherCollider->object().layer);
+        c.contacts.empty() || !c.contacts[0].otherCollider ? -1 : c.contacts[0].otherCollider->object().layer());
   }
 };
 VARNOK_COMPONENT(ContactLog, engine::Behaviour) {}

@@ -52,9 +52,9 @@ TEST_F(TruckRoster, EveryTruckStandsOnItsWheelsFitsItsBedTriggerAndDrives) {
     ASSERT_NE(trigger, nullptr);
     auto* box = trigger->GetComponent<engine::BoxCollider>();
     ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(box->isTrigger);
-    EXPECT_FLOAT_EQ(box->size.x, setup.bed.width);
-    EXPECT_FLOAT_EQ(box->size.z, setup.bed.length);
+    EXPECT_TRUE(box->isTrigger());
+    EXPECT_FLOAT_EQ(box->size().x, setup.bed.width);
+    EXPECT_FLOAT_EQ(box->size().z, setup.bed.length);
 
     world().RunSeconds(2);
     for (auto* w : controller->wheels()) EXPECT_TRUE(w->grounded) << w->object().name();

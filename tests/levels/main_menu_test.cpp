@@ -151,7 +151,7 @@ TEST_P(MainMenuDisplayTruck, IsTheStoredTruckWhenItIsUnlocked) {
   EXPECT_FALSE(controller->enabled());
   auto* body = Get<engine::Rigidbody>("DisplayTruck");
   ASSERT_NE(body, nullptr);
-  EXPECT_TRUE(body->isKinematic);
+  EXPECT_TRUE(body->isKinematic());
   const engine::Vec3 start = world().Find("DisplayTruck")->transform().position();
   EXPECT_NEAR(start.x, 0, 1e-3);
   EXPECT_NEAR(start.z, 0, 1e-3);

@@ -43,7 +43,7 @@ TEST_P(ChosenTruck, DrivesWithThatTrucksDataWithTheLoadOnItsBed) {
   engine::vehicle::VehicleSetup setup;
   std::string error;
   ASSERT_TRUE(engine::vehicle::VehicleSetup::Load(file, setup, error)) << error;
-  EXPECT_NEAR(truck->GetComponent<engine::Rigidbody>()->mass, setup.mass, 1e-3);
+  EXPECT_NEAR(truck->GetComponent<engine::Rigidbody>()->mass(), setup.mass, 1e-3);
   EXPECT_EQ(world().FindObjectsOfType<engine::vehicle::VehicleController>().size(), 1u) << "one truck only";
   // The load stands on this truck's bed and is counted there once it has settled.
   const Vec3 bed = truck->transform().TransformPoint(setup.bed.floor);

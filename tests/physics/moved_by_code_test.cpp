@@ -151,9 +151,9 @@ TEST_F(MovedByCode, CollidersUnderASleepingBodyAndStaticCollidersFollowTheirTran
 TEST_F(MovedByCode, BodiesOfANewSceneAndBodiesKeptAcrossTheSwitchAreWhereTheirTransformsSay) {
   Object* keeper = world().CreateObject("Keeper");
   keeper->transform().SetLocalPosition(Vec3(0, 0.2f, 10));
-  keeper->AddComponent<BoxCollider>()->size = Vec3(0.4f, 0.4f, 0.4f);
+  keeper->AddComponent<BoxCollider>()->SetSize(Vec3(0.4f, 0.4f, 0.4f));
   auto* kept = keeper->AddComponent<Rigidbody>();
-  kept->mass = 5;
+  kept->SetMass(5);
   world().DontDestroyOnLoad(*keeper);
   for (int i = 0; i < 300 && !kept->IsSleeping(); ++i) world().Frame();
   ASSERT_TRUE(kept->IsSleeping());

@@ -71,7 +71,7 @@ TEST_F(HeightMapFiles, EveryFormatGivesTheSameGround) {
     Object* o = world().CreateObject(file);
     auto* field = o->AddComponent<HeightFieldCollider>();
     field->heightMap = file;
-    field->size = Vec3(20, 10, 20);  // samples 10 m apart
+    field->SetSize(Vec3(20, 10, 20));  // samples 10 m apart
     // Sample points: on the ridge, beside it, and half way down its far end.
     EXPECT_NEAR(HitY(10, 0.01f), 10, 0.05f) << file;
     EXPECT_NEAR(HitY(0.01f, 10), 0, 0.05f) << file;
@@ -105,7 +105,7 @@ TEST_F(HeightMapFiles, MeshFilesMakeConvexHullsAndExactMeshes) {
                           "triangles": [0, 1, 2, 0, 3, 1, 1, 3, 2, 2, 3, 0]})");
   Object* hull = world().CreateObject("Hull");
   auto* convex = hull->AddComponent<MeshCollider>();
-  convex->convex = true;
+  convex->SetConvex(true);
   convex->mesh = "spike.json";
   Object* exact = world().CreateObject("Exact");
   exact->transform().SetLocalPosition(Vec3(10, 0, 0));

@@ -20,19 +20,19 @@ class PhysicsScene : public testsupport::WorldFixture {
   Object* Box(const std::string& name, Vec3 pos, Vec3 size, float mass, Object* parent = nullptr) {
     Object* o = world().CreateObject(name, parent);
     o->transform().SetLocalPosition(pos);
-    o->AddComponent<BoxCollider>()->size = size;
-    if (mass > 0) o->AddComponent<Rigidbody>()->mass = mass;
+    o->AddComponent<BoxCollider>()->SetSize(size);
+    if (mass > 0) o->AddComponent<Rigidbody>()->SetMass(mass);
     return o;
   }
   // A static slab whose top face is y = 0.
   Object* Ground(const std::string& layer = "Default") {
     Object* g = Box("Ground", Vec3(0, -0.5f, 0), Vec3(40, 1, 40), 0);
-    g->layer = Layers::NameToLayer(layer);
+    g->SetLayer(Layers::NameToLayer(layer));
     return g;
   }
   Object* Trigger(const std::string& name, Vec3 pos, Vec3 size) {
     Object* t = Box(name, pos, size, 0);
-    t->GetComponent<BoxCollider>()->isTrigger = true;
+    t->GetComponent<BoxCollider>()->SetIsTrigger(true);
     return t;
   }
   void Run(double seconds) { world().RunSeconds(seconds); }
@@ -107,18 +107,18 @@ TEST_P(TriggerOverlapOnly, InsideExactlyWhileTheShapeCrossesTheVolumesFace) {
   rod->transform().SetLocalPosition(Vec3(4, 0, 0));
   if (GetParam().capsule) {
     auto* c = rod->AddComponent<CapsuleCollider>();
-    c->radius = 0.25f;
-    c->height = 1.5f;  // reaches 0.75 m either side of its centre
-    c->direction = CapsuleDirection::X;
+    c->SetRadius(0.25f);
+    c->SetHeight(1.5f);  // reaches 0.75 m either side of its centre
+    c->SetDirection(CapsuleDirection::X);
   } else {
     auto* m = rod->AddComponent<MeshCollider>();
-    m->convex = true;
+    m->SetConvex(true);
     for (float x : {-0.75f, 0.75f})
       for (float y : {-0.25f, 0.25f})
         for (float z : {-0.25f, 0.25f}) m->vertices.push_back(Vec3(x, y, z));
   }
   auto* body = rod->AddComponent<Rigidbody>();
-  body->isKinematic = true;
+  body->SetIsKinematic(true);
   // Centre x of the rod and whether it overlaps the volume (face at x = 1, rod half-length 0.75).
   const struct {
     float x;
@@ -188,10 +188,10 @@ TEST_F(PhysicsScene, CompoundBodyEntersATriggerOncePerCollider) {
   // A two-piece load: the body on the root, one box on the root and one on a child.
   Object* load = world().CreateObject("Load");
   load->transform().SetLocalPosition(Vec3(0, 8, 0));
-  load->AddComponent<BoxCollider>()->size = Vec3(1, 1, 1);
+  load->AddComponent<BoxCollider>()->SetSize(Vec3(1, 1, 1));
   Object* part = world().CreateObject("Part", load);
   part->transform().SetLocalPosition(Vec3(1.5f, 0, 0));
-  part->AddComponent<BoxCollider>()->size = Vec3(1, 1, 1);
+  part->AddComponent<BoxCollider>()->SetSize(Vec3(1, 1, 1));
   auto* rb = load->AddComponent<Rigidbody>();
   auto* loadProbe = load->AddComponent<PhysicsProbe>();
   auto* partProbe = part->AddComponent<PhysicsProbe>();
@@ -219,7 +219,7 @@ TEST_P(TriggerLeaveOnRemoval, ColliderGoingAwayInsideATriggerLeavesExactlyOnce) 
   Object* volume = Trigger("Volume", Vec3(0, 0, 0), Vec3(4, 4, 4));
   auto* volumeProbe = volume->AddComponent<PhysicsProbe>();
   Object* box = Box("Crate", Vec3(0, 0, 0), Vec3(1, 1, 1), 1);
-  box->GetComponent<Rigidbody>()->useGravity = false;
+  box->GetComponent<Rigidbody>()->SetUseGravity(false);
   auto* collider = box->GetComponent<BoxCollider>();
   Run(0.5);
   ASSERT_EQ(volumeProbe->Count(true, collider), 1);
@@ -243,7 +243,7 @@ TEST_F(PhysicsScene, ReactivatedColliderInsideATriggerEntersAgain) {
   Object* volume = Trigger("Volume", Vec3(0, 0, 0), Vec3(4, 4, 4));
   auto* probe = volume->AddComponent<PhysicsProbe>();
   Object* box = Box("Crate", Vec3(0, 0, 0), Vec3(1, 1, 1), 0);
-  box->AddComponent<Rigidbody>()->isKinematic = true;
+  box->AddComponent<Rigidbody>()->SetIsKinematic(true);
   Run(0.2);
   box->SetActive(false);
   Run(0.2);
@@ -271,7 +271,7 @@ TEST_F(PhysicsScene, IgnoredLayerPairLetsABoxFallThroughTheGround) {
   Ground("Terrain");
   Object* kept = Box("Kept", Vec3(-3, 2, 0), Vec3(1, 1, 1), 1);
   Object* dropped = Box("Dropped", Vec3(3, 2, 0), Vec3(1, 1, 1), 1);
-  dropped->layer = cargo;
+  dropped->SetLayer(cargo);
   Physics::IgnoreLayerCollision(cargo, terrain);
   EXPECT_TRUE(Physics::GetIgnoreLayerCollision(terrain, cargo));
   Run(2);
@@ -286,7 +286,7 @@ TEST_F(PhysicsScene, LayerChangeAndMatrixChangeTakeEffectOnTouchingBodies) {
   Run(1);
   ASSERT_NEAR(Y(box), 0.5f, 0.05f);
   Physics::IgnoreLayerCollision(cargo, 0);
-  box->layer = cargo;  // already resting on the ground: the pair must be looked at again
+  box->SetLayer(cargo);  // already resting on the ground: the pair must be looked at again
   Run(1);
   EXPECT_LT(Y(box), -1.0f);
 }
@@ -297,8 +297,8 @@ TEST_F(PhysicsScene, CompoundChildOnAnIgnoredLayerPassesThroughWhileTheRestColli
   Physics::IgnoreLayerCollision(wheel, Layers::NameToLayer("Terrain"));
   Object* body = Box("Body", Vec3(0, 3, 0), Vec3(2, 1, 2), 0);
   Object* foot = Box("Foot", Vec3(0, -1.0f, 0), Vec3(0.5f, 1, 0.5f), 0, body);
-  foot->layer = wheel;
-  body->AddComponent<Rigidbody>()->mass = 5;
+  foot->SetLayer(wheel);
+  body->AddComponent<Rigidbody>()->SetMass(5);
   Run(3);
   EXPECT_NEAR(Y(body), 0.5f, 0.05f) << "the foot sinks into the ground, the body rests on it";
 }
@@ -332,7 +332,7 @@ TEST_F(PhysicsScene, BouncyMaterialsBounceAndFrictionHoldsOnASlope) {
   Object* ball = world().CreateObject("Ball");
   ball->transform().SetLocalPosition(Vec3(0, 3, 0));
   auto* sphere = ball->AddComponent<SphereCollider>();
-  sphere->bounciness = 1;
+  sphere->SetBounciness(1);
   ball->AddComponent<Rigidbody>();
   Object* dull = Box("Dull", Vec3(5, 3, 0), Vec3(1, 1, 1), 1);
   Run(0.8);  // both have landed by now; only the bouncy one goes up again
@@ -347,13 +347,13 @@ TEST_F(PhysicsScene, BouncyMaterialsBounceAndFrictionHoldsOnASlope) {
   // A tilted board: the grippy box stays, the icy one slides off.
   Object* slope = Box("Slope", Vec3(0, 5, 10), Vec3(6, 0.2f, 6), 0);
   slope->transform().SetLocalRotation(math::FromEuler(Vec3(0, 0, 20)));
-  slope->GetComponent<BoxCollider>()->friction = 0.5f;  // sides average: 0.75 holds at 20 degrees, 0.25 does not
+  slope->GetComponent<BoxCollider>()->SetFriction(0.5f);  // sides average: 0.75 holds at 20 degrees, 0.25 does not
   Object* grip = Box("Grip", Vec3(-1, 5.8f, 10), Vec3(0.5f, 0.5f, 0.5f), 1);
   grip->transform().SetLocalRotation(slope->transform().localRotation());
-  grip->GetComponent<BoxCollider>()->friction = 1;
+  grip->GetComponent<BoxCollider>()->SetFriction(1);
   Object* ice = Box("Ice", Vec3(1, 5.6f, 10), Vec3(0.5f, 0.5f, 0.5f), 1);
   ice->transform().SetLocalRotation(slope->transform().localRotation());
-  ice->GetComponent<BoxCollider>()->friction = 0;
+  ice->GetComponent<BoxCollider>()->SetFriction(0);
   Run(0.4);  // both drop onto the board
   const Vec3 gripStart = grip->transform().position();
   const Vec3 iceStart = ice->transform().position();
@@ -377,12 +377,12 @@ TEST_P(RaycastCases, FindsTheNearestColliderTheMaskAndTriggerRuleAllow) {
   // From above, downwards: a trigger at y 8, a body on "Cargo" at y 6, an "Ignore Raycast" box
   // at y 4, the ground ("Terrain") at 0.
   Object* volume = Trigger("Volume", Vec3(0, 8, 0), Vec3(2, 1, 2));
-  volume->layer = Layers::NameToLayer("Trigger");
+  volume->SetLayer(Layers::NameToLayer("Trigger"));
   Object* crate = Box("Crate", Vec3(0, 6, 0), Vec3(1, 1, 1), 1);
-  crate->layer = Layers::NameToLayer("Cargo");
-  crate->GetComponent<Rigidbody>()->isKinematic = true;
+  crate->SetLayer(Layers::NameToLayer("Cargo"));
+  crate->GetComponent<Rigidbody>()->SetIsKinematic(true);
   Object* hidden = Box("Hidden", Vec3(0, 4, 0), Vec3(1, 1, 1), 0);
-  hidden->layer = Layers::NameToLayer("Ignore Raycast");
+  hidden->SetLayer(Layers::NameToLayer("Ignore Raycast"));
   Ground("Terrain");
 
   int mask = 0;
@@ -407,7 +407,7 @@ TEST_P(RaycastCases, FindsTheNearestColliderTheMaskAndTriggerRuleAllow) {
   ASSERT_TRUE(found);
   EXPECT_EQ(hit.collider->object().name(), c.expectHit);
   const float top =
-      hit.collider->object().transform().position().y + hit.collider->object().GetComponent<BoxCollider>()->size.y / 2;
+      hit.collider->object().transform().position().y + hit.collider->object().GetComponent<BoxCollider>()->size().y / 2;
   EXPECT_NEAR(hit.point.y, top, 1e-3f);
   EXPECT_NEAR(hit.distance, 20 - top, 1e-3f);
   EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f);
@@ -430,16 +430,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PhysicsScene, RaycastsOfEveryShapeHitWhereTheShapeIs) {
   Object* ball = world().CreateObject("Ball");
   ball->transform().SetLocalPosition(Vec3(0, 0, 0));
-  ball->AddComponent<SphereCollider>()->radius = 2;
+  ball->AddComponent<SphereCollider>()->SetRadius(2);
   Object* pill = world().CreateObject("Pill");
   pill->transform().SetLocalPosition(Vec3(10, 0, 0));
   auto* capsule = pill->AddComponent<CapsuleCollider>();
-  capsule->radius = 0.5f;
-  capsule->height = 4;
+  capsule->SetRadius(0.5f);
+  capsule->SetHeight(4);
   Object* hull = world().CreateObject("Hull");
   hull->transform().SetLocalPosition(Vec3(20, 0, 0));
   auto* convex = hull->AddComponent<MeshCollider>();
-  convex->convex = true;
+  convex->SetConvex(true);
   convex->vertices = {{-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}, {1, 1, -1},
                       {-1, -1, 1},  {1, -1, 1},  {-1, 1, 1},  {1, 1, 1}};
   Object* ramp = world().CreateObject("Ramp");
@@ -499,9 +499,9 @@ TEST_F(PhysicsScene, BoxLandsOnAHeightFieldAtItsSampledHeight) {
   Object* land = world().CreateObject("Land");
   land->transform().SetLocalPosition(Vec3(-20, -5, -20));
   auto* field = land->AddComponent<TerrainCollider>();
-  field->columns = 33;
-  field->rows = 33;
-  field->size = Vec3(40, 10, 40);
+  field->SetColumns(33);
+  field->SetRows(33);
+  field->SetSize(Vec3(40, 10, 40));
   field->heights.resize(33 * 33);
   for (int z = 0; z < 33; ++z)
     for (int x = 0; x < 33; ++x)
@@ -518,9 +518,9 @@ TEST_F(PhysicsScene, BoxLandsOnAHeightFieldAtItsSampledHeight) {
   // A ball settles on it (rolling down the gentle slope, so only look at the height over ground).
   Object* ball = world().CreateObject("Ball");
   ball->transform().SetLocalPosition(Vec3(0, 5, 0));
-  ball->AddComponent<SphereCollider>()->radius = 0.5f;
+  ball->AddComponent<SphereCollider>()->SetRadius(0.5f);
   auto* rb = ball->AddComponent<Rigidbody>();
-  rb->constraints = RigidbodyConstraints::FreezePositionX | RigidbodyConstraints::FreezePositionZ;
+  rb->SetConstraints(RigidbodyConstraints::FreezePositionX | RigidbodyConstraints::FreezePositionZ);
   auto* probe = ball->AddComponent<PhysicsProbe>();
   Run(3);
   const Vec3 p = ball->transform().position();
@@ -532,12 +532,12 @@ TEST_F(PhysicsScene, BoxLandsOnAHeightFieldAtItsSampledHeight) {
 
 TEST_F(PhysicsScene, KinematicPlatformMovedByItsTransformCarriesAndPushesBodies) {
   Object* platform = Box("Platform", Vec3(0, 0, 0), Vec3(4, 1, 4), 0);
-  platform->AddComponent<Rigidbody>()->isKinematic = true;
+  platform->AddComponent<Rigidbody>()->SetIsKinematic(true);
   Object* rider = Box("Rider", Vec3(0, 1.0f, 0), Vec3(1, 1, 1), 1);
-  rider->GetComponent<BoxCollider>()->friction = 1;
-  platform->GetComponent<BoxCollider>()->friction = 1;
+  rider->GetComponent<BoxCollider>()->SetFriction(1);
+  platform->GetComponent<BoxCollider>()->SetFriction(1);
   Object* wall = Box("Wall", Vec3(3, 0, 0), Vec3(1, 1, 1), 1);
-  wall->GetComponent<Rigidbody>()->useGravity = false;
+  wall->GetComponent<Rigidbody>()->SetUseGravity(false);
   Run(0.5);
   // Slide the platform 1 m/s along x by moving its transform each frame.
   for (int frame = 0; frame < 90; ++frame) {
@@ -588,7 +588,7 @@ TEST_F(PhysicsScene, ReparentingUnderABodyJoinsItAndRemovingTheBodyLeavesStaticC
 TEST_F(PhysicsScene, InterpolatedBodiesAreDrawnBetweenStepsButHooksSeeTheSteppedPose) {
   Object* box = Box("Crate", Vec3(0, 50, 0), Vec3(1, 1, 1), 1);
   auto* rb = box->GetComponent<Rigidbody>();
-  rb->interpolation = RigidbodyInterpolation::Interpolate;
+  rb->SetInterpolation(RigidbodyInterpolation::Interpolate);
   auto* watcher = box->AddComponent<PoseWatcher>();
   Run(1);
   int between = 0;
@@ -612,8 +612,9 @@ TEST_F(PhysicsScene, ForcesAndConstraintsMoveBodiesAsAsked) {
   Object* b = Box("B", Vec3(10, 0, 0), Vec3(1, 1, 1), 2);
   auto* ra = a->GetComponent<Rigidbody>();
   auto* rb = b->GetComponent<Rigidbody>();
-  ra->useGravity = rb->useGravity = false;
-  rb->constraints = RigidbodyConstraints::FreezePositionY | RigidbodyConstraints::FreezeRotation;
+  ra->SetUseGravity(false);
+  rb->SetUseGravity(false);
+  rb->SetConstraints(RigidbodyConstraints::FreezePositionY | RigidbodyConstraints::FreezeRotation);
   world().RunFrames(1);
   ra->AddForce(Vec3(4, 0, 0), ForceMode::Impulse);  // 2 m/s on 2 kg
   rb->AddForce(Vec3(0, 3, 1), ForceMode::VelocityChange);
@@ -639,7 +640,7 @@ TEST_F(PhysicsScene, CentreOfMassSetBeforeTheBodyIsLiveIsKeptAndMovesTheBalance)
   Object* plank = world().CreateObject("Plank");
   plank->SetActive(false);
   plank->transform().SetLocalPosition(Vec3(1.5f, 1.1f, 0));
-  plank->AddComponent<BoxCollider>()->size = Vec3(4, 0.2f, 0.5f);
+  plank->AddComponent<BoxCollider>()->SetSize(Vec3(4, 0.2f, 0.5f));
   auto* rb = plank->AddComponent<Rigidbody>();
   rb->SetCenterOfMass(Vec3(-1.5f, 0, 0));
   plank->SetActive(true);
@@ -656,8 +657,8 @@ TEST_F(PhysicsScene, CentreOfMassSetBeforeTheBodyIsLiveIsKeptAndMovesTheBalance)
 TEST_F(PhysicsScene, DragSlowsABodyByTheStepRule) {
   Object* o = Box("Puck", Vec3(0, 0, 0), Vec3(1, 1, 1), 1);
   auto* rb = o->GetComponent<Rigidbody>();
-  rb->useGravity = false;
-  rb->drag = 1;
+  rb->SetUseGravity(false);
+  rb->SetDrag(1);
   rb->SetVelocity(Vec3(10, 0, 0));
   const int64_t before = world().GetSystem<PhysicsWorld>()->stepCount();
   Run(1);
@@ -682,8 +683,8 @@ TEST_F(PhysicsScene, SceneFileBuildsBodiesAndVolumesFromTheirFields) {
   Object* crate = world().Find("Crate");
   ASSERT_NE(crate, nullptr);
   auto* rb = crate->GetComponent<Rigidbody>();
-  EXPECT_EQ(rb->mass, 45);
-  EXPECT_EQ(rb->interpolation, RigidbodyInterpolation::Interpolate);
+  EXPECT_EQ(rb->mass(), 45);
+  EXPECT_EQ(rb->interpolation(), RigidbodyInterpolation::Interpolate);
   EXPECT_NEAR(crate->transform().position().y, 0.3f, 0.03f) << "a capsule along z lies on its side";
   EXPECT_NEAR(glm::length(rb->angularVelocity()), 0, 1e-5f);
   auto* probe = world().Find("Bed")->GetComponent<PhysicsProbe>();
@@ -730,7 +731,7 @@ TEST_P(BadMassFromAFile, IsLoggedWithTheObjectAndReplacedByTheDefault) {
   auto* rb = crate->GetComponent<Rigidbody>();
   EXPECT_TRUE(Log::Contains(std::string("Rigidbody on Crate: mass ") + GetParam().logged))
       << (Log::Captured().empty() ? "(no log line)" : Log::Captured().back());
-  EXPECT_EQ(rb->mass, 1.0f);
+  EXPECT_EQ(rb->mass(), 1.0f);
   Run(2);
   EXPECT_NEAR(Y(crate), 0.5f, 0.03f) << "it falls and rests on the ground";
   // A body of the same mass pushed into it moves it, as one of 1 kg is moved.
@@ -754,16 +755,16 @@ TEST_F(PhysicsScene, MassMadeUnusableByCodeOrAutomationIsReplacedOnce) {
   auto* rb = box->GetComponent<Rigidbody>();
   for (float bad : {0.0f, std::nanf(""), -INFINITY}) {
     Log::ClearCaptured();
-    rb->mass = bad;
+    rb->SetMass(bad);
     Run(0.1);
     EXPECT_TRUE(Log::Contains("Rigidbody on Crate: mass")) << bad;
-    EXPECT_EQ(rb->mass, 1.0f) << bad;
+    EXPECT_EQ(rb->mass(), 1.0f) << bad;
   }
   Run(2);
   EXPECT_NEAR(Y(box), 0.5f, 0.03f);
-  rb->mass = 25;
+  rb->SetMass(25);
   Log::ClearCaptured();
   Run(0.1);
-  EXPECT_EQ(rb->mass, 25.0f) << "a usable mass is left alone";
+  EXPECT_EQ(rb->mass(), 25.0f) << "a usable mass is left alone";
   EXPECT_FALSE(Log::Contains("Rigidbody on"));
 }

@@ -70,10 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PhysicsSettingsTest, NamedMaterialsOverrideTheColliderFieldsAndUnknownNamesAreLogged) {
   Object* o = world().CreateObject("Tyre");
   auto* sphere = o->AddComponent<SphereCollider>();
-  sphere->material = "Rubber";
+  sphere->SetMaterial("Rubber");
   EXPECT_NEAR(sphere->sharedMaterial().friction, 0.9f, 1e-5f);
-  sphere->material = "Marshmallow";
-  sphere->friction = 0.3f;
+  sphere->SetMaterial("Marshmallow");
+  sphere->SetFriction(0.3f);
   Log::ClearCaptured();
   EXPECT_NEAR(sphere->sharedMaterial().friction, 0.3f, 1e-5f);
   EXPECT_TRUE(Log::Contains("unknown physics material \"Marshmallow\""));

@@ -39,8 +39,8 @@ class LevelContent : public testsupport::WorldFixture, public ::testing::WithPar
   static bool Inside(engine::Object& o, const Vec3& world, float margin) {
     auto* box = o.GetComponent<engine::BoxCollider>();
     if (!box) return false;
-    const Vec3 local = o.transform().InverseTransformPoint(world) - box->center;
-    const Vec3 half = box->size * 0.5f + Vec3(margin);
+    const Vec3 local = o.transform().InverseTransformPoint(world) - box->center();
+    const Vec3 half = box->size() * 0.5f + Vec3(margin);
     return std::fabs(local.x) <= half.x && std::fabs(local.y) <= half.y && std::fabs(local.z) <= half.z;
   }
 };

@@ -261,7 +261,7 @@ TEST_F(StuckDriver, ATruckPushingAgainstAWallBacksOffAndTriesAgain) {
   engine::Object* wall = world().CreateObject("Wall");
   wall->transform().SetPosition(a + engine::Vec3(0, 1.5f, 0));
   wall->transform().SetRotation(engine::math::LookRotation(b - a, engine::Vec3(0, 1, 0)));
-  wall->AddComponent<engine::BoxCollider>()->size = engine::Vec3(30, 3, 1);
+  wall->AddComponent<engine::BoxCollider>()->SetSize(engine::Vec3(30, 3, 1));
   engine::Object* truck = world().Find("Truck");
   ASSERT_NE(truck, nullptr);
   float closest = 1e9f;

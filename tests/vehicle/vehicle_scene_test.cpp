@@ -56,7 +56,7 @@ TEST_F(VehicleScene, SettlesOnItsWheelsAndStaysPut) {
     EXPECT_TRUE(w->grounded) << w->object().name();
     load += w->load;
   }
-  EXPECT_NEAR(load, controller->body()->mass * 9.81f, 0.02f * controller->body()->mass * 9.81f)
+  EXPECT_NEAR(load, controller->body()->mass() * 9.81f, 0.02f * controller->body()->mass() * 9.81f)
       << "the springs carry the truck";
   EXPECT_LT(controller->speedKmh(), 0.1f);
   const Vec3 before = truck->transform().position();

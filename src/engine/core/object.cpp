@@ -181,6 +181,14 @@ void Transform::LookAt(const Vec3& target, const Vec3& up) {
   if (glm::length(dir) > 1e-6f) SetRotation(math::LookRotation(dir, up));
 }
 
+void Object::SetLayer(int layer) {
+  if (layer == layer_) return;
+  layer_ = layer;
+  ++world_->layerChanges_;
+}
+
+void Transform::NoteWatchedChange() { ++owner_.world_->watchedTransformWrites_; }
+
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   Object& self = owner_;
   Object* target = newParent ? &newParent->owner_ : nullptr;
@@ -212,7 +220,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   if (!holder) return;  // not owned anywhere we know: leave it alone
 
   self.parent_ = target;
-  ++version_;
+  Changed();
   if (target) {
     self.scene_ = nullptr;
     target->children_.push_back(std::move(holder));

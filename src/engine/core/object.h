@@ -74,21 +74,25 @@ class Transform {
   void SetLocalPosition(const Vec3& p) {
     if (p == localPosition_) return;
     localPosition_ = p;
-    ++version_;
+    Changed();
   }
   void SetLocalRotation(const Quat& q) {
     if (q == localRotation_) return;
     localRotation_ = q;
-    ++version_;
+    Changed();
   }
   void SetLocalScale(const Vec3& s) {
     if (s == localScale_) return;
     localScale_ = s;
-    ++version_;
+    Changed();
   }
   // Goes up whenever the local pose changes value or the transform gets another parent; never
   // repeats, so an equal count means nothing changed.
   uint64_t version() const { return version_; }
+  // A system that mirrors this transform asks to be told of its changes: from now on each one
+  // also raises the world's `watchedTransformWrites()`, so that system can tell with one compare
+  // that none of the transforms it mirrors changed. Watching is for the transform's lifetime.
+  void Watch() const { watched_ = true; }
 
   Object& object() const { return owner_; }
   Transform* parent() const;
@@ -128,6 +132,13 @@ class Transform {
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1, 1, 1};
   uint64_t version_ = 0;
+  mutable bool watched_ = false;
+
+  void Changed() {
+    ++version_;
+    if (watched_) NoteWatchedChange();
+  }
+  void NoteWatchedChange();
 };
 
 class Object {
@@ -140,7 +151,9 @@ class Object {
   const std::string& name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
   std::string tag = "Untagged";
-  int layer = 0;
+  int layer() const { return layer_; }
+  // Raises the world's `layerChanges()` when the value changes.
+  void SetLayer(int layer);
   bool CompareTag(std::string_view t) const { return tag == t; }
 
   bool activeSelf() const { return activeSelf_; }
@@ -181,6 +194,7 @@ class Object {
   World* world_;
   uint64_t id_;
   std::string name_;
+  int layer_ = 0;
   bool activeSelf_ = true;
   bool destroyed_ = false;
   bool gone_ = false;  // torn down; freed by the next sweep of its owner's list

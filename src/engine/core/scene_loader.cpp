@@ -212,14 +212,14 @@ bool ApplyObjectKeys(Object& o, const Json& desc, std::string& err) {
         err = "\"layer\" must be 0 to 31, got " + it->dump();
         return false;
       }
-      o.layer = it->get<int>();
+      o.SetLayer(it->get<int>());
     } else if (it->is_string()) {
       const int l = Layers::NameToLayer(it->get<std::string>());
       if (l < 0) {
         err = "unknown layer \"" + it->get<std::string>() + "\"";
         return false;
       }
-      o.layer = l;
+      o.SetLayer(l);
     } else {
       err = "\"layer\" must be a layer name";
       return false;

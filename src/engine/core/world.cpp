@@ -230,6 +230,7 @@ void World::Destroy(Object* object, float delaySeconds) {
     return;
   }
   impl_->destroyQueue.push_back(object->id_);
+  ++destroyMarks_;
   std::function<void(Object&)> mark = [&](Object& o) {
     o.destroyed_ = true;
     for (auto& c : o.components_) {
@@ -244,6 +245,7 @@ void World::Destroy(Object* object, float delaySeconds) {
 void World::Destroy(Component* component) {
   if (!component || component->destroyed_) return;
   component->destroyed_ = true;
+  ++destroyMarks_;
   if (component->isBehaviour_) RemoveFromAllLists(static_cast<Behaviour&>(*component));
   impl_->componentDestroyQueue.push_back(component);
 }

@@ -73,6 +73,15 @@ class World {
   };
   Clock clock() const;
   void SetClock(const Clock& clock);
+  // ---- changes to the tree, for systems that mirror it ----
+  // Each count goes up with every change of its kind and never repeats: a system that finds the
+  // count it saw last time knows that no such change happened since. Writes count only for
+  // transforms someone watches (Transform::Watch); marks count every Destroy of an object or a
+  // component; layer changes count every object given another layer.
+  uint64_t watchedTransformWrites() const { return watchedTransformWrites_; }
+  uint64_t destroyMarks() const { return destroyMarks_; }
+  uint64_t layerChanges() const { return layerChanges_; }
+
   bool quitRequested() const { return quit_; }
   void RequestQuit() { quit_ = true; }
   void SetFocus(bool focused);
@@ -147,6 +156,8 @@ class World {
 
  private:
   friend class SceneLoader;
+  friend class Transform;
+  friend class Object;
   struct Impl;
   void AddToLists(Behaviour& b);
   void RemoveFromList(Behaviour& b, int list);
@@ -180,6 +191,9 @@ class World {
   std::unordered_map<std::type_index, System*> systemIndex_;
   uint64_t lastObjectId_ = 0;
   bool quit_ = false;
+  uint64_t watchedTransformWrites_ = 0;
+  uint64_t destroyMarks_ = 0;
+  uint64_t layerChanges_ = 0;
 };
 
 template <class T> T* World::FindObjectOfType(bool includeInactive) const {

@@ -46,7 +46,7 @@ Object* World::Instantiate(const Object& original, Object* parent) {
     std::function<Object*(const Object&, Object*)> clone = [&](const Object& src, Object* into) {
       Object* o = MakeObject(src.name_, into, scene);
       o->tag = src.tag;
-      o->layer = src.layer;
+      o->SetLayer(src.layer());
       o->activeSelf_ = src.activeSelf_;
       o->transform_.SetLocalPosition(src.transform_.localPosition());
       o->transform_.SetLocalRotation(src.transform_.localRotation());

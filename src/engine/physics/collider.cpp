@@ -42,7 +42,7 @@ PhysicMaterial Collider::sharedMaterial() const {
     state_->impl->RefreshMaterial(*state_);
     return state_->material;
   }
-  return PhysicMaterial{friction, bounciness};
+  return PhysicMaterial{friction_, bounciness_};
 }
 
 void Collider::GetBounds(Vec3& min, Vec3& max) const {
@@ -61,6 +61,10 @@ void Collider::GetBounds(Vec3& min, Vec3& max) const {
   max = FromBt(hi);
 }
 
+void Collider::Changed() {
+  if (state_) ++state_->impl->componentChanges;
+}
+
 void Collider::MarkShapeChanged() {
   if (!state_) return;
   state_->shapeDirty = true;
@@ -75,16 +79,16 @@ void Collider::MarkShapeChanged() {
 
 float HeightFieldCollider::SampleHeight(float localX, float localZ) const {
   const std::vector<float>* h = &heights;
-  int c = columns, r = rows;
+  int c = columns_, r = rows_;
   if (heights.empty() && state() && !state()->assetHeights.empty()) {
     h = &state()->assetHeights;
     c = state()->assetColumns;
     r = state()->assetRows;
   }
-  if (c < 2 || r < 2 || h->size() != static_cast<size_t>(c) * static_cast<size_t>(r) || size.x <= 0 || size.z <= 0)
+  if (c < 2 || r < 2 || h->size() != static_cast<size_t>(c) * static_cast<size_t>(r) || size_.x <= 0 || size_.z <= 0)
     return 0;
-  const float fx = localX / size.x * static_cast<float>(c - 1);
-  const float fz = localZ / size.z * static_cast<float>(r - 1);
+  const float fx = localX / size_.x * static_cast<float>(c - 1);
+  const float fz = localZ / size_.z * static_cast<float>(r - 1);
   if (fx < 0 || fz < 0 || fx > static_cast<float>(c - 1) || fz > static_cast<float>(r - 1)) return 0;
   const int x0 = std::min(static_cast<int>(fx), c - 2), z0 = std::min(static_cast<int>(fz), r - 2);
   const float tx = fx - static_cast<float>(x0), tz = fz - static_cast<float>(z0);
@@ -93,40 +97,40 @@ float HeightFieldCollider::SampleHeight(float localX, float localZ) const {
   };
   const float top = at(x0, z0) + (at(x0 + 1, z0) - at(x0, z0)) * tx;
   const float bottom = at(x0, z0 + 1) + (at(x0 + 1, z0 + 1) - at(x0, z0 + 1)) * tx;
-  return (top + (bottom - top) * tz) * size.y;
+  return (top + (bottom - top) * tz) * size_.y;
 }
 
 // ---- registration -------------------------------------------------------------------------------
 
 VARNOK_COMPONENT(Collider, engine::Component) {
-  t.Field("isTrigger", &Collider::isTrigger);
-  t.Field("center", &Collider::center);
-  t.Field("material", &Collider::material);
-  t.Field("friction", &Collider::friction);
-  t.Field("bounciness", &Collider::bounciness);
+  t.Property("isTrigger", &Collider::isTrigger, &Collider::SetIsTrigger);
+  t.Property("center", &Collider::center, &Collider::SetCenter);
+  t.Property("material", &Collider::material, &Collider::SetMaterial);
+  t.Property("friction", &Collider::friction, &Collider::SetFriction);
+  t.Property("bounciness", &Collider::bounciness, &Collider::SetBounciness);
 }
 
-VARNOK_COMPONENT(BoxCollider, Collider) { t.Field("size", &BoxCollider::size); }
+VARNOK_COMPONENT(BoxCollider, Collider) { t.Property("size", &BoxCollider::size, &BoxCollider::SetSize); }
 
-VARNOK_COMPONENT(SphereCollider, Collider) { t.Field("radius", &SphereCollider::radius); }
+VARNOK_COMPONENT(SphereCollider, Collider) { t.Property("radius", &SphereCollider::radius, &SphereCollider::SetRadius); }
 
 VARNOK_COMPONENT(CapsuleCollider, Collider) {
-  t.Field("radius", &CapsuleCollider::radius);
-  t.Field("height", &CapsuleCollider::height);
-  t.Field("direction", &CapsuleCollider::direction);
+  t.Property("radius", &CapsuleCollider::radius, &CapsuleCollider::SetRadius);
+  t.Property("height", &CapsuleCollider::height, &CapsuleCollider::SetHeight);
+  t.Property("direction", &CapsuleCollider::direction, &CapsuleCollider::SetDirection);
 }
 
 VARNOK_COMPONENT(MeshCollider, Collider) {
-  t.Field("convex", &MeshCollider::convex);
+  t.Property("convex", &MeshCollider::convex, &MeshCollider::SetConvex);
   t.Field("mesh", &MeshCollider::mesh);
   t.Field("vertices", &MeshCollider::vertices);
   t.Field("triangles", &MeshCollider::triangles);
 }
 
 VARNOK_COMPONENT(HeightFieldCollider, Collider) {
-  t.Field("columns", &HeightFieldCollider::columns);
-  t.Field("rows", &HeightFieldCollider::rows);
-  t.Field("size", &HeightFieldCollider::size);
+  t.Property("columns", &HeightFieldCollider::columns, &HeightFieldCollider::SetColumns);
+  t.Property("rows", &HeightFieldCollider::rows, &HeightFieldCollider::SetRows);
+  t.Property("size", &HeightFieldCollider::size, &HeightFieldCollider::SetSize);
   t.Field("heights", &HeightFieldCollider::heights);
   t.Field("heightMap", &HeightFieldCollider::heightMap);
 }

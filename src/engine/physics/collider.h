@@ -24,12 +24,20 @@ class Collider : public Component {
   ~Collider() override;
 
   // ---- editor-set ----
-  bool isTrigger = false;
-  Vec3 center{0, 0, 0};  // local offset of the shape on its object
+  // The physics world takes a changed value over at the next step. The fields are written through
+  // setters so that it hears of changes instead of comparing every collider every step.
+  bool isTrigger() const { return isTrigger_; }
+  void SetIsTrigger(bool v) { Assign(isTrigger_, v); }
+  // Local offset of the shape on its object.
+  const Vec3& center() const { return center_; }
+  void SetCenter(const Vec3& v) { Assign(center_, v); }
   // Named entry of "materials" in assets/physics.json; empty: friction and bounciness below.
-  std::string material;
-  float friction = 0.6f;
-  float bounciness = 0.0f;
+  const std::string& material() const { return material_; }
+  void SetMaterial(const std::string& v) { Assign(material_, v); }
+  float friction() const { return friction_; }
+  void SetFriction(float v) { Assign(friction_, v); }
+  float bounciness() const { return bounciness_; }
+  void SetBounciness(float v) { Assign(bounciness_, v); }
 
   // The body this collider moves with (null for static geometry). Valid after the first step or
   // any physics query since it was enabled.
@@ -38,9 +46,9 @@ class Collider : public Component {
   // World-space box around the shape as Bullet sees it; zero-size when not in the world.
   void GetBounds(Vec3& min, Vec3& max) const;
 
-  // Changes of size, radius, height, isTrigger, center, material and layer are noticed at the
-  // next step by themselves. Meshes and height fields are too big to compare every step: call
-  // this after changing their points or heights from code.
+  // Changes made through the setters, and of the object's layer, are taken over at the next step
+  // by themselves. Meshes and height fields have public data of their own: call this after
+  // changing their points, heights or asset from code.
   void MarkShapeChanged();
 
   physics_detail::ColliderState* state() const { return state_; }
@@ -50,19 +58,40 @@ class Collider : public Component {
   void Disabled() override;
   void Destroyed() override;
 
+  // Writes a watched field: a new value is announced to the physics world.
+  template <class T> void Assign(T& field, const T& value) {
+    if (field == value) return;
+    field = value;
+    Changed();
+  }
+  void Changed();
+
  private:
   friend struct physics_detail::ColliderState;
   physics_detail::ColliderState* state_ = nullptr;
+  bool isTrigger_ = false;
+  Vec3 center_{0, 0, 0};
+  std::string material_;
+  float friction_ = 0.6f;
+  float bounciness_ = 0.0f;
 };
 
 class BoxCollider : public Collider {
  public:
-  Vec3 size{1, 1, 1};
+  const Vec3& size() const { return size_; }
+  void SetSize(const Vec3& v) { Assign(size_, v); }
+
+ private:
+  Vec3 size_{1, 1, 1};
 };
 
 class SphereCollider : public Collider {
  public:
-  float radius = 0.5f;
+  float radius() const { return radius_; }
+  void SetRadius(float v) { Assign(radius_, v); }
+
+ private:
+  float radius_ = 0.5f;
 };
 
 // Axis of the capsule in the object's frame.
@@ -70,9 +99,18 @@ enum class CapsuleDirection { X = 0, Y = 1, Z = 2 };
 
 class CapsuleCollider : public Collider {
  public:
-  float radius = 0.5f;
-  float height = 2.0f;  // end to end, caps included
-  CapsuleDirection direction = CapsuleDirection::Y;
+  float radius() const { return radius_; }
+  void SetRadius(float v) { Assign(radius_, v); }
+  // End to end, caps included.
+  float height() const { return height_; }
+  void SetHeight(float v) { Assign(height_, v); }
+  CapsuleDirection direction() const { return direction_; }
+  void SetDirection(CapsuleDirection v) { Assign(direction_, v); }
+
+ private:
+  float radius_ = 0.5f;
+  float height_ = 2.0f;
+  CapsuleDirection direction_ = CapsuleDirection::Y;
 };
 
 // A mesh as a collider. Convex: the hull of the points, usable on moving bodies. Not convex: an
@@ -81,10 +119,14 @@ class CapsuleCollider : public Collider {
 // {"vertices": [[x, y, z], ...], "triangles": [i0, i1, i2, ...]}.
 class MeshCollider : public Collider {
  public:
-  bool convex = false;
+  bool convex() const { return convex_; }
+  void SetConvex(bool v) { Assign(convex_, v); }
   std::string mesh;
   std::vector<Vec3> vertices;
   std::vector<int> triangles;
+
+ private:
+  bool convex_ = false;
 };
 
 // A height field: a grid of `columns` x `rows` heights (row-major, x across, z along), scaled to
@@ -95,9 +137,12 @@ class MeshCollider : public Collider {
 // JSON file {"columns": c, "rows": r, "heights": [...]}.
 class HeightFieldCollider : public Collider {
  public:
-  int columns = 0;
-  int rows = 0;
-  Vec3 size{100, 10, 100};
+  int columns() const { return columns_; }
+  void SetColumns(int v) { Assign(columns_, v); }
+  int rows() const { return rows_; }
+  void SetRows(int v) { Assign(rows_, v); }
+  const Vec3& size() const { return size_; }
+  void SetSize(const Vec3& v) { Assign(size_, v); }
   std::vector<float> heights;
   std::string heightMap;
 
@@ -105,6 +150,11 @@ class HeightFieldCollider : public Collider {
   // The collision surface is two triangles per cell: the same on the grid lines, a little off
   // inside a cell where the ground bends.
   float SampleHeight(float localX, float localZ) const;
+
+ private:
+  int columns_ = 0;
+  int rows_ = 0;
+  Vec3 size_{100, 10, 100};
 };
 
 // The terrain's collider: a height field that, given no data of its own, takes the height map

@@ -31,12 +31,12 @@ constexpr float kMaxMass = 1e6f;
 // naming the object, and the default 1 kg written into the field, so the line is said once and the
 // field reads what is simulated.
 float UsableMass(Rigidbody& rb) {
-  if (rb.mass > 0 && rb.mass <= kMaxMass) return std::max(rb.mass, 1e-4f);
+  if (rb.mass() > 0 && rb.mass() <= kMaxMass) return std::max(rb.mass(), 1e-4f);
   std::ostringstream was;
-  was << rb.mass;
+  was << rb.mass();
   Log::Write("Rigidbody on " + rb.object().Path() + ": mass " + was.str() +
              " kg cannot be simulated (it must lie above 0 and at most 1000000 kg); it weighs 1 kg");
-  rb.mass = 1;
+  rb.SetMass(1);
   return 1;
 }
 
@@ -50,7 +50,7 @@ float BulletDamping(float drag, float dt) {
 int LayersOf(const Proxy& p) {
   int layers = 0;
   for (const ColliderState* c : p.colliders) layers |= LayerBit(c->layer);
-  if (layers == 0 && p.main) layers = LayerBit(p.body->rb->object().layer);
+  if (layers == 0 && p.main) layers = LayerBit(p.body->rb->object().layer());
   return layers;
 }
 
@@ -68,9 +68,9 @@ void Impl::AddCollider(Collider& c) {
   s->id = ++nextColliderId;
   s->collider = &c;
   s->kind = KindOf(c);
-  s->layer = c.object().layer;
-  s->lastTrigger = c.isTrigger;
-  s->lastCenter = c.center;
+  s->layer = c.object().layer();
+  s->lastTrigger = c.isTrigger();
+  s->lastCenter = c.center();
   FillChain(c.object(), s->chain);
   RefreshMaterial(*s);
   ColliderState::Bind(c, s.get());
@@ -224,18 +224,18 @@ void Impl::RefilterProxy(Proxy& p) {
 
 void Impl::RefreshMaterial(ColliderState& s) {
   const Collider& c = *s.collider;
-  if (c.material == s.lastMaterialName && c.friction == s.lastFriction && c.bounciness == s.lastBounciness) return;
-  s.lastMaterialName = c.material;
-  s.lastFriction = c.friction;
-  s.lastBounciness = c.bounciness;
-  s.material = PhysicMaterial{c.friction, c.bounciness};
-  if (c.material.empty()) return;
+  if (c.material() == s.lastMaterialName && c.friction() == s.lastFriction && c.bounciness() == s.lastBounciness) return;
+  s.lastMaterialName = c.material();
+  s.lastFriction = c.friction();
+  s.lastBounciness = c.bounciness();
+  s.material = PhysicMaterial{c.friction(), c.bounciness()};
+  if (c.material().empty()) return;
   for (const auto& [name, m] : settings.materials)
-    if (name == c.material) {
+    if (name == c.material()) {
       s.material = m;
       return;
     }
-  Log::Write("Collider on " + c.object().Path() + ": unknown physics material \"" + c.material +
+  Log::Write("Collider on " + c.object().Path() + ": unknown physics material \"" + c.material() +
              "\", using its own friction and bounciness");
 }
 
@@ -306,7 +306,7 @@ void Impl::Attach(ColliderState& s) {
   auto p = std::make_unique<Proxy>();
   p->impl = this;
   p->body = s.role == Role::Follower ? s.body : nullptr;
-  p->trigger = s.collider->isTrigger;
+  p->trigger = s.collider->isTrigger();
   p->colliders.push_back(&s);
   p->layers = LayersOf(*p);
   if (p->trigger) {
@@ -367,8 +367,8 @@ void Impl::RebuildStructure() {
     if (!s.live) continue;
     Collider& c = *s.collider;
     FillChain(c.object(), s.chain);
-    if (s.layer != c.object().layer) {
-      s.layer = c.object().layer;
+    if (s.layer != c.object().layer()) {
+      s.layer = c.object().layer();
       if (s.proxy && !s.proxy->main) RefilterProxy(*s.proxy);
       if (s.body) {
         s.body->dirty = true;
@@ -379,9 +379,9 @@ void Impl::RebuildStructure() {
     Role role = Role::Standalone;
     if (owner) {
       const bool exact = s.kind == ShapeKind::TriangleMesh || s.kind == ShapeKind::HeightField;
-      if (c.isTrigger) role = Role::Follower;
+      if (c.isTrigger()) role = Role::Follower;
       else if (!exact) role = Role::Member;
-      else if (owner->rb->isKinematic) role = Role::Follower;
+      else if (owner->rb->isKinematic()) role = Role::Follower;
       else role = Role::None;
       if (role == Role::None && !s.warnedDynamicMesh) {
         s.warnedDynamicMesh = true;
@@ -390,10 +390,10 @@ void Impl::RebuildStructure() {
       }
     }
     const bool samePlace = owner == s.body && role == s.role && (role != Role::None || !owner);
-    if (samePlace && !s.shapeDirty && s.lastTrigger == c.isTrigger) continue;
+    if (samePlace && !s.shapeDirty && s.lastTrigger == c.isTrigger()) continue;
     Detach(s);
-    s.lastTrigger = c.isTrigger;
-    s.lastCenter = c.center;
+    s.lastTrigger = c.isTrigger();
+    s.lastCenter = c.center();
     s.bodyObject = owner ? &owner->rb->object() : nullptr;
     if (role == Role::None) continue;
     s.body = owner;
@@ -431,8 +431,8 @@ void Impl::RebuildBody(BodyState& b) {
   Rigidbody& rb = *b.rb;
   btRigidBody* body = b.rigid();
   RemoveProxy(b.main);
-  if (b.kinematic != rb.isKinematic) bodyOrderDirty = true;
-  b.kinematic = rb.isKinematic;
+  if (b.kinematic != rb.isKinematic()) bodyOrderDirty = true;
+  b.kinematic = rb.isKinematic();
 
   Object& bo = rb.object();
   const Mat4 bw = bo.transform().localToWorld();
@@ -530,7 +530,7 @@ void Impl::RebuildBody(BodyState& b) {
     body->setMassProps(mass, principal);
   }
   body->updateInertiaTensor();
-  b.mass = rb.mass;
+  b.mass = rb.mass();
   const btTransform t = bp.pose * b.comOffset;
   body->setWorldTransform(t);
   body->setInterpolationWorldTransform(t);
@@ -569,14 +569,14 @@ void Impl::ApplyBodyFields(BodyState& b, bool force) {
   Rigidbody& rb = *b.rb;
   btRigidBody* body = b.rigid();
   const float dt = Time::fixedDeltaTime > 0 ? Time::fixedDeltaTime : 0.02f;
-  if (force || rb.drag != b.drag || rb.angularDrag != b.angularDrag || dt != dampingStep) {
-    b.drag = rb.drag;
-    b.angularDrag = rb.angularDrag;
-    body->setDamping(BulletDamping(rb.drag, dt), BulletDamping(rb.angularDrag, dt));
+  if (force || rb.drag() != b.drag || rb.angularDrag() != b.angularDrag || dt != dampingStep) {
+    b.drag = rb.drag();
+    b.angularDrag = rb.angularDrag();
+    body->setDamping(BulletDamping(rb.drag(), dt), BulletDamping(rb.angularDrag(), dt));
   }
-  if (force || rb.useGravity != b.useGravity) {
-    b.useGravity = rb.useGravity;
-    if (rb.useGravity) {
+  if (force || rb.useGravity() != b.useGravity) {
+    b.useGravity = rb.useGravity();
+    if (rb.useGravity()) {
       body->setFlags(body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
       body->setGravity(dynamics.getGravity());
     } else {
@@ -584,23 +584,23 @@ void Impl::ApplyBodyFields(BodyState& b, bool force) {
       body->setGravity(btVector3(0, 0, 0));
     }
   }
-  if (force || rb.constraints != b.constraints) {
-    b.constraints = rb.constraints;
+  if (force || rb.constraints() != b.constraints) {
+    b.constraints = rb.constraints();
     using namespace RigidbodyConstraints;
-    const int c = rb.constraints;
+    const int c = rb.constraints();
     body->setLinearFactor(
         btVector3(c & FreezePositionX ? 0 : 1, c & FreezePositionY ? 0 : 1, c & FreezePositionZ ? 0 : 1));
     body->setAngularFactor(
         btVector3(c & FreezeRotationX ? 0 : 1, c & FreezeRotationY ? 0 : 1, c & FreezeRotationZ ? 0 : 1));
   }
-  if (force || rb.sleepThreshold != b.sleepThreshold) {
-    b.sleepThreshold = rb.sleepThreshold;
+  if (force || rb.sleepThreshold() != b.sleepThreshold) {
+    b.sleepThreshold = rb.sleepThreshold();
     // The threshold is kinetic energy per kilogram, E = v^2 / 2.
-    const float energy = rb.sleepThreshold >= 0 ? rb.sleepThreshold : settings.sleepThreshold;
+    const float energy = rb.sleepThreshold() >= 0 ? rb.sleepThreshold() : settings.sleepThreshold;
     const float v = std::sqrt(2 * std::max(0.0f, energy));
     body->setSleepingThresholds(v, v);
   }
-  b.maxAngularVelocity = rb.maxAngularVelocity;
+  b.maxAngularVelocity = rb.maxAngularVelocity();
 }
 
 void Impl::RecomputeWriteOrder() {

@@ -274,6 +274,23 @@ struct Impl {
   bool ManifoldsAsPairsWereRead() const;
   bool ManifoldsAsleep() const;
 
+  // The look for changes skipped when there can be none. Every input of that look announces its
+  // changes: component fields through their setters (`componentChanges`), the transforms of the
+  // chains (they are watched), destruction, layers and moves through the world's counts and the
+  // body.
+  // The counts as the last full look left them; the first look is always a full one.
+  uint64_t componentChanges = 0, seenComponentChanges = ~0ull;
+  uint64_t seenTransformWrites = ~0ull, seenDestroyMarks = ~0ull, seenLayerChanges = ~0ull;
+  bool movesPending = false;
+  bool NothingToLookAt(float dt) const;
+  void LookedAtEverything();
+  // Our own writes of poses are no change to look for, as long as nobody else wrote since the
+  // last look: call before writing, and pass what it said to the call after.
+  bool TransformWritesSeen() const { return world.watchedTransformWrites() == seenTransformWrites; }
+  void OwnWritesDone(bool wereSeen) {
+    if (wereSeen) seenTransformWrites = world.watchedTransformWrites();
+  }
+
   // ---- registration (from the components) ----
   void AddCollider(Collider& c);
   void RemoveCollider(ColliderState& s);
@@ -380,7 +397,7 @@ std::array<float, 4> ShapeKey(const ColliderState& s);
 // compared here without working out the general key.
 inline bool ShapeKeyChanged(const ColliderState& s) {
   if (s.kind == ShapeKind::Box) {
-    const Vec3& v = static_cast<const BoxCollider&>(*s.collider).size;
+    const Vec3& v = static_cast<const BoxCollider&>(*s.collider).size();
     const std::array<float, 4>& k = s.lastShapeKey;
     return v.x != k[0] || v.y != k[1] || v.z != k[2] || k[3] != 0;
   }
@@ -391,16 +408,16 @@ ShapeKind KindOf(const Collider& c);
 // The collider's material settings differ from the ones last applied.
 inline bool MaterialChanged(const ColliderState& s) {
   const Collider& c = *s.collider;
-  return c.material != s.lastMaterialName || c.friction != s.lastFriction || c.bounciness != s.lastBounciness;
+  return c.material() != s.lastMaterialName || c.friction() != s.lastFriction || c.bounciness() != s.lastBounciness;
 }
 
 // A field of the body that ApplyBodyFields passes on to Bullet differs from the one last applied
 // (the damping also depends on the step length it was worked out for).
 inline bool BodyFieldsChanged(const BodyState& b, float dt, float dampingStep) {
   const Rigidbody& rb = *b.rb;
-  return rb.drag != b.drag || rb.angularDrag != b.angularDrag || dt != dampingStep || rb.useGravity != b.useGravity ||
-         rb.constraints != b.constraints || rb.sleepThreshold != b.sleepThreshold ||
-         rb.maxAngularVelocity != b.maxAngularVelocity;
+  return rb.drag() != b.drag || rb.angularDrag() != b.angularDrag || dt != dampingStep || rb.useGravity() != b.useGravity ||
+         rb.constraints() != b.constraints || rb.sleepThreshold() != b.sleepThreshold ||
+         rb.maxAngularVelocity() != b.maxAngularVelocity;
 }
 
 }  // namespace engine::physics_detail

@@ -53,8 +53,25 @@ void Impl::SyncStructure() {
   syncing = false;
 }
 
+bool Impl::NothingToLookAt(float dt) const {
+  return !structureDirty && !bodiesDirty && !bodyOrderDirty && !movesPending && dt == dampingStep &&
+         componentChanges == seenComponentChanges && TransformWritesSeen() &&
+         world.destroyMarks() == seenDestroyMarks && world.layerChanges() == seenLayerChanges;
+}
+
+void Impl::LookedAtEverything() {
+  seenComponentChanges = componentChanges;
+  seenTransformWrites = world.watchedTransformWrites();
+  seenDestroyMarks = world.destroyMarks();
+  seenLayerChanges = world.layerChanges();
+  movesPending = false;
+}
+
 void Impl::Sync() {
   if (syncing) return;
+  const float dt = Time::fixedDeltaTime > 0 ? Time::fixedDeltaTime : 0.02f;
+  // A world at rest that code left alone: nothing below would find anything.
+  if (NothingToLookAt(dt)) return;
   syncing = true;
   if (structureDirty) RebuildStructure();
 
@@ -89,12 +106,12 @@ void Impl::Sync() {
       chain = CheckChain(o, s.chain, s.posedLevels);
       if (chain == ChainState::Same) TakeVersions(s.chain, watched);
     }
-    if (chain == ChainState::Reparented || c.isTrigger != s.lastTrigger) {
+    if (chain == ChainState::Reparented || c.isTrigger() != s.lastTrigger) {
       structureDirty = true;
       continue;
     }
-    if (o.layer != s.layer) {
-      s.layer = o.layer;
+    if (o.layer() != s.layer) {
+      s.layer = o.layer();
       if (s.proxy) {
         if (s.proxy->main) {
           s.proxy->body->dirty = true;
@@ -105,9 +122,9 @@ void Impl::Sync() {
       }
     }
     if (MaterialChanged(s)) RefreshMaterial(s);
-    if (ShapeKeyChanged(s) || c.center != s.lastCenter) {
+    if (ShapeKeyChanged(s) || c.center() != s.lastCenter) {
       s.shapeDirty = true;
-      s.lastCenter = c.center;
+      s.lastCenter = c.center();
       if (s.role == Role::Standalone || s.role == Role::None) {
         structureDirty = true;
       } else if (s.body) {
@@ -156,18 +173,18 @@ void Impl::Sync() {
       bodyOrderDirty = true;
       structureDirty = true;
     }
-    if (rb.isKinematic != b.kinematic) {
+    if (rb.isKinematic() != b.kinematic) {
       // Exact meshes may ride kinematic bodies only: who goes where has to be decided again.
       structureDirty = true;
       b.dirty = true;
       bodiesDirty = true;
     }
-    if (rb.mass != b.mass) {
+    if (rb.mass() != b.mass) {
       b.dirty = true;
       bodiesDirty = true;
     }
     if (b.dirty) continue;
-    if (BodyFieldsChanged(b, Time::fixedDeltaTime > 0 ? Time::fixedDeltaTime : 0.02f, dampingStep))
+    if (BodyFieldsChanged(b, dt, dampingStep))
       ApplyBodyFields(b, false);
     if (chain != ChainState::Same) {
       const ScaledPose p = PoseFromMatrix(rb.object().transform().localToWorld(), Vec3(0));
@@ -194,6 +211,7 @@ void Impl::Sync() {
   if (structureDirty) RebuildStructure();
   RebuildDirtyBodies();
   if (bodyOrderDirty) RecomputeWriteOrder();
+  LookedAtEverything();
   syncing = false;
 }
 
@@ -201,6 +219,7 @@ void Impl::PostStep() {
   // Parents come before their children here, so a body's chain is taken after every body above
   // it was written, and after its own pose: the next step finds it as it was left.
   // A body that did not move keeps its pose, and the pose it was drawn at.
+  const bool writesSeen = TransformWritesSeen();
   const size_t count = writeOrder.size();
   for (size_t i = 0; i < count; ++i) {
     if (i + 4 < count) Prefetch(writeOrder[i + 4]);
@@ -212,17 +231,18 @@ void Impl::PostStep() {
     SetObjectPose(b, body->getWorldTransform());
     PlaceFollowers(b);
     RefreshChainPoses(b.chain);
-    if (b.rb->interpolation == RigidbodyInterpolation::Interpolate) TakeDrawnPose(b);
+    if (b.rb->interpolation() == RigidbodyInterpolation::Interpolate) TakeDrawnPose(b);
   }
   // Kinematic bodies are moved by their transforms, not written back; only what they are drawn
   // at follows Bullet.
   for (auto& bp : bodies) {
     BodyState& b = *bp;
     if (!b.kinematic || !b.live || !b.main.inWorld) continue;
-    if (b.rb->interpolation != RigidbodyInterpolation::Interpolate) continue;
+    if (b.rb->interpolation() != RigidbodyInterpolation::Interpolate) continue;
     if (!b.rigid()->isActive() && !b.nested) continue;
     TakeDrawnPose(b);
   }
+  OwnWritesDone(writesSeen);
   for (auto& p : proxies)
     if (p->wakeForStep) {
       p->wakeForStep = false;
@@ -233,8 +253,9 @@ void Impl::PostStep() {
 void PhysicsWorld::Render() {
   // Interpolated poses are for the eye only: written here, taken back in BeginFrame.
   const float alpha = math::Clamp01(Time::fixedInterpolation);
+  const bool writesSeen = impl_->TransformWritesSeen();
   for (BodyState* b : impl_->writeOrder) {
-    if (!b->live || b->rb->interpolation != RigidbodyInterpolation::Interpolate) continue;
+    if (!b->live || b->rb->interpolation() != RigidbodyInterpolation::Interpolate) continue;
     Transform& t = b->rb->object().transform();
     b->savedLocalPos = t.localPosition();
     b->savedLocalRot = t.localRotation();
@@ -244,10 +265,12 @@ void PhysicsWorld::Render() {
     b->drawnLocalRot = t.localRotation();
     b->drawn = true;
   }
+  impl_->OwnWritesDone(writesSeen);
 }
 
 void PhysicsWorld::BeginFrame() {
   auto& order = impl_->writeOrder;
+  const bool writesSeen = impl_->TransformWritesSeen();
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     BodyState* b = *it;
     if (!b->drawn) continue;
@@ -259,6 +282,7 @@ void PhysicsWorld::BeginFrame() {
     t.SetLocalPosition(b->savedLocalPos);
     t.SetLocalRotation(b->savedLocalRot);
   }
+  impl_->OwnWritesDone(writesSeen);
 }
 
 }  // namespace engine

@@ -33,7 +33,7 @@ struct QueryFilter {
     ColliderState* s = p->ColliderAt(info && p->compound ? info->m_triangleIndex : -1);
     if (!s || !s->live) return nullptr;
     if (s->layer < 0 || s->layer > 31 || !((layerMask >> s->layer) & 1)) return nullptr;
-    if (s->collider->isTrigger && !hitTriggers) return nullptr;
+    if (s->collider->isTrigger() && !hitTriggers) return nullptr;
     return s;
   }
 };

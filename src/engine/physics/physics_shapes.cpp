@@ -118,7 +118,7 @@ void LoadHeightAsset(ColliderState& s, const HeightFieldCollider& h) {
   }
   if (name.ends_with(".raw") || name.ends_with(".r16")) {
     const size_t samples = bytes.size() / 2;
-    int c = h.columns, r = h.rows;
+    int c = h.columns(), r = h.rows();
     if (c <= 0 || r <= 0) c = r = static_cast<int>(std::lround(std::sqrt(static_cast<double>(samples))));
     if (c < 2 || r < 2 || static_cast<size_t>(c) * static_cast<size_t>(r) != samples)
       return fail("a raw height map must hold columns x rows 16-bit samples");
@@ -160,15 +160,20 @@ void AdoptTerrain(HeightFieldCollider& h) {
     if (const FieldInfo* f = type.FindField(field))
       FieldCodec<std::decay_t<decltype(into)>>::Set(into, f->get(*terrain), nullptr);
   };
+  int columns = h.columns(), rows = h.rows();
+  Vec3 size = h.size();
   read("heightMap", h.heightMap);
-  read("columns", h.columns);
-  read("rows", h.rows);
+  read("columns", columns);
+  read("rows", rows);
   read("heights", h.heights);
-  read("size", h.size);
+  read("size", size);
+  h.SetColumns(columns);
+  h.SetRows(rows);
+  h.SetSize(size);
 }
 
 btCollisionShape* MakeBox(const BoxCollider& b, const Vec3& scale, float& volume) {
-  Vec3 half = AbsScale(b.size) * scale * 0.5f;
+  Vec3 half = AbsScale(b.size()) * scale * 0.5f;
   half = glm::max(half, Vec3(kMinExtent));
   auto* shape = new btBoxShape(ToBt(half));
   // Bullet keeps the margin inside the box; thin boards need a thinner one to keep their shape.
@@ -179,11 +184,11 @@ btCollisionShape* MakeBox(const BoxCollider& b, const Vec3& scale, float& volume
 }
 
 btCollisionShape* MakeCapsule(const CapsuleCollider& c, const Vec3& scale, float& volume) {
-  const int axis = std::clamp(static_cast<int>(c.direction), 0, 2);
+  const int axis = std::clamp(static_cast<int>(c.direction()), 0, 2);
   const float axial = scale[axis];
   const float radial = std::max(scale[(axis + 1) % 3], scale[(axis + 2) % 3]);
-  const float r = std::max(kMinExtent, std::fabs(c.radius) * radial);
-  const float cylinder = std::max(0.0f, std::fabs(c.height) * axial - 2 * r);
+  const float r = std::max(kMinExtent, std::fabs(c.radius()) * radial);
+  const float cylinder = std::max(0.0f, std::fabs(c.height()) * axial - 2 * r);
   volume = math::kPi * r * r * cylinder + 4.0f / 3.0f * math::kPi * r * r * r;
   switch (axis) {
     case 0: return new btCapsuleShapeX(r, cylinder);
@@ -199,7 +204,7 @@ ShapeKind KindOf(const Collider& c) {
   if (dynamic_cast<const SphereCollider*>(&c)) return ShapeKind::Sphere;
   if (dynamic_cast<const CapsuleCollider*>(&c)) return ShapeKind::Capsule;
   if (auto* m = dynamic_cast<const MeshCollider*>(&c))
-    return m->convex ? ShapeKind::ConvexMesh : ShapeKind::TriangleMesh;
+    return m->convex() ? ShapeKind::ConvexMesh : ShapeKind::TriangleMesh;
   if (dynamic_cast<const HeightFieldCollider*>(&c)) return ShapeKind::HeightField;
   return ShapeKind::None;
 }
@@ -210,19 +215,19 @@ std::array<float, 4> ShapeKey(const ColliderState& s) {
   const Collider& c = *s.collider;
   switch (s.kind) {
     case ShapeKind::Box: {
-      const Vec3& v = static_cast<const BoxCollider&>(c).size;
+      const Vec3& v = static_cast<const BoxCollider&>(c).size();
       return {v.x, v.y, v.z, 0};
     }
-    case ShapeKind::Sphere: return {static_cast<const SphereCollider&>(c).radius, 0, 0, 0};
+    case ShapeKind::Sphere: return {static_cast<const SphereCollider&>(c).radius(), 0, 0, 0};
     case ShapeKind::Capsule: {
       const auto& k = static_cast<const CapsuleCollider&>(c);
-      return {k.radius, k.height, static_cast<float>(k.direction), 0};
+      return {k.radius(), k.height(), static_cast<float>(k.direction()), 0};
     }
     case ShapeKind::ConvexMesh:
-    case ShapeKind::TriangleMesh: return {static_cast<const MeshCollider&>(c).convex ? 1.0f : 0.0f, 0, 0, 0};
+    case ShapeKind::TriangleMesh: return {static_cast<const MeshCollider&>(c).convex() ? 1.0f : 0.0f, 0, 0, 0};
     case ShapeKind::HeightField: {
       const auto& h = static_cast<const HeightFieldCollider&>(c);
-      return {h.size.x, h.size.y, h.size.z, static_cast<float>(h.columns * 65536 + h.rows)};
+      return {h.size().x, h.size().y, h.size().z, static_cast<float>(h.columns() * 65536 + h.rows())};
     }
     case ShapeKind::None: break;
   }
@@ -236,7 +241,7 @@ bool Impl::BuildShape(ColliderState& s, const Vec3& rawScale) {
   s.shape.reset();
   s.triangleMesh.reset();
   s.heightData.clear();
-  s.shapeOrigin = c.center;
+  s.shapeOrigin = c.center();
   s.volume = 0;
   s.builtScale = rawScale;
   s.shapeDirty = false;
@@ -247,7 +252,7 @@ bool Impl::BuildShape(ColliderState& s, const Vec3& rawScale) {
     case ShapeKind::None: return false;
     case ShapeKind::Box: shape = MakeBox(static_cast<BoxCollider&>(c), scale, s.volume); break;
     case ShapeKind::Sphere: {
-      const float r = std::max(kMinExtent, std::fabs(static_cast<SphereCollider&>(c).radius) *
+      const float r = std::max(kMinExtent, std::fabs(static_cast<SphereCollider&>(c).radius()) *
                                                std::max(scale.x, std::max(scale.y, scale.z)));
       shape = new btSphereShape(r);
       s.volume = 4.0f / 3.0f * math::kPi * r * r * r;
@@ -302,13 +307,13 @@ bool Impl::BuildShape(ColliderState& s, const Vec3& rawScale) {
         }
         shape = new btBvhTriangleMeshShape(s.triangleMesh.get(), true);
       }
-      s.shapeOrigin = c.center;
+      s.shapeOrigin = c.center();
       break;
     }
     case ShapeKind::HeightField: {
       auto& h = static_cast<HeightFieldCollider&>(c);
       AdoptTerrain(h);
-      int columns = h.columns, rows = h.rows;
+      int columns = h.columns(), rows = h.rows();
       const std::vector<float>* heights = &h.heights;
       if (h.heights.empty() && !h.heightMap.empty()) {
         if (!s.assetLoaded) LoadHeightAsset(s, h);
@@ -326,13 +331,13 @@ bool Impl::BuildShape(ColliderState& s, const Vec3& rawScale) {
       auto [lo, hi] = std::minmax_element(s.heightData.begin(), s.heightData.end());
       const float minH = *lo, maxH = std::max(*hi, *lo + 1e-4f);
       auto* field = new btHeightfieldTerrainShape(columns, rows, s.heightData.data(), minH, maxH, 1, false);
-      const Vec3 extent = AbsScale(h.size) * scale;
+      const Vec3 extent = AbsScale(h.size()) * scale;
       field->setLocalScaling(
           btVector3(extent.x / static_cast<float>(columns - 1), extent.y, extent.z / static_cast<float>(rows - 1)));
       field->buildAccelerator();
       // Bullet centres the grid on its origin; ours starts at the object's origin.
-      s.shapeOrigin = c.center + Vec3(std::fabs(h.size.x) * 0.5f, (minH + maxH) * 0.5f * std::fabs(h.size.y),
-                                      std::fabs(h.size.z) * 0.5f);
+      s.shapeOrigin = c.center() + Vec3(std::fabs(h.size().x) * 0.5f, (minH + maxH) * 0.5f * std::fabs(h.size().y),
+                                      std::fabs(h.size().z) * 0.5f);
       shape = field;
       break;
     }
@@ -376,6 +381,7 @@ void FillChain(const Object& o, std::vector<ChainLink>& chain) {
   chain.clear();
   for (const Object* cur = &o; cur; cur = cur->parent()) {
     const Transform& t = cur->transform();
+    t.Watch();
     chain.push_back({const_cast<Object*>(cur), t.version(), t.localPosition(), t.localRotation(), t.localScale()});
   }
 }

@@ -175,7 +175,7 @@ void Impl::PreStep(float dt) {
     BodyState& b = *bp;
     if (!b.live || !b.main.inWorld) continue;
     btRigidBody* body = b.rigid();
-    if (b.rb->interpolation == RigidbodyInterpolation::Interpolate) {
+    if (b.rb->interpolation() == RigidbodyInterpolation::Interpolate) {
       b.prevPos = b.currPos;
       b.prevRot = b.currRot;
     }

@@ -56,11 +56,15 @@ void Rigidbody::Destroyed() {
   if (state_) state_->impl->RemoveBody(*state_);
 }
 
+void Rigidbody::Changed() {
+  if (state_) ++state_->impl->componentChanges;
+}
+
 Vec3 Rigidbody::velocity() const { return state_ ? FromBt(state_->rigid()->getLinearVelocity()) : Vec3(0); }
 
 void Rigidbody::SetVelocity(const Vec3& v) {
   Ready(state_);
-  if (!state_ || isKinematic) return;
+  if (!state_ || isKinematic_) return;
   state_->rigid()->setLinearVelocity(ToBt(v));
   if (glm::dot(v, v) > 0) state_->rigid()->activate(true);
 }
@@ -69,7 +73,7 @@ Vec3 Rigidbody::angularVelocity() const { return state_ ? FromBt(state_->rigid()
 
 void Rigidbody::SetAngularVelocity(const Vec3& w) {
   Ready(state_);
-  if (!state_ || isKinematic) return;
+  if (!state_ || isKinematic_) return;
   state_->rigid()->setAngularVelocity(ToBt(w));
   if (glm::dot(w, w) > 0) state_->rigid()->activate(true);
 }
@@ -138,6 +142,7 @@ void Rigidbody::MovePosition(const Vec3& p) {
     return;
   }
   state_->hasMovePosition = true;
+  state_->impl->movesPending = true;
   state_->movePosition = p;
 }
 
@@ -147,31 +152,32 @@ void Rigidbody::MoveRotation(const Quat& q) {
     return;
   }
   state_->hasMoveRotation = true;
+  state_->impl->movesPending = true;
   state_->moveRotation = q;
 }
 
 Vec3 Rigidbody::interpolatedPosition() const {
   if (!state_) return transform().position();
-  if (interpolation != RigidbodyInterpolation::Interpolate) return position();
+  if (interpolation_ != RigidbodyInterpolation::Interpolate) return position();
   return glm::mix(state_->prevPos, state_->currPos, math::Clamp01(Time::fixedInterpolation));
 }
 
 Quat Rigidbody::interpolatedRotation() const {
   if (!state_) return transform().rotation();
-  if (interpolation != RigidbodyInterpolation::Interpolate) return rotation();
+  if (interpolation_ != RigidbodyInterpolation::Interpolate) return rotation();
   return glm::slerp(state_->prevRot, state_->currRot, math::Clamp01(Time::fixedInterpolation));
 }
 
 void Rigidbody::AddForce(const Vec3& force, ForceMode mode, bool wake) {
   Ready(state_);
-  if (!state_ || isKinematic || !Pushes(*state_->rigid(), force, wake)) return;
+  if (!state_ || isKinematic_ || !Pushes(*state_->rigid(), force, wake)) return;
   btRigidBody* b = state_->rigid();
   const btVector3 f = ToBt(force);
   switch (mode) {
     case ForceMode::Force: b->applyCentralForce(f); break;
-    case ForceMode::Acceleration: b->applyCentralForce(f * std::max(mass, 1e-4f)); break;
+    case ForceMode::Acceleration: b->applyCentralForce(f * std::max(mass_, 1e-4f)); break;
     case ForceMode::Impulse: b->applyCentralImpulse(f); break;
-    case ForceMode::VelocityChange: b->applyCentralImpulse(f * std::max(mass, 1e-4f)); break;
+    case ForceMode::VelocityChange: b->applyCentralImpulse(f * std::max(mass_, 1e-4f)); break;
   }
   if (wake) b->activate(true);
 }
@@ -182,7 +188,7 @@ void Rigidbody::AddRelativeForce(const Vec3& localForce, ForceMode mode, bool wa
 
 void Rigidbody::AddTorque(const Vec3& torque, ForceMode mode, bool wake) {
   Ready(state_);
-  if (!state_ || isKinematic || !Pushes(*state_->rigid(), torque, wake)) return;
+  if (!state_ || isKinematic_ || !Pushes(*state_->rigid(), torque, wake)) return;
   btRigidBody* b = state_->rigid();
   const btVector3 t = ToBt(torque);
   switch (mode) {
@@ -200,15 +206,15 @@ void Rigidbody::AddRelativeTorque(const Vec3& localTorque, ForceMode mode, bool 
 
 void Rigidbody::AddForceAtPosition(const Vec3& force, const Vec3& worldPoint, ForceMode mode, bool wake) {
   Ready(state_);
-  if (!state_ || isKinematic || !Pushes(*state_->rigid(), force, wake)) return;
+  if (!state_ || isKinematic_ || !Pushes(*state_->rigid(), force, wake)) return;
   btRigidBody* b = state_->rigid();
   const btVector3 rel = ToBt(worldPoint) - b->getWorldTransform().getOrigin();
   const btVector3 f = ToBt(force);
   switch (mode) {
     case ForceMode::Force: b->applyForce(f, rel); break;
-    case ForceMode::Acceleration: b->applyForce(f * std::max(mass, 1e-4f), rel); break;
+    case ForceMode::Acceleration: b->applyForce(f * std::max(mass_, 1e-4f), rel); break;
     case ForceMode::Impulse: b->applyImpulse(f, rel); break;
-    case ForceMode::VelocityChange: b->applyImpulse(f * std::max(mass, 1e-4f), rel); break;
+    case ForceMode::VelocityChange: b->applyImpulse(f * std::max(mass_, 1e-4f), rel); break;
   }
   if (wake) b->activate(true);
 }
@@ -224,10 +230,10 @@ Vec3 Rigidbody::GetRelativePointVelocity(const Vec3& localPoint) const {
   return GetPointVelocity(transform().TransformPoint(localPoint));
 }
 
-bool Rigidbody::IsSleeping() const { return state_ && !isKinematic && !state_->rigid()->isActive(); }
+bool Rigidbody::IsSleeping() const { return state_ && !isKinematic_ && !state_->rigid()->isActive(); }
 
 void Rigidbody::Sleep() {
-  if (!state_ || isKinematic) return;
+  if (!state_ || isKinematic_) return;
   btRigidBody* b = state_->rigid();
   b->setLinearVelocity(btVector3(0, 0, 0));
   b->setAngularVelocity(btVector3(0, 0, 0));
@@ -239,15 +245,15 @@ void Rigidbody::WakeUp() {
 }
 
 VARNOK_COMPONENT(Rigidbody, engine::Component) {
-  t.Field("mass", &Rigidbody::mass);
-  t.Field("drag", &Rigidbody::drag);
-  t.Field("angularDrag", &Rigidbody::angularDrag);
-  t.Field("useGravity", &Rigidbody::useGravity);
-  t.Field("isKinematic", &Rigidbody::isKinematic);
-  t.Field("constraints", &Rigidbody::constraints);
-  t.Field("interpolation", &Rigidbody::interpolation);
-  t.Field("sleepThreshold", &Rigidbody::sleepThreshold);
-  t.Field("maxAngularVelocity", &Rigidbody::maxAngularVelocity);
+  t.Property("mass", &Rigidbody::mass, &Rigidbody::SetMass);
+  t.Property("drag", &Rigidbody::drag, &Rigidbody::SetDrag);
+  t.Property("angularDrag", &Rigidbody::angularDrag, &Rigidbody::SetAngularDrag);
+  t.Property("useGravity", &Rigidbody::useGravity, &Rigidbody::SetUseGravity);
+  t.Property("isKinematic", &Rigidbody::isKinematic, &Rigidbody::SetIsKinematic);
+  t.Property("constraints", &Rigidbody::constraints, &Rigidbody::SetConstraints);
+  t.Property("interpolation", &Rigidbody::interpolation, &Rigidbody::SetInterpolation);
+  t.Property("sleepThreshold", &Rigidbody::sleepThreshold, &Rigidbody::SetSleepThreshold);
+  t.Property("maxAngularVelocity", &Rigidbody::maxAngularVelocity, &Rigidbody::SetMaxAngularVelocity);
 }
 
 }  // namespace engine

@@ -43,17 +43,32 @@ class Rigidbody : public Component {
   ~Rigidbody() override;
 
   // ---- editor-set; changes made by code are taken over at the next step ----
-  float mass = 1.0f;
-  float drag = 0.0f;          // linear damping, 1/s
-  float angularDrag = 0.05f;  // angular damping, 1/s
-  bool useGravity = true;
+  // Written through setters so that the physics world hears of changes instead of comparing
+  // every body every step.
+  float mass() const { return mass_; }
+  void SetMass(float v) { Assign(mass_, v); }
+  // Linear damping, 1/s.
+  float drag() const { return drag_; }
+  void SetDrag(float v) { Assign(drag_, v); }
+  // Angular damping, 1/s.
+  float angularDrag() const { return angularDrag_; }
+  void SetAngularDrag(float v) { Assign(angularDrag_, v); }
+  bool useGravity() const { return useGravity_; }
+  void SetUseGravity(bool v) { Assign(useGravity_, v); }
   // Moved by its transform (or MovePosition), pushes dynamic bodies, is not pushed itself.
-  bool isKinematic = false;
-  int constraints = RigidbodyConstraints::None;
-  RigidbodyInterpolation interpolation = RigidbodyInterpolation::None;
+  bool isKinematic() const { return isKinematic_; }
+  void SetIsKinematic(bool v) { Assign(isKinematic_, v); }
+  // RigidbodyConstraints bits.
+  int constraints() const { return constraints_; }
+  void SetConstraints(int v) { Assign(constraints_, v); }
+  RigidbodyInterpolation interpolation() const { return interpolation_; }
+  void SetInterpolation(RigidbodyInterpolation v) { Assign(interpolation_, v); }
   // Mass-normalised kinetic energy below which the body may fall asleep; negative: the world's.
-  float sleepThreshold = -1.0f;
-  float maxAngularVelocity = 7.0f;  // rad/s; keeps thrown cargo from spinning wildly
+  float sleepThreshold() const { return sleepThreshold_; }
+  void SetSleepThreshold(float v) { Assign(sleepThreshold_, v); }
+  // rad/s; keeps thrown cargo from spinning wildly.
+  float maxAngularVelocity() const { return maxAngularVelocity_; }
+  void SetMaxAngularVelocity(float v) { Assign(maxAngularVelocity_, v); }
 
   // ---- state held by the simulation ----
   Vec3 velocity() const;
@@ -109,10 +124,26 @@ class Rigidbody : public Component {
   void Disabled() override;
   void Destroyed() override;
 
+  template <class T> void Assign(T& field, const T& value) {
+    if (field == value) return;
+    field = value;
+    Changed();
+  }
+  void Changed();
+
  private:
   friend struct physics_detail::BodyState;
   friend struct physics_detail::Impl;
   physics_detail::BodyState* state_ = nullptr;
+  float mass_ = 1.0f;
+  float drag_ = 0.0f;
+  float angularDrag_ = 0.05f;
+  bool useGravity_ = true;
+  bool isKinematic_ = false;
+  int constraints_ = RigidbodyConstraints::None;
+  RigidbodyInterpolation interpolation_ = RigidbodyInterpolation::None;
+  float sleepThreshold_ = -1.0f;
+  float maxAngularVelocity_ = 7.0f;
   // Set by code, kept here so that a body not yet live (or rebuilt) still gets them.
   bool centerOfMassSet_ = false;
   Vec3 centerOfMass_{0, 0, 0};

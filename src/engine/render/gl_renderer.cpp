@@ -152,7 +152,7 @@ void GlRenderer::Impl::CollectRenderers(RenderSystem& system, Camera& cam, const
   opaque.clear();
   transparent.clear();
   for (MeshRenderer* r : system.renderers()) {
-    if (!cam.DrawsLayer(r->object().layer)) continue;
+    if (!cam.DrawsLayer(r->object().layer())) continue;
     auto mesh = r->sharedMesh();
     auto mat = r->sharedMaterial();
     if (!mesh || !mat) continue;
@@ -225,7 +225,7 @@ void GlRenderer::Impl::RenderCamera(RenderSystem& system, Camera& cam) {
   CollectRenderers(system, cam, frustum, camPos);
   DrawItems(opaque, nullptr);
   for (Terrain* t : system.terrains())
-    if (cam.DrawsLayer(t->object().layer)) DrawTerrain(*t, frustum, false);
+    if (cam.DrawsLayer(t->object().layer())) DrawTerrain(*t, frustum, false);
   if (!treeMeshes.empty()) {
     DrawItems(treeMeshes, nullptr);
     stats->treeMeshes += static_cast<int>(treeMeshes.size());

@@ -81,7 +81,7 @@ void GlRenderer::Impl::ShadowPass(RenderSystem& system, Camera& cam) {
   const Frustum lf = Frustum::From(pass.lightViewProj);
   casters.clear();
   for (MeshRenderer* r : system.renderers()) {
-    if (!r->castShadows || !cam.DrawsLayer(r->object().layer)) continue;
+    if (!r->castShadows || !cam.DrawsLayer(r->object().layer())) continue;
     auto mesh = r->sharedMesh();
     auto mat = r->sharedMaterial();
     if (!mesh || !mat || mat->renderQueue >= kTransparentQueue) continue;
@@ -108,7 +108,7 @@ void GlRenderer::Impl::ShadowPass(RenderSystem& system, Camera& cam) {
     if (!treeMeshes.empty()) DrawItems(treeMeshes, p);
   }
   for (Terrain* t : system.terrains())
-    if (t->castShadows && cam.DrawsLayer(t->object().layer)) DrawTerrain(*t, lf, true);
+    if (t->castShadows && cam.DrawsLayer(t->object().layer())) DrawTerrain(*t, lf, true);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glEnable(GL_CULL_FACE);
   glActiveTexture(GL_TEXTURE0 + kShadowUnit);

@@ -89,7 +89,7 @@ const Terrain* GlRenderer::Impl::PickCameraTrees(RenderSystem& system, Camera& c
   near.clear();
   far.clear();
   for (Terrain* t : system.terrains()) {
-    if (!cam.DrawsLayer(t->object().layer)) continue;
+    if (!cam.DrawsLayer(t->object().layer())) continue;
     GpuTerrain& g = TerrainData(*t);
     if (!g.treeMeshResolved || g.treeMeshName != t->treeMesh) {
       g.treeMeshName = t->treeMesh;

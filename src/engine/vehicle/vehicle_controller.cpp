@@ -73,14 +73,14 @@ Object* Child(Object& parent, const std::string& name) {
 Object* Make(Object& parent, const std::string& name, const Vec3& localPosition, int layer) {
   Object* o = parent.world().CreateObject(name, &parent);
   o->transform().SetLocalPosition(localPosition);
-  if (layer >= 0) o->layer = layer;
+  if (layer >= 0) o->SetLayer(layer);
   return o;
 }
 
 void AddBox(Object& o, const Vec3& center, const Vec3& size) {
   auto* box = o.AddComponent<BoxCollider>();
-  box->center = center;
-  box->size = size;
+  box->SetCenter(center);
+  box->SetSize(size);
 }
 
 // Something to look at: a built-in shape drawn by whatever renderer the build has. The package
@@ -92,7 +92,7 @@ void AddLook(Object& part, const char* mesh, const Vec3& scale, const Vec3& colo
   const FieldInfo* materialField = renderer->FindField("material");
   if (!meshField || !materialField) return;
   Object* look = part.world().CreateObject("Look", &part);
-  look->layer = part.layer;
+  look->SetLayer(part.layer());
   look->transform().SetLocalScale(scale);
   look->transform().SetLocalRotation(math::FromEuler(euler));
   Component* r = look->AddComponent("MeshRenderer");
@@ -109,9 +109,9 @@ bool VehicleController::ApplySetup(const VehicleSetup& s) {
   const int wheelLayer = Layers::NameToLayer("Wheel");
   const int triggerLayer = Layers::NameToLayer("Trigger");
 
-  body_->mass = s.mass;
+  body_->SetMass(s.mass);
   body_->SetCenterOfMass(s.centerOfMass);
-  if (carLayer >= 0) root.layer = carLayer;
+  if (carLayer >= 0) root.SetLayer(carLayer);
   brakeForce = s.brakeForce;
   handbrakeForce = s.handbrakeForce;
   topSpeedKmh = s.topSpeedKmh;
@@ -170,7 +170,7 @@ bool VehicleController::ApplySetup(const VehicleSetup& s) {
       auto* sphere = wo->AddComponent<SphereCollider>();
       // The wheel's own shape sits at the top of its travel: it only meets the ground when the
       // suspension bottoms out, and it is what a kerb or a wall touches first.
-      sphere->radius = s.wheelRadius;
+      sphere->SetRadius(s.wheelRadius);
       auto* w = wo->AddComponent<Wheel>();
       w->steerable = place.steerable;
       w->driven = place.driven;
@@ -197,12 +197,12 @@ bool VehicleController::ApplySetup(const VehicleSetup& s) {
   if (Object* trig = Child(root, "BedTrigger")) {
     trig->transform().SetLocalPosition(s.bed.floor);
     trig->transform().SetLocalRotation(Quat(1, 0, 0, 0));
-    if (triggerLayer >= 0) trig->layer = triggerLayer;
+    if (triggerLayer >= 0) trig->SetLayer(triggerLayer);
     auto* box = trig->GetComponent<BoxCollider>();
     if (!box) box = trig->AddComponent<BoxCollider>();
-    box->isTrigger = true;
-    box->center = Vec3(0, s.bed.triggerHeight / 2, 0);
-    box->size = Vec3(s.bed.width, s.bed.triggerHeight, s.bed.length);
+    box->SetIsTrigger(true);
+    box->SetCenter(Vec3(0, s.bed.triggerHeight / 2, 0));
+    box->SetSize(Vec3(s.bed.width, s.bed.triggerHeight, s.bed.length));
     box->MarkShapeChanged();
   }
   FindParts();
@@ -291,8 +291,8 @@ void VehicleController::OnPhysicsStep() {
   else if (d.gearbox.TotalRatio() < 0) throttleNow *= math::Clamp01((reverseTopSpeedKmh + kmh) / 4.0f);
   const float axle = d.Step(throttleNow, input_.clutch, input_.startEngine, drivenRpm, dt);
 
-  const float sprungMass = body_->mass / static_cast<float>(std::max<size_t>(1, wheels_.size()));
-  const float massShare = body_->mass / static_cast<float>(std::max(1, grounded));
+  const float sprungMass = body_->mass() / static_cast<float>(std::max<size_t>(1, wheels_.size()));
+  const float massShare = body_->mass() / static_cast<float>(std::max(1, grounded));
   const float perDriven = driven > 0 ? axle / static_cast<float>(driven) : 0.0f;
   // Each grounded wheel's brake holds a share of the whole truck by how hard it holds: under the
   // handbrake alone the rear wheels hold all of it, where a share by wheel count would leave half
@@ -310,7 +310,7 @@ void VehicleController::OnPhysicsStep() {
     Wheel* w = wheels_[i];
     w->steerAngle = w->steerable ? steering.AngleFor(smoothing.steer, speedKmh()) : 0.0f;
     const float lateral = w->handbrakeWheel ? 1.0f - 0.5f * smoothing.handbrake : 1.0f;
-    const float stopMass = holdSum > 0 ? body_->mass * (brakeN_[i] + rolling) / holdSum : massShare;
+    const float stopMass = holdSum > 0 ? body_->mass() * (brakeN_[i] + rolling) / holdSum : massShare;
     w->Apply(*body_, w->driven ? perDriven : 0.0f, brakeN_[i], sprungMass, massShare, dt, lateral, wake, stopMass);
   }
   if (airDrag > 0 && speedMs_ > 0) body_->AddForce(-v * speedMs_ * airDrag, ForceMode::Force, wake);

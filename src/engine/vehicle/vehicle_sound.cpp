@@ -154,7 +154,7 @@ void VehicleSound::OnCollisionEnter(const Collision& collision) {
   static const int wheelLayer = Layers::NameToLayer("Wheel");
   const ContactPoint& first = collision.contacts.front();
   // The wheels meet kerbs and bumps all the time; only the body makes crash sounds.
-  if (first.thisCollider && first.thisCollider->object().layer == wheelLayer) return;
+  if (first.thisCollider && first.thisCollider->object().layer() == wheelLayer) return;
   const float strength = CrashStrength(collision.relativeVelocity, first.normal);
   if (strength > highCrashStrength) {
     if (crashHigh_ && !crashHigh_->isPlaying()) {

@@ -24,7 +24,7 @@ Pose DrawnPose(const engine::Object& target) {
   const engine::Transform& t = target.transform();
   Pose stepped{t.position(), t.rotation()};
   const engine::Rigidbody* body = target.GetComponentInParent<engine::Rigidbody>();
-  if (!body || !body->isActiveAndEnabled() || body->interpolation != engine::RigidbodyInterpolation::Interpolate)
+  if (!body || !body->isActiveAndEnabled() || body->interpolation() != engine::RigidbodyInterpolation::Interpolate)
     return stepped;
   const engine::Transform& bt = body->transform();
   const Quat bodyInverse = glm::inverse(bt.rotation());

@@ -27,7 +27,7 @@ Object* Child(Object& parent, const std::string& name) {
 Object* ChildOrNew(Object& parent, const std::string& name) {
   if (Object* c = Child(parent, name)) return c;
   Object* o = parent.world().CreateObject(name, &parent);
-  o->layer = parent.layer;
+  o->SetLayer(parent.layer());
   return o;
 }
 
@@ -51,7 +51,7 @@ bool AddParts(Object& parent, const Json& parts, std::string& error) {
       return false;
     }
     Object* o = parent.world().CreateObject(p["name"].get<std::string>(), &parent);
-    o->layer = parent.layer;
+    o->SetLayer(parent.layer());
     auto* r = o->AddComponent<engine::MeshRenderer>();
     r->mesh = p["mesh"].get<std::string>();
     r->material = p["material"];
@@ -97,7 +97,7 @@ bool Dress(Object& root, const Json& m, std::string& error) {
     return false;
   }
   Object* modelRoot = root.world().CreateObject("Model", &root);
-  modelRoot->layer = root.layer;
+  modelRoot->SetLayer(root.layer());
   if (!AddParts(*modelRoot, m["body"], error)) return false;
   // The lamps are the truck's own children so the light toggles find them by name.
   for (const auto& [key, lamp] : {std::pair{"headLight", "HeadLight"}, std::pair{"rearLight", "RearLight"}}) {

@@ -68,7 +68,7 @@ void MenuTruckDisplay::ReplaceWithStoredTruck() {
 void MenuTruckDisplay::OnStart() {
   if (ShowStoredTruck) ReplaceWithStoredTruck();
   engine::Object& truck = Truck ? *Truck : object();
-  if (auto* body = truck.GetComponent<engine::Rigidbody>()) body->isKinematic = true;
+  if (auto* body = truck.GetComponent<engine::Rigidbody>()) body->SetIsKinematic(true);
   for (auto* c : truck.GetComponentsInChildren<engine::vehicle::VehicleController>(true)) c->SetEnabled(false);
   for (auto* s : truck.GetComponentsInChildren<engine::vehicle::VehicleSound>(true)) s->SetEnabled(false);
   for (auto* a : truck.GetComponentsInChildren<engine::AudioSource>(true)) a->SetEnabled(false);
