@@ -180,6 +180,66 @@ TEST_F(PhysicsScene, ASleepingPileStillHearsWhatChangesAroundIt) {
   EXPECT_EQ(volumeProbe->Count(false, gone), leftBefore + 1);
 }
 
+// A world at rest lets its steps skip the look for changes: each kind of change made by code has
+// to be heard of all the same, and be in effect after the next step. The crate lies asleep on the
+// ground; the ray comes straight down at x = `rayX`.
+struct RestingChange {
+  const char* name;
+  void (*change)(Object& crate, Object& ground);
+  float rayX;
+  float hitY;  // where the ray meets something after the step
+};
+
+class ChangeAtRest : public PhysicsScene, public ::testing::WithParamInterface<RestingChange> {};
+
+TEST_P(ChangeAtRest, IsInEffectAfterTheNextStep) {
+  Object& ground = *Ground();
+  Object& crate = *Box("Crate", Vec3(0, 0.5f, 0), Vec3(1, 1, 1), 5);
+  Run(4);
+  ASSERT_TRUE(crate.GetComponent<Rigidbody>()->IsSleeping());
+  Run(0.5);  // several steps at rest
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(Vec3(0, 10, 0), Vec3(0, -1, 0), hit));
+  ASSERT_NEAR(hit.point.y, 1.0f, 0.02f);
+
+  GetParam().change(crate, ground);
+  Run(0.02);
+  ASSERT_TRUE(Physics::Raycast(Vec3(GetParam().rayX, 10, 0), Vec3(0, -1, 0), hit, 50));
+  EXPECT_NEAR(hit.point.y, GetParam().hitY, 0.05f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ChangeAtRest,
+    ::testing::Values(
+        RestingChange{"box_size", [](Object& c, Object&) { c.GetComponent<BoxCollider>()->SetSize(Vec3(3, 1, 1)); },
+                      1.2f, 1.0f},
+        RestingChange{"collider_centre",
+                      [](Object& c, Object&) { c.GetComponent<BoxCollider>()->SetCenter(Vec3(3, 0, 0)); }, 3, 1.0f},
+        RestingChange{"layer", [](Object& c, Object&) { c.SetLayer(Layers::NameToLayer("Ignore Raycast")); }, 0, 0.0f},
+        RestingChange{"destroyed", [](Object& c, Object&) { World::Get().Destroy(&c); }, 0, 0.0f},
+        RestingChange{"static_moved", [](Object&, Object& g) { g.transform().SetPosition(Vec3(0, -3.5f, 0)); }, 5,
+                      -3.0f},
+        RestingChange{"body_moved", [](Object& c, Object&) { c.transform().SetPosition(Vec3(4, 0.5f, 0)); }, 4, 1.0f},
+        RestingChange{"body_move_position",
+                      [](Object& c, Object&) { c.GetComponent<Rigidbody>()->MovePosition(Vec3(-4, 0.5f, 0)); }, -4,
+                      1.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Mass is no shape: an impulse after the change shows it.
+TEST_F(PhysicsScene, MassChangedAtRestIsTheMassOfTheNextStep) {
+  Ground();
+  Object* crate = Box("Crate", Vec3(0, 0.5f, 0), Vec3(1, 1, 1), 5);
+  Run(4.5);
+  auto* rb = crate->GetComponent<Rigidbody>();
+  ASSERT_TRUE(rb->IsSleeping());
+  rb->SetMass(10);
+  Run(0.02);
+  rb->AddForce(Vec3(10, 0, 0), ForceMode::Impulse);
+  Run(0.02);
+  // 1 m/s less what the ground's friction takes in a step; about 1.8 if the old mass were kept.
+  EXPECT_NEAR(rb->velocity().x, 0.85f, 0.15f);
+}
+
 TEST_F(PhysicsScene, CompoundBodyEntersATriggerOncePerCollider) {
   Ground();
   Object* volume = Trigger("Volume", Vec3(0, 1.5f, 0), Vec3(6, 3, 6));
