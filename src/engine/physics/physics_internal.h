@@ -249,6 +249,19 @@ struct Impl {
   bool bodyOrderDirty = false;
   std::vector<BodyState*> writeOrder;  // dynamic bodies, parents before children
 
+  // What the steps read of every body, side by side: the dynamic bodies in write order, then the
+  // kinematic ones. A resting body then costs the steps this entry and Bullet's activation state.
+  // Made again after any look or rebuild that may have changed the bodies.
+  struct StepEntry {
+    btRigidBody* rigid = nullptr;
+    BodyState* body = nullptr;
+    bool interpolate = false, kinematic = false, nested = false, triggerFollowers = false;
+    bool preMoving = true;  // the velocities kept before the step may be other than zero
+  };
+  std::vector<StepEntry> stepEntries;
+  bool stepEntriesDirty = true;
+  void MakeStepEntries();
+
   std::vector<Pair> triggerPairs, contactPairs, scratchTriggers, scratchContacts, leaving;
   std::vector<ColliderState*> removeScratch;
   std::vector<BodyState*> removeBodyScratch;

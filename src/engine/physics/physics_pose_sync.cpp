@@ -47,6 +47,7 @@ void Impl::PlaceFollowers(BodyState& b) {
 void Impl::SyncStructure() {
   if (syncing) return;
   syncing = true;
+  if (structureDirty || bodiesDirty || bodyOrderDirty) stepEntriesDirty = true;
   if (structureDirty) RebuildStructure();
   RebuildDirtyBodies();
   if (bodyOrderDirty) RecomputeWriteOrder();
@@ -212,35 +213,47 @@ void Impl::Sync() {
   RebuildDirtyBodies();
   if (bodyOrderDirty) RecomputeWriteOrder();
   LookedAtEverything();
+  stepEntriesDirty = true;
   syncing = false;
+}
+
+void Impl::MakeStepEntries() {
+  stepEntriesDirty = false;
+  stepEntries.clear();
+  auto add = [&](BodyState& b) {
+    if (!b.live || !b.main.inWorld) return;
+    StepEntry e;
+    e.rigid = b.rigid();
+    e.body = &b;
+    e.interpolate = b.rb->interpolation() == RigidbodyInterpolation::Interpolate;
+    e.kinematic = b.kinematic;
+    e.nested = b.nested;
+    for (const Proxy* f : b.followers) e.triggerFollowers |= f->trigger;
+    stepEntries.push_back(e);
+  };
+  for (BodyState* b : writeOrder) add(*b);
+  for (auto& b : bodies)
+    if (b->kinematic) add(*b);
 }
 
 void Impl::PostStep() {
   // Parents come before their children here, so a body's chain is taken after every body above
   // it was written, and after its own pose: the next step finds it as it was left.
-  // A body that did not move keeps its pose, and the pose it was drawn at.
+  // A body that did not move keeps its pose, and the pose it was drawn at. Kinematic bodies are
+  // moved by their transforms, not written back; only what they are drawn at follows Bullet.
   const bool writesSeen = TransformWritesSeen();
-  const size_t count = writeOrder.size();
+  const size_t count = stepEntries.size();
   for (size_t i = 0; i < count; ++i) {
-    if (i + 4 < count) Prefetch(writeOrder[i + 4]);
-    if (i + 2 < count) Prefetch(writeOrder[i + 2]->main.object.get());
-    BodyState& b = *writeOrder[i];
-    if (!b.live || !b.main.inWorld) continue;
-    btRigidBody* body = b.rigid();
-    if (!body->isActive() && !b.nested) continue;
-    SetObjectPose(b, body->getWorldTransform());
-    PlaceFollowers(b);
-    RefreshChainPoses(b.chain);
-    if (b.rb->interpolation() == RigidbodyInterpolation::Interpolate) TakeDrawnPose(b);
-  }
-  // Kinematic bodies are moved by their transforms, not written back; only what they are drawn
-  // at follows Bullet.
-  for (auto& bp : bodies) {
-    BodyState& b = *bp;
-    if (!b.kinematic || !b.live || !b.main.inWorld) continue;
-    if (b.rb->interpolation() != RigidbodyInterpolation::Interpolate) continue;
-    if (!b.rigid()->isActive() && !b.nested) continue;
-    TakeDrawnPose(b);
+    if (i + 4 < count) Prefetch(stepEntries[i + 4].rigid);
+    const StepEntry& e = stepEntries[i];
+    if (!e.rigid->isActive() && !e.nested) continue;
+    BodyState& b = *e.body;
+    if (!e.kinematic) {
+      SetObjectPose(b, e.rigid->getWorldTransform());
+      PlaceFollowers(b);
+      RefreshChainPoses(b.chain);
+    }
+    if (e.interpolate) TakeDrawnPose(b);
   }
   OwnWritesDone(writesSeen);
   for (auto& p : proxies)

@@ -171,28 +171,35 @@ void Impl::Step(float dt) {
 
 void Impl::PreStep(float dt) {
   dampingStep = dt;
-  for (auto& bp : bodies) {
-    BodyState& b = *bp;
-    if (!b.live || !b.main.inWorld) continue;
-    btRigidBody* body = b.rigid();
-    if (b.rb->interpolation() == RigidbodyInterpolation::Interpolate) {
+  if (stepEntriesDirty) MakeStepEntries();
+  const size_t count = stepEntries.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + 4 < count) Prefetch(stepEntries[i + 4].rigid);
+    StepEntry& e = stepEntries[i];
+    BodyState& b = *e.body;
+    if (e.interpolate) {
       b.prevPos = b.currPos;
       b.prevRot = b.currRot;
     }
-    if (b.kinematic) continue;
-    if (body->isActive()) {
+    if (e.kinematic) continue;
+    btRigidBody* body = e.rigid;
+    const bool active = body->isActive();
+    if (active) {
       btVector3 w = body->getAngularVelocity();
       const float limit = b.maxAngularVelocity;
       if (limit > 0 && w.length2() > limit * limit) body->setAngularVelocity(w * (limit / w.length()));
       b.preLinear = body->getLinearVelocity();
       b.preAngular = body->getAngularVelocity();
       b.preOrigin = body->getWorldTransform().getOrigin();
-    } else {
+      e.preMoving = true;
+    } else if (e.preMoving) {
       // Asleep, it met nothing with any speed: the origin of a still body does not matter.
       b.preLinear = b.preAngular = btVector3(0, 0, 0);
+      e.preMoving = false;
     }
+    if (!e.triggerFollowers) continue;
     // A trigger riding a sleeping body sleeps with it, so a parked truck costs nothing.
-    const int state = body->isActive() ? ACTIVE_TAG : ISLAND_SLEEPING;
+    const int state = active ? ACTIVE_TAG : ISLAND_SLEEPING;
     for (Proxy* f : b.followers)
       if (f->trigger) f->object->forceActivationState(state);
   }
