@@ -232,7 +232,8 @@ struct RawWorld : RawBulletWorld {
         continue;
       }
       btCollisionShape* shape = nullptr;
-      if (auto* box = dynamic_cast<BoxCollider*>(c)) shape = Shape<btBoxShape>(Bt(box->size() * ct.lossyScale() * 0.5f));
+      if (auto* box = dynamic_cast<BoxCollider*>(c))
+        shape = Shape<btBoxShape>(Bt(box->size() * ct.lossyScale() * 0.5f));
       else if (auto* sphere = dynamic_cast<SphereCollider*>(c)) shape = Shape<btSphereShape>(sphere->radius());
       if (!shape) continue;
       compound->addChildShape(bodyPose.inverse() * world, shape);

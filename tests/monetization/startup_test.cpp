@@ -11,18 +11,14 @@
 #include "game/monetization/core_tools_config.h"
 #include "game/services/statistics.h"
 #include "monetization_fixture.h"
+#include "support/game_process.h"
 
 namespace monetization_test {
 namespace {
 
 // Runs the game headless for a few frames on `dataDir`; returns its exit code.
 int RunGame(const std::string& dataDir) {
-  const char* bin = std::getenv("VARNOK_BIN");
-  if (!bin) {
-    ADD_FAILURE() << "VARNOK_BIN is not set";
-    return -1;
-  }
-  const std::string exe = std::string(bin) + "/varnok";
+  const std::string exe = testsupport::VarnokExecutable();
   if (!std::filesystem::exists(exe)) {
     ADD_FAILURE() << exe << " is not built";
     return -1;
@@ -30,7 +26,7 @@ int RunGame(const std::string& dataDir) {
   const std::string command =
       "'" + exe + "' --headless --data-dir '" + dataDir + "' --frames 5 2>'" + dataDir + "/stderr.txt'";
   const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return testsupport::ExitCode(status);
 }
 
 class StartupTest : public MonetizationFixture {};

@@ -145,7 +145,7 @@ TEST_F(Readouts, TheDelayedObjectShowsAfterThreeSecondsAndNeverWhilePaused) {
 // ---- control schemes in a level ----
 
 struct SchemeCase {
-  int controlType, autoTransmission, autoRevers;
+  int controlType, autoTransmission, autoRevers;  // -1: nothing stored (a level opened directly)
   bool buttons, tilt, wheel, gears, directions;
   const char* event;  // the control-type event's value, or empty for none
   int appliedTransmission, appliedRevers;
@@ -155,9 +155,13 @@ class Scheme : public OutcomeLevel, public ::testing::WithParamInterface<SchemeC
 
 TEST_P(Scheme, ShowsTheChosenControlsAndGearButtons) {
   const SchemeCase& c = GetParam();
-  engine::Prefs::SetInt("ControlType", c.controlType);
-  engine::Prefs::SetInt("AutoTransmission", c.autoTransmission);
-  engine::Prefs::SetInt("AutoRevers", c.autoRevers);
+  const bool stored = c.controlType >= 0;
+  for (const auto& [key, value] : {std::pair{"ControlType", c.controlType},
+                                   {"AutoTransmission", c.autoTransmission},
+                                   {"AutoRevers", c.autoRevers}}) {
+    if (stored) engine::Prefs::SetInt(key, value);
+    else engine::Prefs::DeleteKey(key);
+  }
   Load();
   EXPECT_EQ(Shown("Controll/ButtonControl"), c.buttons);
   EXPECT_EQ(Shown("Controll/AccControl"), c.tilt);
@@ -166,7 +170,9 @@ TEST_P(Scheme, ShowsTheChosenControlsAndGearButtons) {
   EXPECT_EQ(Shown("Controll/GearsDirectionsButtons"), c.directions);
   EXPECT_EQ(GameSystem::AutoTransmission, c.appliedTransmission);
   EXPECT_EQ(GameSystem::AutoRevers, c.appliedRevers);
-  EXPECT_EQ(engine::Prefs::GetInt("AutoTransmission"), c.autoTransmission) << "the stored choice is left alone";
+  if (stored) {
+    EXPECT_EQ(engine::Prefs::GetInt("AutoTransmission"), c.autoTransmission) << "the stored choice is left alone";
+  }
   if (*c.event) {
     EXPECT_EQ(EventCount("contol_type", "contolType", c.event), 1);
   } else {
@@ -181,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Scheme,
                                            SchemeCase{2, 1, 0, false, true, false, false, true, "accelerator", 1, 0},
                                            SchemeCase{2, 0, 1, false, true, false, true, false, "accelerator", 0, 1},
                                            SchemeCase{2, 1, 1, false, true, false, false, false, "accelerator", 1, 1},
-                                           SchemeCase{0, 0, 0, false, false, false, false, false, "", 1, 1}));
+                                           SchemeCase{0, 0, 0, false, false, false, false, false, "", 1, 1},
+                                           SchemeCase{-1, -1, -1, true, false, false, false, false, "buttons", 1, 1}));
 
 // A touch control, at rest, held and let go, keeps its dark face and its caption readable: no
 // opaque white block where the button was.
@@ -218,9 +225,13 @@ class TouchControlLook : public OutcomeLevel, public ::testing::WithParamInterfa
 
 TEST_P(TouchControlLook, StaysReadableAfterBeingHeld) {
   const TouchCase& c = GetParam();
-  engine::Prefs::SetInt("ControlType", c.controlType);
-  engine::Prefs::SetInt("AutoTransmission", c.autoTransmission);
-  engine::Prefs::SetInt("AutoRevers", c.autoRevers);
+  const bool stored = c.controlType >= 0;
+  for (const auto& [key, value] : {std::pair{"ControlType", c.controlType},
+                                   {"AutoTransmission", c.autoTransmission},
+                                   {"AutoRevers", c.autoRevers}}) {
+    if (stored) engine::Prefs::SetInt(key, value);
+    else engine::Prefs::DeleteKey(key);
+  }
   Load();
   Run(0.5);
   const std::string path = std::string(kCanvas) + "/" + c.path;

@@ -466,8 +466,8 @@ TEST_P(RaycastCases, FindsTheNearestColliderTheMaskAndTriggerRuleAllow) {
   }
   ASSERT_TRUE(found);
   EXPECT_EQ(hit.collider->object().name(), c.expectHit);
-  const float top =
-      hit.collider->object().transform().position().y + hit.collider->object().GetComponent<BoxCollider>()->size().y / 2;
+  const float top = hit.collider->object().transform().position().y +
+                    hit.collider->object().GetComponent<BoxCollider>()->size().y / 2;
   EXPECT_NEAR(hit.point.y, top, 1e-3f);
   EXPECT_NEAR(hit.distance, 20 - top, 1e-3f);
   EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f);

@@ -10,16 +10,12 @@
 #include <sstream>
 #include <string>
 
+#include "support/game_process.h"
 #include "support/world_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Varnok() {
-  const char* bin = std::getenv("VARNOK_BIN");
-  return std::string(bin ? bin : "build") + "/varnok";
-}
 
 struct Outcome {
   int exitCode = -1;
@@ -28,10 +24,10 @@ struct Outcome {
 
 Outcome Autopilot(const std::string& dataDir, const std::string& args) {
   const std::string out = dataDir + "/out.txt";
-  const std::string cmd =
-      "'" + Varnok() + "' --headless --data-dir '" + dataDir + "' " + args + " > '" + out + "' 2>/dev/null";
+  const std::string cmd = "'" + testsupport::VarnokExecutable() + "' --headless --data-dir '" + dataDir + "' " + args +
+                          " > '" + out + "' 2>/dev/null";
   Outcome r;
-  r.exitCode = WEXITSTATUS(std::system(cmd.c_str()));
+  r.exitCode = testsupport::ExitCode(std::system(cmd.c_str()));
   std::ifstream f(out);
   std::stringstream ss;
   ss << f.rdbuf();
@@ -42,7 +38,8 @@ Outcome Autopilot(const std::string& dataDir, const std::string& args) {
 class AutopilotCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(Varnok())) GTEST_SKIP() << "no executable at " << Varnok();
+    if (!fs::exists(testsupport::VarnokExecutable()))
+      GTEST_SKIP() << "no executable at " << testsupport::VarnokExecutable();
     dir_ = testsupport::MakeTempDir("varnok-autopilot");
   }
   void TearDown() override { fs::remove_all(dir_); }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/game_process.h"
 #include "support/world_fixture.h"
 
 namespace fs = std::filesystem;
@@ -21,10 +22,7 @@ using Json = nlohmann::json;
 
 namespace {
 
-std::string Generator() {
-  const char* bin = std::getenv("VARNOK_BIN");
-  return std::string(bin ? bin : "build") + "/tools/varnok_levelgen";
-}
+std::string Generator() { return testsupport::BuiltProgram("tools/varnok_levelgen"); }
 
 std::string Slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -59,7 +57,7 @@ class LevelGenerator : public ::testing::Test {
     const std::string err = dir_ + "/errors.txt";
     const std::string cmd =
         "'" + Generator() + "' '" + dir_ + "/assets' '" + dir_ + "/" + out + "' > /dev/null 2> '" + err + "'";
-    const int rc = WEXITSTATUS(std::system(cmd.c_str()));
+    const int rc = testsupport::ExitCode(std::system(cmd.c_str()));
     errors = Slurp(err);
     return rc;
   }

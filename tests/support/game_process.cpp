@@ -12,10 +12,12 @@ namespace fs = std::filesystem;
 
 namespace testsupport {
 
-std::string VarnokExecutable() {
+std::string BuiltProgram(const std::string& relativePath) {
   const char* bin = std::getenv("VARNOK_BIN");
-  return std::string(bin ? bin : "build") + "/varnok";
+  return std::string(bin ? bin : "build") + "/" + relativePath;
 }
+
+std::string VarnokExecutable() { return BuiltProgram("varnok"); }
 
 int ExitCode(int systemStatus) {
   if (systemStatus == -1) return -1;  // no shell could be started

@@ -9,7 +9,10 @@
 
 namespace testsupport {
 
-// The varnok executable of this build, in the folder VARNOK_BIN names ("build" when it is unset).
+// A program of this build by its place in the build folder (VARNOK_BIN names it; "build" when it is
+// unset), such as "tools/varnok_levelgen".
+std::string BuiltProgram(const std::string& relativePath);
+// The varnok executable of this build.
 std::string VarnokExecutable();
 
 // The exit code in a status from std::system. A process a signal ended gives 128 + the signal, as

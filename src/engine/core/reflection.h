@@ -294,14 +294,15 @@ template <class T> class TypeBuilder {
   // the setter, as code does, so whatever the setter tells others about the change is told.
   template <class R, class A> TypeBuilder& Property(const char* name, R (T::*get)() const, void (T::*set)(A)) {
     using V = std::decay_t<R>;
-    info_.fields.push_back(FieldInfo{name, FieldCodec<V>::kind,
-                                     [get](const Component& c) { return FieldCodec<V>::Get((static_cast<const T&>(c).*get)()); },
-                                     [get, set](Component& c, const Json& j, const RefResolver* r) -> SetError {
-                                       V v = (static_cast<const T&>(c).*get)();
-                                       if (auto e = FieldCodec<V>::Set(v, j, r); !e.empty()) return e;
-                                       (static_cast<T&>(c).*set)(v);
-                                       return {};
-                                     }});
+    info_.fields.push_back(
+        FieldInfo{name, FieldCodec<V>::kind,
+                  [get](const Component& c) { return FieldCodec<V>::Get((static_cast<const T&>(c).*get)()); },
+                  [get, set](Component& c, const Json& j, const RefResolver* r) -> SetError {
+                    V v = (static_cast<const T&>(c).*get)();
+                    if (auto e = FieldCodec<V>::Set(v, j, r); !e.empty()) return e;
+                    (static_cast<T&>(c).*set)(v);
+                    return {};
+                  }});
     return *this;
   }
 

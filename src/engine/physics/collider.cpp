@@ -112,7 +112,9 @@ VARNOK_COMPONENT(Collider, engine::Component) {
 
 VARNOK_COMPONENT(BoxCollider, Collider) { t.Property("size", &BoxCollider::size, &BoxCollider::SetSize); }
 
-VARNOK_COMPONENT(SphereCollider, Collider) { t.Property("radius", &SphereCollider::radius, &SphereCollider::SetRadius); }
+VARNOK_COMPONENT(SphereCollider, Collider) {
+  t.Property("radius", &SphereCollider::radius, &SphereCollider::SetRadius);
+}
 
 VARNOK_COMPONENT(CapsuleCollider, Collider) {
   t.Property("radius", &CapsuleCollider::radius, &CapsuleCollider::SetRadius);

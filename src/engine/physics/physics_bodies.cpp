@@ -224,7 +224,8 @@ void Impl::RefilterProxy(Proxy& p) {
 
 void Impl::RefreshMaterial(ColliderState& s) {
   const Collider& c = *s.collider;
-  if (c.material() == s.lastMaterialName && c.friction() == s.lastFriction && c.bounciness() == s.lastBounciness) return;
+  if (c.material() == s.lastMaterialName && c.friction() == s.lastFriction && c.bounciness() == s.lastBounciness)
+    return;
   s.lastMaterialName = c.material();
   s.lastFriction = c.friction();
   s.lastBounciness = c.bounciness();

@@ -428,9 +428,9 @@ inline bool MaterialChanged(const ColliderState& s) {
 // (the damping also depends on the step length it was worked out for).
 inline bool BodyFieldsChanged(const BodyState& b, float dt, float dampingStep) {
   const Rigidbody& rb = *b.rb;
-  return rb.drag() != b.drag || rb.angularDrag() != b.angularDrag || dt != dampingStep || rb.useGravity() != b.useGravity ||
-         rb.constraints() != b.constraints || rb.sleepThreshold() != b.sleepThreshold ||
-         rb.maxAngularVelocity() != b.maxAngularVelocity;
+  return rb.drag() != b.drag || rb.angularDrag() != b.angularDrag || dt != dampingStep ||
+         rb.useGravity() != b.useGravity || rb.constraints() != b.constraints ||
+         rb.sleepThreshold() != b.sleepThreshold || rb.maxAngularVelocity() != b.maxAngularVelocity;
 }
 
 }  // namespace engine::physics_detail

@@ -185,8 +185,7 @@ void Impl::Sync() {
       bodiesDirty = true;
     }
     if (b.dirty) continue;
-    if (BodyFieldsChanged(b, dt, dampingStep))
-      ApplyBodyFields(b, false);
+    if (BodyFieldsChanged(b, dt, dampingStep)) ApplyBodyFields(b, false);
     if (chain != ChainState::Same) {
       const ScaledPose p = PoseFromMatrix(rb.object().transform().localToWorld(), Vec3(0));
       RefreshChainPoses(b.chain);

@@ -337,7 +337,7 @@ bool Impl::BuildShape(ColliderState& s, const Vec3& rawScale) {
       field->buildAccelerator();
       // Bullet centres the grid on its origin; ours starts at the object's origin.
       s.shapeOrigin = c.center() + Vec3(std::fabs(h.size().x) * 0.5f, (minH + maxH) * 0.5f * std::fabs(h.size().y),
-                                      std::fabs(h.size().z) * 0.5f);
+                                        std::fabs(h.size().z) * 0.5f);
       shape = field;
       break;
     }

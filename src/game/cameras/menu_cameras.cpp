@@ -66,7 +66,8 @@ void CamSmoothLookAt::OnStart() {
   m_Pos = transform().position();
   m_Camera = GetComponent<engine::Camera>();
   if (m_Camera) m_fov = m_savedFov = m_Camera->fieldOfView;
-  if (auto* body = GetComponent<engine::Rigidbody>()) body->SetConstraints(body->constraints() | engine::RigidbodyConstraints::FreezeRotation);
+  if (auto* body = GetComponent<engine::Rigidbody>())
+    body->SetConstraints(body->constraints() | engine::RigidbodyConstraints::FreezeRotation);
   started_ = true;
 }
 

@@ -76,9 +76,11 @@ void StoreIfChanged(std::string_view key, int value) {
 // ---- ControlChanger ----
 
 void ControlChanger::OnStart() {
-  GameSystem::ControlType = Stored(SaveKeys::kControlType);
-  GameSystem::AutoTransmission = Stored(SaveKeys::kAutoTransmission);
-  GameSystem::AutoRevers = Stored(SaveKeys::kAutoRevers);
+  // A level opened without the entry scene (--scene) finds none of these stored yet: it drives
+  // with the defaults a first start writes, buttons and an automatic gearbox, not with no controls.
+  GameSystem::ControlType = engine::Prefs::GetInt(SaveKeys::kControlType, ControlScheme::kButtons);
+  GameSystem::AutoTransmission = engine::Prefs::GetInt(SaveKeys::kAutoTransmission, 1);
+  GameSystem::AutoRevers = engine::Prefs::GetInt(SaveKeys::kAutoRevers, 1);
   CurrentControl = GameSystem::ControlType;
   AutoTransmission = GameSystem::AutoTransmission;
   AutoRevers = GameSystem::AutoRevers;
