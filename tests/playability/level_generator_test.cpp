@@ -69,8 +69,8 @@ TEST_F(LevelGenerator, AGoodDescriptionGivesTheSceneItsGroundAndColoursTheSameEv
   ASSERT_EQ(Generate(GoodLevel(), errors, "a"), 0) << errors;
   ASSERT_EQ(Generate(GoodLevel(), errors, "b"), 0) << errors;
   const fs::path a = fs::path(dir_) / "a", b = fs::path(dir_) / "b";
-  for (const char* file :
-       {"scenes/Level_T.json", "terrain/Level_T.raw", "textures/Level_T_ground.png", "meshes/Level_T_water.obj"}) {
+  for (const char* file : {"scenes/Level_T.json", "terrain/Level_T.raw", "textures/Level_T_ground.png",
+                           "textures/ground_grain.png", "meshes/Level_T_water.obj"}) {
     ASSERT_TRUE(fs::exists(a / file)) << file;
     EXPECT_EQ(Slurp(a / file), Slurp(b / file)) << file << " differs between two runs";
   }

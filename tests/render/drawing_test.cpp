@@ -1,6 +1,9 @@
 // Small scenes drawn in a real window and checked pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "engine/core/behaviour.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
@@ -342,6 +345,42 @@ TEST_F(WindowedWorld, TheTextureLimitDropsTheFinestLevelOnScreen) {
     EXPECT_TRUE(Near(At(img, kW / 2 + 40, kH / 2 + 40), c.right)) << "limit " << c.limit;
   }
   engine::QualitySettings::masterTextureLimit = 0;
+}
+
+// The ground's grain: up close it breaks the smooth colour without making the ground darker or
+// lighter; far beyond its distance the ground is as plain as without it.
+TEST_F(WindowedWorld, TerrainGrainShowsUpCloseKeepsTheGroundsBrightnessAndFadesFarOff) {
+  struct Look {
+    double mean = 0, spread = 0;
+  };
+  auto look = [&](bool grain, float height) {
+    LoadScene("Grain", R"({"objects": [
+      {"name": "Sun", "rotation": [60, 30, 0], "components": [{"type": "Light", "intensity": 1, "fields": {"type": 1}}]},
+      {"name": "Cam", "position": [0, )" +
+                           std::to_string(height) +
+                           R"(, 0], "rotation": [90, 0, 0], "components": [{"type": "Camera", "farClipPlane": 1000}]},
+      {"name": "Ground", "position": [-200, 0, -200], "components": [{"type": "Terrain", "columns": 2, "rows": 2,
+        "heights": [0, 0, 0, 0], "size": [400, 1, 400], "grainTexture": ")" +
+                           (grain ? "textures/ground_grain.png" : "") + R"("}]}]})");
+    const Image img = Screenshot(1, kW, kH);
+    Look l;
+    std::vector<double> v;
+    for (int y = kH / 4; y < kH * 3 / 4; ++y)
+      for (int x = kW / 4; x < kW * 3 / 4; ++x) {
+        const Rgb p = At(img, x, y);
+        v.push_back((p.r + p.g + p.b) / 3.0);
+      }
+    for (double x : v) l.mean += x / static_cast<double>(v.size());
+    for (double x : v) l.spread += (x - l.mean) * (x - l.mean) / static_cast<double>(v.size());
+    l.spread = std::sqrt(l.spread);
+    return l;
+  };
+  const Look plain = look(false, 2), close = look(true, 2), far = look(true, 300);
+  ASSERT_GT(plain.mean, 40) << "the ground is lit";
+  EXPECT_LT(plain.spread, 2.0);
+  EXPECT_GT(close.spread, 8.0) << "the grain shows up close";
+  EXPECT_NEAR(close.mean, plain.mean, plain.mean * 0.12) << "and keeps the ground's brightness";
+  EXPECT_LT(far.spread, 2.0) << "far off it has faded out";
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // varnok_levelgen ASSETS OUTDIR: builds every level scene described in ASSETS/levels/*.json into
 // OUTDIR: the height map (terrain/NAME.raw), the ground's colours (textures/NAME_ground.png), the
-// water's surface (meshes/NAME_water.obj) and the scene file itself (scenes/NAME.json), then
-// OUTDIR/.levels-stamp. The descriptions are small
-// and hand-written; everything else about a level is computed here, the same on every machine.
+// fine grain all of them share (textures/ground_grain.png), the water's surface
+// (meshes/NAME_water.obj) and the scene file itself (scenes/NAME.json), then OUTDIR/.levels-stamp.
+// The descriptions are small and hand-written; everything else about a level is computed here, the
+// same on every machine.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -95,6 +96,41 @@ double Smooth01(double t) {
 
 // The ground's colours by rule: grass with dry patches, the dirt track with its wheel ruts, mud
 // where the track is rough or wet, gravel under water, rock where it is steep.
+// The ground's fine grain, shared by every level: grey around mid-grey, clods and pebbles a few
+// centimetres across, tiling seamlessly. The terrain multiplies it in near the camera.
+bool WriteGrain(const fs::path& file, int res) {
+  const levelgen::Noise noise(7);
+  std::vector<double> v(static_cast<size_t>(res) * res);
+  double sum = 0;
+  for (int row = 0; row < res; ++row)
+    for (int col = 0; col < res; ++col) {
+      const double u = (col + 0.5) / res, w = (row + 0.5) / res;
+      auto fbm = [&](int from, int to, double falloff, double shift) {
+        double sum = 0, amp = 1, norm = 0;
+        for (int period = from; period <= to; period *= 2) {
+          sum += amp * noise.Tiled(u * period + shift, w * period - shift, period);
+          norm += amp;
+          amp *= falloff;
+        }
+        return sum / norm;
+      };
+      // Soil and grass blades at every scale from a few centimetres to a third of a metre, and
+      // small stones: the rounded peaks of a second noise, darker than the soil around them.
+      const double soil = fbm(8, 128, 0.7, 0.0);
+      const double stones = std::clamp((fbm(24, 48, 0.5, 40.0) - 0.35) / 0.25, 0.0, 1.0);
+      const double x = 0.5 + 0.34 * soil - 0.12 * stones * stones;
+      v[static_cast<size_t>(row) * res + col] = x;
+      sum += x;
+    }
+  const double scale = 0.5 / (sum / static_cast<double>(v.size()));  // a mean of exactly one half
+  std::vector<unsigned char> px(v.size() * 3);
+  for (size_t i = 0; i < v.size(); ++i) {
+    const auto g = static_cast<unsigned char>(std::lround(std::clamp(v[i] * scale, 0.0, 1.0) * 255));
+    px[i * 3] = px[i * 3 + 1] = px[i * 3 + 2] = g;
+  }
+  return stbi_write_png(file.c_str(), res, res, 3, px.data(), res * 3) != 0;
+}
+
 bool WriteColours(const levelgen::Description& d, const levelgen::Ground& g, const fs::path& file, int res) {
   const levelgen::Noise noise(d.seed + 101);
   std::vector<unsigned char> px(static_cast<size_t>(res) * res * 3);
@@ -192,6 +228,10 @@ int main(int argc, char** argv) {
   std::sort(files.begin(), files.end());
   if (files.empty()) {
     std::fprintf(stderr, "varnok_levelgen: no level descriptions in %s\n", (assets / "levels").c_str());
+    return 1;
+  }
+  if (!WriteGrain(out / "textures" / "ground_grain.png", 256)) {
+    std::fprintf(stderr, "varnok_levelgen: cannot write the ground's grain\n");
     return 1;
   }
   std::string error;

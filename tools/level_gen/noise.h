@@ -20,6 +20,20 @@ class Noise {
     return (a + (b - a) * tx) * (1 - tz) + (c + (d - c) * tx) * tz;
   }
 
+  // Like Value, but repeating every `period` whole coordinates on both axes: a texture made from it
+  // tiles without a seam.
+  double Tiled(double x, double z, int period) const {
+    const double fx = std::floor(x), fz = std::floor(z);
+    auto wrap = [period](int i) { return ((i % period) + period) % period; };
+    const int ix = static_cast<int>(fx), iz = static_cast<int>(fz);
+    double tx = x - fx, tz = z - fz;
+    tx = tx * tx * (3 - 2 * tx);
+    tz = tz * tz * (3 - 2 * tz);
+    const double a = Corner(wrap(ix), wrap(iz)), b = Corner(wrap(ix + 1), wrap(iz));
+    const double c = Corner(wrap(ix), wrap(iz + 1)), d = Corner(wrap(ix + 1), wrap(iz + 1));
+    return (a + (b - a) * tx) * (1 - tz) + (c + (d - c) * tx) * tz;
+  }
+
   // Octaves of halving size and strength, roughly -1..1.
   double Fbm(double x, double z, int octaves) const {
     double sum = 0, amp = 1, norm = 0;

@@ -325,6 +325,8 @@ Json MakeScene(const Description& d, const Ground& g) {
                             {"rockColor", Json::array({white, white, white, 1})},
                             {"detailTexture", "textures/" + d.scene + "_ground.png"},
                             {"detailTiling", g.size},
+                            {"grainTexture", "textures/ground_grain.png"},
+                            {"grainTiling", 2.5},
                             {"treeMesh", "meshes/tree.obj"},
                             {"treePositions", treeFractions},
                             {"treeDistance", 380},

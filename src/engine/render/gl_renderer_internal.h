@@ -121,6 +121,8 @@ struct GpuTerrain {
   std::vector<TerrainChunk> chunks;
   Material material{"Terrain"};
   std::string detailName;
+  std::string grainName;
+  bool hasGrain = false;
   std::string treeMeshName;
   std::shared_ptr<const Mesh> treeMesh;
   bool treeMeshResolved = false;

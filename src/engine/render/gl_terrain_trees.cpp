@@ -69,6 +69,15 @@ void GlRenderer::Impl::DrawTerrain(const Terrain& t, const Frustum& f, bool shad
       auto tex = t.detailTexture.empty() ? nullptr : Texture2D::Load(t.detailTexture);
       m.SetTexture("_DetailTex", std::shared_ptr<Texture>(tex ? tex : white));
     }
+    if (g.grainName != t.grainTexture || !m.GetTexture("_GrainTex")) {
+      g.grainName = t.grainTexture;
+      auto tex = t.grainTexture.empty() ? nullptr : Texture2D::Load(t.grainTexture);
+      g.hasGrain = tex != nullptr;
+      m.SetTexture("_GrainTex", std::shared_ptr<Texture>(tex ? tex : white));
+    }
+    m.SetFloat("_GrainTiling", std::max(0.01f, t.grainTiling));
+    m.SetFloat("_GrainDistance", std::max(0.01f, t.grainDistance));
+    m.SetFloat("_GrainAmount", g.hasGrain ? 1.0f : 0.0f);
     ApplyMaterial(*p, &m, nullptr);
   }
   for (const TerrainChunk& c : g.chunks) {

@@ -192,6 +192,9 @@ VARNOK_COMPONENT(Terrain, engine::Component) {
   t.Field("rockColor", &Terrain::rockColor);
   t.Field("detailTexture", &Terrain::detailTexture);
   t.Field("detailTiling", &Terrain::detailTiling);
+  t.Field("grainTexture", &Terrain::grainTexture);
+  t.Field("grainTiling", &Terrain::grainTiling);
+  t.Field("grainDistance", &Terrain::grainDistance);
   t.Field("treeMesh", &Terrain::treeMesh);
   t.Field("treeCount", &Terrain::treeCount);
   t.Field("treeSeed", &Terrain::treeSeed);

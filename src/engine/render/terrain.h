@@ -36,6 +36,13 @@ class Terrain : public Component {
   Color rockColor{0.45f, 0.42f, 0.38f, 1};
   std::string detailTexture;
   float detailTiling = 8;  // metres a repeat
+  // Fine grain for the ground near the camera: a grey texture around mid-grey, repeated every
+  // `grainTiling` metres (and again, crossed, at a larger scale so the repeat does not show) and
+  // faded out by `grainDistance`. A detail texture stretched over the whole ground has texels of
+  // half a metre; up close that reads as a smooth smear without it. Empty: no grain.
+  std::string grainTexture;
+  float grainTiling = 2.5f;
+  float grainDistance = 45;
 
   // Trees, generated from the seed when the list below is empty.
   std::string treeMesh = "meshes/tree.obj";
