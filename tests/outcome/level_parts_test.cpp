@@ -144,6 +144,16 @@ TEST_F(Readouts, TheDelayedObjectShowsAfterThreeSecondsAndNeverWhilePaused) {
 
 // ---- control schemes in a level ----
 
+// Stores the control choices as the settings screens do; a control type of -1 stores none of
+// them, as for a level opened directly.
+void StoreControls(int controlType, int autoTransmission, int autoRevers) {
+  for (const auto& [key, value] :
+       {std::pair{"ControlType", controlType}, {"AutoTransmission", autoTransmission}, {"AutoRevers", autoRevers}}) {
+    if (controlType >= 0) engine::Prefs::SetInt(key, value);
+    else engine::Prefs::DeleteKey(key);
+  }
+}
+
 struct SchemeCase {
   int controlType, autoTransmission, autoRevers;  // -1: nothing stored (a level opened directly)
   bool buttons, tilt, wheel, gears, directions;
@@ -156,12 +166,7 @@ class Scheme : public OutcomeLevel, public ::testing::WithParamInterface<SchemeC
 TEST_P(Scheme, ShowsTheChosenControlsAndGearButtons) {
   const SchemeCase& c = GetParam();
   const bool stored = c.controlType >= 0;
-  for (const auto& [key, value] : {std::pair{"ControlType", c.controlType},
-                                   {"AutoTransmission", c.autoTransmission},
-                                   {"AutoRevers", c.autoRevers}}) {
-    if (stored) engine::Prefs::SetInt(key, value);
-    else engine::Prefs::DeleteKey(key);
-  }
+  StoreControls(c.controlType, c.autoTransmission, c.autoRevers);
   Load();
   EXPECT_EQ(Shown("Controll/ButtonControl"), c.buttons);
   EXPECT_EQ(Shown("Controll/AccControl"), c.tilt);
@@ -225,13 +230,7 @@ class TouchControlLook : public OutcomeLevel, public ::testing::WithParamInterfa
 
 TEST_P(TouchControlLook, StaysReadableAfterBeingHeld) {
   const TouchCase& c = GetParam();
-  const bool stored = c.controlType >= 0;
-  for (const auto& [key, value] : {std::pair{"ControlType", c.controlType},
-                                   {"AutoTransmission", c.autoTransmission},
-                                   {"AutoRevers", c.autoRevers}}) {
-    if (stored) engine::Prefs::SetInt(key, value);
-    else engine::Prefs::DeleteKey(key);
-  }
+  StoreControls(c.controlType, c.autoTransmission, c.autoRevers);
   Load();
   Run(0.5);
   const std::string path = std::string(kCanvas) + "/" + c.path;
