@@ -20,10 +20,15 @@ struct ShapeCase {
 
 std::vector<ShapeCase> BuiltInShapes() {
   namespace m = engine::meshes;
-  return {{"box", m::Box(), {1, 1, 1}},         {"stretched box", m::Box({2, 0.5f, 4}), {2, 0.5f, 4}},
-          {"plane", m::Plane(), {10, 0, 10}},   {"quad", m::Quad(), {1, 1, 0}},
-          {"sphere", m::Sphere(), {1, 1, 1}},   {"cylinder", m::Cylinder(), {1, 2, 1}},
-          {"capsule", m::Capsule(), {1, 2, 1}}, {"short capsule", m::Capsule(0.5f, 0.6f), {1, 1, 1}}};
+  return {{"box", m::Box(), {1, 1, 1}},
+          {"stretched box", m::Box({2, 0.5f, 4}), {2, 0.5f, 4}},
+          {"plane", m::Plane(), {10, 0, 10}},
+          {"quad", m::Quad(), {1, 1, 0}},
+          {"sphere", m::Sphere(), {1, 1, 1}},
+          {"cylinder", m::Cylinder(), {1, 2, 1}},
+          {"capsule", m::Capsule(), {1, 2, 1}},
+          {"short capsule", m::Capsule(0.5f, 0.6f), {1, 1, 1}},
+          {"smooth cylinder", *m::Get("cylinder_smooth"), {1, 2, 1}}};
 }
 
 // Every triangle must wind the engine's way: cross(b - a, c - a) against the stored normals.

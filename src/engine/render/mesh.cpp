@@ -383,6 +383,8 @@ std::shared_ptr<const Mesh> Get(std::string_view name) {
   else if (key == "quad") mesh = std::make_shared<Mesh>(Quad());
   else if (key == "sphere") mesh = std::make_shared<Mesh>(Sphere());
   else if (key == "cylinder") mesh = std::make_shared<Mesh>(Cylinder());
+  // Wide round things (a turntable many metres across) show the 24 sides of the plain one.
+  else if (key == "cylinder_smooth") mesh = std::make_shared<Mesh>(Cylinder(0.5f, 2.0f, 96));
   else if (key == "capsule") mesh = std::make_shared<Mesh>(Capsule());
   else {
     std::string text, err;

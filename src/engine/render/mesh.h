@@ -71,8 +71,9 @@ Mesh Capsule(float radius = 0.5f, float height = 2.0f, int segments = 24, int ri
 // OBJ files are right-handed, so x is mirrored on the way in. False with `error` on bad input.
 bool ParseObj(std::string_view text, Mesh& out, std::string& error);
 
-// "box", "cube", "plane", "quad", "sphere", "cylinder", "capsule", or a file under assets/
-// ("meshes/truck.obj"). Shared and cached; nullptr with a log line when it cannot be had.
+// "box", "cube", "plane", "quad", "sphere", "cylinder", "cylinder_smooth" (96 sides instead of
+// 24), "capsule", or a file under assets/ ("meshes/truck.obj"). Shared and cached; nullptr with a
+// log line when it cannot be had.
 std::shared_ptr<const Mesh> Get(std::string_view name);
 void ClearCache();
 
