@@ -1,6 +1,8 @@
 // Loading the largest level scene (objects, components, the terrain and its collider, the truck
 // built at its spawn) against only reading and parsing the files it is made of: the scene file,
 // the prefabs it names and the height map. The goal: loading costs at most three times the parse.
+// The two take turns over five rounds and the ratio is the middle one of the rounds' ratios, so a
+// burst of other work on the machine tips neither side.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -85,19 +87,22 @@ void BM_LoadLevelScene(benchmark::State& state) {
   engine::Prefs::Close();
 }
 
-BENCHMARK(BM_ParseLevelFiles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LoadLevelScene)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+constexpr int kRounds = 5;
 
 }  // namespace
 
 int main(int argc, char** argv) {
   engine::Log::SetStderr(false);
+  benchsupport::RegisterRounds(
+      kRounds, {{"BM_ParseLevelFiles", BM_ParseLevelFiles}, {"BM_LoadLevelScene", BM_LoadLevelScene}},
+      [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->MinTime(0.5); });
   benchmark::Initialize(&argc, argv);
   benchsupport::RunTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double parse = reporter.Time("BM_ParseLevelFiles"), load = reporter.Time("BM_LoadLevelScene");
-  if (parse > 0 && load > 0)
-    std::printf("%s load / parse of its files: %.2f (goal at most 3.00)\n", LargestLevel().c_str(), load / parse);
+  const auto ratio = benchsupport::MedianRatioOfRounds(reporter, "BM_LoadLevelScene", "BM_ParseLevelFiles", kRounds);
+  if (ratio.rounds > 0)
+    std::printf("%s load / parse of its files, median of %zu rounds: %.2f (goal at most 3.00)\n",
+                LargestLevel().c_str(), ratio.rounds, ratio.median);
   benchmark::Shutdown();
   return 0;
 }
