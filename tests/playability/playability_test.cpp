@@ -143,6 +143,10 @@ TEST_F(CarelessDriving, IsForgivenOnTheFirstLevelsAndCostsMoreCargoTheLaterTheLe
               mean(17, 20));
   EXPECT_LT(mean(11, 16), mean(1, 10) - 10) << "the second half asks for more care than the first";
   EXPECT_LT(mean(17, 20), mean(11, 16) - 10) << "the last four levels are the hardest";
+  // The last two levels ask for more care than the lake shore before them. Which pieces fall, and
+  // whether the truck rolls, is chaotic, so the margin is far below what the runs show.
+  std::printf("careless cargo: levels 15+16 %.1f, levels 19+20 %.1f\n", cargo[15] + cargo[16], cargo[19] + cargo[20]);
+  EXPECT_LT(cargo[19] + cargo[20], cargo[15] + cargo[16] - 40) << "the last two levels are harsher than 15 and 16";
 }
 
 }  // namespace
