@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/ref.h"
 
 namespace engine {
 
@@ -26,7 +27,7 @@ class Component {
   Component() = default;
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
-  virtual ~Component() = default;
+  virtual ~Component();
 
   Object& object() const { return *object_; }
   class Transform& transform() const;
@@ -52,6 +53,8 @@ class Component {
  private:
   friend class Object;
   friend class World;
+  friend const std::shared_ptr<detail::RefAnchor>& detail::AnchorOf(const Component*);
+  mutable std::shared_ptr<detail::RefAnchor> anchor_;  // made by the first reference to it
   Object* object_ = nullptr;
   const TypeInfo* type_ = nullptr;
   bool enabled_ = true;
@@ -187,6 +190,8 @@ class Object {
   friend class World;
   friend class Transform;
   friend class Scene;
+  friend const std::shared_ptr<detail::RefAnchor>& detail::AnchorOf(const Object*);
+  mutable std::shared_ptr<detail::RefAnchor> anchor_;  // made by the first reference to it
   Object(World& world, std::string name);
   Component* Attach(std::unique_ptr<Component> c, const TypeInfo& type);
   void PropagateActive(bool nowActive);
