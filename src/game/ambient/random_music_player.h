@@ -12,12 +12,12 @@ class AudioSource;
 
 class RandomMusicPlayer : public engine::Behaviour {
  public:
-  static inline RandomMusicPlayer* Instance = nullptr;
+  static inline engine::Ref<RandomMusicPlayer> Instance;
   static inline bool m_firstStart = true;
 
   std::vector<engine::AudioClipPtr> StartTracks;  // the first track of the run; may be empty
   std::vector<engine::AudioClipPtr> MusicTracks;  // every later track
-  engine::AudioSource* _AudioSource = nullptr;
+  engine::Ref<engine::AudioSource> _AudioSource;
   float m_volume = 0.8f;
 
   void OnCreate() override;

@@ -22,11 +22,11 @@ class LevelManager_LevelsGroupsButtons : public engine::Behaviour,
                                          public engine::ui::IDeselectHandler {
  public:
   std::string GroupName;
-  engine::ui::Text* LevelNumTex = nullptr;
-  engine::ui::Image* Star1 = nullptr;
-  engine::ui::Image* Star2 = nullptr;
-  engine::ui::Image* Star3 = nullptr;
-  engine::ui::Image* Lock = nullptr;
+  engine::Ref<engine::ui::Text> LevelNumTex;
+  engine::Ref<engine::ui::Image> Star1;
+  engine::Ref<engine::ui::Image> Star2;
+  engine::Ref<engine::ui::Image> Star3;
+  engine::Ref<engine::ui::Image> Lock;
 
   std::string LevelNumString;
   int LevelNum = 0;
@@ -39,7 +39,7 @@ class LevelManager_LevelsGroupsButtons : public engine::Behaviour,
   int LevelStars = 0;
   std::string LevelNameString;
 
-  static inline LevelManager_LevelsGroups* m_levelManager_LevelsGroups = nullptr;
+  static inline engine::Ref<LevelManager_LevelsGroups> m_levelManager_LevelsGroups;
 
   void OnStart() override;
   void LoadLevel();
@@ -64,7 +64,7 @@ class LevelManager_LevelPage : public engine::Behaviour {
   static constexpr float kVerticalStep = 750;
   static constexpr float kHorizontalStep = -1250;
 
-  std::vector<engine::Object*> Page;
+  std::vector<engine::Ref<engine::Object>> Page;
   int _AnimationPage = Vertical;
   int PageChangeSpeed = 5;
   float PageStep = kVerticalStep;
@@ -77,7 +77,7 @@ class LevelManager_LevelPage : public engine::Behaviour {
   // Declared for the scene files; nothing reads them.
   std::string GroupName;
   int LevelsCount = 0;
-  std::vector<engine::Object*> Levels;
+  std::vector<engine::Ref<engine::Object>> Levels;
   float Startpos = 0;
 
   void OnCreate() override;
@@ -104,10 +104,10 @@ class LevelManager_LevelsPageSwithButtons : public engine::Behaviour {
 // Shows the page buttons only where they lead somewhere, and not while a level button has the focus.
 class LevelManager_PagesSwitchButtonDisabler : public engine::Behaviour {
  public:
-  engine::Object* NextButton = nullptr;
-  engine::Object* PrevButton = nullptr;
-  engine::Object* Up = nullptr;    // not used
-  engine::Object* Down = nullptr;  // not used
+  engine::Ref<engine::Object> NextButton;
+  engine::Ref<engine::Object> PrevButton;
+  engine::Ref<engine::Object> Up;    // not used
+  engine::Ref<engine::Object> Down;  // not used
 
   void OnCreate() override;
   void OnTick() override;
@@ -117,7 +117,7 @@ class LevelManager_PagesSwitchButtonDisabler : public engine::Behaviour {
 class LM_LevelMenu : public engine::Behaviour {
  public:
   enum ScrollOrientation { vertical = 0, horizontal = 1 };
-  engine::ui::ScrollRect* m_scrollRect = nullptr;
+  engine::Ref<engine::ui::ScrollRect> m_scrollRect;
   int m_levels = 0;
   int m_levelsScrollOffet = 6;
   int m_scrollOrientation = vertical;  // not used
@@ -131,7 +131,7 @@ class LM_LevelMenu : public engine::Behaviour {
 // (the stored "LastLevel"), so the first arrow press does not slide the menu back to page 1.
 class LevelMenuFocus : public engine::Behaviour {
  public:
-  engine::Object* eventSystem = nullptr;  // the object with the scene's EventSystem
+  engine::Ref<engine::Object> eventSystem;  // the object with the scene's EventSystem
   void OnStart() override;
 };
 
@@ -163,6 +163,6 @@ class LevelManager_DisableStartButton : public engine::Behaviour, public engine:
 // Shows the menu's first mode when the scene comes up.
 class LevelManager_ModeSelect : public engine::Behaviour {
  public:
-  engine::Object* Mode1 = nullptr;
+  engine::Ref<engine::Object> Mode1;
   void OnCreate() override;
 };

@@ -13,7 +13,7 @@ class LevelManager_LevelsGroups;
 class LevelManager_Functions : public engine::Behaviour {
  public:
   // The catalogue last found; refreshed by the operations that read the catalogue.
-  static inline LevelManager_LevelsGroups* _LevelManager_LevelsGroups = nullptr;
+  static inline engine::Ref<LevelManager_LevelsGroups> _LevelManager_LevelsGroups;
 
   // A component to call the instance operations on, made (and kept across loads) on first use.
   static LevelManager_Functions* Instance();
@@ -47,5 +47,5 @@ class LevelManager_Functions : public engine::Behaviour {
   static void ResetStatics();
 
  private:
-  static inline LevelManager_Functions* _instance = nullptr;
+  static inline engine::Ref<LevelManager_Functions> _instance;
 };

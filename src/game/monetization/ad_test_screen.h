@@ -24,7 +24,7 @@ class AdTestScreen : public engine::Behaviour {
 
  private:
   friend class AdTestScreenSystem;
-  static inline AdTestScreen* s_instance = nullptr;
+  static inline engine::Ref<AdTestScreen> s_instance;
   Focus focus_ = Focus::Close;
   int lastMove_ = 0;  // the direction held last frame: one press moves the focus once
   bool wasShowing_ = false;

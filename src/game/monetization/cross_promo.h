@@ -46,14 +46,14 @@ class CrossPromo : public engine::Behaviour {
   ~CrossPromo() override;
 
   // Editor-set.
-  engine::Object* m_crosspromoWnd = nullptr;
-  engine::ui::Text* m_gameName = nullptr;
-  engine::ui::RawImage* m_videoTexture = nullptr;
+  engine::Ref<engine::Object> m_crosspromoWnd;
+  engine::Ref<engine::ui::Text> m_gameName;
+  engine::Ref<engine::ui::RawImage> m_videoTexture;
   bool m_showDebug = false;
 
   std::shared_ptr<engine::RenderTexture> m_renderTexture;
-  engine::VideoPlayer* m_videoPlayer = nullptr;
-  engine::ui::RawImage* m_rawImage = nullptr;
+  engine::Ref<engine::VideoPlayer> m_videoPlayer;
+  engine::Ref<engine::ui::RawImage> m_rawImage;
   std::vector<CrossVideoData> m_videoOnServer;
   CrossVideoData m_video;
   std::string m_crossName = "ad_cross_promo_";
@@ -123,7 +123,7 @@ class CrossPromoLoader : public engine::Behaviour {
 
  private:
   engine::Routine LoadAndSaveAllVideo();
-  static inline CrossPromoLoader* s_instance = nullptr;
+  static inline engine::Ref<CrossPromoLoader> s_instance;
   std::vector<std::string> fetched_;
 };
 

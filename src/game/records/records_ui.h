@@ -19,8 +19,8 @@ std::string FormatRunTime(double seconds);
 // best, drawn gold when this run set it.
 class FinishRunTimes : public engine::Behaviour {
  public:
-  engine::ui::Text* CurrentTime = nullptr;
-  engine::ui::Text* BestTime = nullptr;
+  engine::Ref<engine::ui::Text> CurrentTime;
+  engine::Ref<engine::ui::Text> BestTime;
   bool newBest = false;  // what the menu shows now (tests read it)
 
   void OnTick() override;
@@ -34,9 +34,9 @@ class FinishRunTimes : public engine::Behaviour {
 class LeaderboardScreen : public engine::Behaviour {
  public:
   static constexpr int kRows = 10;
-  engine::ui::Text* Title = nullptr;
-  engine::ui::Text* Status = nullptr;
-  engine::Object* Rows = nullptr;  // children "Row0".."Row9", each a button with a "Label" text
+  engine::Ref<engine::ui::Text> Title;
+  engine::Ref<engine::ui::Text> Status;
+  engine::Ref<engine::Object> Rows;  // children "Row0".."Row9", each a button with a "Label" text
   int Page = 0;                    // index into the catalogue's levels
   std::vector<std::string> levels;
   std::vector<engine::RunRecord> shown;
@@ -65,7 +65,7 @@ class LeaderboardLink : public engine::Behaviour {
 // The options screen's "Ghost" row: shows and flips the stored switch (on unless set to 0).
 class GhostOption : public engine::Behaviour {
  public:
-  engine::ui::Text* Label = nullptr;
+  engine::Ref<engine::ui::Text> Label;
   void OnStart() override;
   void Toggle();
 
@@ -80,13 +80,13 @@ class BindingsPanel : public engine::Behaviour {
  public:
   // Children "Row0".., each a button with texts "Label" (the action), "Keys", "Buttons" and
   // "Prompt" (while it waits); a row with only "Label" gets all of it in one line.
-  engine::Object* Rows = nullptr;
-  engine::ui::Text* Message = nullptr;
+  engine::Ref<engine::Object> Rows;
+  engine::Ref<engine::ui::Text> Message;
   // The panel is a page of its own over the options screen: these are hidden while it is open, so
   // neither a tap nor the keys' navigation reaches a row beneath it.
-  std::vector<engine::Object*> Hides;
-  engine::Object* Opener = nullptr;  // selected again on closing, where the player left the screen
-  engine::Object* First = nullptr;   // selected on opening, for the keys and the gamepad
+  std::vector<engine::Ref<engine::Object>> Hides;
+  engine::Ref<engine::Object> Opener;  // selected again on closing, where the player left the screen
+  engine::Ref<engine::Object> First;   // selected on opening, for the keys and the gamepad
   int waiting = -1;                  // the action waiting for its key or button
 
   void OnStart() override;

@@ -5,7 +5,6 @@
 #include "engine/core/behaviour.h"
 
 namespace kept_host {
-bool Alive(const engine::Component* c);
 // A new root object of that name in the running world; nullptr, with a log line, without one.
 engine::Object* MakeHostObject(const char* objectName);
 // Keeps the root of the component's object across scene loads.
@@ -22,7 +21,7 @@ template <class Derived> class KeptHost : public engine::Behaviour {
 
   // The host; made when there is none. nullptr, with a log line, only when no world is running.
   static Derived* Instance() {
-    if (kept_host::Alive(instance_)) return instance_;
+    if (Derived* live = instance_.live()) return live;
     instance_ = nullptr;
     engine::Object* object = kept_host::MakeHostObject(Derived::kObjectName);
     if (!object) return nullptr;
@@ -37,7 +36,7 @@ template <class Derived> class KeptHost : public engine::Behaviour {
   // For a host that may also come with a scene: becomes the host and keeps its root, or, when a
   // host already exists, removes its own object and returns false.
   bool ClaimOrLeave() {
-    if (kept_host::Alive(instance_) && instance_ != this) {
+    if (instance_.live() && instance_ != this) {
       kept_host::Leave(*this);
       return false;
     }
@@ -46,10 +45,10 @@ template <class Derived> class KeptHost : public engine::Behaviour {
     return true;
   }
 
-  static inline Derived* instance_ = nullptr;
+  static inline engine::Ref<Derived> instance_;
 
  private:
   void Forget() {
-    if (instance_ == this) instance_ = nullptr;
+    if (instance_.peek() == this) instance_ = nullptr;
   }
 };

@@ -46,8 +46,6 @@ struct AbortUnlessDone {
 
 namespace kept_host {
 
-bool Alive(const engine::Component* c) { return c && !c->destroyed() && !c->object().destroyed(); }
-
 engine::Object* MakeHostObject(const char* objectName) {
   engine::World* world = engine::World::Current();
   if (!world) {

@@ -16,7 +16,7 @@ class OperationsRuntime : public KeptHost<OperationsRuntime> {
   // stop it). A missing action or a negative delay does nothing.
   static void RunWithDelay(RuntimeAction action, float delay);
 
-  static inline OperationsRuntime*& s_instance = instance_;
+  static inline engine::Ref<OperationsRuntime>& s_instance = instance_;
 };
 
 class LiveOperations : public KeptHost<LiveOperations> {
@@ -25,7 +25,7 @@ class LiveOperations : public KeptHost<LiveOperations> {
   // Same contract as OperationsRuntime::RunWithDelay, on this host.
   static void RunWithDelay(RuntimeAction action, float delay);
 
-  static inline LiveOperations*& _instance = instance_;
+  static inline engine::Ref<LiveOperations>& _instance = instance_;
 };
 
 // Checks every 2 seconds whether the internet answers and keeps the answer of the last finished
@@ -42,7 +42,7 @@ class ListenerObject : public KeptHost<ListenerObject> {
   void OnCreate() override;
   void Update2s();
 
-  static inline ListenerObject*& s_instance = instance_;
+  static inline engine::Ref<ListenerObject>& s_instance = instance_;
   bool m_isHasConnection = false;
   // Real seconds a check may take; kept below the 2-second period.
   float checkTimeoutSeconds = 1.5f;
