@@ -45,7 +45,7 @@ class RefResolver {
 // A list of calls bound by name in a scene file: [{"target": path, "component": type,
 // "method": name, "arg": value}]. Buttons' click, press and release actions are of this type.
 struct EventCall {
-  Object* target = nullptr;
+  Ref<Object> target;
   std::string component;
   std::string method;
   Json arg;

@@ -27,7 +27,7 @@ class RenderSettings {
   // Null leaves cameras that clear to the sky with their background colour.
   static std::shared_ptr<Material> skybox;
   // Null: the brightest live directional light.
-  static inline Light* sun = nullptr;
+  static inline Ref<Light> sun;
 
   // A new sky material with the sky shader's defaults.
   static std::shared_ptr<Material> DefaultSky();
@@ -49,7 +49,7 @@ class RenderEnvironment : public Component {
   // Material description of the sky (see Material::ReadJson); empty: the default sky. JSON null:
   // no sky.
   Json skybox = Json::object();
-  Light* sun = nullptr;
+  Ref<Light> sun;
 
  protected:
   void Awake() override;

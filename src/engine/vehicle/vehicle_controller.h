@@ -80,9 +80,9 @@ class VehicleController : public engine::Behaviour {
 
  private:
   void FindParts();
-  Drivetrain* drivetrain_ = nullptr;
-  Rigidbody* body_ = nullptr;
-  std::vector<Wheel*> wheels_;
+  Ref<Drivetrain> drivetrain_;
+  Ref<Rigidbody> body_;
+  std::vector<Ref<Wheel>> wheels_;
   DriverInput input_;
   int pendingGear_ = 0;
   bool hasPendingGear_ = false;

@@ -63,8 +63,8 @@ class VehicleSound : public engine::Behaviour {
 
  private:
   AudioSource* MakeLoop(Object& holder, const AudioClipPtr& clip);
-  VehicleController* controller_ = nullptr;
-  Object* holder_ = nullptr;
+  Ref<VehicleController> controller_;
+  Ref<Object> holder_;
   AudioSource *engineOn_ = nullptr, *engineOff_ = nullptr, *transmission_ = nullptr, *brakes_ = nullptr;
   AudioSource *wind_ = nullptr, *skid_ = nullptr, *scrape_ = nullptr, *crashHigh_ = nullptr, *effects_ = nullptr;
   int lastGear_ = -1;
