@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/core/frame_order.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/random.h"
@@ -535,7 +536,7 @@ class RunTapeSystem : public System {
 
 }  // namespace
 
-VARNOK_SYSTEM(RunTapeSystem, 5);
+VARNOK_SYSTEM(RunTapeSystem, frame_order::kRunTape);
 
 // ---- recording ------------------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/frame_order.h"
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
 #include "engine/core/world.h"
@@ -273,5 +274,5 @@ class GhostSystem : public engine::System {
 
 }  // namespace
 
-VARNOK_SYSTEM(GhostSystem, 900);
+VARNOK_SYSTEM(GhostSystem, engine::frame_order::kRunFollowers);
 VARNOK_STATICS(GhostTrack) { s.Reset(&ghosts::ResetStatics); }
