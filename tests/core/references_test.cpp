@@ -79,14 +79,13 @@ TEST_F(ReferencesTest, ADestroyedTargetReadsEmptyWithOneLogLineAndTheHolderKeeps
     const char* what;
     void (*destroy)(engine::World&);
     int object, target, pose;  // frames each reference is still seen over the next five
-    int lines;
   };
   const Case cases[] = {
       // The frame that destroys still sees its target: it is freed at the end of that frame.
-      {"the object", [](engine::World& w) { w.Destroy(w.Find("Far/Near")); }, 1, 5, 1, 2},
-      {"an ancestor of the object", [](engine::World& w) { w.Destroy(w.Find("Far")); }, 1, 5, 1, 2},
-      {"the component alone", [](engine::World& w) { w.Destroy(w.Find("Aim")->GetComponent<RefTarget>()); }, 5, 1, 5, 1},
-      {"the component's object", [](engine::World& w) { w.Destroy(w.Find("Aim")); }, 5, 1, 5, 1},
+      {"the object", [](engine::World& w) { w.Destroy(w.Find("Far/Near")); }, 1, 5, 1},
+      {"an ancestor of the object", [](engine::World& w) { w.Destroy(w.Find("Far")); }, 1, 5, 1},
+      {"the component alone", [](engine::World& w) { w.Destroy(w.Find("Aim")->GetComponent<RefTarget>()); }, 5, 1, 5},
+      {"the component's object", [](engine::World& w) { w.Destroy(w.Find("Aim")); }, 5, 1, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -97,7 +96,7 @@ TEST_F(ReferencesTest, ADestroyedTargetReadsEmptyWithOneLogLineAndTheHolderKeeps
     EXPECT_EQ(h->framesWithObject - o, c.object);
     EXPECT_EQ(h->framesWithTarget - t, c.target);
     EXPECT_EQ(h->framesWithPose - p, c.pose);
-    EXPECT_EQ(DroppedLines(), c.lines);  // once per reference, not once per frame
+    EXPECT_EQ(DroppedLines(), 1);  // once for the target, not once a frame or once a reference
     EXPECT_FALSE(world().Find("Holder")->destroyed());
   }
 }
@@ -155,7 +154,7 @@ TEST_F(ReferencesTest, AKeptHolderAimedIntoTheOldSceneSeesItEmptyAfterALoad) {
   EXPECT_EQ(h->object.get(), nullptr);
   EXPECT_EQ(h->target.get(), nullptr);
   EXPECT_EQ(h->pose.get(), nullptr);
-  EXPECT_EQ(DroppedLines(), 3);
+  EXPECT_EQ(DroppedLines(), 2);  // the object, and the component
 }
 
 }  // namespace

@@ -264,7 +264,9 @@ const std::shared_ptr<RefAnchor>& AnchorOf(const Component* c) {
 }
 const std::shared_ptr<RefAnchor>& AnchorOf(const Transform* t) { return AnchorOf(&t->object()); }
 
-void ReportDropped(const RefAnchor& anchor) {
+void ReportDropped(RefAnchor& anchor) {
+  if (anchor.reported) return;
+  anchor.reported = true;
   Log::Write("A reference to " + anchor.what + " is empty now: its target was destroyed");
 }
 

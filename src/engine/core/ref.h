@@ -2,8 +2,9 @@
 // A weak reference to an object, a component or a transform: what a component keeps across
 // frames instead of a plain pointer. Once its target is freed (at the end of the frame it was
 // destroyed in, or when its scene goes) the reference reads as empty, so a holder does what it
-// does with the field unset instead of reading freed memory. The first read that finds the target
-// gone writes one log line naming it and empties the reference for good.
+// does with the field unset instead of reading freed memory. A read that finds the target gone
+// empties the reference for good; the first such read of any reference to that target writes
+// one log line naming it.
 //
 // It reads like the pointer it replaces: `if (ref)`, `ref->Foo()`, `T* p = ref;`, `ref = p;`.
 // Scene files and prefabs write it as a path, instantiation remaps it, exactly as a pointer field.
@@ -23,12 +24,13 @@ namespace detail {
 // Made on the first reference to a target, so objects nobody refers to pay nothing.
 struct RefAnchor {
   bool gone = false;
+  bool reported = false;  // the log line is written once a target, however many refer to it
   std::string what;  // the target, for the log line: "object 'Name'", "Text on 'Name'"
 };
 const std::shared_ptr<RefAnchor>& AnchorOf(const Object* o);
 const std::shared_ptr<RefAnchor>& AnchorOf(const Component* c);
 const std::shared_ptr<RefAnchor>& AnchorOf(const Transform* t);
-void ReportDropped(const RefAnchor& anchor);
+void ReportDropped(RefAnchor& anchor);
 // A target on its way out: marked for destruction this frame, not yet freed.
 bool Leaving(const Object* o);
 bool Leaving(const Component* c);

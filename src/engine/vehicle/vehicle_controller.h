@@ -74,7 +74,7 @@ class VehicleController : public engine::Behaviour {
 
   Drivetrain* drivetrain() const { return drivetrain_; }
   Rigidbody* body() const { return body_; }
-  const std::vector<Wheel*>& wheels() const { return wheels_; }
+  std::vector<Wheel*> wheels() const;
   // Applies a truck data file now (also used by OnCreate); false with a log line when it is bad.
   bool ApplySetup(const VehicleSetup& setup);
 
