@@ -116,6 +116,13 @@ std::optional<std::vector<VideoStream>> ParseStreamListing(const nlohmann::json&
     if (error) *error = StreamError::Make(StreamErrorKind::BadAnswer, "the stream listing holds no list of streams");
     return std::nullopt;
   }
+  if (list->size() > kMaxListedStreams) {
+    if (error)
+      *error = StreamError::Make(StreamErrorKind::BadAnswer, "the stream listing holds " + std::to_string(list->size()) +
+                                                                 " entries, more than " +
+                                                                 std::to_string(kMaxListedStreams));
+    return std::nullopt;
+  }
   std::vector<VideoStream> out;
   for (const nlohmann::json& e : *list) {
     if (!e.is_object()) continue;
