@@ -247,9 +247,11 @@ class WebClient {
     } catch (const std::exception& e) {
       f.result = WebResult::DataProcessingError;
       f.error = std::string("the answer could not be taken in: ") + e.what();
+      f.body.clear();
     } catch (...) {
       f.result = WebResult::DataProcessingError;
       f.error = "the answer could not be taken in";
+      f.body.clear();
     }
   }
 
