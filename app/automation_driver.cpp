@@ -423,8 +423,12 @@ Json Dispatch(engine::World& world, const Json& req, bool& quit) {
   if (!handler) return Fail("unknown command " + cmd + " (try {\"cmd\":\"help\"})");
   Json result = (*handler)(world, req);
   if (cmd == "quit") quit = true;
-  if (result.is_object() && result.contains("error"))
-    return Fail(result["error"].is_string() ? result["error"].get<std::string>() : result["error"].dump());
+  if (result.is_object() && result.contains("error")) {
+    Json out = Fail(result["error"].is_string() ? result["error"].get<std::string>() : result["error"].dump());
+    for (const auto& [key, value] : result.items())  // what the failure says beside its text
+      if (key != "ok" && key != "error") out[key] = value;
+    return out;
+  }
   Json out = {{"ok", true}};
   if (result.is_object()) out.update(result);
   if (!out["ok"].is_boolean()) out["ok"] = true;
