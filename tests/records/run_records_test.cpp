@@ -253,6 +253,13 @@ TEST_F(ReplayPruneTest, TheLatestRunsTheLeaderboardsAndEachTrucksBestAreKeptAndN
   ASSERT_TRUE(RunRecorder::lastFinish().has_value());
   expected.erase("orphan-new.vrp");
   EXPECT_EQ(Left(), expected) << "the slow new run of truck 1 is neither its best nor on the board";
+
+  // A store without its file cannot tell what the records need: nothing goes.
+  engine::Prefs::OpenInMemory();
+  Replay("unknown.vrp", 900);
+  RunRecorder::PruneReplays();
+  expected.insert("unknown.vrp");
+  EXPECT_EQ(Left(), expected);
 }
 
 // A run through the recorder as the game makes one: asked for through the catalogue, a frame

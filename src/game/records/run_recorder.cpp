@@ -238,6 +238,8 @@ int RunRecorder::ReplaysKept() {
 }
 
 void RunRecorder::PruneReplays() {
+  // Without the file the records of earlier runs are unknown, and with them what must stay.
+  if (!engine::Prefs::persistent()) return;
   const fs::path folder = ReplayFolder();
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return;

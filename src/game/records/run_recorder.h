@@ -39,7 +39,8 @@ class RunRecorder {
   static int ReplaysKept();
   // Removes replays (with their ghosts) that are neither among the latest ReplaysKept(), nor on
   // the leaderboard, nor a truck's best of a level; and parts of replays a kill left behind.
-  // Runs after every recorded finish.
+  // Runs after every recorded finish; not while the store has no file (it cannot tell what the
+  // records need).
   static void PruneReplays();
   static void ResetStatics();
 };
