@@ -250,6 +250,12 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   if (wasActive != self.activeInHierarchy()) self.world_->OnActiveChanged(self);
 }
 
+void ShowOnly(std::span<Object* const> objects, int index) {
+  for (size_t i = 0; i < objects.size(); ++i)
+    if (objects[i] && static_cast<int>(i) != index) objects[i]->SetActive(false);
+  if (index >= 0 && static_cast<size_t>(index) < objects.size() && objects[index]) objects[index]->SetActive(true);
+}
+
 // ---- weak references --------------------------------------------------------------------------
 
 namespace detail {

@@ -6,6 +6,7 @@
 // at the end of the frame, so a pointer taken this frame stays valid until the frame ends.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -209,6 +210,10 @@ class Object {
   std::vector<std::unique_ptr<Object>> children_;
   std::vector<std::unique_ptr<Component>> components_;
 };
+
+// Shows the object at `index` and hides the others: the others first, so two of them are never
+// active together. An index outside the list hides them all; empty entries are skipped.
+void ShowOnly(std::span<Object* const> objects, int index);
 
 // ---- template definitions -------------------------------------------------------------------
 

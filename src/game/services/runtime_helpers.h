@@ -9,22 +9,32 @@
 
 using RuntimeAction = std::function<void()>;
 
-class OperationsRuntime : public KeptHost<OperationsRuntime> {
+namespace runtime_helpers {
+// Starts the delayed call on `host`'s routines; nothing without a host.
+void StartDelayed(engine::Behaviour* host, RuntimeAction action, float delay);
+}  // namespace runtime_helpers
+
+// A kept host for delayed calls. The game has two of them under their own names (their calls die
+// with their own host), with one behaviour.
+template <class Derived> class DelayedCallHost : public KeptHost<Derived> {
+ public:
+  // Runs `action` on a later frame, after `delay` seconds of real time (the time scale does not
+  // stop it). A missing action or a negative delay does nothing, and makes no host.
+  static void RunWithDelay(RuntimeAction action, float delay) {
+    if (!action || !(delay >= 0)) return;
+    runtime_helpers::StartDelayed(KeptHost<Derived>::Instance(), std::move(action), delay);
+  }
+};
+
+class OperationsRuntime : public DelayedCallHost<OperationsRuntime> {
  public:
   static constexpr const char* kObjectName = "OperationsRuntime";
-  // Runs `action` on a later frame, after `delay` seconds of real time (the time scale does not
-  // stop it). A missing action or a negative delay does nothing.
-  static void RunWithDelay(RuntimeAction action, float delay);
-
   static inline engine::Ref<OperationsRuntime>& s_instance = instance_;
 };
 
-class LiveOperations : public KeptHost<LiveOperations> {
+class LiveOperations : public DelayedCallHost<LiveOperations> {
  public:
   static constexpr const char* kObjectName = "LiveOperations";
-  // Same contract as OperationsRuntime::RunWithDelay, on this host.
-  static void RunWithDelay(RuntimeAction action, float delay);
-
   static inline engine::Ref<LiveOperations>& _instance = instance_;
 };
 
