@@ -15,7 +15,7 @@
 #include "engine/input/input_record.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/prefs/prefs.h"
-#include "engine/prefs/run_records.h"
+#include "game/records/run_records.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "game/core/game_system.h"
@@ -207,7 +207,7 @@ void PlaceGhost(engine::World& w, engine::Object& truck) {
   if (!GhostCar::enabled() || engine::InputPlayback::active()) return;
   const std::string level = RunRecorder::currentLevel();
   if (level.empty()) return;
-  const auto best = engine::RunRecords::BestOf(level);
+  const auto best = RunRecords::BestOf(level);
   if (!best || best->replay.empty()) return;
   GhostTrack track;
   if (!GhostTrack::Read(GhostTrack::PathFor((fs::path(RunRecorder::ReplayFolder()) / best->replay).string()), track) ||

@@ -6,7 +6,7 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/input/controls.h"
-#include "engine/prefs/run_records.h"
+#include "game/records/run_records.h"
 
 namespace engine::ui {
 class Text;
@@ -39,7 +39,7 @@ class LeaderboardScreen : public engine::Behaviour {
   engine::Ref<engine::Object> Rows;  // children "Row0".."Row9", each a button with a "Label" text
   int Page = 0;                    // index into the catalogue's levels
   std::vector<std::string> levels;
-  std::vector<engine::RunRecord> shown;
+  std::vector<RunRecord> shown;
 
   void OnStart() override;
   void OnTick() override;  // Escape or the gamepad's B goes back
