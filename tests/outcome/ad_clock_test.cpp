@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/time.h"
+#include "engine/ui/selectable.h"
 #include "game/monetization/ad_clock_hold.h"
 #include "outcome_level.h"
 
@@ -92,6 +93,27 @@ TEST_F(OutcomeLevel, AHeldClockLeavesTheAdvertisementItsOwnRealTime) {
   EXPECT_EQ(Sdk().showing(), nullptr) << "the advertisement played out on the real clock";
   EXPECT_EQ(engine::Time::timeScale, 1);
   EXPECT_EQ(GameSystem::ContinueCount, 1);
+}
+
+// In a menu too: the garage's coins advertisement holds the game's clock (the view's slow walk
+// round the truck waits) and pays when it has played out on the real clock.
+TEST_F(OutcomeLevel, TheGaragesAdvertisementHoldsTheGamesClockToo) {
+  Sdk().simulation().watchSeconds = 3;
+  ASSERT_TRUE(world().LoadSceneNow("Garage"));
+  world().RunFrames(5);
+  auto* button = Find("Canvas/AdsButton")->GetComponent<engine::ui::Button>();
+  ASSERT_NE(button, nullptr);
+  const int coins = SaveData::Coins();
+  button->Click();
+  world().RunFrames(3);
+  ASSERT_NE(Sdk().showing(), nullptr);
+  const float gameTime = engine::Time::time;
+  Run(2);
+  EXPECT_EQ(engine::Time::time, gameTime) << "game time moved under the advertisement";
+  Run(2);
+  EXPECT_EQ(Sdk().showing(), nullptr);
+  EXPECT_EQ(SaveData::Coins(), coins + 100);
+  EXPECT_GT(engine::Time::time, gameTime);
 }
 
 }  // namespace
