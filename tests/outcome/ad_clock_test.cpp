@@ -65,8 +65,9 @@ TEST_P(AdClock, TheCountdownStandsStillWhileTheAdvertisementCoversTheLevel) {
     ++held;
   }
   EXPECT_GT(held, 60) << "the level ran under the advertisement for less than a second";
-  if (GetParam() == std::string("car_unlock"))
+  if (GetParam() == std::string("car_unlock")) {
     EXPECT_FLOAT_EQ(standing, GameSystem::m_continueAddTime) << "the continue gives back the whole clock";
+  }
   EXPECT_TRUE(AdClockHold::holding());
 
   Sdk().ViewerClose();

@@ -30,7 +30,7 @@ using engine::Vec3;
 
 Vec3 Flat(Vec3 v) { return Vec3(v.x, 0, v.z); }
 
-// Driving, and not paused: a finished, failed or drowned attempt has its own screens.
+// Driving: a finished, failed or drowned attempt has its own screens.
 bool AttemptRunning() {
   return GameSystem::FinishCrossedGS != 1 && GameSystem::LevelFinishedGS != 1 && !GameSystem::IsGameOver &&
          !GameSystem::CarUnderWater && !GameSystem::CarStranded;
