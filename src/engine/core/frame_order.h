@@ -24,12 +24,13 @@ constexpr int kOutsideCallbacks = 900;  // outside services' callbacks, run on t
 constexpr int kRunFollowers = 910;      // what follows a run frame by frame (recorded ghosts), after the scene switch
 constexpr int kAudio = 950;             // sources follow the frame's final state
 constexpr int kOverlays = 960;          // full-screen overlays of the outside services
+constexpr int kClockHolds = 980;        // what holds the game's clock, from the next frame on
 constexpr int kPrefsFlush = 1000;       // stored values written after everything that changes them
 
 // The whole pipeline, first to last.
 constexpr std::array kPipeline{
     kInput, kRunTape, kOverlayKeys, kWebRequests, kPhysics, kUi, kVideo,
-    kRender, kSceneSettings, kOutsideCallbacks, kRunFollowers, kAudio, kOverlays, kPrefsFlush,
+    kRender, kSceneSettings, kOutsideCallbacks, kRunFollowers, kAudio, kOverlays, kClockHolds, kPrefsFlush,
 };
 static_assert(std::adjacent_find(kPipeline.begin(), kPipeline.end(), [](int a, int b) { return a >= b; }) ==
                   kPipeline.end(),
