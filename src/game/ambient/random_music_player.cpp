@@ -13,15 +13,7 @@ VARNOK_COMPONENT(RandomMusicPlayer, engine::Behaviour) {
   t.Handler("SetVolume", &RandomMusicPlayer::SetVolume);
 }
 
-VARNOK_STATICS(RandomMusicPlayer) {
-  s.Field("m_firstStart", &RandomMusicPlayer::m_firstStart);
-  s.Reset(&RandomMusicPlayer::ResetStatics);
-}
-
-void RandomMusicPlayer::ResetStatics() {
-  Instance = nullptr;
-  m_firstStart = true;
-}
+VARNOK_STATICS_FROM_LIST(RandomMusicPlayer, VARNOK_RANDOM_MUSIC_PLAYER_STATICS)
 
 void RandomMusicPlayer::OnCreate() {
   engine::World& world = object().world();

@@ -6,44 +6,43 @@
 #include <string>
 
 #include "engine/core/behaviour.h"
+#include "engine/core/static_fields.h"
 
 // Every class-level field once: type, name (the name code, scenes and the automation use) and the
 // value the process starts with. The declarations, the registration and the reset for tests are
 // all made from this list, so a field added here is registered and reset with no second edit.
 // `LigtingOn` is written by the day-and-night cycle; the rest are described where they are used.
-#define VARNOK_GAME_SYSTEM_FIELDS(X)   \
-  X(float, TouchSteerGS, 0)            \
-  X(float, TouchThrottleGS, 0)         \
-  X(float, TouchBrakeGS, 0)            \
-  X(int, CamNumGS, 0)                  \
-  X(int, LevelFinishedGS, 0)           \
-  X(bool, CarUnderWater, false)        \
-  X(int, FinishCrossedGS, 0)           \
-  X(int, YouHaveStarsGS, 0)            \
-  X(int, NewCarUnlocked, 0)            \
-  X(float, Timer, 0)                   \
-  X(float, playTime, 0)                \
-  X(int, TimerTextGS, 0)               \
-  X(float, trigerCountPercentageGS, 0) \
-  X(bool, GearUp, false)               \
-  X(bool, GearDown, false)             \
-  X(int, ControlType, 0)               \
-  X(int, AutoTransmission, 0)          \
-  X(int, AutoRevers, 0)                \
-  X(float, Sensitivity, 0)             \
-  X(float, rpmrate, 0)                 \
-  X(bool, CarLightOn, false)           \
-  X(float, m_continueAddTime, 120)     \
-  X(bool, IsCarStoped, false)          \
-  X(bool, IsGameOver, false)           \
-  X(bool, IsLevelRestarted, false)     \
-  X(int, ContinueCount, 0)             \
-  X(bool, LigtingOn, false)
-
-// The trucks' tables, indexed by truck number (1 to 7; entry 0 is never a chosen truck).
-#define VARNOK_GAME_SYSTEM_TABLES(X)                    \
-  X(GameSystem::TruckTable, carPrice, kInitialCarPrice) \
-  X(GameSystem::TruckTable, carProfit, kInitialCarProfit)
+// The trucks' tables are indexed by truck number (1 to 7; entry 0 is never a chosen truck).
+#define VARNOK_GAME_SYSTEM_STATICS(F, K)                \
+  F(float, TouchSteerGS, 0)                             \
+  F(float, TouchThrottleGS, 0)                          \
+  F(float, TouchBrakeGS, 0)                             \
+  F(int, CamNumGS, 0)                                   \
+  F(int, LevelFinishedGS, 0)                            \
+  F(bool, CarUnderWater, false)                         \
+  F(int, FinishCrossedGS, 0)                            \
+  F(int, YouHaveStarsGS, 0)                             \
+  F(int, NewCarUnlocked, 0)                             \
+  F(float, Timer, 0)                                    \
+  F(float, playTime, 0)                                 \
+  F(int, TimerTextGS, 0)                                \
+  F(float, trigerCountPercentageGS, 0)                  \
+  F(bool, GearUp, false)                                \
+  F(bool, GearDown, false)                              \
+  F(int, ControlType, 0)                                \
+  F(int, AutoTransmission, 0)                           \
+  F(int, AutoRevers, 0)                                 \
+  F(float, Sensitivity, 0)                              \
+  F(float, rpmrate, 0)                                  \
+  F(bool, CarLightOn, false)                            \
+  F(float, m_continueAddTime, 120)                      \
+  F(bool, IsCarStoped, false)                           \
+  F(bool, IsGameOver, false)                            \
+  F(bool, IsLevelRestarted, false)                      \
+  F(int, ContinueCount, 0)                              \
+  F(bool, LigtingOn, false)                             \
+  F(GameSystem::TruckTable, carPrice, kInitialCarPrice) \
+  F(GameSystem::TruckTable, carProfit, kInitialCarProfit)
 
 class GameSystem : public engine::Behaviour {
  public:
@@ -51,10 +50,8 @@ class GameSystem : public engine::Behaviour {
   static constexpr TruckTable kInitialCarPrice{0, 0, 750, 1000, 1500, 2000, 2500, 3000};
   static constexpr TruckTable kInitialCarProfit{0, 100, 125, 150, 175, 200, 250, 500};
 
-#define VARNOK_DECLARE_STATIC(type, name, initial) static inline type name = initial;
-  VARNOK_GAME_SYSTEM_FIELDS(VARNOK_DECLARE_STATIC)
-  VARNOK_GAME_SYSTEM_TABLES(VARNOK_DECLARE_STATIC)
-#undef VARNOK_DECLARE_STATIC
+  VARNOK_STATIC_FIELDS(VARNOK_GAME_SYSTEM_STATICS)
+  VARNOK_STATICS_MEMBERS();
 
   static constexpr const char* carUnlockedString = "CarUnlocked_";
 
@@ -64,9 +61,6 @@ class GameSystem : public engine::Behaviour {
   // Time scale 1 when shown, 0 when hidden. Nothing registers it for the platform's hide and show
   // notices, so the game does not pause through it.
   static void OnHideGame(bool isGameShown);
-
-  // Back to the values the process starts with; tests only.
-  static void ResetStatics();
 
   void OnCreate() override;
 };

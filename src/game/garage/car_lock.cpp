@@ -51,14 +51,7 @@ VARNOK_COMPONENT(CarLock, engine::Behaviour) {
   t.Handler("CheckAdsButton", &CarLock::CheckAdsButton);
 }
 
-VARNOK_STATICS(CarLock) {
-  s.Field("carNum", &CarLock::carNum)
-      .Field("carCost", &CarLock::carCost)
-      .Field("coins", &CarLock::coins)
-      .Field("isCarLocked", &CarLock::isCarLocked)
-      .Field("lastUnlockedCar", &CarLock::lastUnlockedCar);
-  s.Reset(&CarLock::ResetStatics);
-}
+VARNOK_STATICS_FROM_LIST(CarLock, VARNOK_CAR_LOCK_STATICS)
 
 VARNOK_COMPONENT(CarSwitchGarageKeyboard, engine::Behaviour) {}
 
@@ -103,15 +96,6 @@ bool Locked(int car) { return SaveData::GetCarLock(car) >= 1; }
 }  // namespace
 
 // ---- CarLock ----
-
-void CarLock::ResetStatics() {
-  carNum = 1;
-  carCost = 0;
-  coins = 0;
-  isCarLocked = 0;
-  lastUnlockedCar = 1;
-  live_ = nullptr;
-}
 
 int CarLock::StoredCarInRoster() {
   const int stored = SaveData::CarNum();

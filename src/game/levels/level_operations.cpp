@@ -24,7 +24,7 @@ VARNOK_COMPONENT(LevelManager_Functions, engine::Behaviour) {
       .Handler("ExitGame_NonStatic", &LevelManager_Functions::ExitGame);
 }
 
-VARNOK_STATICS(LevelManager_Functions) { s.Reset(&LevelManager_Functions::ResetStatics); }
+VARNOK_STATICS_FROM_LIST(LevelManager_Functions, VARNOK_LEVEL_MANAGER_FUNCTIONS_STATICS)
 
 namespace {
 
@@ -62,11 +62,6 @@ void Unlock(const std::string& key) {
 }
 
 }  // namespace
-
-void LevelManager_Functions::ResetStatics() {
-  _LevelManager_LevelsGroups = nullptr;
-  _instance = nullptr;
-}
 
 void LevelManager_Functions::OnDestroy() {
   if (_instance == this) _instance = nullptr;

@@ -7,13 +7,20 @@
 #include <string_view>
 
 #include "engine/core/behaviour.h"
+#include "engine/core/static_fields.h"
 
 class LevelManager_LevelsGroups;
 
+// _LevelManager_LevelsGroups: the catalogue last found, refreshed by the operations that read the
+// catalogue. _instance: the component the instance operations run on.
+#define VARNOK_LEVEL_MANAGER_FUNCTIONS_PUBLIC(F, K) K(LevelManager_LevelsGroups*, _LevelManager_LevelsGroups, nullptr)
+#define VARNOK_LEVEL_MANAGER_FUNCTIONS_PRIVATE(F, K) K(LevelManager_Functions*, _instance, nullptr)
+#define VARNOK_LEVEL_MANAGER_FUNCTIONS_STATICS(F, K) \
+  VARNOK_LEVEL_MANAGER_FUNCTIONS_PUBLIC(F, K) VARNOK_LEVEL_MANAGER_FUNCTIONS_PRIVATE(F, K)
+
 class LevelManager_Functions : public engine::Behaviour {
  public:
-  // The catalogue last found; refreshed by the operations that read the catalogue.
-  static inline LevelManager_LevelsGroups* _LevelManager_LevelsGroups = nullptr;
+  VARNOK_STATIC_FIELDS(VARNOK_LEVEL_MANAGER_FUNCTIONS_PUBLIC)
 
   // A component to call the instance operations on, made (and kept across loads) on first use.
   static LevelManager_Functions* Instance();
@@ -44,8 +51,8 @@ class LevelManager_Functions : public engine::Behaviour {
   static std::string ProgressKey(std::string_view groupName, int levelNum);
 
   void OnDestroy() override;
-  static void ResetStatics();
+  VARNOK_STATICS_MEMBERS();
 
  private:
-  static inline LevelManager_Functions* _instance = nullptr;
+  VARNOK_STATIC_FIELDS(VARNOK_LEVEL_MANAGER_FUNCTIONS_PRIVATE)
 };

@@ -3,21 +3,24 @@
 // the whole process, read by the loading scene, the level scenes, the menu and the analytics.
 #include <string>
 
+#include "engine/core/static_fields.h"
+
+// LevelManager_Page to LevelManager_SelectedButton: the level menu's page state.
+// LevelManager_LevelNameToLoad: the scene the loading scene must load; also the level name the
+// analytics report. LevelManager_LevelNum: number of the current level in its group, from 1.
+#define VARNOK_LEVEL_MANAGER_GS_STATICS(F, K)  \
+  F(int, LevelManager_Page, 0)                 \
+  F(int, LevelManager_MaxPages, 0)             \
+  F(int, LevelManager_SpeedPageSpeed, 0)       \
+  F(bool, LevelManager_OverMoveBool, false)    \
+  F(int, LevelManager_SelectedButton, 0)       \
+  F(std::string, LevelManager_LevelNameToLoad) \
+  F(int, LevelManager_LevelNum, 0)             \
+  F(std::string, LevelManager_GroupName)       \
+  F(std::string, LevelManager_Argument)
+
 class LevelManager_GS {
  public:
-  // Page state of the level menu.
-  static inline int LevelManager_Page = 0;
-  static inline int LevelManager_MaxPages = 0;
-  static inline int LevelManager_SpeedPageSpeed = 0;
-  static inline bool LevelManager_OverMoveBool = false;
-  static inline int LevelManager_SelectedButton = 0;
-
-  // The scene the loading scene must load; also the level name the analytics report.
-  static inline std::string LevelManager_LevelNameToLoad;
-  // Number of the current level in its group, from 1.
-  static inline int LevelManager_LevelNum = 0;
-  static inline std::string LevelManager_GroupName;
-  static inline std::string LevelManager_Argument;
-
-  static void ResetStatics();
+  VARNOK_STATIC_FIELDS(VARNOK_LEVEL_MANAGER_GS_STATICS)
+  VARNOK_STATICS_MEMBERS();
 };

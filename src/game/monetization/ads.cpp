@@ -124,15 +124,4 @@ void Ads::OnRewardedResult(const std::string& placement, AdResult result) {
   IsStartAdsEvent.Raise(false);
 }
 
-void Ads::ResetStatics() {
-  adsType = AdsType::Mediation;
-  m_placement.clear();
-  m_rewardAction = nullptr;
-  IsStartAdsEvent.Clear();
-}
-
-VARNOK_STATICS(Ads) {
-  s.Field("adsType", &Ads::adsType);
-  s.Field("m_placement", &Ads::m_placement);
-  s.Reset(&Ads::ResetStatics);
-}
+VARNOK_STATICS_FROM_LIST(Ads, VARNOK_ADS_STATICS)

@@ -9,6 +9,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
+#include "engine/core/static_fields.h"
 #include "engine/core/world.h"
 #include "engine/input/input_record.h"
 #include "engine/physics/rigidbody.h"
@@ -185,6 +186,7 @@ namespace {
 struct State {
   GhostTrack track;
   const engine::Scene* ghostScene = nullptr;  // the level the ghost was looked for in
+  bool operator==(const State&) const = default;
 };
 
 State& S() {
@@ -274,4 +276,4 @@ class GhostSystem : public engine::System {
 }  // namespace
 
 VARNOK_SYSTEM(GhostSystem, 900);
-VARNOK_STATICS(GhostTrack) { s.Reset(&ghosts::ResetStatics); }
+VARNOK_STATICS(GhostTrack) { engine::DescribeStateStruct(s, &ghosts::S, &ghosts::ResetStatics); }

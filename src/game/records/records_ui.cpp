@@ -205,7 +205,7 @@ VARNOK_COMPONENT(LeaderboardScreen, engine::Behaviour) {
       .Handler("PlayRow", &L::PlayRow)
       .Handler("Back", &L::Back);
 }
-VARNOK_STATICS(LeaderboardScreen) { s.Reset(&LeaderboardScreen::ResetStatics); }
+VARNOK_STATICS_FROM_LIST(LeaderboardScreen, VARNOK_LEADERBOARD_SCREEN_STATICS)
 
 void LeaderboardLink::Open() {
   LeaderboardScreen::returnTo = from;

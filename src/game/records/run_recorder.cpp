@@ -6,6 +6,7 @@
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
+#include "engine/core/static_fields.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
@@ -225,4 +226,4 @@ std::string RunRecorder::ReplayFolder() {
 
 void RunRecorder::ResetStatics() { S() = State{}; }
 
-VARNOK_STATICS(RunRecorder) { s.Reset(&RunRecorder::ResetStatics); }
+VARNOK_STATICS(RunRecorder) { engine::DescribeStateStruct(s, &S, &RunRecorder::ResetStatics); }
