@@ -9,7 +9,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/ui_system.h"
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 #include "options_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 
 VARNOK_COMPONENT(RandomMusicPlayer, engine::Behaviour) {
   t.Field("StartTracks", &RandomMusicPlayer::StartTracks);

@@ -15,12 +15,12 @@
 #include "engine/ui/text.h"
 #include "engine/vehicle/vehicle_setup.h"
 #include "game/cameras/menu_cameras.h"
-#include "game/core/game_system.h"
 #include "game/localization/text_library.h"
 #include "game/monetization/ads.h"
 #include "game/monetization/analytics_events.h"
-#include "game/services/save_data.h"
 #include "game/services/start_player_pref_check.h"
+#include "game/session/game_system.h"
+#include "game/session/save_data.h"
 #include "game/vehicle/truck_toggles.h"
 
 namespace math = engine::math;

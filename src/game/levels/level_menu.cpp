@@ -17,8 +17,8 @@
 #include "engine/ui/text.h"
 #include "game/levels/level_catalogue.h"
 #include "game/levels/level_operations.h"
-#include "game/levels/level_session.h"
-#include "game/services/save_data.h"
+#include "game/session/level_session.h"
+#include "game/session/save_data.h"
 
 using GS = LevelManager_GS;
 using Buttons = LevelManager_LevelsGroupsButtons;

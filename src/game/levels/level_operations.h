@@ -8,6 +8,7 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/static_fields.h"
+#include "game/session/level_request.h"
 
 class LevelManager_LevelsGroups;
 
@@ -33,6 +34,10 @@ class LevelManager_Functions : public engine::Behaviour {
   static std::string GroupNumFind(std::string_view GroupNumToLoad);
 
   static void LoadLevel(std::string_view LevelToLoad);
+  // The request for a catalogue name (or a scene name): the scene it maps to, and the name.
+  static LevelRequest RequestFor(std::string_view LevelToLoad);
+  // Sends the request through the loading scene, which takes it with the load.
+  static void Send(const LevelRequest& request);
   static void LoadNextLevel();
   static void LoadNextByLevelNum();
   static void LoadNextByName();

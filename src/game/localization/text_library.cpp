@@ -8,7 +8,7 @@
 #include "engine/core/reflection.h"
 #include "engine/core/scene.h"
 #include "engine/core/static_fields.h"
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 
 std::string FillIn(std::string text, std::initializer_list<std::pair<std::string_view, std::string_view>> fields) {
   for (const auto& [name, value] : fields) {

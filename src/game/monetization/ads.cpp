@@ -6,8 +6,8 @@
 #include "engine/input/input_record.h"
 #include "game/monetization/ads_mediation.h"
 #include "game/monetization/analytics_events.h"
-#include "game/services/save_data.h"
 #include "game/services/statistics.h"
+#include "game/session/save_data.h"
 
 namespace {
 constexpr const char* kInterstitial = "interstitial";

@@ -17,9 +17,9 @@
 #include "engine/prefs/run_records.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
-#include "game/core/game_system.h"
 #include "game/garage/car_prefab_changer.h"
 #include "game/records/run_recorder.h"
+#include "game/session/game_system.h"
 
 namespace fs = std::filesystem;
 

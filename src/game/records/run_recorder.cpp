@@ -14,12 +14,12 @@
 #include "engine/input/input_record.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/prefs/prefs.h"
-#include "game/core/game_system.h"
 #include "game/levels/level_catalogue.h"
 #include "game/levels/level_operations.h"
-#include "game/levels/level_session.h"
 #include "game/records/ghost.h"
 #include "game/records/replay_file.h"
+#include "game/session/game_system.h"
+#include "game/session/level_session.h"
 
 namespace fs = std::filesystem;
 
@@ -33,6 +33,12 @@ struct Run {
 struct State {
   Run run;
   std::optional<RunRecorder::Finish> last;
+  // For the reset check: a file compares by its encoding, which holds all it has; a finish by
+  // being there and by the record it kept.
+  bool operator==(const State& o) const {
+    return run.active == o.run.active && run.file.Encode() == o.run.file.Encode() &&
+           last.has_value() == o.last.has_value() && (!last || last->record.id == o.last->record.id);
+  }
 };
 
 State& S() {

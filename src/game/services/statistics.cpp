@@ -7,7 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
 #include "engine/core/time.h"
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 
 namespace {
 

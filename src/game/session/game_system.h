@@ -54,6 +54,8 @@ class GameSystem : public engine::Behaviour {
   VARNOK_STATICS_MEMBERS();
 
   static constexpr const char* carUnlockedString = "CarUnlocked_";
+  // The name the level's truck object goes by, whichever truck it is.
+  static constexpr const char* kTruckName = "Truck";
 
   static float TrigerCountPercentageGS() { return trigerCountPercentageGS; }
   static void SetTrigerCountPercentageGS(float v) { trigerCountPercentageGS = v; }

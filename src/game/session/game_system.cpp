@@ -1,10 +1,10 @@
-#include "game/core/game_system.h"
+#include "game/session/game_system.h"
 
 #include "engine/core/application.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/prefs/prefs.h"
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 
 VARNOK_COMPONENT(GameSystem, engine::Behaviour) {}
 
