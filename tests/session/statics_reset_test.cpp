@@ -10,8 +10,9 @@
 
 namespace {
 
-// Every class of the game that keeps class-level state, by the name it registers under.
-const char* const kGameClasses[] = {
+// Every class of the game that keeps class-level state, by the name it registers under, and the
+// engine classes that list theirs the same way.
+const char* const kListedClasses[] = {
     "GameSystem",
     "LevelManager_GS",
     "LevelManager_Functions",
@@ -54,7 +55,7 @@ engine::Json Other(const engine::Json& v) {
 
 TEST(StaticsReset, EachClassesResetBringsEveryListedFieldBackFromAChangedValue) {
   engine::Statics::ResetAll();
-  for (const char* cls : kGameClasses) {
+  for (const char* cls : kListedClasses) {
     SCOPED_TRACE(cls);
     const auto fields = engine::Statics::Fields(cls);
     ASSERT_FALSE(fields.empty()) << "the class lists no field";
