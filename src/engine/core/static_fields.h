@@ -62,11 +62,11 @@ template <class State> void DescribeStateStruct(StaticsBuilder& s, State& (*stat
 
 // The same two members defined in the class body, for a class template; each instance then
 // registers with VARNOK_STATICS(Name) { Name::DescribeStatics(s); }.
-#define VARNOK_STATICS_INLINE_MEMBERS(LIST)                                              \
-  static void ResetStatics() { LIST(VARNOK_STATIC_RESET_, VARNOK_STATIC_RESET_) }        \
-  static void DescribeStatics(::engine::StaticsBuilder& s) {                             \
-    LIST(VARNOK_STATIC_SHOW_, VARNOK_STATIC_KEEP_)                                       \
-    s.Reset(&ResetStatics);                                                              \
+#define VARNOK_STATICS_INLINE_MEMBERS(LIST)                                       \
+  static void ResetStatics() { LIST(VARNOK_STATIC_RESET_, VARNOK_STATIC_RESET_) } \
+  static void DescribeStatics(::engine::StaticsBuilder& s) {                      \
+    LIST(VARNOK_STATIC_SHOW_, VARNOK_STATIC_KEEP_)                                \
+    s.Reset(&ResetStatics);                                                       \
   }
 
 #define VARNOK_STATICS_FROM_LIST(Class, LIST)                                     \
