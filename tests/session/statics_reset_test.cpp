@@ -11,7 +11,7 @@
 namespace {
 
 // Every class of the game that keeps class-level state, by the name it registers under, and the
-// engine classes that list theirs the same way.
+// engine and outside-service classes that list theirs the same way.
 const char* const kListedClasses[] = {
     "GameSystem",
     "LevelManager_GS",
@@ -37,6 +37,12 @@ const char* const kListedClasses[] = {
     "TextLibrary",
     "GhostTrack",
     "RunRecorder",
+    // The engine's and the outside services' own, listed the same way.
+    "AudioListener",
+    "Drivetrain",
+    "VehicleController",
+    "Haptics",
+    "MainThreadQueue",
 };
 
 // A value of the same kind as `v` that differs from it; null when the kind has no obvious other.

@@ -24,10 +24,15 @@
 #include "engine/core/reflection.h"
 
 namespace engine::detail {
+// Whether == really compiles: a container claims it whether or not its elements have it.
+template <class T>
+concept StaticComparable = std::equality_comparable<T> &&
+    (!requires { typename T::value_type; } || std::equality_comparable<typename T::value_type>);
+
 // Whether a static field is back at its initial value. Types without == say so in the way they
-// can: a callback by being empty, a container-like type through empty().
+// can: a container-like type through empty(), a callback by being empty.
 template <class T> bool StaticAtInitial(const T& value, const T& initial) {
-  if constexpr (std::equality_comparable<T>) return value == initial;
+  if constexpr (StaticComparable<T>) return value == initial;
   else if constexpr (requires { value.empty(); }) return value.empty() == initial.empty();
   else return static_cast<bool>(value) == static_cast<bool>(initial);
 }
