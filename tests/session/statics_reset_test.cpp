@@ -37,6 +37,7 @@ const char* const kListedClasses[] = {
     "TextLibrary",
     "GhostTrack",
     "RunRecorder",
+    "AdClockHold",
     // The engine's and the outside services' own, listed the same way.
     "AudioListener",
     "Drivetrain",

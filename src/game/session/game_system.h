@@ -11,7 +11,9 @@
 // Every class-level field once: type, name (the name code, scenes and the automation use) and the
 // value the process starts with. The declarations, the registration and the reset for tests are
 // all made from this list, so a field added here is registered and reset with no second edit.
-// `LigtingOn` is written by the day-and-night cycle; the rest are described where they are used.
+// `LigtingOn` is written by the day-and-night cycle; `CarStranded` by the truck's recovery watch,
+// once a truck that could not go on was left without a reset; the rest are described where they
+// are used.
 // The trucks' tables are indexed by truck number (1 to 7; entry 0 is never a chosen truck).
 #define VARNOK_GAME_SYSTEM_STATICS(F, K)                \
   F(float, TouchSteerGS, 0)                             \
@@ -20,6 +22,7 @@
   F(int, CamNumGS, 0)                                   \
   F(int, LevelFinishedGS, 0)                            \
   F(bool, CarUnderWater, false)                         \
+  F(bool, CarStranded, false)                           \
   F(int, FinishCrossedGS, 0)                            \
   F(int, YouHaveStarsGS, 0)                             \
   F(int, NewCarUnlocked, 0)                             \
