@@ -13,9 +13,9 @@
 #include "engine/core/log.h"
 #include "engine/prefs/prefs.h"
 #include "engine/platform/build_settings.h"
-#include "game/records/run_records.h"
-#include "game/core/game_system.h"
 #include "game/records/run_recorder.h"
+#include "game/records/run_records.h"
+#include "game/session/game_system.h"
 #include "support/world_fixture.h"
 
 namespace fs = std::filesystem;

@@ -3,6 +3,7 @@
 // first use on an object of its own that is kept across scene loads, and forgotten when it is
 // destroyed so that the next use makes a fresh one.
 #include "engine/core/behaviour.h"
+#include "engine/core/static_fields.h"
 
 namespace kept_host {
 // A new root object of that name in the running world; nullptr, with a log line, without one.
@@ -12,6 +13,8 @@ void KeepRoot(engine::Component& c);
 // Destroys the component's object (a second host on its way out).
 void Leave(engine::Component& c);
 }  // namespace kept_host
+
+#define VARNOK_KEPT_HOST_STATICS(F, K) K(engine::Ref<Derived>, instance_, nullptr)
 
 // `Derived` names its host object with `static constexpr const char* kObjectName`.
 template <class Derived> class KeptHost : public engine::Behaviour {
@@ -30,7 +33,7 @@ template <class Derived> class KeptHost : public engine::Behaviour {
     kept_host::KeepRoot(*host);
     return host;
   }
-  static void ResetStatics() { instance_ = nullptr; }
+  VARNOK_STATICS_INLINE_MEMBERS(VARNOK_KEPT_HOST_STATICS)
 
  protected:
   // For a host that may also come with a scene: becomes the host and keeps its root, or, when a
@@ -45,7 +48,7 @@ template <class Derived> class KeptHost : public engine::Behaviour {
     return true;
   }
 
-  static inline engine::Ref<Derived> instance_;
+  VARNOK_STATIC_FIELDS(VARNOK_KEPT_HOST_STATICS)
 
  private:
   void Forget() {
