@@ -34,28 +34,20 @@ struct Reader {
     bad = true;
     return 0;
   }
-  float Float() {
-    float f = 0;
-    if (in.size() - at < 4 || at > in.size()) {
+  // A float or double as its bytes.
+  template <class T> T Fixed() {
+    T v{};
+    if (in.size() - at < sizeof(T) || at > in.size()) {
       bad = true;
       at = in.size();
-      return 0;
+      return T{};
     }
-    std::memcpy(&f, in.data() + at, 4);
-    at += 4;
-    return f;
+    std::memcpy(&v, in.data() + at, sizeof(T));
+    at += sizeof(T);
+    return v;
   }
-  double Double() {
-    double d = 0;
-    if (in.size() - at < 8 || at > in.size()) {
-      bad = true;
-      at = in.size();
-      return 0;
-    }
-    std::memcpy(&d, in.data() + at, 8);
-    at += 8;
-    return d;
-  }
+  float Float() { return Fixed<float>(); }
+  double Double() { return Fixed<double>(); }
   std::string String() {
     const uint64_t n = Varint();
     if (bad || n > in.size() - at) {
