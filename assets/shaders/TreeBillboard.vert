@@ -1,7 +1,8 @@
 // Far trees: the tree's outline, turned about its upright axis to face the camera.
-layout(location = 0) in vec3 a_Position;  // x -0.5..0.5 across, y 0..1 up, z 1 on the leaves
-layout(location = 3) in vec4 i_Place;     // xyz foot of the tree, w width
-layout(location = 4) in vec4 i_Shape;     // x height, y cross-fade
+layout(location = 0) in vec3 a_Position;  // x across, y up (m); z the palette coordinate of its colour
+layout(location = 2) in vec2 a_UV;        // x -1..1 across the band, y 1 on the leaves
+layout(location = 3) in vec4 i_Place;     // xyz foot of the tree, w width scale
+layout(location = 4) in vec4 i_Shape;     // x height scale, y cross-fade
 layout(location = 7) in vec4 i_Tint;
 
 #include "common.glsl"
@@ -10,6 +11,7 @@ out vec2 v_UV;
 out vec3 v_Tint;
 out float v_Fade;
 out float v_Leaves;
+out float v_Palette;
 out vec3 v_WorldPos;
 out vec3 v_Side;
 
@@ -19,10 +21,11 @@ void main() {
   vec3 facing = length(toCamera) > 1e-3 ? normalize(toCamera) : vec3(0.0, 0.0, -1.0);
   vec3 side = normalize(cross(vec3(0.0, 1.0, 0.0), facing));
   vec3 world = i_Place.xyz + side * a_Position.x * i_Place.w + vec3(0.0, a_Position.y * i_Shape.x, 0.0);
-  v_UV = vec2(a_Position.x + 0.5, a_Position.y);
+  v_UV = a_UV;
   v_Tint = i_Tint.rgb;
   v_Fade = i_Shape.y;
-  v_Leaves = a_Position.z;
+  v_Leaves = a_UV.y;
+  v_Palette = a_Position.z;
   v_WorldPos = world;
   v_Side = side;
   gl_Position = u_ViewProj * vec4(world, 1.0);
