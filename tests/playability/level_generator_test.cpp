@@ -247,6 +247,7 @@ TEST_F(LevelGenerator, AFaultyDescriptionStopsWithTheFileAndTheFault) {
       {"one layout only", Json::parse(R"({"layouts": [{"finishAt": 1}]})"), "exactly two layouts"},
       {"a river crossed by swimming",
        Json::parse(R"({"stretches": [{"kind": "river", "at": 0.5, "width": 10, "crossing": "swim"}]})"), "bridge"},
+      {"a setting no level knows", Json::parse(R"({"setting": "moon base"})"), "unknown setting \"moon base\""},
   };
   for (const Case& c : cases) {
     Json level = GoodLevel();

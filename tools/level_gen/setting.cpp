@@ -34,7 +34,7 @@ std::vector<Setting> All() {
   m.sun = {48, -30, 0};
   m.sunColor = {1.0, 0.95, 0.86};
   m.ambient = {0.46, 0.50, 0.58};
-  m.moon = {0.16, 0.20, 0.30};
+  m.moon = {0.07, 0.09, 0.15};
   m.waterShallow = {0.22, 0.42, 0.40};
   m.waterDeep = {0.05, 0.16, 0.24};
   s.push_back(m);
@@ -52,7 +52,7 @@ std::vector<Setting> All() {
   f.palette[kLeavesB] = {0.40, 0.48, 0.16};
   f.palette[kBushLeaves] = {0.28, 0.40, 0.12};
   f.rockColor = {0.52, 0.47, 0.40};
-  f.skyTop = {0.36, 0.56, 0.80};
+  f.skyTop = {0.44, 0.60, 0.74};
   f.skyHorizon = {0.86, 0.86, 0.78};
   f.fog = {0.86, 0.84, 0.74};
   f.sun = {58, -70, 0};
@@ -101,7 +101,7 @@ std::vector<Setting> All() {
   c.palette[kDeadWood] = {0.50, 0.44, 0.36};
   c.tintSpread = 0.12;
   c.rockColor = {0.60, 0.34, 0.22};
-  c.skyTop = {0.40, 0.62, 0.86};
+  c.skyTop = {0.28, 0.54, 0.90};
   c.skyHorizon = {0.92, 0.86, 0.74};
   c.skyGround = {0.52, 0.36, 0.26};
   c.fog = {0.90, 0.80, 0.68};
@@ -161,9 +161,10 @@ std::vector<Setting> All() {
   // Badlands: a canyon at dusk, ochre earth under an orange evening sky.
   Setting b = c;
   b.name = "badlands";
-  b.grass = {0.60, 0.50, 0.30};
-  b.dry = {0.72, 0.62, 0.40};
-  b.dirt = {0.62, 0.48, 0.32};
+  b.grass = {0.66, 0.56, 0.36};
+  b.dry = {0.76, 0.66, 0.44};
+  b.dirt = {0.70, 0.56, 0.38};
+  b.rut = {0.56, 0.44, 0.30};
   b.rock = {0.56, 0.44, 0.30};
   b.darkRock = {0.40, 0.30, 0.20};
   b.treeMix = {0.1, 0.0, 0.0, 0.5, 0.4};
@@ -172,7 +173,7 @@ std::vector<Setting> All() {
   b.skyHorizon = {0.96, 0.62, 0.36};
   b.skyGround = {0.46, 0.34, 0.26};
   b.fog = {0.86, 0.62, 0.44};
-  b.sun = {16, 140, 0};
+  b.sun = {22, 140, 0};
   b.sunColor = {1.0, 0.70, 0.45};
   b.ambient = {0.50, 0.42, 0.42};
   s.push_back(b);

@@ -60,23 +60,27 @@ void GlRenderer::Impl::BindTarget(RenderTexture* rt, int x, int y, int w, int h)
 }
 
 void GlRenderer::Impl::SetupLights(RenderSystem& system, Light* sun, const Vec3& camPos) {
+  const Color a = RenderSettings::ambientLight;
+  pass.ambient = Vec3(a.r, a.g, a.b) * RenderSettings::ambientIntensity;
   if (sun) {
     pass.sunDir = glm::normalize(sun->direction());
     pass.sunColor = Vec3(sun->color.r, sun->color.g, sun->color.b) * std::max(0.0f, sun->intensity);
     // Sunlight travelling upwards comes from below the horizon: night. The moon stands opposite
-    // and takes over as the light the scene (and the sky's disc) is lit by.
-    const Color moon = RenderSettings::moonColor;
+    // and takes over as the light the scene (and the sky's disc) is lit by. Its light is taken
+    // out of the night's even ambient rather than added to it: the night is no brighter, but
+    // what faces the moon is silver and what faces away falls dark, and headlights still tell.
+    const Color moonColor = RenderSettings::moonColor;
+    const Vec3 moon(moonColor.r, moonColor.g, moonColor.b);
     const float night = std::clamp(pass.sunDir.y / 0.2f, 0.0f, 1.0f);
     if (night > 0 && (moon.r > 0 || moon.g > 0 || moon.b > 0)) {
       pass.sunDir = -pass.sunDir;
-      pass.sunColor = glm::mix(pass.sunColor, Vec3(moon.r, moon.g, moon.b), night);
+      pass.sunColor = glm::mix(pass.sunColor, moon, night);
+      pass.ambient = glm::max(pass.ambient - moon * night, pass.ambient * 0.3f);
     }
   } else {
     pass.sunDir = Vec3(0, -1, 0);
     pass.sunColor = Vec3(0);
   }
-  const Color a = RenderSettings::ambientLight;
-  pass.ambient = Vec3(a.r, a.g, a.b) * RenderSettings::ambientIntensity;
   pass.fogMode = RenderSettings::fog ? static_cast<int>(RenderSettings::fogMode) : 0;
   pass.fogParams = Vec3(RenderSettings::fogDensity, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
   pass.fogColor = Vec3(RenderSettings::fogColor.r, RenderSettings::fogColor.g, RenderSettings::fogColor.b);
