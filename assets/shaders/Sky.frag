@@ -1,7 +1,8 @@
 // A gradient sky with a sun disc. "_Exposure" scales its brightness and "_Tint" colours it, so
-// the day-and-night cycle can dim and redden it as the sun goes down. As the day's light goes,
-// the night's sky comes up under it: deep blue, stars and the moon where the scene's light
-// stands (the renderer points the light at the moon once the sun is down).
+// the day-and-night cycle can dim and redden it as the sun goes down. With "_NightSky" at 1, as
+// the day's light goes the night's sky comes up under it: deep blue, stars and the moon where the
+// scene's light stands (the renderer points the light at the moon once the sun is down). At 0 a
+// sky dimmed to nothing is black.
 in vec2 v_Ndc;
 
 uniform mat4 u_InvViewProj;
@@ -17,6 +18,7 @@ uniform vec4 _GroundColor = vec4(0.36, 0.34, 0.30, 1.0);
 uniform float _SunSize = 0.04;
 uniform vec4 _NightTop = vec4(0.010, 0.016, 0.045, 1.0);
 uniform vec4 _NightHorizon = vec4(0.05, 0.07, 0.13, 1.0);
+uniform float _NightSky = 0.0;
 
 out vec4 o_Color;
 
@@ -32,7 +34,7 @@ void main() {
   float sunDot = dot(dir, -u_SunDir);
   float disc = smoothstep(cos(_SunSize), cos(_SunSize * 0.8), sunDot);
   float glow = pow(max(sunDot, 0.0), 64.0) * 0.35;
-  float night = 1.0 - smoothstep(0.0, 0.3, _Exposure);
+  float night = (1.0 - smoothstep(0.0, 0.3, _Exposure)) * clamp(_NightSky, 0.0, 1.0);
   if (night > 0.0) {
     float up = clamp(dir.y, 0.0, 1.0);
     vec3 dark = mix(_NightHorizon.rgb, _NightTop.rgb, pow(up, 0.6));

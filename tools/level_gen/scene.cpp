@@ -313,7 +313,7 @@ Json MakeScene(const Description& d, const Ground& g) {
               {"fogColor", Col(d.fogColor[0], d.fogColor[1], d.fogColor[2])},
               {"skybox",
                {{"shader", "Sky"},
-                {"floats", {{"_Exposure", 1.0}}},
+                {"floats", {{"_Exposure", 1.0}, {"_NightSky", 1.0}}},
                 {"colors",
                  {{"_Tint", Col(1, 1, 1)},
                   {"_SkyTop", Col(d.look.skyTop)},
