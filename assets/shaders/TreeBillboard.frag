@@ -4,13 +4,10 @@ in vec2 v_UV;
 in vec3 v_Tint;
 in float v_Fade;
 in float v_Leaves;
-in float v_Palette;
 in vec3 v_WorldPos;
 in vec3 v_Side;
 
 #include "common.glsl"
-
-uniform sampler2D _MainTex;
 
 out vec4 o_Color;
 
@@ -19,7 +16,7 @@ void main() {
   if (Dither(gl_FragCoord.xy) >= v_Fade) discard;
 #endif
   float across = clamp(v_UV.x, -1.0, 1.0);
-  vec3 albedo = texture(_MainTex, vec2(v_Palette, 0.5)).rgb * v_Tint;
+  vec3 albedo = v_Tint;
   vec3 toCamera = normalize(cross(v_Side, vec3(0.0, 1.0, 0.0)));
   vec3 n = normalize(v_Side * across + toCamera * sqrt(1.0 - across * across) + vec3(0.0, 0.35 * v_Leaves, 0.0));
   float diffuse = max(dot(n, -u_SunDir), 0.0);

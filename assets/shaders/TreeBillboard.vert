@@ -7,11 +7,12 @@ layout(location = 7) in vec4 i_Tint;
 
 #include "common.glsl"
 
+uniform sampler2D _MainTex;  // the palette the tree's mesh is coloured from
+
 out vec2 v_UV;
 out vec3 v_Tint;
 out float v_Fade;
 out float v_Leaves;
-out float v_Palette;
 out vec3 v_WorldPos;
 out vec3 v_Side;
 
@@ -22,10 +23,10 @@ void main() {
   vec3 side = normalize(cross(vec3(0.0, 1.0, 0.0), facing));
   vec3 world = i_Place.xyz + side * a_Position.x * i_Place.w + vec3(0.0, a_Position.y * i_Shape.x, 0.0);
   v_UV = a_UV;
-  v_Tint = i_Tint.rgb;
+  // Once a vertex, not once a pixel: a band of the outline is one colour.
+  v_Tint = textureLod(_MainTex, vec2(a_Position.z, 0.5), 0.0).rgb * i_Tint.rgb;
   v_Fade = i_Shape.y;
   v_Leaves = a_UV.y;
-  v_Palette = a_Position.z;
   v_WorldPos = world;
   v_Side = side;
   gl_Position = u_ViewProj * vec4(world, 1.0);
