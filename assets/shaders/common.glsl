@@ -30,13 +30,15 @@ float SunShadow(vec4 coord, vec3 worldPos) {
   vec3 c = coord.xyz / coord.w;
   if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
 #if defined(SHADOWS_SOFT)
-  // Sixteen filtered compares a texel apart: each weighs its four nearest texels, so together
-  // they fall off like a tent five texels wide and an edge fades instead of stepping.
+  // Eight filtered compares on a ring around the point, each weighing its four nearest texels:
+  // together they cover four texels across, so an edge fades over them instead of stepping, for
+  // fewer lookups than a square of nine.
+  const vec2 ring[8] = vec2[8](vec2(-0.5, -1.5), vec2(0.5, -1.5), vec2(1.5, -0.5), vec2(1.5, 0.5),
+                               vec2(0.5, 1.5), vec2(-0.5, 1.5), vec2(-1.5, 0.5), vec2(-1.5, -0.5));
   float lit = 0.0;
   float t = u_ShadowRange.y;
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) lit += texture(u_ShadowMap, vec3(c.xy + (vec2(x, y) - 1.5) * t, c.z));
-  lit /= 16.0;
+  for (int i = 0; i < 8; ++i) lit += texture(u_ShadowMap, vec3(c.xy + ring[i] * t, c.z));
+  lit /= 8.0;
 #else
   float lit = texture(u_ShadowMap, c);
 #endif
