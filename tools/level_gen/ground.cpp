@@ -275,17 +275,18 @@ bool BuildGround(const Description& d, Ground& g, std::string& error) {
       continue;
     }
     const double edge = p.road + p.cross * (lateral < 0 ? -p.half : p.half);
-    double shoulder = kShoulder, target = nat, face = 0;
-    if (p.pass) {
-      // Rock walls, not a milled trench: the rim rises and falls, the face bulges and the foot
-      // wanders, so the cutting has no even edge for the height grid to turn into teeth. The
-      // road between the walls is untouched.
-      shoulder = kWallShoulder + 1.6 * (0.5 + 0.5 * natural.noise.Fbm(x / 13.0 + 11, z / 13.0 - 4, 2));
-      target = std::max(nat, p.road + 4.5 + 2.2 * natural.noise.Fbm(x / 9.0 - 21, z / 9.0 + 6, 3));
-      face = 0.6 * natural.noise.Fbm(x / 2.7 + 5, z / 2.7 + 13, 2);
-    }
+    const double shoulder = p.pass ? kWallShoulder : kShoulder;
+    const double target = p.pass ? std::max(nat, p.road + 4.5) : nat;
     const double t = Smooth(0, 1, (a - p.half) / shoulder);
-    double v = Mix(edge, target, t) + face * 4 * t * (1 - t);
+    double v = Mix(edge, target, t);
+    if (p.pass) {
+      // Rock walls, not a milled trench: the rim rises and falls and the face bulges, so the
+      // cutting has no even edge for the height grid to turn into teeth. Only above the wall's
+      // foot: the road and the stone a wheel can touch stay as they were.
+      const double rim = 2.2 * natural.noise.Fbm(x / 9.0 - 21, z / 9.0 + 6, 3);
+      const double face = 0.6 * natural.noise.Fbm(x / 2.7 + 5, z / 2.7 + 13, 2);
+      v += (rim * t + face * 4 * t * (1 - t)) * Smooth(0.45, 0.8, t);
+    }
     // Far from the road the ground is its own again, so the road's shaping fades out.
     v = Mix(v, nat, Smooth(kReach * 0.6, kReach, a));
     g.h[k] = v;
