@@ -290,6 +290,22 @@ template <class T> class TypeBuilder {
     return *this;
   }
 
+  // A field whose value must also pass `check` (empty: fine, otherwise what is wrong) before it is
+  // taken: for values whose codec takes any JSON but whose owner reads only some shapes.
+  template <class M> TypeBuilder& Field(const char* name, M T::*member, std::string (*check)(const M&)) {
+    info_.fields.push_back(
+        FieldInfo{name, FieldCodec<M>::kind,
+                  [member](const Component& c) { return FieldCodec<M>::Get(static_cast<const T&>(c).*member); },
+                  [member, check](Component& c, const Json& j, const RefResolver* r) -> SetError {
+                    M v{};
+                    if (auto e = FieldCodec<M>::Set(v, j, r); !e.empty()) return e;
+                    if (std::string e = check(v); !e.empty()) return e;
+                    static_cast<T&>(c).*member = std::move(v);
+                    return {};
+                  }});
+    return *this;
+  }
+
   // A field kept behind a getter and a setter: scene files and the automation write it through
   // the setter, as code does, so whatever the setter tells others about the change is told.
   template <class R, class A> TypeBuilder& Property(const char* name, R (T::*get)() const, void (T::*set)(A)) {

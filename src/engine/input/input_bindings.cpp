@@ -131,13 +131,14 @@ const std::vector<DrivingAction>& InputBindings::Actions() {
 
 void InputBindings::Load() {
   Current() = Json::object();
-  std::ifstream f(FilePath());
-  if (f) {
-    std::stringstream ss;
-    ss << f.rdbuf();
-    Json j = Json::parse(ss.str(), nullptr, false);
+  std::string text, error;
+  bool missing = false;
+  if (Assets::ReadFile(FilePath(), kMaxFileBytes, text, &error, &missing)) {
+    Json j = Json::parse(text, nullptr, false);
     if (j.is_object()) Current() = j;
     else Log::Write("input: " + FilePath() + " is not a bindings file; the default bindings are used");
+  } else if (!missing) {
+    Log::Write("input: " + error + "; the default bindings are used");
   }
   Apply(Current());
 }

@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <glm/gtc/matrix_transform.hpp>
 #include <iterator>
 
@@ -95,14 +94,11 @@ void LoadHeightAsset(ColliderState& s, const HeightFieldCollider& h) {
     s.assetColumns = s.assetRows = 0;
   };
   if (!Assets::IsAssetName(name)) return fail("the path leaves the asset folder");
-  std::ifstream in(Assets::Path(name), std::ios::binary);
-  if (!in) return fail("cannot be read");
-  // One read of the whole file: a level's height map is half a megabyte.
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  std::vector<unsigned char> bytes(size > 0 ? static_cast<size_t>(size) : 0);
-  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) return fail("cannot be read");
+  std::string text, error;
+  bool missing = false;
+  if (!Assets::ReadFile(Assets::Path(name), Assets::kMaxDataFileBytes, text, &error, &missing))
+    return fail(missing ? "cannot be read" : error);
+  const std::vector<unsigned char> bytes(text.begin(), text.end());
   if (name.ends_with(".json")) {
     const Json doc = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (doc.is_discarded() || !doc.is_object() || !doc.value("heights", Json()).is_array())

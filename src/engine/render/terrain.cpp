@@ -35,7 +35,7 @@ void Terrain::LoadHeights() {
     const std::string path = Assets::Path(heightMap);
     if (!Assets::IsAssetName(heightMap)) {
       error = "the path leaves the asset folder";
-    } else if (!render::ReadFileBytes(path, bytes, error)) {
+    } else if (!render::ReadFileBytes(path, Assets::kMaxDataFileBytes, bytes, error)) {
       // reported below
     } else if (EndsWith(heightMap, ".json")) {
       Json doc = Json::parse(bytes.begin(), bytes.end(), nullptr, false);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/core/reflection.h"
+#include "engine/core/scene.h"
 
 namespace {
 
@@ -224,12 +225,11 @@ bool ReplayFile::Write(const std::string& path, std::string& error) const {
 }
 
 bool ReplayFile::Read(const std::string& path, ReplayFile& out, std::string& error) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    error = "cannot be read";
+  std::string bytes;
+  bool missing = false;
+  if (!engine::Assets::ReadFile(path, kMaxFileBytes, bytes, &error, &missing)) {
+    if (missing) error = "cannot be read";
     return false;
   }
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return Decode(ss.str(), out, error);
+  return Decode(bytes, out, error);
 }
