@@ -246,8 +246,13 @@ std::vector<std::string>& LayerNames() {
 }  // namespace
 
 void Layers::Load(const std::string&) {
-  std::string text;
-  if (!Assets::ReadText("layers.json", text)) return;  // the built-in names stand
+  std::string text, error;
+  bool missing = false;
+  if (!Assets::ReadFile(Assets::Path("layers.json"), Assets::kMaxDataFileBytes, text, &error, &missing)) {
+    // No file is the usual case; one that cannot be taken is said.
+    if (!missing) Log::Write("layers: " + error + "; using the built-in names");
+    return;
+  }
   const Json doc = Json::parse(text, nullptr, false);
   if (!doc.is_object() || !doc.contains("layers") || !doc["layers"].is_array()) {
     Log::Write("layers: layers.json must be {\"layers\": [names...]}; using the built-in names");

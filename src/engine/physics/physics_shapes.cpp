@@ -89,7 +89,7 @@ void LoadHeightAsset(ColliderState& s, const HeightFieldCollider& h) {
   s.assetColumns = s.assetRows = 0;
   const std::string& name = h.heightMap;
   auto fail = [&](const std::string& why) {
-    Log::Write("HeightFieldCollider " + Where(h) + ": height map \"" + name + "\": " + why);
+    Log::Write("HeightFieldCollider " + Where(h) + ": height map \"" + Assets::PrintableName(name) + "\": " + why);
     s.assetHeights.clear();
     s.assetColumns = s.assetRows = 0;
   };

@@ -86,7 +86,7 @@ void Terrain::LoadHeights() {
     error = "columns x rows does not match the number of heights";
   }
   if (!error.empty())
-    Log::Write("Terrain on " + object().Path() + ": height map '" + heightMap + "': " + error +
+    Log::Write("Terrain on " + object().Path() + ": height map '" + Assets::PrintableName(heightMap) + "': " + error +
                "; the terrain is flat");
   if (grid_.empty()) {
     // Flat, so the rest of the game (and its trees) still has ground to stand on.
