@@ -70,9 +70,9 @@ TEST_F(DataBounds, ListsNamesAndNestingPastTheirBoundsAreRefusedWithTheirPlace) 
   // Within the bounds all loads: a paragraph of text is no name, and a sane material is taken.
   const std::string paragraph(1000, 't');
   EXPECT_EQ(Refusal(Scene(Object("Label", {{{"type", "Text"}, {"text", paragraph}}}))), "");
-  EXPECT_EQ(Refusal(Scene(Object("Rock", {{{"type", "MeshRenderer"},
-                                             {"material", {{"colors", {{"_Color", {1, 0, 0}}}}}}}}))),
-            "");
+  EXPECT_EQ(
+      Refusal(Scene(Object("Rock", {{{"type", "MeshRenderer"}, {"material", {{"colors", {{"_Color", {1, 0, 0}}}}}}}}))),
+      "");
 }
 
 TEST_F(DataBounds, AFontListFarLongerThanAnyFallbackChainIsRefused) {
@@ -89,7 +89,8 @@ TEST_F(DataBounds, AFontListFarLongerThanAnyFallbackChainIsRefused) {
 }
 
 TEST_F(DataBounds, ABuildSettingOfTheWrongKindIsSaidOnceAndGivesTheDefault) {
-  engine::BuildSettings::Override({{"store_url_ios", 5}, {"development_build", "yes"}, {"ad_simulation", {{"fill", 1}}}});
+  engine::BuildSettings::Override(
+      {{"store_url_ios", 5}, {"development_build", "yes"}, {"ad_simulation", {{"fill", 1}}}});
   engine::Log::ClearCaptured();
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(engine::BuildSettings::Get("store_url_ios", "none"), "none");

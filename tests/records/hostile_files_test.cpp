@@ -83,10 +83,10 @@ class HostileFiles : public records_test::RecordsFixture {
   // reader whose file name is fixed by the game takes no name from data, so a NUL cannot reach it.
   struct Reader {
     const char* what;
-    bool ownAssets;           // reads from an asset folder of the test's own, not the project's
-    std::string folder;       // relative to the asset root or the data folder
-    std::string fixedName;    // empty: the case names the file
-    const char* refusal;      // a fragment of the refusal line, which also names the file
+    bool ownAssets;         // reads from an asset folder of the test's own, not the project's
+    std::string folder;     // relative to the asset root or the data folder
+    std::string fixedName;  // empty: the case names the file
+    const char* refusal;    // a fragment of the refusal line, which also names the file
     std::function<void(HostileFiles&, const std::string& name)> read;
   };
 
@@ -177,10 +177,8 @@ class HostileFiles : public records_test::RecordsFixture {
   double seconds_ = 1000;
 };
 
-
 TEST_F(HostileFiles, EveryReaderRefusesWhatIsNoPlainFileOfItsSizeWithOneLineAndGoesOn) {
-  const Hostile kinds[] = {Hostile::Fifo, Hostile::LinkToDevZero, Hostile::Folder, Hostile::Huge,
-                           Hostile::NulInName};
+  const Hostile kinds[] = {Hostile::Fifo, Hostile::LinkToDevZero, Hostile::Folder, Hostile::Huge, Hostile::NulInName};
   int n = 0;
   for (const Reader& reader : Readers()) {
     for (const Hostile h : kinds) {
@@ -202,8 +200,8 @@ TEST_F(HostileFiles, EveryReaderRefusesWhatIsNoPlainFileOfItsSizeWithOneLineAndG
       }
       const std::string given = h == Hostile::NulInName ? std::string(reader.folder == "replays" ? name : relative) +
                                                               std::string("\0/../../x", 9)
-                                : reader.folder == "replays"                     ? name
-                                                                                 : relative;
+                                : reader.folder == "replays" ? name
+                                                             : relative;
       if (reader.ownAssets) engine::Assets::SetRoot(assets_);
       engine::Log::ClearCaptured();
       const auto start = std::chrono::steady_clock::now();

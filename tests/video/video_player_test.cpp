@@ -184,7 +184,8 @@ TEST_F(VideoPlayerTest, WhatIsNoPlainVideoFileIsRefusedAtOnce) {
       if (line.rfind("Video: " + path, 0) == 0) ++lines;
     EXPECT_EQ(lines, 1);
     const std::string error = player_->error();
-    EXPECT_TRUE(error.find("is not a plain file") != std::string::npos || error.find("is larger than") != std::string::npos)
+    EXPECT_TRUE(error.find("is not a plain file") != std::string::npos ||
+                error.find("is larger than") != std::string::npos)
         << error;
   }
 }

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -158,6 +158,7 @@ namespace {
 int OpenPlainFile(const std::string& path, size_t maxBytes, struct stat& st, std::string& error, bool* missing) {
   if (missing) *missing = false;
   if (path.empty()) {
+    if (missing) *missing = true;  // no name is no file
     error = "cannot read a file with no name";
     return -1;
   }
@@ -199,13 +200,22 @@ bool Assets::ReadFile(const std::string& path, size_t maxBytes, std::string& out
     if (error) *error = why;
     return false;
   }
-  // The size was checked on the open file; a file that grows while it is read is cut at the limit.
+  // The size was checked on the open file; one that grows past the limit while it is read is
+  // refused as well, never taken cut short.
   std::string bytes(static_cast<size_t>(st.st_size), '\0');
   size_t have = 0;
-  bool failed = false;
+  bool failed = false, tooLarge = false;
   for (;;) {
     if (have == bytes.size()) {
-      if (bytes.size() >= maxBytes) break;
+      if (bytes.size() >= maxBytes) {
+        char extra;
+        ssize_t more;
+        while ((more = ::read(fd, &extra, 1)) < 0 && errno == EINTR) {
+        }
+        tooLarge = more > 0;
+        failed = more < 0;
+        break;
+      }
       bytes.resize(std::min(maxBytes, std::max<size_t>(bytes.size() * 2, 4096)));
     }
     const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
@@ -215,6 +225,10 @@ bool Assets::ReadFile(const std::string& path, size_t maxBytes, std::string& out
     have += static_cast<size_t>(got);
   }
   ::close(fd);
+  if (tooLarge) {
+    if (error) *error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
+    return false;
+  }
   if (failed) {
     if (error) *error = "cannot read " + path;
     return false;

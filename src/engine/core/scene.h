@@ -69,7 +69,8 @@ class Assets {
   static void SetRoot(std::string root);
   static const std::string& Root();
   static std::string Path(std::string_view relative);
-  // Whether a name from a data file stays inside the asset folders (relative, no ".." step, no NUL). Every loader checks names with it before it touches the disk.
+  // Whether a name from a data file stays inside the asset folders (relative, no ".." step, no NUL).
+  // Every loader checks names with it before it touches the disk.
   static bool IsAssetName(std::string_view name);
   // A name from data made fit for one log line: NULs and control bytes shown, overlong names cut.
   static std::string PrintableName(std::string_view name);

@@ -446,8 +446,8 @@ bool SceneLoader::FinishOrThrow() {
       error_ = m.source + ": " + where + ": unknown field \"" + field + "\"";
       return false;
     }
-    if (f->kind == FieldKind::String && value.is_string() && value.get_ref<const std::string&>().size() > Assets::kMaxNameBytes &&
-        !IsFreeText(field)) {
+    if (f->kind == FieldKind::String && value.is_string() && !IsFreeText(field) &&
+        value.get_ref<const std::string&>().size() > Assets::kMaxNameBytes) {
       error_ = m.source + ": " + where + " field \"" + field + "\": a name longer than " +
                std::to_string(Assets::kMaxNameBytes) + " bytes";
       return false;

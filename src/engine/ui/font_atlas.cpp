@@ -306,8 +306,11 @@ bool BuildFromDocument(const Json& doc, std::string& error) {
     std::string bytes, readError;
     bool missing = false;
     if (!Assets::ReadFile(file, kMaxFontFileBytes, bytes, &readError, &missing)) {
-      if (missing) Log::Write("fonts: font file \"" + Assets::PrintableName(file) + "\" is missing; its characters will show as boxes");
-      else Log::Write("fonts: " + where + ": " + readError + "; its characters will show as boxes");
+      if (missing)
+        Log::Write("fonts: font file \"" + Assets::PrintableName(file) +
+                   "\" is missing; its characters will show as boxes");
+      else
+        Log::Write("fonts: " + where + ": " + readError + "; its characters will show as boxes");
       continue;
     }
     if (!LooksLikeFont(bytes)) {

@@ -227,7 +227,8 @@ std::string RunRecorder::ReplayFolder() {
 std::string RunRecorder::ReplayPath(const std::string& name, std::string& error) {
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
       name.find('\0') != std::string::npos) {
-    error = "the record's replay \"" + engine::Assets::PrintableName(name) + "\" is not a file name in the replay folder";
+    error = "the record's replay \"" + engine::Assets::PrintableName(name) +
+            "\" is not a file name in the replay folder";
     return {};
   }
   return (fs::path(ReplayFolder()) / name).string();
