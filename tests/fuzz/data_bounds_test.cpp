@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/core/reflection.h"
 #include "engine/core/scene.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/build_settings.h"
@@ -73,6 +74,34 @@ TEST_F(DataBounds, ListsNamesAndNestingPastTheirBoundsAreRefusedWithTheirPlace) 
   EXPECT_EQ(
       Refusal(Scene(Object("Rock", {{{"type", "MeshRenderer"}, {"material", {{"colors", {{"_Color", {1, 0, 0}}}}}}}}))),
       "");
+}
+
+// Printing or copying a value recurses once a level: a file nested a million deep is refused
+// before anything walks it, and one within the bound still loads.
+TEST_F(DataBounds, AFileNestedDeeperThanTheBoundIsRefusedBeforeItIsWalked) {
+  const std::string root = testsupport::MakeTempDir("varnok-deep");
+  const std::string before = engine::Assets::Root();
+  auto sceneWithText = [&](const std::string& name, size_t depth) {
+    fs::create_directories(root + "/scenes");
+    std::ofstream(root + "/scenes/" + name + ".json")
+        << R"({"objects": [{"name": "Label", "components": [{"type": "Text", "text": )" << std::string(depth, '[')
+        << std::string(depth, ']') << "}]}]}";
+  };
+  sceneWithText("Deep", 1 << 20);
+  sceneWithText("Shallow", 10);
+  engine::Assets::SetRoot(root);
+  engine::Log::ClearCaptured();
+  const bool deep = world().LoadSceneNow("Deep");
+  const bool shallow = world().LoadSceneNow("Shallow");
+  engine::Assets::SetRoot(before);
+  fs::remove_all(root);
+  EXPECT_FALSE(deep);
+  EXPECT_TRUE(engine::Log::Contains("LoadScene Deep: scenes/Deep.json: lists and objects nest more than 256 deep"));
+  EXPECT_FALSE(shallow) << "a list is no text";
+  EXPECT_TRUE(engine::Log::Contains("field \"text\": expected text")) << "within the bound the value is checked";
+  EXPECT_EQ(engine::JsonNesting(R"({"a": ["[[[", {"b": "\"{"}]})"), 3u) << "brackets inside strings do not count";
+  EXPECT_FALSE(engine::ParseDataJson(std::string(256, '[') + std::string(256, ']')).is_discarded());
+  EXPECT_TRUE(engine::ParseDataJson(std::string(257, '[') + std::string(257, ']')).is_discarded());
 }
 
 TEST_F(DataBounds, AFontListFarLongerThanAnyFallbackChainIsRefused) {

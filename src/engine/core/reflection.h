@@ -30,6 +30,17 @@
 namespace engine {
 
 using Json = nlohmann::json;
+
+// Arrays and objects inside each other, at most, in a data file. The game's deepest file nests some
+// twenty; copying, comparing or printing a value recurses once a level, so a file nested a million
+// deep would end the process on the stack.
+constexpr size_t kMaxJsonNesting = 256;
+// How deep the arrays and objects of JSON text nest, counted without parsing it.
+size_t JsonNesting(std::string_view text);
+// The JSON of a data file: a discarded value when it is not valid or nests deeper than
+// kMaxJsonNesting, as Json::parse(text, nullptr, false) gives for text that is not JSON.
+Json ParseDataJson(std::string_view text);
+
 class Component;
 class Object;
 

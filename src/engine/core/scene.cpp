@@ -33,7 +33,7 @@ bool BuildList::Load(const std::string& assetsDir) {
     Log::Write("build list: " + error);
     return false;
   }
-  const Json doc = Json::parse(text, nullptr, false);
+  const Json doc = ParseDataJson(text);
   if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
     Log::Write("build list: build.json must be {\"scenes\": [names...]}");
     return false;
@@ -267,7 +267,7 @@ void Layers::Load(const std::string&) {
     if (!missing) Log::Write("layers: " + error + "; using the built-in names");
     return;
   }
-  const Json doc = Json::parse(text, nullptr, false);
+  const Json doc = ParseDataJson(text);
   if (!doc.is_object() || !doc.contains("layers") || !doc["layers"].is_array()) {
     Log::Write("layers: layers.json must be {\"layers\": [names...]}; using the built-in names");
     return;

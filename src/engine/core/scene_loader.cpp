@@ -32,7 +32,7 @@ const Json* LoadObjectDocument(const std::string& folder, const std::string& nam
   if (auto it = cache.find(file); it != cache.end()) return &it->second;
   std::string text;
   if (!Assets::ReadText(file, text, &error)) return nullptr;
-  Json doc = Json::parse(text, nullptr, false);
+  Json doc = ParseDataJson(text);
   if (doc.is_discarded() || !doc.is_object()) {
     error = file + " is not a JSON object";
     return nullptr;
@@ -149,7 +149,11 @@ SceneLoader::SceneLoader(World& world, std::string source, Scene& target, Object
 SceneLoader::~SceneLoader() = default;
 
 bool SceneLoader::Parse(const std::string& text) {
-  Json doc = Json::parse(text, nullptr, false);
+  if (JsonNesting(text) > kMaxJsonNesting) {
+    error_ = impl_->source + ": lists and objects nest more than " + std::to_string(kMaxJsonNesting) + " deep";
+    return false;
+  }
+  Json doc = ParseDataJson(text);
   if (doc.is_discarded()) {
     // Parse again with exceptions only to get the position for the message.
     try {

@@ -36,7 +36,7 @@ bool IsKey(const std::string& name) {
 Json AssetDocument() {
   std::string text, error;
   if (!Assets::ReadText("input.json", text, &error)) return Json::object();
-  Json doc = Json::parse(text, nullptr, false);
+  Json doc = ParseDataJson(text);
   return doc.is_discarded() ? Json::object() : doc;
 }
 
@@ -134,7 +134,7 @@ void InputBindings::Load() {
   std::string text, error;
   bool missing = false;
   if (Assets::ReadFile(FilePath(), kMaxFileBytes, text, &error, &missing)) {
-    Json j = Json::parse(text, nullptr, false);
+    Json j = ParseDataJson(text);
     if (j.is_object()) Current() = j;
     else Log::Write("input: " + FilePath() + " is not a bindings file; the default bindings are used");
   } else if (!missing) {

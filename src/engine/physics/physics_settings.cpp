@@ -129,7 +129,7 @@ PhysicsSettings PhysicsSettings::Load() {
     Log::Write("physics.json: " + error + "; using the default physics settings");
     return PhysicsSettings{};
   }
-  const Json doc = Json::parse(text, nullptr, false);
+  const Json doc = ParseDataJson(text);
   if (doc.is_discarded()) {
     Log::Write("physics.json: not valid JSON, using the default physics settings");
     return PhysicsSettings{};

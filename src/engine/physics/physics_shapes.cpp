@@ -58,7 +58,7 @@ void LoadMeshAsset(ColliderState& s, const MeshCollider& m) {
     Log::Write("MeshCollider " + Where(m) + ": cannot read mesh \"" + m.mesh + "\": " + error);
     return;
   }
-  const Json doc = Json::parse(text, nullptr, false);
+  const Json doc = ParseDataJson(text);
   if (doc.is_discarded() || !doc.is_object()) {
     Log::Write("MeshCollider " + Where(m) + ": mesh \"" + m.mesh + "\" is not a JSON object");
     return;
@@ -100,7 +100,7 @@ void LoadHeightAsset(ColliderState& s, const HeightFieldCollider& h) {
     return fail(missing ? "cannot be read" : error);
   const std::vector<unsigned char> bytes(text.begin(), text.end());
   if (name.ends_with(".json")) {
-    const Json doc = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    const Json doc = ParseDataJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (doc.is_discarded() || !doc.is_object() || !doc.value("heights", Json()).is_array())
       return fail("expected {\"columns\": c, \"rows\": r, \"heights\": [...]}");
     const int c = doc.value("columns", 0), r = doc.value("rows", 0);

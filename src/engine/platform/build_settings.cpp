@@ -30,7 +30,7 @@ void EnsureLoaded() {
     Log::Write("build settings: " + error + "; outside services run unconfigured");
     return;
   }
-  Json parsed = Json::parse(text, nullptr, false);
+  Json parsed = ParseDataJson(text);
   if (!parsed.is_object()) {
     Log::Write("build settings: build_settings.json is not a JSON object; outside services run unconfigured");
     return;

@@ -38,7 +38,7 @@ void Terrain::LoadHeights() {
     } else if (!render::ReadFileBytes(path, Assets::kMaxDataFileBytes, bytes, error)) {
       // reported below
     } else if (EndsWith(heightMap, ".json")) {
-      Json doc = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+      Json doc = ParseDataJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
       if (doc.is_discarded() || !doc.is_object() || !doc.value("heights", Json()).is_array()) {
         error = "expected {\"columns\": c, \"rows\": r, \"heights\": [...]}";
       } else {

@@ -238,7 +238,7 @@ bool FontAtlas::EnsureFull(Glyphs glyphs) {
   Json doc;
   if (!Assets::ReadText("fonts.json", text, &error)) {
     Log::Write("fonts: cannot read fonts.json (" + error + "); using the built-in font");
-  } else if (doc = Json::parse(text, nullptr, false); doc.is_discarded()) {
+  } else if (doc = ParseDataJson(text); doc.is_discarded()) {
     Log::Write("fonts: fonts.json is not valid JSON; using the built-in font");
   } else if (!BuildFrom(doc, error)) {
     Log::Write("fonts: " + error + "; using the built-in font");

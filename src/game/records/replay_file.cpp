@@ -191,6 +191,10 @@ bool ReplayFile::Decode(const std::string& bytes, ReplayFile& out, std::string& 
     return false;
   }
   ReplayFile f;
+  if (engine::JsonNesting(std::string_view(raw).substr(0, headerSize)) > engine::kMaxJsonNesting) {
+    error = "the header is damaged: it nests too deep";
+    return false;
+  }
   try {
     FromHeader(engine::Json::parse(raw.substr(0, headerSize)), f);
   } catch (const OutOfRange& e) {
