@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_clip.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/input/input_bindings.h"
@@ -148,6 +149,8 @@ class HostileFiles : public records_test::RecordsFixture {
            t.world().LoadSceneFromJson("Hostile", engine::Json::parse(scene("HeightFieldCollider", name)));
            for (int i = 0; i < 3; ++i) t.world().Frame();
          }},
+        {"a sound clip", true, "audio", "", "audio: ",
+         [](HostileFiles&, const std::string& name) { engine::AudioClip::Load(name); }},
         {"a font file", true, "fonts", "", "its characters will show as boxes",
          [this](HostileFiles&, const std::string& name) {
            std::string error;
@@ -188,6 +191,7 @@ TEST_F(HostileFiles, EveryReaderRefusesWhatIsNoPlainFileOfItsSizeWithOneLineAndG
       // Each case its own file, so no case meets what another left.
       std::string name = reader.fixedName.empty() ? "hostile" + std::to_string(++n) + ".json" : reader.fixedName;
       if (reader.what == std::string("a picture")) name = "hostile" + std::to_string(n) + ".png";
+      if (reader.what == std::string("a sound clip")) name = "hostile" + std::to_string(n) + ".wav";
       const std::string relative = reader.folder.empty() ? name : reader.folder + "/" + name;
       const std::string path = (fs::path(root) / relative).string();
       if (h == Hostile::NulInName) {

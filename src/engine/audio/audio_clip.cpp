@@ -59,7 +59,7 @@ AudioClipPtr AudioClip::Load(std::string_view name) {
   AudioClipPtr clip;
   // Names come from scene files; like every other asset they stay inside the asset folders.
   if (!Assets::IsAssetName(key) || fs::path(key).is_absolute()) {
-    Log::Write("audio: clip name \"" + key + "\" is not an asset name");
+    Log::Write("audio: clip name \"" + Assets::PrintableName(key) + "\" is not an asset name");
   } else {
     std::vector<std::string> candidates{key};
     if (!fs::path(key).has_extension()) candidates = {key + ".wav", key + ".ogg"};
@@ -68,9 +68,10 @@ AudioClipPtr AudioClip::Load(std::string_view name) {
     for (const auto& c : candidates) {
       const std::string path = Assets::Path(c);
       std::error_code ec;  // an unreadable folder or an overlong name is "not found", not an exception in a frame
-      if (fs::is_regular_file(path, ec)) {
+      // Whatever is there is taken as the clip: what is no plain file is refused below, saying why.
+      if (fs::exists(fs::status(path, ec))) {
         found = path;
-        size = fs::file_size(path, ec);
+        size = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
         if (ec) size = 0;
         break;
       }
