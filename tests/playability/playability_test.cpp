@@ -283,3 +283,66 @@ TEST_F(StuckDriver, ATruckPushingAgainstAWallBacksOffAndTriesAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+class TreeTrunks : public testsupport::WorldFixture {};
+
+// The woods by the track are solid: a truck sent straight at the nearest tree stops against its
+// trunk instead of driving through it.
+TEST_F(TreeTrunks, ATruckDrivenAtATreeByTheTrackStopsAgainstIt) {
+  DriveTruck(1);
+  LevelAutopilot pilot;
+  std::string error;
+  ASSERT_TRUE(pilot.Start("Level1", error)) << error;
+  for (int i = 0; i < 60 * 60 && !pilot.driver(); ++i) {
+    world().Frame();
+    pilot.Update();
+  }
+  ASSERT_NE(pilot.driver(), nullptr);
+  engine::Object* truck = world().Find("Truck");
+  ASSERT_NE(truck, nullptr);
+  const engine::Vec3 from = truck->transform().position();
+  engine::Object* trunks = world().Find("TreeTrunks");
+  ASSERT_NE(trunks, nullptr) << "the level has no solid trees";
+  // The trunk most nearly straight ahead, far enough for the truck to get going and line up.
+  engine::Vec3 forward = truck->transform().rotation() * engine::Vec3(0, 0, 1);
+  forward.y = 0;
+  forward = glm::normalize(forward);
+  engine::Object* tree = nullptr;
+  float best = 0, straightest = 0.9f;  // within about 25 degrees
+  for (const auto& child : trunks->children()) {
+    engine::Vec3 d = child->transform().position() - from;
+    d.y = 0;
+    const float dist = glm::length(d);
+    if (dist < 15 || dist > 60) continue;
+    const float c = glm::dot(d / dist, forward);
+    if (c > straightest) {
+      straightest = c;
+      best = dist;
+      tree = child.get();
+    }
+  }
+  ASSERT_NE(tree, nullptr);
+  ASSERT_NE(tree->GetComponent<engine::CapsuleCollider>(), nullptr);
+  engine::Vec3 to = tree->transform().position();
+  to.y = from.y;
+  const engine::Vec3 dir = glm::normalize(to - from);
+  LevelRoute* route = LevelRoute::Active();
+  ASSERT_NE(route, nullptr);
+  route->points.clear();
+  route->speedsKmh.clear();
+  for (float t = 0; t <= best + 25; t += 1) {  // on through the tree, were it a picture
+    route->points.push_back(from + dir * t);
+    route->speedsKmh.push_back(15);
+  }
+  float furthest = -1e9f;
+  for (int i = 0; i < 40 * 60 && !pilot.Update(); ++i) {
+    world().Frame();
+    furthest = std::max(furthest, glm::dot(truck->transform().position() - from, dir));
+  }
+  EXPECT_GT(furthest, best - 6) << "the truck reached the tree";
+  EXPECT_LT(furthest, best) << "the truck drove through the trunk " << tree->name();
+}
+
+}  // namespace

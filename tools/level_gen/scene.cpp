@@ -1,5 +1,6 @@
 #include "level_gen/scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -257,6 +258,27 @@ Json Rocks(const Description& d, const Ground& g) {
   return Json{{"name", "Rocks"}, {"children", list}};
 }
 
+// Trunks a truck can reach from the track stand for real: a static capsule each, drawn by the
+// terrain's trees. Trees further out stay pictures, so a level keeps its physics cheap.
+Json TreeTrunks(const Ground& g) {
+  constexpr double kTrunkRadius = 0.3, kTrunkHeight = 5;
+  Json list = Json::array();
+  int n = 0;
+  for (const V2& t : g.trees) {
+    const int xi = std::clamp(static_cast<int>(std::lround(t.x / g.spacing)), 0, g.n - 1);
+    const int zi = std::clamp(static_cast<int>(std::lround(t.z / g.spacing)), 0, g.n - 1);
+    if (g.nearest[static_cast<size_t>(zi) * g.n + xi] < 0) continue;
+    list.push_back(Json{{"name", "Trunk" + std::to_string(++n)},
+                        {"position", V(R2(t.x), R2(g.At(t.x, t.z)), R2(t.z))},
+                        {"components",
+                         {{{"type", "CapsuleCollider"},
+                           {"radius", kTrunkRadius},
+                           {"height", kTrunkHeight},
+                           {"center", V(0, kTrunkHeight / 2, 0)}}}}});
+  }
+  return Json{{"name", "TreeTrunks"}, {"children", list}};
+}
+
 // The loads of a layout, as paths from the scene's root.
 std::vector<std::string> LoadPaths(const Layout& l, int which) {
   const std::string root = "Layout" + std::to_string(which + 1) + "/Cargo/";
@@ -354,6 +376,7 @@ Json MakeScene(const Description& d, const Ground& g) {
   objects.push_back(Water(d, g));
   objects.push_back(Bridges(g));
   objects.push_back(Rocks(d, g));
+  objects.push_back(TreeTrunks(g));
   objects.push_back(Obj("LevelConfig", V(0, 0, 0),
                         Json::array({{{"type", "LevelConfig"}, {"m_p1", "Layout1"}, {"m_p2", "Layout2"}}})));
   for (int i = 0; i < 2; ++i) objects.push_back(LayoutObject(d, g, i));
