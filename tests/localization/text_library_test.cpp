@@ -252,6 +252,17 @@ TEST_F(TextLibraryTest, TheShippedTableHoldsEveryEntryWithTextsInEnglishChineseR
       {"181", "Volume"},
       {"132", "Keyboard"},
       {"133", "Gamepad"},
+      {"190", "Test advertisement"},
+      {"191", "Test advertisement: rewarded video"},
+      {"192", "Reward in {seconds}"},
+      {"193", "Ends in {seconds}"},
+      {"194", "Reward granted"},
+      {"195", "Finished"},
+      {"196", "Close (no reward)"},
+      {"197", "Close"},
+      {"198", "Learn more"},
+      {"199", "Opened"},
+      {"200", "No web browser to open the page with"},
   };
   const auto& ids = TextLibrary::Ids();
   ASSERT_EQ(ids.size(), std::size(english));

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <system_error>
 
 #include "engine/core/application.h"
@@ -16,6 +17,10 @@ namespace cross_promo {
 namespace {
 
 double s_timeoutSeconds = engine::WebRequestOptions{}.timeoutSeconds;
+// Downloads under way, by cache file. The window and the background loader both fetch the video
+// of the first showing; the second to ask waits for the transfer the first started instead of
+// fetching the same file again.
+std::map<std::string, std::weak_ptr<Download>> s_underWay;
 
 uint64_t Fnv1a(std::string_view text) {
   uint64_t h = 1469598103934665603ull;
@@ -166,6 +171,12 @@ std::shared_ptr<Download> StartDownload(const std::string& url, const std::strin
     d->error = "the cache file is outside the cache folder";
     return d;
   }
+  std::erase_if(s_underWay, [](const auto& e) {
+    auto d = e.second.lock();
+    return !d || d->done;
+  });
+  if (auto it = s_underWay.find(path); it != s_underWay.end()) return it->second.lock();
+  s_underWay[path] = d;
   engine::WebRequestOptions options;
   options.timeoutSeconds = s_timeoutSeconds;
   options.maxBodyBytes = kMaxVideoBytes;
@@ -188,7 +199,10 @@ std::shared_ptr<Download> StartDownload(const std::string& url, const std::strin
   return d;
 }
 
-void ResetStatics() { s_timeoutSeconds = engine::WebRequestOptions{}.timeoutSeconds; }
+void ResetStatics() {
+  s_timeoutSeconds = engine::WebRequestOptions{}.timeoutSeconds;
+  s_underWay.clear();
+}
 
 VARNOK_STATICS(CrossPromoCache) { s.Reset(&ResetStatics); }
 
