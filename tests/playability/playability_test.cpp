@@ -246,18 +246,26 @@ INSTANTIATE_TEST_SUITE_P(Trucks, EveryTruck, ::testing::Range(1, 8),
 
 namespace {
 
-class StuckDriver : public testsupport::WorldFixture {};
+// Truck 1 on Level1 with the route driver at the wheel, up to the moment it takes over.
+class DrivenOnLevel1 : public testsupport::WorldFixture {
+ protected:
+  void TakeTheWheel() {
+    DriveTruck(1);
+    std::string error;
+    ASSERT_TRUE(pilot.Start("Level1", error)) << error;
+    for (int i = 0; i < 60 * 60 && !pilot.driver(); ++i) {
+      world().Frame();
+      pilot.Update();
+    }
+    ASSERT_NE(pilot.driver(), nullptr);
+  }
+  LevelAutopilot pilot;
+};
+
+class StuckDriver : public DrivenOnLevel1 {};
 
 TEST_F(StuckDriver, ATruckPushingAgainstAWallBacksOffAndTriesAgain) {
-  DriveTruck(1);
-  LevelAutopilot pilot;
-  std::string error;
-  ASSERT_TRUE(pilot.Start("Level1", error)) << error;
-  for (int i = 0; i < 60 * 60 && !pilot.driver(); ++i) {
-    world().Frame();
-    pilot.Update();
-  }
-  ASSERT_NE(pilot.driver(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(TakeTheWheel());
   // A wall across the road 25 m ahead, wider than the road and taller than the truck.
   LevelRoute* route = LevelRoute::Active();
   ASSERT_NE(route, nullptr);
@@ -286,20 +294,12 @@ TEST_F(StuckDriver, ATruckPushingAgainstAWallBacksOffAndTriesAgain) {
 
 namespace {
 
-class TreeTrunks : public testsupport::WorldFixture {};
+class TreeTrunks : public DrivenOnLevel1 {};
 
 // The woods by the track are solid: a truck sent straight at the nearest tree stops against its
 // trunk instead of driving through it.
 TEST_F(TreeTrunks, ATruckDrivenAtATreeByTheTrackStopsAgainstIt) {
-  DriveTruck(1);
-  LevelAutopilot pilot;
-  std::string error;
-  ASSERT_TRUE(pilot.Start("Level1", error)) << error;
-  for (int i = 0; i < 60 * 60 && !pilot.driver(); ++i) {
-    world().Frame();
-    pilot.Update();
-  }
-  ASSERT_NE(pilot.driver(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(TakeTheWheel());
   engine::Object* truck = world().Find("Truck");
   ASSERT_NE(truck, nullptr);
   const engine::Vec3 from = truck->transform().position();
