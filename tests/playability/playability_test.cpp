@@ -11,8 +11,10 @@
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/terrain.h"
 #include "game/core/cargo_counter.h"
 #include "game/core/game_system.h"
 #include "game/vehicle/axis_car_controller.h"
@@ -303,29 +305,36 @@ TEST_F(TreeTrunks, ATruckDrivenAtATreeByTheTrackStopsAgainstIt) {
   engine::Object* truck = world().Find("Truck");
   ASSERT_NE(truck, nullptr);
   const engine::Vec3 from = truck->transform().position();
-  engine::Object* trunks = world().Find("TreeTrunks");
-  ASSERT_NE(trunks, nullptr) << "the level has no solid trees";
-  // The trunk most nearly straight ahead, far enough for the truck to get going and line up.
+  auto* terrain = engine::Terrain::activeTerrain();
+  ASSERT_NE(terrain, nullptr);
+  // The tree most nearly straight ahead, far enough for the truck to get going and line up, whose
+  // trunk a ray at bumper height meets.
   engine::Vec3 forward = truck->transform().rotation() * engine::Vec3(0, 0, 1);
   forward.y = 0;
   forward = glm::normalize(forward);
-  engine::Object* tree = nullptr;
+  bool found = false;
   float best = 0, straightest = 0.9f;  // within about 25 degrees
-  for (const auto& child : trunks->children()) {
-    engine::Vec3 d = child->transform().position() - from;
+  engine::Vec3 to{0, 0, 0};
+  for (const engine::TreeInstance& t : terrain->treeInstances()) {
+    const engine::Vec3 at = terrain->GetPosition() + t.position * terrain->size;
+    engine::Vec3 d = at - from;
     d.y = 0;
     const float dist = glm::length(d);
-    if (dist < 15 || dist > 60) continue;
-    const float c = glm::dot(d / dist, forward);
-    if (c > straightest) {
-      straightest = c;
-      best = dist;
-      tree = child.get();
-    }
+    if (dist < 15 || dist > 60 || glm::dot(d / dist, forward) <= straightest) continue;
+    // From just ahead of the truck's nose, so the ray starts clear of the truck itself.
+    const engine::Vec3 along = d / dist;
+    const engine::Vec3 eye = engine::Vec3(from.x, at.y + 1, from.z) + along * 4.0f;
+    engine::RaycastHit hit;
+    if (!engine::Physics::Raycast(eye, along, dist, engine::Physics::DefaultRaycastLayers(), hit,
+                                  engine::QueryTriggerInteraction::Ignore) || hit.collider->object().name() != "TreeTrunks" ||
+        std::fabs(hit.distance - (dist - 4)) > 0.5f)
+      continue;
+    straightest = glm::dot(d / dist, forward);
+    best = dist;
+    to = at;
+    found = true;
   }
-  ASSERT_NE(tree, nullptr);
-  ASSERT_NE(tree->GetComponent<engine::CapsuleCollider>(), nullptr);
-  engine::Vec3 to = tree->transform().position();
+  ASSERT_TRUE(found) << "no solid tree ahead of the truck";
   to.y = from.y;
   const engine::Vec3 dir = glm::normalize(to - from);
   LevelRoute* route = LevelRoute::Active();
@@ -342,7 +351,7 @@ TEST_F(TreeTrunks, ATruckDrivenAtATreeByTheTrackStopsAgainstIt) {
     furthest = std::max(furthest, glm::dot(truck->transform().position() - from, dir));
   }
   EXPECT_GT(furthest, best - 6) << "the truck reached the tree";
-  EXPECT_LT(furthest, best) << "the truck drove through the trunk " << tree->name();
+  EXPECT_LT(furthest, best) << "the truck drove through the trunk at " << to.x << ", " << to.z;
 }
 
 }  // namespace
