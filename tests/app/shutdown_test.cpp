@@ -8,8 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <random>
+#include <thread>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -59,6 +62,23 @@ struct Driver {
     while (read(out, &c, 1) == 1 && c != '\n') line += c;
     return Json::parse(line, nullptr, false);
   }
+  // As Wait, but gives up after `seconds`: the process is then killed and -1 returned.
+  int WaitFor(double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        Wait();
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    pid = -1;
+    // Killed by the signal itself (it came before the handlers were in place) reads as a shell
+    // reads it, the same 128 + signal.
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
   // The exit code, or 1000 + the signal that killed it.
   int Wait() {
     int status = 0;
@@ -107,6 +127,21 @@ TEST_F(Shutdown, AStopSignalWritesEveryUnflushedValueAndEndsInOrder) {
       EXPECT_EQ(d.Wait(), 128 + sig) << "ended by its own shutdown, not killed";
     }
     EXPECT_EQ(StoredValue(key), 7);
+  }
+}
+
+TEST_F(Shutdown, AStopSignalAtAnyMomentOfStartUpEndsTheSession) {
+  // The driver's input stays open and silent: a stop that start-up lost would leave it waiting.
+  std::mt19937 rng(20270104);
+  std::uniform_int_distribution<int> delayUs(0, 50000);
+  for (int trial = 0; trial < 24; ++trial) {
+    const int delay = delayUs(rng);
+    SCOPED_TRACE("SIGTERM " + std::to_string(delay) + " us after start");
+    Driver d(dir_);
+    ASSERT_GT(d.pid, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay));
+    kill(d.pid, SIGTERM);
+    EXPECT_EQ(d.WaitFor(20), 128 + SIGTERM);
   }
 }
 

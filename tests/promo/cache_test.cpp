@@ -243,7 +243,7 @@ TEST_F(MainMenuPromoTest, MoreGamesWithoutABrowserOpenerSaysSoOnScreenInTheLangu
     world().FindObjectOfType<OpenUrlMarket_MoreGames>()->object().GetComponent<engine::ui::Button>()->Click();
     world().RunFrames(1);
     EXPECT_TRUE(notice->activeInHierarchy());
-    EXPECT_EQ(notice->GetComponentInChildren<engine::ui::Text>()->text, *TextLibrary::Find(code, "200"));
+    EXPECT_EQ(notice->GetComponentInChildren<engine::ui::Text>()->text, *TextLibrary::Find(code, "220"));
     world().RunSeconds(4.5);
     EXPECT_FALSE(notice->activeSelf()) << "the notice goes away by itself";
   }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -56,6 +57,7 @@ struct Store {
   sqlite3_stmt* upsert = nullptr;
   sqlite3_stmt* remove = nullptr;
   std::string path;
+  std::string memoryOnlyReason = "no store is open";  // why there is no file this run, for those who ask to save
 };
 
 Store& S() {
@@ -398,14 +400,15 @@ void Prefs::Open(const std::string& dataDir) {
   Close();
   Store& s = S();
   if (dataDir.empty()) {
+    s.memoryOnlyReason = "no data folder was given";
     Log::Write("prefs: no data folder given; preferences are kept in memory only for this run");
     return;
   }
   std::error_code ec;
   fs::create_directories(dataDir, ec);
   if (ec || !fs::is_directory(dataDir, ec)) {
-    Log::Write("prefs: cannot use the data folder " + dataDir + " (" + (ec ? ec.message() : "not a folder") +
-               "); preferences are kept in memory only for this run");
+    s.memoryOnlyReason = "cannot use the data folder " + dataDir + " (" + (ec ? ec.message() : "not a folder") + ")";
+    Log::Write("prefs: " + s.memoryOnlyReason + "; preferences are kept in memory only for this run");
     return;
   }
   std::string path = (fs::path(dataDir) / kFileName).string();
@@ -422,6 +425,7 @@ void Prefs::Open(const std::string& dataDir) {
   if (a.result == OpenResult::kCorrupt) {
     std::string aside;
     if (!SetAside(path, aside)) {
+      s.memoryOnlyReason = path + " is unusable (" + a.reason + ") and could not be moved aside";
       Log::Write("prefs: " + path + " is unusable (" + a.reason +
                  ") and could not be moved aside; preferences are kept in memory only for this run");
       return;
@@ -431,14 +435,15 @@ void Prefs::Open(const std::string& dataDir) {
     a = TryOpen(s, path, loaded);
   }
   if (a.result != OpenResult::kOk && loaded.empty() && fs::is_regular_file(path, ec) && ReadUnchanging(path, loaded)) {
-    Log::Write("prefs: cannot write to " + path + " (" + a.reason +
-               "); its saved values are read, and preferences are kept in memory only for this run");
+    s.memoryOnlyReason = "cannot write to " + path + " (" + a.reason + ")";
+    Log::Write("prefs: " + s.memoryOnlyReason +
+               "; its saved values are read, and preferences are kept in memory only for this run");
     s.values = std::move(loaded);
     return;
   }
   if (a.result != OpenResult::kOk) {
-    Log::Write("prefs: cannot keep preferences in " + path + " (" + a.reason +
-               "); preferences are kept in memory only for this run");
+    s.memoryOnlyReason = "cannot keep preferences in " + path + " (" + a.reason + ")";
+    Log::Write("prefs: " + s.memoryOnlyReason + "; preferences are kept in memory only for this run");
     // What we managed to read is still the player's: keep it for this run.
     s.values = std::move(loaded);
     return;
@@ -448,7 +453,10 @@ void Prefs::Open(const std::string& dataDir) {
   ++gGeneration;
 }
 
-void Prefs::OpenInMemory() { Close(); }
+void Prefs::OpenInMemory() {
+  Close();
+  S().memoryOnlyReason = "the store was opened in memory";
+}
 
 void Prefs::Close() {
   Store& s = S();
@@ -456,6 +464,7 @@ void Prefs::Close() {
   if (s.db) Save();
   CloseDb(s);
   s.path.clear();
+  s.memoryOnlyReason = "no store is open";
   ClearMemory(s);
 }
 
@@ -521,22 +530,32 @@ sqlite3* PrefsDatabase() { return S().db; }
 uint64_t PrefsDatabaseGeneration() { return gGeneration; }
 
 bool Prefs::Save() {
+  std::string why;
+  return Save(why);
+}
+
+bool Prefs::Save(std::string& why) { return SavePrefsWith({}, why); }
+
+std::string Prefs::memoryOnlyReason() { return S().db ? std::string() : S().memoryOnlyReason; }
+
+bool SavePrefsWith(const std::function<bool(sqlite3*, std::string&)>& alongside, std::string& why) {
   Store& s = S();
+  why.clear();
   // Nothing of a sandbox reaches the file; what was pending before it waits for its end.
-  if (s.sandbox) return true;
+  if (s.sandbox) return !alongside;
   if (!s.db) {
     // In memory there is nowhere to write: the store already said so when it opened.
     s.changed.clear();
     s.deleted.clear();
     s.wipe = false;
-    return true;
+    return !alongside;
   }
-  if (s.changed.empty() && s.deleted.empty() && !s.wipe) return true;
+  if (s.changed.empty() && s.deleted.empty() && !s.wipe && !alongside) return true;
 
   int rc = sqlite3_exec(s.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
-    Log::Write("prefs: could not save to " + s.path + " (" + ErrorText(s.db, rc) +
-               "); will try again at the next save");
+    why = ErrorText(s.db, rc);
+    Log::Write("prefs: could not save to " + s.path + " (" + why + "); will try again at the next save");
     return false;
   }
 
@@ -567,12 +586,14 @@ bool Prefs::Save() {
   sqlite3_reset(s.remove);
   sqlite3_clear_bindings(s.upsert);
 
+  if (failure.empty() && alongside && !alongside(s.db, failure) && failure.empty()) failure = "not written";
   if (failure.empty()) {
     rc = sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) failure = ErrorText(s.db, rc);
   }
   if (!failure.empty()) {
     Exec(s.db, "ROLLBACK");
+    why = failure;
     Log::Write("prefs: could not save to " + s.path + " (" + failure + "); will try again at the next save");
     return false;
   }
@@ -584,7 +605,9 @@ bool Prefs::Save() {
     Log::Write("prefs: key \"" + key + "\" was not saved: its value cannot be stored (" +
                (std::holds_alternative<float>(s.values[key]) ? "not a number" : "rejected by the file") + ")");
   }
-  return rejected.empty();
+  if (!rejected.empty()) why = "key \"" + rejected.front() + "\" holds a value the file cannot store";
+  // What rode along is in the file either way; only the refused keys are left out.
+  return rejected.empty() || alongside;
 }
 
 }  // namespace engine

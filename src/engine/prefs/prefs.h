@@ -30,6 +30,10 @@ class Prefs {
   static void DeleteAll();
   // Flushes every changed key in one transaction. Returns false (with a log line) if it could not.
   static bool Save();
+  // The same; on false `why` says what failed (the file's own error, or a key it refuses).
+  static bool Save(std::string& why);
+  // Why the store has no file this run (a read-only or unusable data folder...); empty when it has one.
+  static std::string memoryOnlyReason();
 
   // A replay plays on the player's values but must leave them as they were: while sandboxed,
   // writes change memory only, Save() writes nothing, and EndSandbox() (or Close) puts back every

@@ -71,17 +71,17 @@ AdTestScreen::Layout AdTestScreen::LayOut(float w, float h, const State& state) 
   const TextLibrary& texts = TextLibrary::Instance();
   const float unit = std::min(w, h) / 12.0f;
   Layout l;
-  l.title = {{0, h * 0.25f, w, unit * 1.5f}, texts.Text(state.rewarded ? "191" : "190"), static_cast<int>(unit * 0.7f)};
+  l.title = {{0, h * 0.25f, w, unit * 1.5f}, texts.Text(state.rewarded ? "211" : "210"), static_cast<int>(unit * 0.7f)};
   std::string status;
   if (state.secondsLeft > 0)
-    status = FillIn(texts.Text(state.rewarded ? "192" : "193"),
+    status = FillIn(texts.Text(state.rewarded ? "212" : "213"),
                     {{"seconds", std::to_string(static_cast<int>(std::ceil(state.secondsLeft)))}});
-  else status = texts.Text(state.rewarded && state.rewardGranted ? "194" : "195");
+  else status = texts.Text(state.rewarded && state.rewardGranted ? "214" : "215");
   l.status = {{unit * 0.5f, unit * 0.5f, unit * 5.5f, unit}, status, static_cast<int>(unit * 0.45f)};
   // Closing a rewarded video before its countdown ends forfeits the reward; the button says so.
   l.close = {{w - unit * 5.5f, unit * 0.5f, unit * 5, unit * 1.2f},
-             texts.Text(state.rewarded && state.secondsLeft > 0 ? "196" : "197"), static_cast<int>(unit * 0.4f)};
-  l.click = {{w * 0.5f - unit * 3, h * 0.6f, unit * 6, unit * 1.4f}, texts.Text(state.clicked ? "199" : "198"),
+             texts.Text(state.rewarded && state.secondsLeft > 0 ? "216" : "217"), static_cast<int>(unit * 0.4f)};
+  l.click = {{w * 0.5f - unit * 3, h * 0.6f, unit * 6, unit * 1.4f}, texts.Text(state.clicked ? "219" : "218"),
              static_cast<int>(unit * 0.5f)};
   return l;
 }

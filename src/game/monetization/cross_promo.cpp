@@ -377,7 +377,7 @@ void OpenUrlMarket_MoreGames::OpenMarket() {
   // A press that does nothing visible reads as a broken button; the log line alone is not enough.
   if (!notice) return;
   engine::ui::Text* label = notice->GetComponentInChildren<engine::ui::Text>(true);
-  if (label) label->text = TextLibrary::Instance().Text("200");
+  if (label) label->text = TextLibrary::Instance().Text("220");
   notice->SetActive(true);
   CancelInvoke("HideNotice");
   Invoke("HideNotice", noticeSeconds);
