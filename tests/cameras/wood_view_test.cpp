@@ -13,7 +13,7 @@
 #include "engine/render/image_io.h"
 #include "engine/render/window.h"
 #include "game/cameras/chase_cameras.h"
-#include "game/core/game_system.h"
+#include "game/session/game_system.h"
 #include "support/world_fixture.h"
 
 namespace {

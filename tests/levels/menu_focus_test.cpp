@@ -15,7 +15,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
 #include "game/monetization/cross_promo.h"
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 #include "menu_fixture.h"
 
 namespace {

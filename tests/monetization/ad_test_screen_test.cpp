@@ -13,8 +13,8 @@
 #include "game/monetization/ad_test_screen.h"
 #include "game/monetization/ads.h"
 #include "game/monetization/analytics.h"
-#include "game/services/save_data.h"
 #include "game/services/statistics.h"
+#include "game/session/save_data.h"
 #include "monetization_fixture.h"
 
 namespace monetization_test {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/behaviour.h"
+#include "engine/core/static_fields.h"
 #include "engine/ui/gui.h"
 
 class AdTestScreen : public engine::Behaviour {
@@ -40,11 +41,12 @@ class AdTestScreen : public engine::Behaviour {
   void HandleKeys();
 
   static AdTestScreen* Instance();  // nullptr until an advertisement needed one
-  static void ResetStatics();
+  VARNOK_STATICS_MEMBERS();
 
  private:
   friend class AdTestScreenSystem;
-  static inline AdTestScreen* s_instance = nullptr;
+#define VARNOK_AD_TEST_SCREEN_STATICS(F, K) K(AdTestScreen*, s_instance, nullptr)
+  VARNOK_STATIC_FIELDS(VARNOK_AD_TEST_SCREEN_STATICS)
   Focus focus_ = Focus::Close;
   int lastMove_ = 0;  // the direction held last frame: one press moves the focus once
   bool wasShowing_ = false;

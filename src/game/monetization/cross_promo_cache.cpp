@@ -10,17 +10,29 @@
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
+#include "engine/core/static_fields.h"
 
 namespace fs = std::filesystem;
 
 namespace cross_promo {
 namespace {
 
-double s_timeoutSeconds = engine::WebRequestOptions{}.timeoutSeconds;
-// Downloads under way, by cache file. The window and the background loader both fetch the video
-// of the first showing; the second to ask waits for the transfer the first started instead of
-// fetching the same file again.
-std::map<std::string, std::weak_ptr<Download>> s_underWay;
+struct State {
+  double timeoutSeconds = engine::WebRequestOptions{}.timeoutSeconds;
+  // Downloads under way, by cache file. The window and the background loader both fetch the
+  // video of the first showing; the second to ask waits for the transfer the first started
+  // instead of fetching the same file again.
+  std::map<std::string, std::weak_ptr<Download>> underWay;
+  // Downloads in flight are no initial value to compare; an empty list is.
+  bool operator==(const State& o) const {
+    return timeoutSeconds == o.timeoutSeconds && underWay.empty() == o.underWay.empty();
+  }
+};
+
+State& S() {
+  static State s;
+  return s;
+}
 
 uint64_t Fnv1a(std::string_view text) {
   uint64_t h = 1469598103934665603ull;
@@ -112,8 +124,8 @@ std::string FileNameForVideoId(std::string_view id) {
   return InCache(made);
 }
 
-double DownloadTimeoutSeconds() { return s_timeoutSeconds; }
-void SetDownloadTimeoutSeconds(double seconds) { s_timeoutSeconds = seconds; }
+double DownloadTimeoutSeconds() { return S().timeoutSeconds; }
+void SetDownloadTimeoutSeconds(double seconds) { S().timeoutSeconds = seconds; }
 
 bool IsCached(const std::string& path) {
   std::error_code ec;
@@ -172,12 +184,12 @@ std::shared_ptr<Download> StartDownload(const std::string& url, const std::strin
     d->error = "the cache file is outside the cache folder";
     return d;
   }
-  std::erase_if(s_underWay, [](const auto& e) {
+  std::erase_if(S().underWay, [](const auto& e) {
     auto d = e.second.lock();
     return !d || d->done;
   });
-  if (auto it = s_underWay.find(path); it != s_underWay.end()) return it->second.lock();
-  s_underWay[path] = d;
+  if (auto it = S().underWay.find(path); it != S().underWay.end()) return it->second.lock();
+  S().underWay[path] = d;
   // Writing tens of megabytes takes longer than a frame: the web worker puts the file in place
   // and the main thread only hears how it went.
   struct Written {
@@ -186,7 +198,7 @@ std::shared_ptr<Download> StartDownload(const std::string& url, const std::strin
   };
   auto written = std::make_shared<Written>();
   engine::WebRequestOptions options;
-  options.timeoutSeconds = s_timeoutSeconds;
+  options.timeoutSeconds = S().timeoutSeconds;
   options.maxBodyBytes = kMaxVideoBytes;
   options.onWorker = [written, folder = CacheFolder(), path](std::string& body) {
     if (body.empty()) written->error = "the server sent an empty file";
@@ -209,11 +221,8 @@ std::shared_ptr<Download> StartDownload(const std::string& url, const std::strin
   return d;
 }
 
-void ResetStatics() {
-  s_timeoutSeconds = engine::WebRequestOptions{}.timeoutSeconds;
-  s_underWay.clear();
-}
+void ResetStatics() { S() = State{}; }
 
-VARNOK_STATICS(CrossPromoCache) { s.Reset(&ResetStatics); }
+VARNOK_STATICS(CrossPromoCache) { engine::DescribeStateStruct(s, &S, &ResetStatics); }
 
 }  // namespace cross_promo

@@ -11,7 +11,7 @@
 #include "game/ambient/image_effect.h"
 #include "game/ambient/motion_blur_edge.h"
 #include "game/localization/text_library.h"
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 
 namespace {
 
