@@ -18,6 +18,9 @@
 #include "engine/prefs/prefs.h"
 #include "game/records/board_rules.h"
 #include "game/records/board_uploader.h"
+#include "game/records/records_ui.h"
+#include "game/records/replay_director.h"
+#include "engine/ui/text.h"
 #include "game/records/run_recorder.h"
 #include "game/vehicle/route_driver.h"
 #include "support/world_fixture.h"
@@ -26,6 +29,13 @@ namespace fs = std::filesystem;
 
 namespace board_test {
 namespace {
+
+ReplayFile Decoded(const std::string& bytes) {
+  ReplayFile f;
+  std::string error;
+  EXPECT_TRUE(ReplayFile::Decode(bytes, f, error)) << error;
+  return f;
+}
 
 class BoardClientTest : public BoardTest {
  protected:
@@ -111,6 +121,47 @@ TEST_F(BoardClientTest, ARunFinishedOfflineWaitsAndIsSentWhenTheServiceIsBack) {
   EXPECT_EQ(board.body["top"][0]["name"], "Ann 7");
   EXPECT_NEAR(board.body["top"][0]["time"].get<double>(), RunRecorder::lastFinish()->record.seconds, 1e-3);
   EXPECT_EQ(board.body["you"]["rank"], 1);
+}
+
+TEST_F(BoardClientTest, TheScreenShowsTheBoardAndOwnRankOrTheOwnRunsWhenOffline) {
+  StartService();
+  const std::string run = RecordRun("Level1");
+  ASSERT_EQ(Upload("0123456789abcdef0123456789abcdef", "Ann", run).status, 200);
+  engine::BuildSettings::Override({{"board_url", address()}});
+  ASSERT_EQ(Upload(BoardUploader::PlayerId(), "Me Myself", run).status, 200);
+  auto label = [&](int row) {
+    engine::Object* o = world_->Find("Canvas/Rows/Row" + std::to_string(row) + "/Label");
+    return o && o->parent() && o->parent()->activeSelf() ? o->GetComponent<engine::ui::Text>()->text : std::string();
+  };
+
+  ASSERT_TRUE(world_->LoadSceneNow("Leaderboard"));
+  auto* screen = world_->FindObjectOfType<LeaderboardScreen>();
+  ASSERT_NE(screen, nullptr);
+  world_->Frame();
+  EXPECT_EQ(screen->online, LeaderboardScreen::Online::Loading);
+  EXPECT_EQ(screen->Status->text, "Loading leaderboard");
+  ASSERT_TRUE(FramesUntil([&] { return screen->online != LeaderboardScreen::Online::Loading; }, 10));
+  ASSERT_EQ(screen->online, LeaderboardScreen::Online::Shown);
+  ASSERT_EQ(screen->global.size(), 2u);
+  EXPECT_EQ(screen->ownRank, 2);
+  EXPECT_EQ(screen->Status->text, "Your rank: 2");
+  EXPECT_EQ(label(0).rfind("1.   Ann   " + FormatRunTime(Decoded(run).result.time), 0), 0u) << label(0);
+  EXPECT_NE(label(1).find("Me Myself"), std::string::npos) << label(1);
+  EXPECT_EQ(label(2), "");
+
+  // A listed run is downloaded and played.
+  screen->PlayRow(0);
+  ASSERT_TRUE(FramesUntil([] { return ReplayDirector::Current() != nullptr; }, 10)) << screen->Status->text;
+  ReplayDirector::Current()->run.Stop();
+
+  // The service gone: the player's own runs, under the offline line.
+  StopService();
+  MakeWorld();
+  ASSERT_TRUE(world_->LoadSceneNow("Leaderboard"));
+  screen = world_->FindObjectOfType<LeaderboardScreen>();
+  ASSERT_TRUE(FramesUntil([&] { return screen->online == LeaderboardScreen::Online::Offline; }, 20));
+  EXPECT_EQ(screen->Status->text.rfind("Offline: your own best runs", 0), 0u) << screen->Status->text;
+  EXPECT_TRUE(screen->global.empty());
 }
 
 TEST_F(BoardClientTest, WithoutAnAddressNothingIsQueued) {
