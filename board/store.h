@@ -10,16 +10,11 @@
 
 #include "board/pg.h"
 #include "board/verifier.h"
+#include "game/records/board_rules.h"
 
 namespace board {
 
-struct BoardRow {
-  int rank = 0;
-  long long run = 0;
-  std::string name;
-  int stars = 0, truck = 0;
-  double time = 0, cargo = 0;
-};
+using BoardRow = BoardEntry;
 
 struct OwnRank {
   int rank = 0;

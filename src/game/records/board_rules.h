@@ -6,6 +6,15 @@
 
 #include "game/records/replay_file.h"
 
+// A run as the online board lists it.
+struct BoardEntry {
+  int rank = 0;
+  long long run = 0;
+  std::string name;
+  int stars = 0, truck = 0;
+  double time = 0, cargo = 0;
+};
+
 // 3 to 16 letters (A-Z, a-z), digits and spaces, not only spaces.
 bool ValidDisplayName(std::string_view name);
 // The anonymous id a game makes once: 32 lower-case hexadecimal digits.

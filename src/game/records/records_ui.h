@@ -9,6 +9,7 @@
 #include "engine/core/static_fields.h"
 #include "engine/input/controls.h"
 #include "engine/prefs/run_records.h"
+#include "game/records/board_rules.h"
 
 namespace engine {
 class WebRequest;
@@ -34,14 +35,7 @@ class FinishRunTimes : public engine::Behaviour {
   int64_t shownRecord_ = -1;
 };
 
-// One row of the online board.
-struct GlobalBoardRow {
-  int rank = 0;
-  long long run = 0;
-  std::string name;
-  int stars = 0, truck = 0;
-  double time = 0, cargo = 0;
-};
+using GlobalBoardRow = BoardEntry;
 
 // The leaderboard screen: one level per page, its ten best runs (most stars, then fewest seconds,
 // then the earlier date), a row's button plays that run's replay. With the online board's address
