@@ -57,7 +57,7 @@ Verdict VerifyReplay(const std::string& bytes, const std::string& assetsDir) {
   // Nothing of a verification is a player's play: no events, no advertising, no records kept.
   engine::Application::isReplayWatch = true;
   std::error_code ec;
-  const fs::path scratch = fs::temp_directory_path() / ("varnok-board-" + std::to_string(::getpid()));
+  const fs::path scratch = fs::temp_directory_path() / ("varnok-verify-" + std::to_string(::getpid()));
   fs::create_directories(scratch, ec);
   engine::Application::SetPersistentDataPath(scratch.string());
   engine::Prefs::OpenInMemory();
@@ -72,6 +72,7 @@ Verdict VerifyReplay(const std::string& bytes, const std::string& assetsDir) {
       engine::Prefs::Close();
       engine::Log::ClearCaptured();
       engine::Log::Drain();
+      fs::remove_all(scratch, ec);
       return Refuse(v, error.rfind("no level", 0) == 0 ? "unknown level" : "damaged", error);
     }
     // The frame the level is asked for, then the recorded frames on their recorded deltas; the
@@ -88,9 +89,10 @@ Verdict VerifyReplay(const std::string& bytes, const std::string& assetsDir) {
     run.Stop();
   }
   engine::Prefs::Close();
-  // A long-lived service must not keep every verification's log lines.
+  // A long-lived service must not keep every verification's log lines, nor its folder.
   engine::Log::ClearCaptured();
   engine::Log::Drain();
+  fs::remove_all(scratch, ec);
   if (v.played != v.claimed) return Refuse(v, "result differs", "played back: " + v.played);
   v.accepted = true;
   return v;
