@@ -1,6 +1,9 @@
 #include "game_process.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +41,71 @@ AutomationRun RunAutomation(const std::string& dataDir, const std::vector<std::s
   std::ifstream f(out);
   for (std::string line; std::getline(f, line);) run.answers.push_back(nlohmann::json::parse(line, nullptr, false));
   return run;
+}
+
+DriverProcess::DriverProcess(const std::string& dataDir) {
+  int toChild[2], fromChild[2];
+  if (pipe(toChild) != 0) return;
+  if (pipe(fromChild) != 0) {
+    close(toChild[0]);
+    close(toChild[1]);
+    return;
+  }
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(toChild[0], 0);
+    dup2(fromChild[1], 1);
+    const int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 2);
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1], devnull}) close(fd);
+    execl(VarnokExecutable().c_str(), "varnok", "--automation", "--headless", "--quiet-log", "--data-dir",
+          dataDir.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(toChild[0]);
+  close(fromChild[1]);
+  in_ = toChild[1];
+  out_ = fromChild[0];
+}
+
+DriverProcess::~DriverProcess() {
+  if (in_ >= 0) close(in_);
+  if (out_ >= 0) close(out_);
+  if (pid_ > 0) Wait();
+}
+
+void DriverProcess::Send(const std::string& line) {
+  const std::string l = line + "\n";
+  ASSERT_EQ(write(in_, l.data(), l.size()), static_cast<ssize_t>(l.size()));
+}
+
+nlohmann::json DriverProcess::Read() {
+  std::string line;
+  char c;
+  while (read(out_, &c, 1) == 1 && c != '\n') line += c;
+  return nlohmann::json::parse(line, nullptr, false);
+}
+
+nlohmann::json DriverProcess::Ask(const std::string& line) {
+  Send(line);
+  return Read();
+}
+
+int DriverProcess::Wait() {
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+void DriverProcess::CloseOutput() {
+  if (out_ >= 0) close(out_);
+  out_ = -1;
+}
+
+int DriverProcess::Kill() {
+  if (pid_ > 0) kill(pid_, SIGKILL);
+  return Wait();
 }
 
 void ExecutableTest::SetUp() {

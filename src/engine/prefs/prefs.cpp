@@ -44,6 +44,7 @@ struct Store {
   std::set<std::string, std::less<>> changed;
   std::set<std::string, std::less<>> deleted;
   bool wipe = false;  // DeleteAll() since the last flush: the file's rows go first
+  bool saveAtFrameEnd = false;
 
   struct Saved {
     std::map<std::string, Value, std::less<>> values;
@@ -520,8 +521,15 @@ sqlite3* PrefsDatabase() { return S().db; }
 
 uint64_t PrefsDatabaseGeneration() { return gGeneration; }
 
+void Prefs::SaveAtFrameEnd() { S().saveAtFrameEnd = true; }
+
+bool Prefs::saveAtFrameEndWanted() { return S().saveAtFrameEnd; }
+
 bool Prefs::Save() {
   Store& s = S();
+  // Whatever its outcome, this save answers the request: a file that refuses a flush is not
+  // retried every frame, only at the next save asked for.
+  s.saveAtFrameEnd = false;
   // Nothing of a sandbox reaches the file; what was pending before it waits for its end.
   if (s.sandbox) return true;
   if (!s.db) {

@@ -2,8 +2,9 @@
 // The persistent preference store: string keys to an int, a float or a string.
 //
 // Writes change memory at once; Save() writes every changed key to prefs.sqlite3 in the data
-// folder in one transaction. The engine saves on scene switch, on focus loss and on quit. A
-// missing, locked or corrupt file never stops the game (see prefs.cpp for what happens).
+// folder in one transaction. The engine saves on scene switch, on focus loss, on quit and at the
+// end of a frame in which SaveAtFrameEnd() was asked for. A missing, locked or corrupt file never
+// stops the game (see prefs.cpp for what happens).
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,11 @@ class Prefs {
   static void DeleteAll();
   // Flushes every changed key in one transaction. Returns false (with a log line) if it could not.
   static bool Save();
+  // Asks for Save() at the end of the current frame (of the next one when called between frames):
+  // a screen applying a change the player sees keeps it safe from a kill without paying a
+  // transaction for each of the frame's writes.
+  static void SaveAtFrameEnd();
+  static bool saveAtFrameEndWanted();
 
   // A replay plays on the player's values but must leave them as they were: while sandboxed,
   // writes change memory only, Save() writes nothing, and EndSandbox() (or Close) puts back every
