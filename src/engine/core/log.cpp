@@ -29,9 +29,10 @@ void Keep(std::vector<std::string>& lines, std::string_view line) {
 
 }  // namespace
 
-void Log::Write(std::string_view line) {
+namespace {
+void Put(std::string_view line, bool toStderr) {
   LogState& s = State();
-  if (s.toStderr) {
+  if (toStderr && s.toStderr) {
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fputc('\n', stderr);
   }
@@ -42,6 +43,10 @@ void Log::Write(std::string_view line) {
   Keep(s.pending, line);
   Keep(s.captured, line);
 }
+}  // namespace
+
+void Log::Write(std::string_view line) { Put(line, true); }
+void Log::WriteDetail(std::string_view line) { Put(line, false); }
 
 void Log::OpenFile(const std::string& path) {
   LogState& s = State();
