@@ -314,6 +314,19 @@ Json PrefDeleteCommand(engine::World&, const Json& req) {
   return {{"ok", true}};
 }
 
+// A bot that flushes must learn when nothing reached the disk: a full disk says what the file
+// said, and a store with no file (a read-only data folder) says so instead of passing for saved.
+Json PrefFlushCommand(engine::World&, const Json&) {
+  if (!engine::Prefs::persistent()) {
+    Json answer = Fail("the store is kept in memory only: " + engine::Prefs::memoryOnlyReason());
+    answer["memoryOnly"] = true;
+    return answer;
+  }
+  std::string why;
+  if (!engine::Prefs::Save(why)) return Fail("the store could not be written: " + why);
+  return {{"ok", true}};
+}
+
 Json LogCommand(engine::World&, const Json&) {
   Json lines = Json::array();
   for (auto& l : engine::Log::Drain()) lines.push_back(l);
@@ -371,10 +384,10 @@ void RegisterBuiltins() {
   AutomationCommands::Register(
       "pref.set", "pref.set {key, value, type}: store a value (not flushed); answers as pref.get", PrefSetCommand);
   AutomationCommands::Register("pref.delete", "pref.delete {key}: remove a stored value", PrefDeleteCommand);
-  AutomationCommands::Register("pref.flush", "pref.flush {}: write pending changes to the file",
-                               [](World&, const Json&) {
-                                 return Json{{"ok", engine::Prefs::Save()}};
-                               });
+  AutomationCommands::Register(
+      "pref.flush",
+      "pref.flush {}: write pending changes to the file; a store kept in memory only answers memoryOnly and why",
+      PrefFlushCommand);
   AutomationCommands::Register("log", "log {}: the log lines since the last log; answers lines", LogCommand);
   AutomationCommands::Register("help", "help {}: every command with its line of help; answers commands", HelpCommand);
   AutomationCommands::Register("quit", "quit {}: end the driver; the process exits 0", QuitCommand);
@@ -410,8 +423,12 @@ Json Dispatch(engine::World& world, const Json& req, bool& quit) {
   if (!handler) return Fail("unknown command " + cmd + " (try {\"cmd\":\"help\"})");
   Json result = (*handler)(world, req);
   if (cmd == "quit") quit = true;
-  if (result.is_object() && result.contains("error"))
-    return Fail(result["error"].is_string() ? result["error"].get<std::string>() : result["error"].dump());
+  if (result.is_object() && result.contains("error")) {
+    Json out = Fail(result["error"].is_string() ? result["error"].get<std::string>() : result["error"].dump());
+    for (const auto& [key, value] : result.items())  // what the failure says beside its text
+      if (key != "ok" && key != "error") out[key] = value;
+    return out;
+  }
   Json out = {{"ok", true}};
   if (result.is_object()) out.update(result);
   if (!out["ok"].is_boolean()) out["ok"] = true;

@@ -7,7 +7,9 @@
 #include <iostream>
 #include <string>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include "app/automation_driver.h"
 #include "app/autopilot.h"
@@ -29,18 +31,23 @@ namespace fs = std::filesystem;
 namespace {
 
 // The world the signal handlers stop, and the signal that stopped it (0: none).
-engine::World* gRunning = nullptr;
+engine::World* volatile gRunning = nullptr;
 volatile std::sig_atomic_t gStopSignal = 0;
+int gNoInput = -1;  // /dev/null, put in place of standard input once a stop signal came
 
 // SIGTERM, SIGINT and SIGHUP end the run the way quitting does: the frame under way finishes,
-// then the world shuts down and the preferences are written. Only a flag is set here; the frame
-// loops read it between frames.
+// then the world shuts down and the preferences are written. Only a flag is set here; start-up
+// reads it between its steps and the frame loops between frames. Standard input is swapped for
+// an empty one, so the automation driver never waits for a command line after the stop, however
+// close the signal comes to the read.
 void OnStopSignal(int sig) {
   gStopSignal = sig;
-  if (gRunning) gRunning->RequestQuit();
+  if (gNoInput >= 0) dup2(gNoInput, STDIN_FILENO);
+  if (engine::World* w = gRunning) w->RequestQuit();
 }
 
 void InstallStopSignals() {
+  gNoInput = open("/dev/null", O_RDONLY | O_CLOEXEC);
   struct sigaction sa {};
   sa.sa_handler = OnStopSignal;
   sigemptyset(&sa.sa_mask);
@@ -99,6 +106,8 @@ int RunAutomationInWindow(engine::World& world, const app::Options& opt) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all: a stop that comes while the game starts up must end it too, not be lost.
+  InstallStopSignals();
   app::Options opt;
   std::string error;
   if (!app::ParseOptions(argc, argv, opt, error)) {
@@ -136,10 +145,10 @@ int main(int argc, char** argv) {
   config.seed = opt.seed;
   if (opt.fps > 0) config.virtualFrameSeconds = 1.0f / static_cast<float>(opt.fps);
   int code = 0;
-  InstallStopSignals();
-  {
+  if (!gStopSignal) {
     engine::World world(config);
     gRunning = &world;
+    if (gStopSignal) world.RequestQuit();  // came while the world was being built
     // A development build is a per-build setting; a debug compile always counts as one.
     engine::Application::isDevelopmentBuild =
         engine::BuildSettings::GetBool("development_build", false) || engine::Application::isDevelopmentBuild;
@@ -149,10 +158,13 @@ int main(int argc, char** argv) {
     engine::Application::isReplayWatch = !opt.replay.empty();
     // The game asks the remote settings at start-up in every mode; the test worlds never do.
     engine::RemoteSettings::Start();
-    const bool loaded = opt.scene.empty()
-                            ? (world.buildList().count() > 0 && world.LoadSceneNow(world.buildList().NameOf(0)))
-                            : world.LoadSceneNow(opt.scene);
-    if (!loaded && !opt.automation) {
+    const bool loaded = world.quitRequested() ||
+                        (opt.scene.empty()
+                             ? (world.buildList().count() > 0 && world.LoadSceneNow(world.buildList().NameOf(0)))
+                             : world.LoadSceneNow(opt.scene));
+    if (gStopSignal) {
+      // Stopped before the session began: nothing to run.
+    } else if (!loaded && !opt.automation) {
       std::fprintf(stderr, "varnok: could not load the scene %s (see the log above)\n",
                    opt.scene.empty() ? "at build index 0" : opt.scene.c_str());
       code = 1;
@@ -181,12 +193,12 @@ int main(int argc, char** argv) {
       engine::Log::Write("headless run ended after " + std::to_string(engine::Time::frameCount) + " frames, " +
                          std::to_string(engine::Time::time) + " s of game time");
     }
-    if (gStopSignal) {
-      engine::Log::Write("stopped by signal " + std::to_string(static_cast<int>(gStopSignal)) +
-                         "; shutting down in order");
-      code = 128 + gStopSignal;
-    }
     gRunning = nullptr;
+  }
+  if (gStopSignal) {
+    engine::Log::Write("stopped by signal " + std::to_string(static_cast<int>(gStopSignal)) +
+                       "; shutting down in order");
+    code = 128 + gStopSignal;
   }
   engine::Prefs::Close();
   engine::Log::CloseFile();

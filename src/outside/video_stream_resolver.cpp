@@ -116,6 +116,13 @@ std::optional<std::vector<VideoStream>> ParseStreamListing(const nlohmann::json&
     if (error) *error = StreamError::Make(StreamErrorKind::BadAnswer, "the stream listing holds no list of streams");
     return std::nullopt;
   }
+  if (list->size() > kMaxListedStreams) {
+    if (error)
+      *error = StreamError::Make(StreamErrorKind::BadAnswer, "the stream listing holds " + std::to_string(list->size()) +
+                                                                 " entries, more than " +
+                                                                 std::to_string(kMaxListedStreams));
+    return std::nullopt;
+  }
   std::vector<VideoStream> out;
   for (const nlohmann::json& e : *list) {
     if (!e.is_object()) continue;
@@ -178,18 +185,26 @@ void VideoSiteResolver::GetStreams(const std::string& id, StreamsCallback done) 
     MainThreadQueue::Post(0, [answer, error] { answer({}, error); });
     return;
   }
+  // A listing of a megabyte can take a frame's worth of time or more to parse (a hostile one of
+  // nested brackets, far more): the web worker reads it, the main thread only takes the streams.
+  struct Listing {
+    std::optional<std::vector<VideoStream>> streams;
+    StreamError error;
+  };
+  auto listing = std::make_shared<Listing>();
   engine::WebRequestOptions options;
   options.maxBodyBytes = 1u << 20;
-  engine::WebRequest::Get(listingUrl_ + id, options, [answer, id](const engine::WebRequest& r) {
+  options.onWorker = [listing](std::string& body) {
+    listing->streams = ParseStreamListing(nlohmann::json::parse(body, nullptr, false), &listing->error);
+    std::string().swap(body);
+  };
+  engine::WebRequest::Get(listingUrl_ + id, options, [answer, id, listing](const engine::WebRequest& r) {
     if (r.result() != engine::WebResult::Success) {
       return answer({}, StreamError::Make(StreamErrorKind::Network,
                                           "the stream listing of video " + id + " failed: " + r.error()));
     }
-    nlohmann::json parsed = nlohmann::json::parse(r.text(), nullptr, false);
-    StreamError error;
-    auto streams = ParseStreamListing(parsed, &error);
-    if (!streams) return answer({}, error);
-    answer(std::move(*streams), std::nullopt);
+    if (!listing->streams) return answer({}, listing->error);
+    answer(std::move(*listing->streams), std::nullopt);
   });
 }
 

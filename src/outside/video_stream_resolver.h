@@ -53,8 +53,10 @@ bool DeviceCanPlay(const VideoStream& stream);
 std::optional<VideoStream> PickBestStream(const std::vector<VideoStream>& streams, std::string_view videoId,
                                           StreamError* error = nullptr,
                                           const std::function<bool(const VideoStream&)>& canPlay = DeviceCanPlay);
-// Streams of a listing answer; a malformed answer gives a bad-answer error. Entries without an
-// address are left out.
+// Streams of a listing answer; a malformed answer gives a bad-answer error, and so does one of
+// more than kMaxListedStreams entries (a site lists a few dozen; thousands only cost the frame
+// that picks among them). Entries without an address are left out.
+constexpr size_t kMaxListedStreams = 1000;
 std::optional<std::vector<VideoStream>> ParseStreamListing(const nlohmann::json& answer, StreamError* error = nullptr);
 
 class VideoStreamResolver {

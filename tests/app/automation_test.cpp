@@ -1,6 +1,9 @@
 // The automation driver end to end: the real executable, commands in, one answer line each.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -107,6 +110,49 @@ TEST_F(AutomationTest, PreferencesWrittenAndFlushedAreThereOnTheNextRun) {
   EXPECT_EQ(second[2]["value"], 250);
   EXPECT_EQ(second[2]["type"], "int");
   EXPECT_EQ(second[3]["exists"], false);
+}
+
+// The driver started by the shell after `setup` (limits the shell passes on to the driver alone),
+// on `dataDir`, with its command and answer files in `files`.
+std::vector<Json> DriveAfter(const std::string& setup, const std::string& dataDir, const std::string& files,
+                             const std::vector<std::string>& commands) {
+  {
+    std::ofstream in(files + "/commands.jsonl");
+    for (const auto& c : commands) in << c << "\n";
+  }
+  // The answers pass through a pipe, so a limit set up for the driver's files leaves them alone.
+  const std::string line = "(" + setup + "; exec '" + testsupport::VarnokExecutable() +
+                           "' --automation --headless --quiet-log --data-dir '" + dataDir + "' < '" + files +
+                           "/commands.jsonl' 2>/dev/null) | cat > '" + files + "/answers.jsonl'";
+  EXPECT_EQ(testsupport::ExitCode(std::system(("sh -c \"" + line + "\"").c_str())), 0) << line;
+  std::vector<Json> answers;
+  std::ifstream out(files + "/answers.jsonl");
+  for (std::string l; std::getline(out, l);) answers.push_back(Json::parse(l, nullptr, false));
+  return answers;
+}
+
+TEST_F(AutomationTest, AFlushThatReachesNoFileSaysWhy) {
+  const std::string big = R"({"cmd":"pref.set","key":"Big","value":")" + std::string(400 * 1024, 'b') + R"("})";
+  // A disk that is full once the store grows: the file's own error comes back.
+  const std::string data = dir_ + "/data";
+  std::filesystem::create_directories(data);
+  auto full = DriveAfter("trap '' XFSZ; ulimit -f 256", data, dir_, {big, R"({"cmd":"pref.flush"})"});
+  ASSERT_EQ(full.size(), 2u);
+  EXPECT_EQ(full[1]["ok"], false);
+  const std::string why = full[1].value("error", "");
+  EXPECT_NE(why.find("the store could not be written: "), std::string::npos) << why;
+  EXPECT_GT(why.size(), std::string("the store could not be written: ").size()) << why;
+
+  // No folder to keep a file in (a read-only data folder, or a file in its place): memory only.
+  const std::string notAFolder = dir_ + "/not-a-folder";
+  std::ofstream(notAFolder) << "x";
+  auto memory = DriveAfter("true", notAFolder, dir_,
+                           {R"({"cmd":"pref.set","key":"Coins","value":3})", R"({"cmd":"pref.flush"})"});
+  ASSERT_EQ(memory.size(), 2u);
+  EXPECT_EQ(memory[0]["ok"], true);
+  EXPECT_EQ(memory[1]["ok"], false);
+  EXPECT_EQ(memory[1]["memoryOnly"], true);
+  EXPECT_NE(memory[1].value("error", "").find("memory only"), std::string::npos) << memory[1].dump();
 }
 
 }  // namespace

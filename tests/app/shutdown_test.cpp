@@ -8,8 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <random>
+#include <thread>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -61,6 +64,21 @@ TEST_F(Shutdown, AStopSignalWritesEveryUnflushedValueAndEndsInOrder) {
       EXPECT_EQ(d.Wait(), 128 + sig) << "ended by its own shutdown, not killed";
     }
     EXPECT_EQ(StoredValue(key), 7);
+  }
+}
+
+TEST_F(Shutdown, AStopSignalAtAnyMomentOfStartUpEndsTheSession) {
+  // The driver's input stays open and silent: a stop that start-up lost would leave it waiting.
+  std::mt19937 rng(20270104);
+  std::uniform_int_distribution<int> delayUs(0, 50000);
+  for (int trial = 0; trial < 24; ++trial) {
+    const int delay = delayUs(rng);
+    SCOPED_TRACE("SIGTERM " + std::to_string(delay) + " us after start");
+    Driver d(dir_);
+    ASSERT_GT(d.pid(), 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay));
+    kill(d.pid(), SIGTERM);
+    EXPECT_EQ(d.WaitFor(20), 128 + SIGTERM);
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <stdexcept>
 #include <thread>
 
 #include "engine/net/web_request.h"
@@ -110,6 +112,47 @@ TEST_F(WebRequestTest, CompletionWaitsForAFrameAndRunsOnTheMainThreadOnce) {
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(callbackThread, mainThread);
   EXPECT_EQ(engine::WebRequestsInFlight(), 0u);
+}
+
+TEST_F(WebRequestTest, WorkOnTheAnswerRunsOffTheMainThreadBeforeTheCallbackAndCanFailIt) {
+  const auto mainThread = std::this_thread::get_id();
+  struct Case {
+    const char* path;
+    bool throws;
+    WebResult result;
+    const char* text;  // what the callback reads
+    bool workRuns;
+  };
+  const Case cases[] = {
+      {"/ok", false, WebResult::Success, "HELLO", true},
+      {"/ok", true, WebResult::DataProcessingError, "", true},
+      {"/missing", false, WebResult::ProtocolError, "no such page", false},  // only a successful answer
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.throws ? ", throwing" : ""));
+    auto workThread = std::make_shared<std::thread::id>();
+    WebRequestOptions options;
+    options.onWorker = [workThread, throws = c.throws](std::string& body) {
+      *workThread = std::this_thread::get_id();
+      if (throws) throw std::runtime_error("unreadable");
+      for (char& ch : body) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    };
+    std::string seen;
+    bool called = false;
+    auto request = WebRequest::Get(server_.Url(c.path), options, [&](const WebRequest& r) {
+      called = true;
+      seen = r.text();
+      EXPECT_EQ(r.result(), c.result) << r.error();
+    });
+    ASSERT_TRUE(PumpUntil(world(), [&] { return request->isDone(); }));
+    EXPECT_TRUE(called);
+    EXPECT_EQ(seen, c.text);
+    EXPECT_EQ(*workThread != std::thread::id(), c.workRuns);
+    EXPECT_NE(*workThread, mainThread);
+    if (c.throws) {
+      EXPECT_NE(request->error().find("unreadable"), std::string::npos) << request->error();
+    }
+  }
 }
 
 TEST_F(WebRequestTest, PostSendsItsBodyAndContentType) {

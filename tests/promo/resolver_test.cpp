@@ -67,10 +67,17 @@ TEST(StreamPickTest, TheHighestCombinedStreamThisBuildCanPlayIsPicked) {
 
 TEST(StreamListingTest, AListingIsAListOfStreamsWithAddresses) {
   struct Case {
-    const char* text;
+    std::string text;
     int streams;  // -1: a bad answer
   };
+  auto listing = [](size_t n) {
+    std::string text = "[";
+    for (size_t i = 0; i < n; ++i) text += std::string(i ? "," : "") + R"({"url": "https://a/1"})";
+    return text + "]";
+  };
   const Case cases[] = {
+      {listing(outside::kMaxListedStreams), static_cast<int>(outside::kMaxListedStreams)},
+      {listing(outside::kMaxListedStreams + 1), -1},  // more than any site lists
       {R"({"streams": [{"url": "https://a/1", "video_codec": "h264", "audio_codec": "aac", "height": 720}]})", 1},
       {R"([{"url": "https://a/1"}, {"url": "https://a/2"}])", 2},
       {R"({"streams": [{"video_codec": "h264"}, 7, "x", {"url": ""}]})", 0},  // no address: left out

@@ -47,6 +47,10 @@ class DriverProcess {
   nlohmann::json Ask(const std::string& line);
   // The exit code, or 1000 + the signal that killed it.
   int Wait();
+  // As Wait, but gives up after `seconds`: the process is then killed and -1 returned. Killed by
+  // a signal itself (it came before the handlers were in place) reads as a shell reads it, the
+  // same 128 + signal.
+  int WaitFor(double seconds);
   // SIGKILL: nothing of the game's own shutdown runs. The result as Wait's.
   int Kill();
   pid_t pid() const { return pid_; }

@@ -56,6 +56,7 @@ struct Transfer {
   std::vector<std::string> headers;
   double timeoutSeconds = kDefaultTimeoutSeconds;
   size_t maxBodyBytes = 0;
+  std::function<void(std::string&)> onWorker;
 
   CURL* easy = nullptr;
   curl_slist* headerList = nullptr;
@@ -224,6 +225,7 @@ class WebClient {
         f.error = "HTTP " + std::to_string(status);
       } else {
         f.result = WebResult::Success;
+        RunOnWorker(t, f);
       }
     } else if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
       f.result = WebResult::DataProcessingError;
@@ -236,6 +238,21 @@ class WebClient {
       f.error = curl_easy_strerror(code);
     }
     Publish(std::move(f));
+  }
+
+  static void RunOnWorker(Transfer& t, Finished& f) {
+    if (!t.onWorker) return;
+    try {
+      t.onWorker(f.body);
+    } catch (const std::exception& e) {
+      f.result = WebResult::DataProcessingError;
+      f.error = std::string("the answer could not be taken in: ") + e.what();
+      f.body.clear();
+    } catch (...) {
+      f.result = WebResult::DataProcessingError;
+      f.error = "the answer could not be taken in";
+      f.body.clear();
+    }
   }
 
   void Publish(Finished f) {
@@ -371,6 +388,7 @@ std::unique_ptr<Transfer> MakeTransfer(const std::string& url, const std::string
   t->headers = options.headers;
   t->timeoutSeconds = options.timeoutSeconds;
   t->maxBodyBytes = options.maxBodyBytes;
+  t->onWorker = options.onWorker;
   return t;
 }
 

@@ -31,6 +31,12 @@ struct WebRequestOptions {
   // Answers larger than this fail with DataProcessingError instead of filling memory.
   size_t maxBodyBytes = 1u << 20;
   std::vector<std::string> headers;  // "Name: value"
+  // Work on a successful answer that must not hold up a frame (parsing a large listing, writing
+  // a download to a file): runs on the web worker before the answer is handed back to the main
+  // thread. It may take the body (what it leaves is what text() returns). It must touch nothing
+  // the main thread uses; it hands its results over through what it captures, which the callback
+  // may read. An exception it throws fails the request as a DataProcessingError.
+  std::function<void(std::string& body)> onWorker;
 };
 
 class WebRequest {

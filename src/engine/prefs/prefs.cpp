@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -57,6 +58,7 @@ struct Store {
   sqlite3_stmt* upsert = nullptr;
   sqlite3_stmt* remove = nullptr;
   std::string path;
+  std::string memoryOnlyReason = "no store is open";  // why there is no file this run, for those who ask to save
 };
 
 Store& S() {
@@ -399,14 +401,15 @@ void Prefs::Open(const std::string& dataDir) {
   Close();
   Store& s = S();
   if (dataDir.empty()) {
+    s.memoryOnlyReason = "no data folder was given";
     Log::Write("prefs: no data folder given; preferences are kept in memory only for this run");
     return;
   }
   std::error_code ec;
   fs::create_directories(dataDir, ec);
   if (ec || !fs::is_directory(dataDir, ec)) {
-    Log::Write("prefs: cannot use the data folder " + dataDir + " (" + (ec ? ec.message() : "not a folder") +
-               "); preferences are kept in memory only for this run");
+    s.memoryOnlyReason = "cannot use the data folder " + dataDir + " (" + (ec ? ec.message() : "not a folder") + ")";
+    Log::Write("prefs: " + s.memoryOnlyReason + "; preferences are kept in memory only for this run");
     return;
   }
   std::string path = (fs::path(dataDir) / kFileName).string();
@@ -423,6 +426,7 @@ void Prefs::Open(const std::string& dataDir) {
   if (a.result == OpenResult::kCorrupt) {
     std::string aside;
     if (!SetAside(path, aside)) {
+      s.memoryOnlyReason = path + " is unusable (" + a.reason + ") and could not be moved aside";
       Log::Write("prefs: " + path + " is unusable (" + a.reason +
                  ") and could not be moved aside; preferences are kept in memory only for this run");
       return;
@@ -432,14 +436,15 @@ void Prefs::Open(const std::string& dataDir) {
     a = TryOpen(s, path, loaded);
   }
   if (a.result != OpenResult::kOk && loaded.empty() && fs::is_regular_file(path, ec) && ReadUnchanging(path, loaded)) {
-    Log::Write("prefs: cannot write to " + path + " (" + a.reason +
-               "); its saved values are read, and preferences are kept in memory only for this run");
+    s.memoryOnlyReason = "cannot write to " + path + " (" + a.reason + ")";
+    Log::Write("prefs: " + s.memoryOnlyReason +
+               "; its saved values are read, and preferences are kept in memory only for this run");
     s.values = std::move(loaded);
     return;
   }
   if (a.result != OpenResult::kOk) {
-    Log::Write("prefs: cannot keep preferences in " + path + " (" + a.reason +
-               "); preferences are kept in memory only for this run");
+    s.memoryOnlyReason = "cannot keep preferences in " + path + " (" + a.reason + ")";
+    Log::Write("prefs: " + s.memoryOnlyReason + "; preferences are kept in memory only for this run");
     // What we managed to read is still the player's: keep it for this run.
     s.values = std::move(loaded);
     return;
@@ -449,7 +454,10 @@ void Prefs::Open(const std::string& dataDir) {
   ++gGeneration;
 }
 
-void Prefs::OpenInMemory() { Close(); }
+void Prefs::OpenInMemory() {
+  Close();
+  S().memoryOnlyReason = "the store was opened in memory";
+}
 
 void Prefs::Close() {
   Store& s = S();
@@ -457,6 +465,7 @@ void Prefs::Close() {
   if (s.db) Save();
   CloseDb(s);
   s.path.clear();
+  s.memoryOnlyReason = "no store is open";
   ClearMemory(s);
 }
 
@@ -526,25 +535,35 @@ void Prefs::SaveAtFrameEnd() { S().saveAtFrameEnd = true; }
 bool Prefs::saveAtFrameEndWanted() { return S().saveAtFrameEnd; }
 
 bool Prefs::Save() {
+  std::string why;
+  return Save(why);
+}
+
+bool Prefs::Save(std::string& why) { return SavePrefsWith({}, why); }
+
+std::string Prefs::memoryOnlyReason() { return S().db ? std::string() : S().memoryOnlyReason; }
+
+bool SavePrefsWith(const std::function<bool(sqlite3*, std::string&)>& alongside, std::string& why) {
   Store& s = S();
+  why.clear();
   // Whatever its outcome, this save answers the request: a file that refuses a flush is not
   // retried every frame, only at the next save asked for.
   s.saveAtFrameEnd = false;
   // Nothing of a sandbox reaches the file; what was pending before it waits for its end.
-  if (s.sandbox) return true;
+  if (s.sandbox) return !alongside;
   if (!s.db) {
     // In memory there is nowhere to write: the store already said so when it opened.
     s.changed.clear();
     s.deleted.clear();
     s.wipe = false;
-    return true;
+    return !alongside;
   }
-  if (s.changed.empty() && s.deleted.empty() && !s.wipe) return true;
+  if (s.changed.empty() && s.deleted.empty() && !s.wipe && !alongside) return true;
 
   int rc = sqlite3_exec(s.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
-    Log::Write("prefs: could not save to " + s.path + " (" + ErrorText(s.db, rc) +
-               "); will try again at the next save");
+    why = ErrorText(s.db, rc);
+    Log::Write("prefs: could not save to " + s.path + " (" + why + "); will try again at the next save");
     return false;
   }
 
@@ -575,12 +594,14 @@ bool Prefs::Save() {
   sqlite3_reset(s.remove);
   sqlite3_clear_bindings(s.upsert);
 
+  if (failure.empty() && alongside && !alongside(s.db, failure) && failure.empty()) failure = "not written";
   if (failure.empty()) {
     rc = sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) failure = ErrorText(s.db, rc);
   }
   if (!failure.empty()) {
     Exec(s.db, "ROLLBACK");
+    why = failure;
     Log::Write("prefs: could not save to " + s.path + " (" + failure + "); will try again at the next save");
     return false;
   }
@@ -592,7 +613,9 @@ bool Prefs::Save() {
     Log::Write("prefs: key \"" + key + "\" was not saved: its value cannot be stored (" +
                (std::holds_alternative<float>(s.values[key]) ? "not a number" : "rejected by the file") + ")");
   }
-  return rejected.empty();
+  if (!rejected.empty()) why = "key \"" + rejected.front() + "\" holds a value the file cannot store";
+  // What rode along is in the file either way; only the refused keys are left out.
+  return rejected.empty() || alongside;
 }
 
 }  // namespace engine

@@ -31,11 +31,15 @@ class Prefs {
   static void DeleteAll();
   // Flushes every changed key in one transaction. Returns false (with a log line) if it could not.
   static bool Save();
+  // The same; on false `why` says what failed (the file's own error, or a key it refuses).
+  static bool Save(std::string& why);
   // Asks for Save() at the end of the current frame (of the next one when called between frames):
   // a screen applying a change the player sees keeps it safe from a kill without paying a
   // transaction for each of the frame's writes.
   static void SaveAtFrameEnd();
   static bool saveAtFrameEndWanted();
+  // Why the store has no file this run (a read-only or unusable data folder...); empty when it has one.
+  static std::string memoryOnlyReason();
 
   // A replay plays on the player's values but must leave them as they were: while sandboxed,
   // writes change memory only, Save() writes nothing, and EndSandbox() (or Close) puts back every

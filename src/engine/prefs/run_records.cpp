@@ -90,8 +90,10 @@ std::vector<RunRecord> Query(const char* sql, std::string_view level, int limit)
     Log::Write(std::string("records: cannot read: ") + sqlite3_errmsg(db));
     return out;
   }
-  sqlite3_bind_text(st, 1, level.data(), static_cast<int>(level.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_int(st, 2, limit);
+  if (sqlite3_bind_parameter_count(st) >= 2) {
+    sqlite3_bind_text(st, 1, level.data(), static_cast<int>(level.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(st, 2, limit);
+  }
   while (sqlite3_step(st) == SQLITE_ROW) {
     RunRecord r;
     r.id = sqlite3_column_int64(st, 0);
@@ -120,28 +122,40 @@ bool RunRecords::Add(RunRecord& r) {
     m.rows.push_back(r);
     return true;
   }
-  sqlite3_stmt* st = nullptr;
-  int rc = sqlite3_prepare_v2(db,
-                              "INSERT INTO records(level, truck, seconds, cargo, stars, continues, date, replay) "
-                              "VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
-                              -1, &st, nullptr);
-  if (rc == SQLITE_OK) {
-    sqlite3_bind_text(st, 1, r.level.data(), static_cast<int>(r.level.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int(st, 2, r.truck);
-    sqlite3_bind_double(st, 3, r.seconds);
-    sqlite3_bind_double(st, 4, r.cargo);
-    sqlite3_bind_int(st, 5, r.stars);
-    sqlite3_bind_int(st, 6, r.continues);
-    sqlite3_bind_text(st, 7, r.date.data(), static_cast<int>(r.date.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 8, r.replay.data(), static_cast<int>(r.replay.size()), SQLITE_TRANSIENT);
-    rc = sqlite3_step(st);
-  }
-  sqlite3_finalize(st);
-  if (rc != SQLITE_DONE) {
-    Log::Write(std::string("records: could not keep the run of ") + r.level + ": " + sqlite3_errmsg(db));
+  // The record and the progress of the same finish (stars, unlocks, coins, still pending in the
+  // store) go in one transaction: a kill at any moment never leaves a record whose progress is lost.
+  int64_t id = 0;
+  auto insert = [&r, &id](sqlite3* conn, std::string& error) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(conn,
+                                "INSERT INTO records(level, truck, seconds, cargo, stars, continues, date, replay) "
+                                "VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
+                                -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_bind_text(st, 1, r.level.data(), static_cast<int>(r.level.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_int(st, 2, r.truck);
+      sqlite3_bind_double(st, 3, r.seconds);
+      sqlite3_bind_double(st, 4, r.cargo);
+      sqlite3_bind_int(st, 5, r.stars);
+      sqlite3_bind_int(st, 6, r.continues);
+      sqlite3_bind_text(st, 7, r.date.data(), static_cast<int>(r.date.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, 8, r.replay.data(), static_cast<int>(r.replay.size()), SQLITE_TRANSIENT);
+      rc = sqlite3_step(st);
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+      error = sqlite3_errmsg(conn);
+      return false;
+    }
+    id = sqlite3_last_insert_rowid(conn);
+    return true;
+  };
+  std::string why;
+  if (!SavePrefsWith(insert, why)) {
+    Log::Write("records: could not keep the run of " + r.level + ": " + why);
     return false;
   }
-  r.id = sqlite3_last_insert_rowid(db);
+  r.id = id;
   return true;
 }
 
@@ -159,6 +173,17 @@ std::vector<RunRecord> RunRecords::Best(std::string_view level, int limit) {
           "SELECT id, level, truck, seconds, cargo, stars, continues, date, replay FROM records WHERE level = ?") +
       kOrder + " LIMIT ?";
   return Query(sql.c_str(), level, limit);
+}
+
+std::vector<RunRecord> RunRecords::All() {
+  if (!PrefsDatabase()) {
+    std::vector<RunRecord> out = M().rows;
+    std::sort(out.begin(), out.end(), Better);
+    return out;
+  }
+  const std::string sql =
+      std::string("SELECT id, level, truck, seconds, cargo, stars, continues, date, replay FROM records") + kOrder;
+  return Query(sql.c_str(), {}, 0);
 }
 
 std::optional<RunRecord> RunRecords::BestOf(std::string_view level) {

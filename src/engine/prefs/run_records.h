@@ -25,11 +25,15 @@ struct RunRecord {
 
 class RunRecords {
  public:
-  // Adds a finished run; its id is set. False (with a log line) when it could not be kept.
+  // Adds a finished run; its id is set. The store's pending changes are written in the same
+  // transaction, so the progress a finish earned is in the file whenever its record is. False
+  // (with a log line) when it could not be kept; the changes then stay pending.
   static bool Add(RunRecord& record);
   // The best `limit` runs of a level: most stars first, then fewest seconds, then the earlier date.
   static std::vector<RunRecord> Best(std::string_view level, int limit = 10);
   static std::optional<RunRecord> BestOf(std::string_view level);
+  // Every run of every level, in the order Best gives.
+  static std::vector<RunRecord> All();
   static int64_t Count();
   // Levels that have at least one record.
   static std::vector<std::string> Levels();

@@ -123,9 +123,10 @@ void Discard(const std::string& path) {
 
 namespace {
 
-bool WriteWhole(const std::string& path, const std::string& bytes, std::string& error) {
+// Runs on the web worker: it reads nothing of the game's state.
+bool WriteWhole(const std::string& folder, const std::string& path, const std::string& bytes, std::string& error) {
   std::error_code ec;
-  fs::create_directories(CacheFolder(), ec);
+  fs::create_directories(folder, ec);
   static std::atomic<unsigned> counter{0};
   const fs::path target(path);
   const fs::path temp =
@@ -166,11 +167,23 @@ std::shared_ptr<Download> StartDownload(const std::string& url, const std::strin
     d->error = "the cache file is outside the cache folder";
     return d;
   }
+  // Writing tens of megabytes takes longer than a frame: the web worker puts the file in place
+  // and the main thread only hears how it went.
+  struct Written {
+    bool ok = false;
+    std::string error;
+  };
+  auto written = std::make_shared<Written>();
   engine::WebRequestOptions options;
   options.timeoutSeconds = s_timeoutSeconds;
   options.maxBodyBytes = kMaxVideoBytes;
+  options.onWorker = [written, folder = CacheFolder(), path](std::string& body) {
+    if (body.empty()) written->error = "the server sent an empty file";
+    else written->ok = WriteWhole(folder, path, body, written->error);
+    std::string().swap(body);  // in the file now; not kept in memory as long as the download lives
+  };
   std::weak_ptr<Download> weak = d;
-  d->request = engine::WebRequest::Get(url, options, [weak](const engine::WebRequest& r) {
+  d->request = engine::WebRequest::Get(url, options, [weak, written](const engine::WebRequest& r) {
     auto d = weak.lock();
     if (!d) return;
     d->done = true;
@@ -179,11 +192,8 @@ std::shared_ptr<Download> StartDownload(const std::string& url, const std::strin
       if (r.responseCode() >= 400) d->error = "the server answered " + std::to_string(r.responseCode());
       return;
     }
-    if (r.text().empty()) {
-      d->error = "the server sent an empty file";
-      return;
-    }
-    d->ok = WriteWhole(d->path, r.text(), d->error);
+    d->ok = written->ok;
+    d->error = written->error;
   });
   return d;
 }

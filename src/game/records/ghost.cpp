@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -107,10 +108,14 @@ bool GhostTrack::Decode(const std::string& bytes, GhostTrack& out) {
 }
 
 bool GhostTrack::Write(const std::string& path) const {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
   const std::string bytes = Encode();
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  if (!f) return false;
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(f);
+  f.close();
+  // A cut-off path is no ghost; leave nothing behind on a full disk.
+  if (f.fail()) std::remove(path.c_str());
+  return !f.fail();
 }
 
 bool GhostTrack::Read(const std::string& path, GhostTrack& out) {

@@ -1,5 +1,6 @@
 #include "game/records/replay_file.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -209,9 +210,17 @@ bool ReplayFile::Write(const std::string& path, std::string& error) const {
   const std::string part = path + ".part";
   {
     std::ofstream f(part, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!f) {
-      error = "cannot write " + part;
+      error = "cannot write " + part + ": " + std::strerror(errno);
+      return false;
+    }
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    f.close();
+    if (f.fail()) {
+      // A full disk: what was written is no replay, and must not pile up beside the others.
+      const int why = errno;
+      std::remove(part.c_str());
+      error = "cannot write " + part + (why ? std::string(": ") + std::strerror(why) : std::string());
       return false;
     }
   }

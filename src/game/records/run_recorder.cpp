@@ -1,7 +1,12 @@
 #include "game/records/run_recorder.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
@@ -11,6 +16,7 @@
 #include "engine/input/input.h"
 #include "engine/input/input_bindings.h"
 #include "engine/input/input_record.h"
+#include "engine/platform/build_settings.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/prefs/prefs.h"
 #include "game/core/game_system.h"
@@ -18,6 +24,7 @@
 #include "game/levels/level_operations.h"
 #include "game/levels/level_session.h"
 #include "game/records/ghost.h"
+#include "game/records/records_ui.h"
 #include "game/records/replay_file.h"
 
 namespace fs = std::filesystem;
@@ -208,6 +215,7 @@ void RunRecorder::Finished() {
   s.last = finish;
   engine::Log::Write("records: " + r.level + " finished in " + std::to_string(r.seconds) + " s" +
                      (finish.newBest ? " (a new best)" : "") + (name.empty() ? "" : ", replay " + name));
+  PruneReplays();
 }
 
 const std::optional<RunRecorder::Finish>& RunRecorder::lastFinish() { return S().last; }
@@ -221,6 +229,68 @@ std::optional<double> RunRecorder::BestTime(const std::string& level) {
 
 std::string RunRecorder::ReplayFolder() {
   return (fs::path(engine::Application::persistentDataPath()) / "replays").string();
+}
+
+int RunRecorder::ReplaysKept() {
+  constexpr int kDefault = 50;
+  const double n = engine::BuildSettings::GetNumber("replays_kept", kDefault);
+  return std::isfinite(n) && n >= 0 && n <= 1e6 ? static_cast<int>(n) : kDefault;
+}
+
+void RunRecorder::PruneReplays() {
+  // Without the file the records of earlier runs are unknown, and with them what must stay.
+  if (!engine::Prefs::persistent()) return;
+  const fs::path folder = ReplayFolder();
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return;
+
+  // What stays whatever its age: every run the leaderboard shows (the ghost drives the first of
+  // each level) and each truck's best of each level. Runs only ever drop down the board, so a run
+  // pruned once is never asked for again.
+  std::set<std::string> keep;
+  std::map<std::string, int> shown;
+  std::set<std::pair<std::string, int>> trucks;
+  for (const engine::RunRecord& r : engine::RunRecords::All()) {
+    const bool onBoard = shown[r.level]++ < LeaderboardScreen::kRows;
+    const bool truckBest = trucks.insert({r.level, r.truck}).second;
+    if (!r.replay.empty() && (onBoard || truckBest)) keep.insert(r.replay);
+  }
+
+  struct Run {
+    fs::file_time_type time;
+    std::string name;
+  };
+  std::vector<Run> runs;
+  // A part older than this belongs to no write under way: it is what a kill or a full disk left.
+  constexpr auto kStalePart = std::chrono::minutes(1);
+  const auto now = fs::file_time_type::clock::now();
+  int removed = 0;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code fileEc;
+    if (!it->is_regular_file(fileEc)) continue;
+    const std::string file = it->path().filename().string();
+    const auto time = it->last_write_time(fileEc);
+    if (fileEc) continue;
+    if (file.ends_with(".part")) {
+      if (now - time > kStalePart && fs::remove(it->path(), fileEc)) ++removed;
+    } else if (file.ends_with(".vrp")) {
+      runs.push_back({time, file});
+    }
+  }
+  std::sort(runs.begin(), runs.end(),
+            [](const Run& a, const Run& b) { return a.time != b.time ? a.time > b.time : a.name > b.name; });
+  const size_t latest = static_cast<size_t>(ReplaysKept());
+  for (size_t i = latest; i < runs.size(); ++i) {
+    if (keep.count(runs[i].name)) continue;
+    std::error_code fileEc;
+    const fs::path path = folder / runs[i].name;
+    if (fs::remove(path, fileEc)) ++removed;
+    fs::remove(GhostTrack::PathFor(path.string()), fileEc);
+  }
+  if (removed > 0)
+    engine::Log::Write("records: removed " + std::to_string(removed) + " old replay file" + (removed == 1 ? "" : "s") +
+                       " (kept the latest " + std::to_string(latest) +
+                       ", the leaderboard's and each truck's best of each level)");
 }
 
 void RunRecorder::ResetStatics() { S() = State{}; }

@@ -34,5 +34,13 @@ class RunRecorder {
 
   // Where replays go: DATA/replays.
   static std::string ReplayFolder();
+  // How many of the latest replays are kept beside the ones below: the build setting
+  // "replays_kept", 50 when it is unset.
+  static int ReplaysKept();
+  // Removes replays (with their ghosts) that are neither among the latest ReplaysKept(), nor on
+  // the leaderboard, nor a truck's best of a level; and parts of replays a kill left behind.
+  // Runs after every recorded finish; not while the store has no file (it cannot tell what the
+  // records need).
+  static void PruneReplays();
   static void ResetStatics();
 };
