@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "support/game_process.h"
@@ -18,13 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kWindowTest = "Window.AQuitFromTheDesktopEndsTheRun";
-
-std::string Read(const fs::path& p) {
-  std::ifstream f(p);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 void Script(const fs::path& p, const std::string& body) {
   fs::remove(p);
@@ -86,8 +78,8 @@ class FreshMachine : public ::testing::Test {
                       (root_ / "scripts" / "test").string() + "' > '" + out + "' 2>&1";
     Run r;
     r.exitCode = testsupport::ExitCode(std::system(cmd.c_str()));
-    r.output = Read(out);
-    r.calls = Read(dir_ + "/calls.log");
+    r.output = testsupport::ReadText(out);
+    r.calls = testsupport::ReadText(dir_ + "/calls.log");
     return r;
   }
 

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -15,13 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Read(const fs::path& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 std::set<std::string> Matches(const std::string& text, const std::regex& re, int group = 1) {
   std::set<std::string> out;
@@ -44,7 +36,7 @@ TEST_F(Help, ListsEveryAcceptedOptionAsTheReadmeDoes) {
   const fs::path root = fs::path(std::getenv("VARNOK_ASSETS")).parent_path();
   // What the parser takes: each `a == "--name"` of app/options.cpp.
   const std::set<std::string> accepted =
-      Matches(Read(root / "app" / "options.cpp"), std::regex(R"re(a == "(-{1,2}[a-z][a-z-]*)")re"));
+      Matches(testsupport::ReadText((root / "app" / "options.cpp").string()), std::regex(R"re(a == "(-{1,2}[a-z][a-z-]*)")re"));
   ASSERT_GE(accepted.size(), 15u) << "the parser's options were not found: " << Joined(accepted);
 
   for (const char* flag : {"--help", "-h"}) {
@@ -54,7 +46,7 @@ TEST_F(Help, ListsEveryAcceptedOptionAsTheReadmeDoes) {
     ASSERT_EQ(testsupport::ExitCode(std::system(cmd.c_str())), 0);
     // An option's own line starts with it, after two spaces ("  -h, --help", "  --width W").
     std::set<std::string> listed;
-    std::istringstream lines(Read(out));
+    std::istringstream lines(testsupport::ReadText(out));
     for (std::string line; std::getline(lines, line);) {
       if (line.rfind("  -", 0) != 0) continue;
       const std::string head = line.substr(0, line.find("  ", 2));
@@ -63,7 +55,7 @@ TEST_F(Help, ListsEveryAcceptedOptionAsTheReadmeDoes) {
     EXPECT_EQ(listed, accepted) << "--help lists: " << Joined(listed) << "\nthe parser takes: " << Joined(accepted);
   }
 
-  const std::string readme = Read(root / "README.md");
+  const std::string readme = testsupport::ReadText((root / "README.md").string());
   const size_t from = readme.find("\n## Options\n");
   ASSERT_NE(from, std::string::npos) << "README.md has no Options section";
   const size_t to = readme.find("\n## ", from + 1);

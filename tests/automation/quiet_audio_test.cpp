@@ -4,22 +4,13 @@
 
 #include <dlfcn.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <cstdlib>
 #include <string>
 
 #include "support/display.h"
 #include "support/game_process.h"
 
 namespace {
-
-std::string Read(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 class QuietAudio : public testsupport::ExecutableTest {
  protected:
@@ -31,8 +22,8 @@ TEST_F(QuietAudio, TheSoundLibrariesSpeakToTheLogNotTheTerminal) {
   const std::string err = dir_ + "/stderr.txt";
   const std::string cmd = "env -u ALSOFT_LOGFILE '" + testsupport::VarnokExecutable() + "' --screenshot '" + dir_ +
                           "/shot.png' --scene MainMenu --frames 3 --data-dir '" + dir_ + "' > /dev/null 2> '" + err + "'";
-  ASSERT_EQ(testsupport::ExitCode(std::system(cmd.c_str())), 0) << Read(err);
-  const std::string terminal = Read(err), log = Read(dir_ + "/varnok.log");
+  ASSERT_EQ(testsupport::ExitCode(std::system(cmd.c_str())), 0) << testsupport::ReadText(err);
+  const std::string terminal = testsupport::ReadText(err), log = testsupport::ReadText(dir_ + "/varnok.log");
   for (const char* chatter : {"ALSA lib", "AL lib", "audio: ALSA:", "audio: OpenAL", "(EE)", "(WW)"})
     EXPECT_EQ(terminal.find(chatter), std::string::npos) << chatter << " on the terminal:\n" << terminal;
   EXPECT_NE(log.find("audio: OpenAL's own messages go to " + dir_ + "/openal.log"), std::string::npos) << log;

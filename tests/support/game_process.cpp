@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "world_fixture.h"
@@ -23,6 +24,11 @@ std::string BuiltProgram(const std::string& relativePath) {
 }
 
 std::string VarnokExecutable() { return BuiltProgram("varnok"); }
+
+std::string ReadText(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
 
 int ExitCode(int systemStatus) {
   if (systemStatus == -1) return -1;  // no shell could be started

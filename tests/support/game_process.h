@@ -15,6 +15,8 @@ namespace testsupport {
 std::string BuiltProgram(const std::string& relativePath);
 // The varnok executable of this build.
 std::string VarnokExecutable();
+// A file's whole text (empty when it cannot be read): a run's captured output, a log, a source.
+std::string ReadText(const std::string& path);
 
 // The exit code in a status from std::system. A process a signal ended gives 128 + the signal, as
 // a shell reports it: a crash must never read as a clean exit 0.
