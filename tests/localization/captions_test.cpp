@@ -13,12 +13,12 @@
 #include "engine/prefs/prefs.h"
 #include "engine/prefs/run_records.h"
 #include "engine/ui/text.h"
-#include "game/core/game_system.h"
-#include "game/levels/level_session.h"
 #include "game/localization/localized_labels.h"
 #include "game/localization/text_library.h"
 #include "game/records/records_ui.h"
-#include "game/services/save_data.h"
+#include "game/session/game_system.h"
+#include "game/session/level_session.h"
+#include "game/session/save_data.h"
 #include "support/world_fixture.h"
 
 namespace {
@@ -407,7 +407,10 @@ TEST_F(LevelCaptions, TheLevelCanvasFinishMenuAndFailScreenFitInEachLanguage) {
     EXPECT_EQ(world().Find("LevelCommon/Canvas/FailScreen/Panel/Heading")->GetComponent<engine::ui::Text>()->text,
               Entry(code, "26"));
     Expect("fail screen");
-    for (const char* overlay : {"TimeEnd", "CargoLost", "PauseMenu"}) {
+    world().Find("LevelCommon/Canvas/FailScreen/Panel/StrandedText")->SetActive(true);
+    world().RunFrames(2);
+    Expect("fail screen of a stranded truck");
+    for (const char* overlay : {"TimeEnd", "CargoLost", "PauseMenu", "StrandedOverlay", "ResetOffer"}) {
       Open(code);
       world().Find(std::string("LevelCommon/Canvas/") + overlay)->SetActive(true);
       world().RunFrames(2);

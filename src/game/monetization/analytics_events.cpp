@@ -8,11 +8,11 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/time.h"
-#include "game/core/game_system.h"
-#include "game/levels/level_session.h"
 #include "game/services/runtime_helpers.h"
-#include "game/services/save_data.h"
 #include "game/services/statistics.h"
+#include "game/session/game_system.h"
+#include "game/session/level_session.h"
+#include "game/session/save_data.h"
 
 namespace {
 
@@ -74,6 +74,11 @@ void AnalyticsEvents::LevelFail(std::string_view failParam) {
   Analytics::Send("level_fail", "level_name", LevelName(), "level_number", LevelNum(), "failParam", failParam,
                   "continue", GameSystem::ContinueCount, "version", Version(), "day", DaysFromStart(),
                   "event_timestamp", Time());
+}
+
+void AnalyticsEvents::TruckReset(std::string_view reason) {
+  Analytics::Send("truck_reset", "level_name", LevelName(), "level_number", LevelNum(), "reason", reason, "continue",
+                  GameSystem::ContinueCount, "version", Version(), "day", DaysFromStart(), "event_timestamp", Time());
 }
 
 void AnalyticsEvents::LevelFinish(float cargo, float time, std::string_view result) {

@@ -11,10 +11,10 @@
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
-#include "game/core/game_system.h"
 #include "game/levels/level_catalogue.h"
 #include "game/levels/level_operations.h"
-#include "game/levels/level_session.h"
+#include "game/session/game_system.h"
+#include "game/session/level_session.h"
 #include "game/vehicle/axis_car_controller.h"
 
 using engine::Vec3;
@@ -87,7 +87,8 @@ float RouteDriver::Fraction() const {
 
 void RouteDriver::OnTick() {
   if (done || !FindTruck()) return;
-  if (GameSystem::FinishCrossedGS == 1 || GameSystem::IsGameOver || GameSystem::CarUnderWater) {
+  if (GameSystem::FinishCrossedGS == 1 || GameSystem::IsGameOver || GameSystem::CarUnderWater ||
+      GameSystem::CarStranded) {
     done = true;
     Release();
     return;
@@ -264,7 +265,8 @@ bool LevelAutopilot::Update() {
       else if (GameSystem::FinishCrossedGS == 1) {
         phase_ = Phase::Finishing;
         phaseStart_ = now;
-      } else if (GameSystem::IsGameOver) Finish(false, GameSystem::Timer <= 0 ? "timeout" : "cargo");
+      } else if (GameSystem::IsGameOver)
+        Finish(false, GameSystem::CarStranded ? "stranded" : GameSystem::Timer <= 0 ? "timeout" : "cargo");
       else if (now - phaseStart_ > levelTime_ + kOvertime) Finish(false, "stuck");
       return phase_ == Phase::Done;
     case Phase::Finishing:
