@@ -55,6 +55,7 @@ TEST_F(KilledOnTheNextFrame, EveryChangeASettingsScreenAppliedIsThereOnTheNextRu
       {"Options", "gearbox", {"AutoTransmission"}, tilt, {Click("Canvas/Control/TiltOptions/Gearbox/On"), Frames(2)}},
       {"Options", "reverse", {"AutoRevers"}, tilt, {Click("Canvas/Control/TiltOptions/Reverse/On"), Frames(2)}},
       {"Options", "ghost", {"Ghost"}, {}, {Click("Canvas/Ghost"), Frames(2)}},
+      {"Options", "difficulty", {"Difficult"}, {}, {Click("Canvas/Audio/Difficulty/Next"), Frames(2)}},
       {"LanguageMenu", "language", {"LanguageNum", "LanguageName"}, {}, {Click("Canvas/Ru"), Frames(2)}},
       {"Garage", "truck on show", {"CarNum"}, {}, {Click("Canvas/Next"), Frames(2)}},
       {"Garage",
