@@ -76,6 +76,9 @@ class FreshMachine : public ::testing::Test {
                       " VARNOK_BIN='" + std::getenv("VARNOK_BIN") + "' VARNOK_ASSETS='" + std::getenv("VARNOK_ASSETS") +
                       "' FRESH_XVFB_INSTALLABLE=" + (xvfbInstallable ? "1" : "0") + (ci ? " CI=true" : "") + " '" +
                       (root_ / "scripts" / "test").string() + "' > '" + out + "' 2>&1";
+    // A sanitized build's suite keeps its sanitizer settings on the bare machine too.
+    for (const char* var : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+      if (const char* v = std::getenv(var)) cmd.insert(cmd.find(" SDL_VIDEODRIVER="), std::string(" ") + var + "='" + v + "'");
     Run r;
     r.exitCode = testsupport::ExitCode(std::system(cmd.c_str()));
     r.output = testsupport::ReadText(out);
