@@ -13,7 +13,7 @@ namespace {
 std::vector<QualityPreset> BuiltIn() {
   return {
       {"Fastest", ShadowQuality::Disable, ShadowResolution::Low, 15, 0},
-      {"Fast", ShadowQuality::HardOnly, ShadowResolution::Low, 20, 0},
+      {"Fast", ShadowQuality::All, ShadowResolution::Low, 20, 0},
       {"Simple", ShadowQuality::HardOnly, ShadowResolution::Medium, 40, 0},
       {"Good", ShadowQuality::All, ShadowResolution::Medium, 70, 0},
   };
@@ -158,7 +158,7 @@ void QualitySettings::EnsureLoaded() {
   if (!Assets::ReadText("quality.json", text, &error)) {
     Log::Write("quality.json cannot be read (" + error + "); using the built-in quality presets");
   } else {
-    Json doc = Json::parse(text, nullptr, false);
+    Json doc = ParseDataJson(text);
     if (doc.is_discarded()) Log::Write("quality.json is not valid JSON; using the built-in quality presets");
     else if (!LoadPresets(doc, error)) Log::Write("quality.json: " + error + "; using the built-in quality presets");
   }
