@@ -72,6 +72,41 @@ TEST_F(DifficultyTest, AfterAVisitTheLevelSelectEntryLeadsToTheLevelMenu) {
   EXPECT_TRUE(RunUntilScene("LevelManager")) << SceneName();
 }
 
+// The settings screen keeps the difficulty screen's promise: the same two choices, the same key.
+TEST_F(DifficultyTest, TheSettingsRowChangesTheDifficultyAndALaterPlayGoesOnWithIt) {
+  const std::string row = "Canvas/Audio/Difficulty";
+  auto value = [&] { return Get<engine::ui::Text>(row + "/Value/Text")->text; };
+  const struct {
+    const char* code;
+    int number;
+  } languages[] = {{"en", 1}, {"zh", 7}, {"ru", 10}, {"uk", 11}};
+  for (const auto& [code, number] : languages) {
+    SCOPED_TRACE(code);
+    SaveDataCore::SetString(SaveKeys::kLanguageName, code);
+    engine::Prefs::SetInt(SaveKeys::kLanguageNum, number);
+    engine::Prefs::DeleteKey(SaveKeys::kDifficult);
+    Open("Options");
+    EXPECT_EQ(value(), *TextLibrary::Find(code, "7")) << "never chosen shows the initial choice, hard";
+    EXPECT_EQ(Stored(), 0) << "a visit of the settings is no choice: the first PLAY still asks";
+    Click(row + "/Next");
+    EXPECT_EQ(Stored(), 1);
+    EXPECT_EQ(value(), *TextLibrary::Find(code, "6"));
+    Click(row + "/Prev");
+    EXPECT_EQ(Stored(), 2);
+    EXPECT_EQ(value(), *TextLibrary::Find(code, "7"));
+  }
+  Click(row + "/Prev");
+  ASSERT_EQ(Stored(), 1);
+  Click("Canvas/Back");
+  ASSERT_TRUE(RunUntilScene("MainMenu")) << SceneName();
+  Click("Canvas/Buttons/Play");
+  ASSERT_TRUE(RunUntilScene("LevelManager")) << "a choice made in the settings is a choice: " << SceneName();
+  EXPECT_EQ(Stored(), 1);
+  Open("Difficult");
+  EXPECT_EQ(Stored(), 1) << "the difficulty screen shows the settings' choice and keeps it";
+  EXPECT_EQ(Mode(), *TextLibrary::Find("uk", "6"));
+}
+
 TEST_F(DifficultyTest, SelectLevelOpensTheLevelMenu) {
   Open("Difficult");
   Click("Canvas/Panel/SelectLevel");

@@ -407,7 +407,10 @@ TEST_F(LevelCaptions, TheLevelCanvasFinishMenuAndFailScreenFitInEachLanguage) {
     EXPECT_EQ(world().Find("LevelCommon/Canvas/FailScreen/Panel/Heading")->GetComponent<engine::ui::Text>()->text,
               Entry(code, "26"));
     Expect("fail screen");
-    for (const char* overlay : {"TimeEnd", "CargoLost", "PauseMenu"}) {
+    world().Find("LevelCommon/Canvas/FailScreen/Panel/StrandedText")->SetActive(true);
+    world().RunFrames(2);
+    Expect("fail screen of a stranded truck");
+    for (const char* overlay : {"TimeEnd", "CargoLost", "PauseMenu", "StrandedOverlay", "ResetOffer"}) {
       Open(code);
       world().Find(std::string("LevelCommon/Canvas/") + overlay)->SetActive(true);
       world().RunFrames(2);

@@ -252,6 +252,10 @@ TEST_F(TextLibraryTest, TheShippedTableHoldsEveryEntryWithTextsInEnglishChineseR
       {"181", "Volume"},
       {"132", "Keyboard"},
       {"133", "Gamepad"},
+      {"190", "RESET TRUCK"},
+      {"191", "THE TRUCK CANNOT GO ON"},
+      {"192", "COSTS 10 SECONDS"},
+      {"193", "DIFFICULTY"},
   };
   const auto& ids = TextLibrary::Ids();
   ASSERT_EQ(ids.size(), std::size(english));

@@ -16,6 +16,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/input/input.h"
 #include "engine/input/input_bindings.h"
 #include "engine/input/input_record.h"
 #include "engine/physics/rigidbody.h"
@@ -66,13 +67,16 @@ struct Trace {
 class ReplayTest : public records_test::RecordsFixture {
  protected:
   // The route driver plays the level as the game would; returns the replay it left.
-  std::string DriveLevel(Trace& trace) {
+  // `knock`, when given, runs after every frame with its number: what the world does to the truck
+  // beyond the player's input, done again at the same frames in the replay.
+  std::string DriveLevel(Trace& trace, const std::function<void(int64_t)>& knock = {}) {
     LevelAutopilot pilot;
     std::string error;
     EXPECT_TRUE(pilot.Start(kLevel, error)) << error;
     for (int64_t i = 0; i < 60 * 400; ++i) {
       world().Frame();
       trace.Frame(world(), i);
+      if (knock) knock(i);
       if (pilot.Update()) break;
     }
     EXPECT_TRUE(pilot.result().finished) << pilot.Line();
@@ -82,7 +86,7 @@ class ReplayTest : public records_test::RecordsFixture {
   }
 
   // Plays a replay in the current world until its last frame; the trace is taken the same way.
-  bool Play(const std::string& path, Trace& trace, ReplayRun& run) {
+  bool Play(const std::string& path, Trace& trace, ReplayRun& run, const std::function<void(int64_t)>& knock = {}) {
     ReplayFile file;
     std::string error;
     if (!ReplayFile::Read(path, file, error)) {
@@ -101,6 +105,7 @@ class ReplayTest : public records_test::RecordsFixture {
       if (!ReplayRun::NextDelta(delta)) delta = -1;
       world().Frame(delta);
       trace.Frame(world(), i);
+      if (knock) knock(i);
       run.Update();
     }
     trace.End();
@@ -144,6 +149,56 @@ TEST_F(ReplayTest, ABotRunReplayedInAFreshWorldIsTheSameRunFrameForFrame) {
   }
   EXPECT_LT(worst, 0.01f) << "the replayed truck was " << worst << " m off at frame " << worstAt;
   EXPECT_EQ(run.Line().rfind("replay level=Level1 result=finished stars=", 0), 0u) << run.Line();
+}
+
+int LogCount(std::string_view fragment) {
+  int n = 0;
+  for (const auto& line : engine::Log::Captured())
+    if (line.find(fragment) != std::string::npos) ++n;
+  return n;
+}
+
+// A truck knocked over on the way and put back with the reset key: the reset is input like any
+// other, so the replay puts it back at the same frame and the run ends the same.
+TEST_F(ReplayTest, ARunWithATruckResetReplaysTheSame) {
+  constexpr int64_t kKnockFrame = 60 * 12, kResetFrame = kKnockFrame + 60 * 5;
+  auto knock = [this](int64_t frame) {
+    if (frame != kKnockFrame) return;
+    engine::Object* truck = world().Find("Truck");
+    ASSERT_NE(truck, nullptr);
+    // Brought to a stop first, load and all, so the knock tips the truck rather than the load off it.
+    for (auto* b : world().FindObjectsOfType<engine::Rigidbody>()) {
+      b->SetVelocity(engine::Vec3(0, 0, 0));
+      b->SetAngularVelocity(engine::Vec3(0, 0, 0));
+    }
+    auto* body = truck->GetComponent<engine::Rigidbody>();
+    body->AddTorque(truck->transform().forward() * 5.5f, engine::ForceMode::VelocityChange);
+    body->AddForce(engine::Vec3(0, 3.5f, 0), engine::ForceMode::VelocityChange);
+  };
+  Trace live;
+  const std::string path = DriveLevel(live, [&](int64_t frame) {
+    knock(frame);
+    // The player's key, once the offer is up.
+    if (frame == kResetFrame) engine::Input::QueueKey(engine::KeyCode::R, true);
+    if (frame == kResetFrame + 1) engine::Input::QueueKey(engine::KeyCode::R, false);
+  });
+  ASSERT_EQ(LogCount("truck: reset (overturned)"), 1) << "the knock did not leave the truck to reset";
+  ASSERT_TRUE(fs::exists(path));
+  ReplayFile recorded;
+  std::string error;
+  ASSERT_TRUE(ReplayFile::Read(path, recorded, error)) << error;
+
+  RestartWorld();
+  engine::Log::ClearCaptured();
+  Trace replayed;
+  ReplayRun run;
+  ASSERT_TRUE(Play(path, replayed, run, knock));
+  EXPECT_EQ(LogCount("truck: reset (overturned)"), 1) << "the replay took the reset too";
+  EXPECT_EQ(run.divergedFrame(), -1);
+  EXPECT_EQ(replayed.finishFrame, live.finishFrame);
+  EXPECT_EQ(replayed.playTime, recorded.result.time);
+  EXPECT_EQ(replayed.cargo, recorded.result.cargo);
+  EXPECT_LT(run.truckOffset(), 0.01f);
 }
 
 TEST_F(ReplayTest, AReplayLeavesTheStoreAndTheRecordsAsTheyWere) {

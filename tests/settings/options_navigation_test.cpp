@@ -7,6 +7,7 @@
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/ui_system.h"
 #include "game/services/save_data.h"
@@ -142,6 +143,28 @@ TEST_F(OptionsNavigation, EscapeLeavesForTheMainMenu) {
   Key(KeyCode::Escape);
   for (int i = 0; i < 300 && world().activeScene()->name() != "MainMenu"; ++i) Frame();
   EXPECT_EQ(world().activeScene()->name(), "MainMenu");
+}
+
+// The difficulty row sits under the language: reached and left with the arrows, pressed with Return.
+TEST_F(OptionsNavigation, TheDifficultyRowIsReachedUnderTheLanguageAndReturnPressesIt) {
+  Prefs::SetInt(SaveKeys::kDifficult, 2);
+  LoadOptions();
+  Frame();
+  for (const char* side : {"Prev", "Next"}) {
+    SCOPED_TRACE(side);
+    Get<engine::ui::Selectable>(std::string("Canvas/Audio/Language/") + side).Select();
+    Frame();
+    Key(KeyCode::DownArrow);
+    EXPECT_EQ(Selected(), std::string("Canvas/Audio/Difficulty/") + side);
+    const int before = Prefs::GetInt(SaveKeys::kDifficult, 0);
+    Key(KeyCode::Return);
+    EXPECT_EQ(Prefs::GetInt(SaveKeys::kDifficult, 0), before == 1 ? 2 : 1);
+    Key(KeyCode::UpArrow);
+    EXPECT_EQ(Selected(), std::string("Canvas/Audio/Language/") + side) << "back the way it came";
+  }
+  Key(KeyCode::DownArrow);
+  Key(KeyCode::DownArrow);
+  EXPECT_EQ(Selected(), "Canvas/Back") << "on down to Done";
 }
 
 }  // namespace

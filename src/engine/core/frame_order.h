@@ -19,11 +19,12 @@ constexpr int kRender = 700;            // cameras and image effects
 constexpr int kOutsideCallbacks = 900;  // outside services' callbacks, run on the main thread
 constexpr int kAudio = 950;             // sources follow the frame's final state
 constexpr int kOverlays = 960;          // full-screen overlays of the outside services
+constexpr int kClockHolds = 980;        // what holds the game's clock, from the next frame on
 constexpr int kPrefsFlush = 1000;       // stored values written after everything that changes them
 
 // The whole pipeline, first to last.
 constexpr std::array kPipeline{
-    kInput, kOverlayKeys, kWebRequests, kPhysics, kUi, kRender, kOutsideCallbacks, kAudio, kOverlays, kPrefsFlush,
+    kInput, kOverlayKeys, kWebRequests, kPhysics, kUi, kRender, kOutsideCallbacks, kAudio, kOverlays, kClockHolds, kPrefsFlush,
 };
 static_assert(std::adjacent_find(kPipeline.begin(), kPipeline.end(), [](int a, int b) { return a >= b; }) ==
                   kPipeline.end(),

@@ -30,6 +30,7 @@ void GameSystem::OnCreate() {
   LevelFinishedGS = 0;
   FinishCrossedGS = 0;
   CarUnderWater = false;
+  CarStranded = false;
 
   engine::Application::targetFrameRate = SaveData::FrameRate();
   engine::Time::timeScale = 1;

@@ -10,7 +10,9 @@
 // Every class-level field once: type, name (the name code, scenes and the automation use) and the
 // value the process starts with. The declarations, the registration and the reset for tests are
 // all made from this list, so a field added here is registered and reset with no second edit.
-// `LigtingOn` is written by the day-and-night cycle; the rest are described where they are used.
+// `LigtingOn` is written by the day-and-night cycle; `CarStranded` by the truck's recovery watch,
+// once a truck that could not go on was left without a reset; the rest are described where they
+// are used.
 #define VARNOK_GAME_SYSTEM_FIELDS(X)   \
   X(float, TouchSteerGS, 0)            \
   X(float, TouchThrottleGS, 0)         \
@@ -18,6 +20,7 @@
   X(int, CamNumGS, 0)                  \
   X(int, LevelFinishedGS, 0)           \
   X(bool, CarUnderWater, false)        \
+  X(bool, CarStranded, false)          \
   X(int, FinishCrossedGS, 0)           \
   X(int, YouHaveStarsGS, 0)            \
   X(int, NewCarUnlocked, 0)            \

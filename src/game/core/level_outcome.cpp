@@ -77,6 +77,8 @@ VARNOK_COMPONENT(GameCanvasController, engine::Behaviour) {
       .Field("Star3", &GameCanvasController::Star3)
       .Field("WaterOverlay", &GameCanvasController::WaterOverlay)
       .Field("WaterText", &GameCanvasController::WaterText)
+      .Field("StrandedOverlay", &GameCanvasController::StrandedOverlay)
+      .Field("StrandedText", &GameCanvasController::StrandedText)
       .Field("txtX1Button", &GameCanvasController::txtX1Button)
       .Field("txtX2Button", &GameCanvasController::txtX2Button)
       .Field("txtX1ContinueButton", &GameCanvasController::txtX1ContinueButton)
@@ -87,10 +89,12 @@ VARNOK_COMPONENT(GameCanvasController, engine::Behaviour) {
       .Handler("OnClickNextX2", &GameCanvasController::OnClickNextX2)
       .Handler("OnClickRestart", &GameCanvasController::OnClickRestart)
       .Handler("OnClickContinue", &GameCanvasController::OnClickContinue)
+      .Handler("OnClickMainMenu", &GameCanvasController::OnClickMainMenu)
       .Handler("OpenFailScreen", &GameCanvasController::OpenFailScreen)
       .Handler("ShowNoTimeText", &GameCanvasController::ShowNoTimeText)
       .Handler("ShowCargoLost", &GameCanvasController::ShowCargoLost)
       .Handler("OpenWaterFailScreen", &GameCanvasController::OpenWaterFailScreen)
+      .Handler("OpenStrandedFailScreen", &GameCanvasController::OpenStrandedFailScreen)
       .Handler("UpdateStars", &GameCanvasController::UpdateStars);
 }
 
@@ -149,6 +153,7 @@ void GameCanvasController::OnStart() {
   Show(CargoLost, false);
   Show(TimeEnd, false);
   Show(WaterOverlay, false);
+  Show(StrandedOverlay, false);
   UpdateStars();
   InvokeRepeating("UpdateStars", 1, 1);
   // The grade is still the last level's until the cargo counter's first tick; delayed calls run
@@ -188,24 +193,25 @@ void GameCanvasController::OnTick() {
   // 1. Water. The truck stays where it sank and the attempt is over: held, failed, and the fail
   // screen follows the overlay without a continue (a continue would leave it in the water). A
   // finish already crossed wins.
-  if (GameSystem::CarUnderWater && !inWater_ && !isLevelFinished_ && GameSystem::FinishCrossedGS != 1 &&
-      !GameSystem::IsGameOver) {
+  const bool mayFail = !isLevelFinished_ && GameSystem::FinishCrossedGS != 1 && !GameSystem::IsGameOver;
+  if (GameSystem::CarUnderWater && !inWater_ && mayFail) {
     inWater_ = true;
-    GameSystem::IsCarStoped = true;
-    GameSystem::IsGameOver = true;
-    Show(WaterOverlay, true);
-    Show(ContinueButton, false);
-    Invoke("OpenWaterFailScreen", kFailDelay);
+    FailForGood(WaterOverlay, "OpenWaterFailScreen");
+  }
+  // 1b. A truck that could not go on and was left without a reset: over as the water is.
+  if (GameSystem::CarStranded && !stranded_ && !inWater_ && mayFail) {
+    stranded_ = true;
+    FailForGood(StrandedOverlay, "OpenStrandedFailScreen");
   }
 
   // A failure already under way owns this attempt: one result screen, never both.
   const bool failed = GameSystem::IsGameOver && !isLevelFinished_;
 
   // 2. The finish menu is due (never after the water took the truck or another failure).
-  if (GameSystem::LevelFinishedGS == 1 && !isAdsCalled_ && !inWater_ && !failed) ShowFinishMenu();
+  if (GameSystem::LevelFinishedGS == 1 && !isAdsCalled_ && !inWater_ && !stranded_ && !failed) ShowFinishMenu();
 
   // 3. Finish reached: from now on nothing can fail.
-  if (GameSystem::FinishCrossedGS == 1 && !inWater_ && !failed) {
+  if (GameSystem::FinishCrossedGS == 1 && !inWater_ && !stranded_ && !failed) {
     if (!isLevelFinished_) {
       GameSystem::IsCarStoped = true;
       isLevelFinished_ = true;
@@ -294,13 +300,13 @@ void GameCanvasController::TakeReward(int coins) {
 }
 
 void GameCanvasController::OnClickNextX1() {
-  if (!isAdsCalled_ || inWater_ || rewardTaken_) return;
+  if (!isAdsCalled_ || inWater_ || stranded_ || rewardTaken_) return;
   Ads::ShowInterstatialAds("next_level");
   TakeReward(cargoProfit_);
 }
 
 void GameCanvasController::OnClickNextX2() {
-  if (!isAdsCalled_ || inWater_ || rewardTaken_) return;
+  if (!isAdsCalled_ || inWater_ || stranded_ || rewardTaken_) return;
   const uint64_t serial = serial_;
   Ads::ShowRewardedAds("x2", [serial](bool earned) {
     GameCanvasController* self = g_current;
@@ -376,8 +382,16 @@ void GameCanvasController::ShowCargoLost() {
   AnalyticsEvents::LevelFinish(GameSystem::trigerCountPercentageGS, GameSystem::playTime, "fail");
 }
 
-void GameCanvasController::OpenWaterFailScreen() {
-  Show(WaterOverlay, false);
+void GameCanvasController::FailForGood(engine::Object* overlay, const char* delayedStep) {
+  GameSystem::IsCarStoped = true;
+  GameSystem::IsGameOver = true;
+  Show(overlay, true);
+  Show(ContinueButton, false);
+  Invoke(delayedStep, kFailDelay);
+}
+
+void GameCanvasController::OpenFinalFailScreen(engine::Object* overlay, engine::Object* caption, const char* reason) {
+  Show(overlay, false);
   Show(FailScreen, true);
   Show(Stars, false);
   Show(UI, false);
@@ -385,11 +399,27 @@ void GameCanvasController::OpenWaterFailScreen() {
   Show(CargoLost, false);
   Show(TimeEnd, false);
   Show(ContinueButton, false);
-  Show(WaterText, true);
+  Show(caption, true);
   if (!isAdsCalled_) {
     isAdsCalled_ = true;
     Ads::ShowInterstatialAds("game_over");
   }
-  AnalyticsEvents::LevelFail("water");
+  AnalyticsEvents::LevelFail(reason);
   AnalyticsEvents::LevelFinish(GameSystem::trigerCountPercentageGS, GameSystem::playTime, "fail");
+}
+
+void GameCanvasController::OpenWaterFailScreen() { OpenFinalFailScreen(WaterOverlay, WaterText, "water"); }
+
+void GameCanvasController::OpenStrandedFailScreen() { OpenFinalFailScreen(StrandedOverlay, StrandedText, "stranded"); }
+
+void GameCanvasController::OnClickMainMenu() {
+  if (leaving_) return;
+  // The finish menu is up and nothing was taken yet: the plain reward, as Next would pay it.
+  if (isAdsCalled_ && isLevelFinished_ && !inWater_ && !stranded_ && !rewardTaken_) {
+    rewardTaken_ = true;
+    GameSystem::IsLevelRestarted = false;
+    SaveData::SetCoins(SaveData::Coins() + cargoProfit_);
+  }
+  leaving_ = true;
+  LevelManager_Functions::LoadLevel("MainMenu");
 }

@@ -62,6 +62,9 @@ class GameCanvasController : public engine::Behaviour {
   engine::Object* WaterOverlay = nullptr;
   // The fail screen's caption for a truck lost in water, as the other two failures have theirs.
   engine::Object* WaterText = nullptr;
+  // The overlay and the fail screen's caption for a truck left where it could not go on.
+  engine::Object* StrandedOverlay = nullptr;
+  engine::Object* StrandedText = nullptr;
   // ---- editor-set labels ----
   engine::ui::Text* txtX1Button = nullptr;
   engine::ui::Text* txtX2Button = nullptr;
@@ -78,17 +81,22 @@ class GameCanvasController : public engine::Behaviour {
   void OnClickNextX2();
   void OnClickRestart();
   void OnClickContinue();
+  // Home from the finish menu or the fail screen. A finish still pays its plain reward: the run
+  // was won, and leaving for the menu must not lose what it earned.
+  void OnClickMainMenu();
   // ---- delayed and repeating steps ----
   void OpenFailScreen();
   void ShowNoTimeText();
   void ShowCargoLost();
   void OpenWaterFailScreen();
+  void OpenStrandedFailScreen();
   void UpdateStars();
 
   int cargoProfit() const { return cargoProfit_; }
   bool isLevelFinished() const { return isLevelFinished_; }
   bool isAdsCalled() const { return isAdsCalled_; }
   bool inWater() const { return inWater_; }
+  bool stranded() const { return stranded_; }
   // The one controller of the level now loaded; nullptr between levels.
   static GameCanvasController* Current();
 
@@ -102,10 +110,17 @@ class GameCanvasController : public engine::Behaviour {
   void Continue();
   // Credits the coins of this finish once and goes on; a second Next (or a late reward) does nothing.
   void TakeReward(int coins);
+  // The end of an attempt that no continue can mend (water, a stranded truck): the overlay goes,
+  // the fail screen comes with `caption`, and the failure is reported with `reason`.
+  void OpenFinalFailScreen(engine::Object* overlay, engine::Object* caption, const char* reason);
+  // Held, failed, and the fail screen due after the overlay: no continue, a continue would leave
+  // the truck where it is.
+  void FailForGood(engine::Object* overlay, const char* delayedStep);
   bool isLevelFinished_ = false;
   bool isAdsCalled_ = false;
   int cargoProfit_ = 0;
   bool inWater_ = false;
+  bool stranded_ = false;
   bool rewardTaken_ = false;
   bool leaving_ = false;
   uint64_t serial_ = 0;

@@ -23,6 +23,7 @@ VARNOK_COMPONENT(PauseMenu, engine::Behaviour) {
 }
 
 VARNOK_COMPONENT(FocusOnShow, engine::Behaviour) { t.Field("Buttons", &FocusOnShow::Buttons); }
+VARNOK_COMPONENT(PressOnCancel, engine::Behaviour) { t.Field("Button", &PressOnCancel::Button); }
 
 namespace {
 void Show(engine::Object* o, bool shown) {
@@ -126,4 +127,11 @@ void FocusOnShow::OnTick() {
     selectable->Select();
     return;
   }
+}
+
+void PressOnCancel::OnTick() {
+  if (!Button || !Button->activeInHierarchy()) return;
+  if (!engine::Input::HasInput(kCancelButton) || !engine::Input::GetButtonDown(kCancelButton)) return;
+  auto* selectable = Button->GetComponent<engine::ui::Button>();
+  if (selectable && selectable->IsInteractable()) selectable->Click();
 }

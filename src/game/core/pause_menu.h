@@ -56,3 +56,14 @@ class FocusOnShow : public engine::Behaviour {
   // its buttons right after it (the continue offer of the fail screen).
   bool pending_ = false;
 };
+
+// On a screen of the level canvas: Escape or the gamepad's B presses the screen's back button,
+// as on every menu.
+class PressOnCancel : public engine::Behaviour {
+ public:
+  static constexpr const char* kCancelButton = "Cancel";
+  // ---- editor-set ----
+  engine::Object* Button = nullptr;
+
+  void OnTick() override;
+};

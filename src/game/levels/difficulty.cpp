@@ -13,6 +13,11 @@ VARNOK_COMPONENT(SwitchDifficulty, engine::Behaviour) {
 }
 VARNOK_COMPONENT(SwitchDifficultyModeText, engine::Behaviour) {}
 VARNOK_COMPONENT(YouCanChangeDiffycultyLater, engine::Behaviour) {}
+VARNOK_COMPONENT(DifficultySettingsRow, engine::Behaviour) {
+  t.Field("Value", &DifficultySettingsRow::Value)
+      .Handler("NextDifficult", &DifficultySettingsRow::NextDifficult)
+      .Handler("PrevDifficult", &DifficultySettingsRow::PrevDifficult);
+}
 
 namespace {
 
@@ -27,6 +32,14 @@ void PlayClick(engine::Object& o) {
 // The text of an entry in the stored language; nullptr for a code that is none of the twelve.
 const std::string* Caption(const char* entry) {
   return TextLibrary::Find(SaveDataCore::GetString(SaveKeys::kLanguageName, ""), entry);
+}
+
+// The name of a choice on a label, in the stored language; other values leave it as it is.
+void ShowChoice(engine::ui::Text* label, int value) {
+  if (!label) return;
+  const char* entry = value == 1 ? "6" : value == 2 ? "7" : nullptr;
+  if (!entry) return;
+  if (const std::string* text = Caption(entry)) label->text = *text;
 }
 
 }  // namespace
@@ -46,14 +59,23 @@ void SwitchDifficulty::OnTick() {
   if (Stored() <= 0) Store(2);
 }
 
-void SwitchDifficultyModeText::OnTick() {
-  auto* label = object().GetComponent<engine::ui::Text>();
-  if (!label) return;
+void SwitchDifficultyModeText::OnTick() { ShowChoice(object().GetComponent<engine::ui::Text>(), Stored()); }
+
+int DifficultySettingsRow::Choice() {
+  // Out of range reads as the difficulty screen would turn it: above 2 wraps to easy, none is hard.
   const int value = Stored();
-  const char* entry = value == 1 ? "6" : value == 2 ? "7" : nullptr;
-  if (!entry) return;
-  if (const std::string* text = Caption(entry)) label->text = *text;
+  return value > 2 ? 1 : value <= 0 ? 2 : value;
 }
+
+// Two choices: either arrow turns to the other one.
+void DifficultySettingsRow::NextDifficult() {
+  Store(Choice() == 1 ? 2 : 1);
+  PlayClick(object());
+}
+
+void DifficultySettingsRow::PrevDifficult() { NextDifficult(); }
+
+void DifficultySettingsRow::OnTick() { ShowChoice(Value, Choice()); }
 
 void YouCanChangeDiffycultyLater::OnCreate() {
   auto* label = object().GetComponent<engine::ui::Text>();

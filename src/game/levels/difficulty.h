@@ -2,6 +2,10 @@
 // The difficulty choice, stored under "Difficult": 1 easy, 2 hard, 0 (absent) never chosen.
 #include "engine/core/behaviour.h"
 
+namespace engine::ui {
+class Text;
+}
+
 // The previous / next buttons; the stored value wraps between 1 and 2, and the first visit makes it 2.
 class SwitchDifficulty : public engine::Behaviour {
  public:
@@ -20,4 +24,18 @@ class SwitchDifficultyModeText : public engine::Behaviour {
 class YouCanChangeDiffycultyLater : public engine::Behaviour {
  public:
   void OnCreate() override;
+};
+
+// The difficulty row of the settings screen: the same two choices under the same stored key.
+// Unlike the difficulty screen it stores only what the player picks, so a visit of the settings
+// does not count as the first choice: until one is stored the row shows the initial one, hard.
+class DifficultySettingsRow : public engine::Behaviour {
+ public:
+  engine::ui::Text* Value = nullptr;  // editor-set: the name of the choice
+
+  // The choice in force: 1 easy, 2 hard (also when none was stored yet).
+  static int Choice();
+  void NextDifficult();
+  void PrevDifficult();
+  void OnTick() override;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/object.h"
+#include "game/monetization/ad_clock_hold.h"
 #include "game/monetization/core_tools_config.h"
 #include "game/services/runtime_helpers.h"
 
@@ -74,12 +75,15 @@ bool AdsMediation::HasRewardedVideo() { return Sdk().IsRewardedReady(RewardedAdU
 
 void AdsMediation::ShowInterstitial(AdResultHandler adResult) {
   m_adsResult = std::move(adResult);
+  // The SDK puts a ready one on screen at once; its displayed callback comes a frame later.
+  if (HasInterstitial()) AdClockHold::Covered(AdClockHold::Kind::Interstitial, true);
   Sdk().ShowInterstitial(m_interstitialAdUnitId());
 }
 
 bool AdsMediation::ShowRewardedVideo(AdResultHandler adResult) {
   m_adsResult = std::move(adResult);
   if (!HasRewardedVideo()) return false;
+  AdClockHold::Covered(AdClockHold::Kind::Rewarded, true);
   Sdk().ShowRewarded(RewardedAdUnitId());
   return true;
 }
@@ -101,18 +105,22 @@ void AdsMediation::OnInterstitialFailedEvent(const std::string& adUnitId, const 
 
 void AdsMediation::InterstitialFailedToDisplayEvent(const std::string& adUnitId, const outside::AdError& error) {
   Debug("Interstitial Failed Display " + adUnitId + " Error: " + std::to_string(error.code));
+  // Refused because another one is up: that one still covers the game.
+  if (error.code != outside::ad_error::kAlreadyShowing) AdClockHold::Covered(AdClockHold::Kind::Interstitial, false);
   Deliver(AdResult::failed);
   LoadInterstitial();
 }
 
 void AdsMediation::OnInterstitialDismissedEvent(const std::string& adUnitId) {
   Debug("Interstitial Dismissed " + adUnitId);
+  AdClockHold::Covered(AdClockHold::Kind::Interstitial, false);
   Deliver(AdResult::completed);
   LoadInterstitial();
 }
 
 void AdsMediation::OnInterstitialDisplayedEvent(const std::string& adUnitId) {
   Debug("Interstitial Displayed " + adUnitId);
+  AdClockHold::Covered(AdClockHold::Kind::Interstitial, true);
   LoadRewarded();
 }
 
@@ -130,11 +138,15 @@ void AdsMediation::OnRewardedAdFailedEvent(const std::string& adUnitId, const ou
 
 void AdsMediation::OnRewardedAdFailedToDisplayEvent(const std::string& adUnitId, const outside::AdError& error) {
   Debug("Rewarded Failed Display " + adUnitId + " Error: " + std::to_string(error.code));
+  if (error.code != outside::ad_error::kAlreadyShowing) AdClockHold::Covered(AdClockHold::Kind::Rewarded, false);
   Deliver(AdResult::failed);
   LoadRewarded();
 }
 
-void AdsMediation::OnRewardedAdDisplayedEvent(const std::string& adUnitId) { Debug("Rewarded Shown " + adUnitId); }
+void AdsMediation::OnRewardedAdDisplayedEvent(const std::string& adUnitId) {
+  Debug("Rewarded Shown " + adUnitId);
+  AdClockHold::Covered(AdClockHold::Kind::Rewarded, true);
+}
 
 void AdsMediation::OnRewardedAdClickedEvent(const std::string& adUnitId) {
   Debug("Rewarded Clicked " + adUnitId);
@@ -143,6 +155,8 @@ void AdsMediation::OnRewardedAdClickedEvent(const std::string& adUnitId) {
 
 void AdsMediation::OnRewardedAdDismissedEvent(const std::string& adUnitId) {
   Debug("Rewarded Dismissed " + adUnitId);
+  // The reward may have come before the close: the clock waits for the close, not for the reward.
+  AdClockHold::Covered(AdClockHold::Kind::Rewarded, false);
   Deliver(AdResult::skip);
   LoadRewarded();
 }

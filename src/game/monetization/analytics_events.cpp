@@ -76,6 +76,11 @@ void AnalyticsEvents::LevelFail(std::string_view failParam) {
                   "event_timestamp", Time());
 }
 
+void AnalyticsEvents::TruckReset(std::string_view reason) {
+  Analytics::Send("truck_reset", "level_name", LevelName(), "level_number", LevelNum(), "reason", reason, "continue",
+                  GameSystem::ContinueCount, "version", Version(), "day", DaysFromStart(), "event_timestamp", Time());
+}
+
 void AnalyticsEvents::LevelFinish(float cargo, float time, std::string_view result) {
   Analytics::Send("level_finish", "level_name", LevelName(), "level_number", LevelNum(), "cargo", TruncateToInt(cargo),
                   "time", TruncateToInt(time), "continue", GameSystem::ContinueCount, "result", result, "day",

@@ -26,6 +26,9 @@ class AnalyticsEvents {
   // Spelled with the Cyrillic capital Es, as the event has always been named in the game's code.
   static void LevelСontinue();
   static void LevelFail(std::string_view failParam);
+  // The player put a truck that could not go on back on the road: `reason` is why it was offered
+  // ("overturned" or "stuck").
+  static void TruckReset(std::string_view reason);
   static void LevelFinish(float cargo, float time, std::string_view result);
   static void ContolType(std::string_view contolType);
   static void CarUnlock(int carNum);

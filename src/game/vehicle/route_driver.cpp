@@ -87,7 +87,8 @@ float RouteDriver::Fraction() const {
 
 void RouteDriver::OnTick() {
   if (done || !FindTruck()) return;
-  if (GameSystem::FinishCrossedGS == 1 || GameSystem::IsGameOver || GameSystem::CarUnderWater) {
+  if (GameSystem::FinishCrossedGS == 1 || GameSystem::IsGameOver || GameSystem::CarUnderWater ||
+      GameSystem::CarStranded) {
     done = true;
     Release();
     return;
@@ -264,7 +265,8 @@ bool LevelAutopilot::Update() {
       else if (GameSystem::FinishCrossedGS == 1) {
         phase_ = Phase::Finishing;
         phaseStart_ = now;
-      } else if (GameSystem::IsGameOver) Finish(false, GameSystem::Timer <= 0 ? "timeout" : "cargo");
+      } else if (GameSystem::IsGameOver)
+        Finish(false, GameSystem::CarStranded ? "stranded" : GameSystem::Timer <= 0 ? "timeout" : "cargo");
       else if (now - phaseStart_ > levelTime_ + kOvertime) Finish(false, "stuck");
       return phase_ == Phase::Done;
     case Phase::Finishing:

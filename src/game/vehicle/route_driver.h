@@ -75,7 +75,7 @@ class LevelAutopilot {
   struct Result {
     std::string level;
     bool finished = false;
-    std::string reason;  // why it failed: "water", "timeout", "cargo", "load", "stuck"
+    std::string reason;  // why it failed: "water", "timeout", "cargo", "stranded", "load", "stuck"
     int stars = 0;
     float cargo = 0;  // percent still on board
     float time = 0;   // seconds played
