@@ -80,6 +80,10 @@ void FinishReveal::OnEnable() {
   elapsed_ = juice::Enabled() ? 0.0f : -1.0f;
   starsPlayed_ = 0;
   lastTick_ = 0;
+  // Hidden from the menu's first frame, before any tick has chosen the row to show.
+  if (elapsed_ >= 0)
+    for (const auto& row : object().children())
+      for (const auto& star : row->children()) star->transform().SetLocalScale({0, 0, 1});
 }
 
 int FinishReveal::StarsShown(float at) const {

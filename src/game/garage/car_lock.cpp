@@ -14,6 +14,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "engine/vehicle/vehicle_setup.h"
+#include "game/ambient/juice.h"
 #include "game/cameras/menu_cameras.h"
 #include "game/core/game_system.h"
 #include "game/localization/text_library.h"
@@ -201,6 +202,7 @@ void CarLock::OnClickUnlockCar() {
   SaveData::SetCarLock(carNum, 0);
   SaveData::SetCoins(SaveData::Coins() - carCost);
   AnalyticsEvents::CarUnlock(carNum);
+  juice::Play("audio/purchase.wav");
   UpdateUI();
 }
 
