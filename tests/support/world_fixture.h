@@ -35,7 +35,7 @@ class WorldFixture : public ::testing::Test {
 
   std::unique_ptr<engine::World> world_;
   std::string dataDir_;
-  // Set before SetUp (in a constructor) for a world that would draw: no window is opened, but
+  // Set in a constructor, before SetUp, for a world that would draw: no window is opened, but
   // what runs only where the game is seen (looks, interface sounds) runs.
   bool drawn_ = false;
 };

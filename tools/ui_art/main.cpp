@@ -163,6 +163,18 @@ Rgba Back(float x, float y) {
   return {};
 }
 
+// A padlock: a shackle over a rounded body with its keyhole.
+Rgba Padlock(float x, float y) {
+  const Rgba white = Grey(1);
+  const float kx = x - 0.5f, ky = y - 0.62f;
+  if (std::hypot(kx, ky) < 0.06f || (std::fabs(kx) < 0.025f && ky > 0 && ky < 0.13f)) return {};
+  const Rgba body = RoundedBar(x, y, 0.2f, 0.8f, 0.42f, 0.88f, 0.07f, white);
+  if (body.a > 0) return body;
+  const float r = std::hypot(x - 0.5f, y - 0.36f);
+  if (y < 0.42f && r > 0.14f && r < 0.22f && (y < 0.36f || std::fabs(x - 0.5f) > 0.14f)) return white;
+  return {};
+}
+
 // A soft round dot, opaque in the middle: what dust, mud and spray are drawn with.
 Rgba Puff(float x, float y) {
   const float r = std::hypot(x - 0.5f, y - 0.5f) / 0.5f;
@@ -193,7 +205,7 @@ int main(int argc, char** argv) {
   const Picture pictures[] = {
       {"star.png", 128, Star}, {"wheel.png", 256, Wheel},   {"dial.png", 256, Dial},
       {"pause.png", 96, Pause}, {"camera.png", 96, Camera}, {"back.png", 96, Back},
-      {"puff.png", 64, Puff},
+      {"puff.png", 64, Puff},   {"padlock.png", 96, Padlock},
   };
   for (const Picture& p : pictures)
     if (!Write(dir / p.name, p.size, p.shade)) {
