@@ -132,6 +132,7 @@ TEST_F(DrawnOutcomeLevel, DustRisesBehindADrivingTruckAndNotBehindAStandingOne) 
   DriveFor(1.5f, 8);
   EXPECT_GT(Spray().alive(WheelSpray::Dust), 10);
   EXPECT_EQ(Spray().alive(WheelSpray::Splash), 0) << "spray on dry ground";
+  EXPECT_GT(Truck()->GetComponent<TruckDirt>()->dirt(), 0.0f) << "the body stays clean as it drives";
   // Stopped, what was thrown up settles and nothing new rises.
   Truck()->GetComponent<engine::Rigidbody>()->SetVelocity(Vec3(0, 0, 0));
   GameSystem::IsCarStoped = true;
@@ -151,6 +152,7 @@ TEST_F(OutcomeLevel, HeadlessDrivingThrowsNoDust) {
   });
   EXPECT_EQ(spray->alive(), 0);
   EXPECT_FALSE(spray->enabled());
+  EXPECT_EQ(Truck()->GetComponent<TruckDirt>()->dirt(), 0.0f);
 }
 
 TEST_F(DrawnOutcomeLevel, AHardKnockShakesOnlyTheDrawnViewAndSettles) {

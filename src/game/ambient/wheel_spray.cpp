@@ -19,6 +19,7 @@
 
 VARNOK_COMPONENT(WheelSpray, engine::Behaviour) {}
 VARNOK_COMPONENT(ImpactShake, engine::Behaviour) {}
+VARNOK_COMPONENT(TruckDirt, engine::Behaviour) {}
 
 using engine::Vec3;
 
@@ -192,6 +193,7 @@ void WheelSpray::OnDestroy() {
 void ImpactShake::OnStart() { on_ = juice::Enabled(); }
 
 void ImpactShake::Knock(float metresPerSecond) {
+  if (settle_ > 0) return;
   // Ordinary bumps of a rough track pass unnoticed; a drop off a ledge or a hit does not.
   const float k = (metresPerSecond - 3.0f) / 9.0f;
   if (k > 0) trauma_ = std::min(1.0f, trauma_ + k);
@@ -204,6 +206,7 @@ void ImpactShake::OnCollisionEnter(const engine::Collision& collision) {
 void ImpactShake::OnLateTick() {
   if (!on_) return;
   const float dt = engine::Time::deltaTime;
+  settle_ -= dt;
   if (auto* body = object().GetComponent<engine::Rigidbody>()) {
     const float vy = body->velocity().y;
     // Falling, then stopped at once: a landing.
@@ -230,4 +233,31 @@ void ImpactShake::OnDisable() {
 void ImpactShake::Apply(const Vec3& offset) {
   for (engine::Camera* cam : engine::Camera::allCameras()) cam->viewOffset = offset;
   shaken_ = offset != Vec3(0, 0, 0);
+}
+
+// ---- dirt ---------------------------------------------------------------------------------------
+
+void TruckDirt::OnStart() { on_ = juice::Enabled(); }
+
+void TruckDirt::OnTick() {
+  if (!on_) return;
+  auto* body = object().GetComponent<engine::Rigidbody>();
+  if (!body) return;
+  const Vec3 v = body->velocity();
+  metres_ += glm::length(Vec3(v.x, 0, v.z)) * engine::Time::deltaTime;
+  dirt_ = std::min(kMost, kMost * metres_ / kFullAfterMetres);
+  // Materials are touched only when the look has changed enough to see.
+  if (dirt_ - applied_ >= 0.01f) Apply();
+}
+
+void TruckDirt::Apply() {
+  applied_ = dirt_;
+  for (auto* r : object().GetComponentsInChildren<engine::MeshRenderer>(false)) {
+    const auto shared = r->sharedMaterial();
+    // Lamps keep their glow and the glass its shine.
+    if (!shared || shared->GetColor("_EmissionColor", engine::Color{0, 0, 0, 0}).r > 0 ||
+        shared->GetFloat("_Glossiness", 0) > 0.8f)
+      continue;
+    r->instanceMaterial().SetFloat("_Dirt", dirt_);
+  }
 }

@@ -69,6 +69,24 @@ class ImpactShake : public engine::Behaviour {
 
  private:
   void Apply(const engine::Vec3& offset);
-  float trauma_ = 0, phase_ = 0, lastVy_ = 0;
+  static constexpr float kSettle = 1.5f;  // the truck dropping onto its spawn is no landing
+  float trauma_ = 0, phase_ = 0, lastVy_ = 0, settle_ = kSettle;
   bool on_ = false, haveVy_ = false, shaken_ = false;
+};
+
+// On the truck: the body gathers road dirt with the distance driven, up to a well-used look by
+// the end of a long level. Drawn only: a shader parameter on the truck's own materials.
+class TruckDirt : public engine::Behaviour {
+ public:
+  static constexpr float kFullAfterMetres = 2500;
+  static constexpr float kMost = 0.75f;
+  float dirt() const { return dirt_; }
+
+  void OnStart() override;
+  void OnTick() override;
+
+ private:
+  void Apply();
+  float metres_ = 0, dirt_ = 0, applied_ = 0;
+  bool on_ = false;
 };
