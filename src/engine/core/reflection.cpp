@@ -337,8 +337,22 @@ const StaticFieldInfo* Statics::Find(std::string_view className, std::string_vie
   StaticClass* c = FindStaticClass(className);
   if (!c) return nullptr;
   for (const auto& f : c->fields)
-    if (f.name == field) return &f;
+    if (f.name == field && f.get) return &f;
   return nullptr;
+}
+
+std::vector<const StaticFieldInfo*> Statics::Fields(std::string_view className) {
+  std::vector<const StaticFieldInfo*> out;
+  if (StaticClass* c = FindStaticClass(className))
+    for (const auto& f : c->fields) out.push_back(&f);
+  return out;
+}
+
+bool Statics::Reset(std::string_view className) {
+  StaticClass* c = FindStaticClass(className);
+  if (!c || !c->reset) return false;
+  c->reset();
+  return true;
 }
 
 std::vector<std::string> Statics::Classes() {

@@ -9,10 +9,7 @@
 //     t.Field("someEditorValue", &GameSystem::someEditorValue);
 //     t.Handler("OnHideGame", &GameSystem::OnHideGame);
 //   }
-//   VARNOK_STATICS(GameSystem) {
-//     s.Field("Timer", &GameSystem::Timer);
-//     s.Reset(&GameSystem::ResetStatics);
-//   }
+//   VARNOK_STATICS_FROM_LIST(GameSystem, VARNOK_GAME_SYSTEM_STATICS)   (see static_fields.h)
 #include <array>
 #include <cmath>
 #include <functional>
@@ -375,17 +372,24 @@ class Registry {
 
 struct StaticFieldInfo {
   std::string name;
-  std::function<Json()> get;
-  std::function<SetError(const Json&)> set;
+  std::function<Json()> get;                 // empty for a field kept from outside readers
+  std::function<SetError(const Json&)> set;  // empty likewise
+  std::function<bool()> atInitial;           // whether it holds the value the process starts with
 };
 
 class StaticsBuilder {
  public:
   explicit StaticsBuilder(std::vector<StaticFieldInfo>& fields, std::function<void()>& reset)
       : fields_(fields), reset_(reset) {}
-  template <class M> StaticsBuilder& Field(const char* name, M* field) {
+  template <class M> StaticsBuilder& Field(const char* name, M* field, std::function<bool()> atInitial = {}) {
     fields_.push_back({name, [field] { return FieldCodec<M>::Get(*field); },
-                       [field](const Json& j) { return FieldCodec<M>::Set(*field, j, nullptr); }});
+                       [field](const Json& j) { return FieldCodec<M>::Set(*field, j, nullptr); },
+                       std::move(atInitial)});
+    return *this;
+  }
+  // A field only the class itself touches (a live object, a callback): listed for the reset check.
+  StaticsBuilder& Kept(const char* name, std::function<bool()> atInitial) {
+    fields_.push_back({name, {}, {}, std::move(atInitial)});
     return *this;
   }
   StaticsBuilder& Reset(void (*fn)()) {
@@ -401,8 +405,13 @@ class StaticsBuilder {
 class Statics {
  public:
   static bool Add(const char* className, void (*describe)(StaticsBuilder&));
+  // A field outside readers may read and write; nullptr for unknown and kept fields.
   static const StaticFieldInfo* Find(std::string_view className, std::string_view field);
+  // Every listed field of the class, kept ones included; empty for an unknown class.
+  static std::vector<const StaticFieldInfo*> Fields(std::string_view className);
   static std::vector<std::string> Classes();
+  // Puts one class back to its initial values; false for an unknown class or one with no reset.
+  static bool Reset(std::string_view className);
   // Puts every registered class-level state back to its initial values (tests only).
   static void ResetAll();
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Scenes, the build list that numbers them, background loads, and the asset folder.
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,8 @@ class Scene {
   const std::string& name() const { return name_; }
   int buildIndex() const { return buildIndex_; }
   bool live() const { return live_; }  // false while a background load is still building it
+  // What the load that made this scene was given; null when it was given nothing.
+  const nlohmann::json& argument() const { return argument_; }
   const std::vector<std::unique_ptr<Object>>& roots() const { return roots_; }
   Object* FindRoot(std::string_view name) const;
 
@@ -30,6 +33,7 @@ class Scene {
   std::string name_;
   int buildIndex_;
   bool live_ = false;
+  nlohmann::json argument_;
   std::vector<std::unique_ptr<Object>> roots_;
 };
 

@@ -10,6 +10,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
+#include "engine/core/static_fields.h"
 #include "engine/core/world.h"
 #include "engine/input/input_record.h"
 #include "engine/physics/rigidbody.h"
@@ -17,9 +18,9 @@
 #include "engine/prefs/run_records.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
-#include "game/core/game_system.h"
 #include "game/garage/car_prefab_changer.h"
 #include "game/records/run_recorder.h"
+#include "game/session/game_system.h"
 
 namespace fs = std::filesystem;
 
@@ -190,6 +191,7 @@ namespace {
 struct State {
   GhostTrack track;
   const engine::Scene* ghostScene = nullptr;  // the level the ghost was looked for in
+  bool operator==(const State&) const = default;
 };
 
 State& S() {
@@ -279,4 +281,4 @@ class GhostSystem : public engine::System {
 }  // namespace
 
 VARNOK_SYSTEM(GhostSystem, 900);
-VARNOK_STATICS(GhostTrack) { s.Reset(&ghosts::ResetStatics); }
+VARNOK_STATICS(GhostTrack) { engine::DescribeStateStruct(s, &ghosts::S, &ghosts::ResetStatics); }

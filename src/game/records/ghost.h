@@ -17,8 +17,10 @@ struct GhostTrack {
     float time = 0;  // GameSystem::playTime
     engine::Vec3 position{0, 0, 0};
     engine::Quat rotation{1, 0, 0, 0};
+    bool operator==(const Sample&) const = default;
   };
   std::vector<Sample> samples;
+  bool operator==(const GhostTrack&) const = default;
 
   // Positions to the millimetre, rotations to 1/32767 of a unit; packed with zlib.
   std::string Encode() const;

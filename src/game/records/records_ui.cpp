@@ -15,14 +15,14 @@
 #include "engine/prefs/prefs.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
-#include "game/core/game_system.h"
 #include "game/levels/level_catalogue.h"
 #include "game/levels/level_operations.h"
-#include "game/levels/level_session.h"
 #include "game/localization/text_library.h"
 #include "game/records/ghost.h"
 #include "game/records/replay_director.h"
 #include "game/records/run_recorder.h"
+#include "game/session/game_system.h"
+#include "game/session/level_session.h"
 #include "game/settings/key_names.h"
 
 namespace fs = std::filesystem;
@@ -205,7 +205,7 @@ VARNOK_COMPONENT(LeaderboardScreen, engine::Behaviour) {
       .Handler("PlayRow", &L::PlayRow)
       .Handler("Back", &L::Back);
 }
-VARNOK_STATICS(LeaderboardScreen) { s.Reset(&LeaderboardScreen::ResetStatics); }
+VARNOK_STATICS_FROM_LIST(LeaderboardScreen, VARNOK_LEADERBOARD_SCREEN_STATICS)
 
 void LeaderboardLink::Open() {
   LeaderboardScreen::returnTo = from;

@@ -11,6 +11,7 @@
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
+#include "engine/core/static_fields.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
@@ -19,13 +20,13 @@
 #include "engine/platform/build_settings.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/prefs/prefs.h"
-#include "game/core/game_system.h"
 #include "game/levels/level_catalogue.h"
 #include "game/levels/level_operations.h"
-#include "game/levels/level_session.h"
 #include "game/records/ghost.h"
 #include "game/records/records_ui.h"
 #include "game/records/replay_file.h"
+#include "game/session/game_system.h"
+#include "game/session/level_session.h"
 
 namespace fs = std::filesystem;
 
@@ -39,6 +40,12 @@ struct Run {
 struct State {
   Run run;
   std::optional<RunRecorder::Finish> last;
+  // For the reset check: a file compares by its encoding, which holds all it has; a finish by
+  // being there and by the record it kept.
+  bool operator==(const State& o) const {
+    return run.active == o.run.active && run.file.Encode() == o.run.file.Encode() &&
+           last.has_value() == o.last.has_value() && (!last || last->record.id == o.last->record.id);
+  }
 };
 
 State& S() {
@@ -295,4 +302,4 @@ void RunRecorder::PruneReplays() {
 
 void RunRecorder::ResetStatics() { S() = State{}; }
 
-VARNOK_STATICS(RunRecorder) { s.Reset(&RunRecorder::ResetStatics); }
+VARNOK_STATICS(RunRecorder) { engine::DescribeStateStruct(s, &S, &RunRecorder::ResetStatics); }
