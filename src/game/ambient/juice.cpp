@@ -11,7 +11,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
-#include "game/core/game_system.h"
+#include "game/session/game_system.h"
 #include "game/core/level_outcome.h"
 
 namespace {
