@@ -10,6 +10,10 @@
 #include "engine/audio/audio_source.h"
 #include "engine/render/camera.h"
 #include "engine/ui/selectable.h"
+#include "engine/physics/collider.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+#include "game/ambient/cargo_look.h"
 #include "game/ambient/juice.h"
 #include "game/ambient/wheel_spray.h"
 #include "outcome/outcome_level.h"
@@ -138,6 +142,40 @@ TEST_F(DrawnOutcomeLevel, DustRisesBehindADrivingTruckAndNotBehindAStandingOne) 
   GameSystem::IsCarStoped = true;
   Run(3);
   EXPECT_EQ(Spray().alive(), 0);
+}
+
+TEST_F(DrawnOutcomeLevel, WheelsInWaterThrowSprayNotDust) {
+  Load();
+  Run(2);
+  IntoWater(Truck());
+  Run(0.5);
+  DriveFor(0.8f, 6);
+  EXPECT_GT(Spray().alive(WheelSpray::Splash), 10);
+  // A wheel may roll out over the pond's edge; the water's spray is still most of it.
+  EXPECT_GT(Spray().alive(WheelSpray::Splash), 4 * Spray().alive(WheelSpray::Dust));
+}
+
+TEST_F(DrawnOutcomeLevel, CratesGetTheirDetailedLookEachInItsOwnShadeWithTheirBodiesUnchanged) {
+  Load();
+  std::set<float> shades;
+  for (int i = 1; i <= 8; ++i) {
+    engine::Object* crate = Find("Load/Crate" + std::to_string(i));
+    engine::Object* detail = crate->transform().Find("Detail") ? &crate->transform().Find("Detail")->object() : nullptr;
+    ASSERT_NE(detail, nullptr) << crate->name();
+    EXPECT_EQ(detail->children().size(), 3u) << "boards, battens and the core";
+    EXPECT_FALSE(crate->GetComponent<engine::MeshRenderer>()->enabled()) << "the plain box still drawn";
+    EXPECT_EQ(crate->GetComponent<engine::BoxCollider>()->size(), Vec3(0.5f, 0.4f, 0.55f));
+    EXPECT_NEAR(detail->transform().localScale().x, 1.0f, CargoLook::kSize + 1e-4f);
+    shades.insert(detail->children()[0]->GetComponent<engine::MeshRenderer>()->sharedMaterial()->color().r);
+  }
+  EXPECT_GE(shades.size(), 6u) << "the pieces of one load look alike";
+}
+
+TEST_F(OutcomeLevel, HeadlessCratesKeepTheirPlainShape) {
+  Load();
+  engine::Object* crate = Find("Load/Crate1");
+  EXPECT_EQ(crate->transform().Find("Detail"), nullptr);
+  EXPECT_TRUE(crate->GetComponent<engine::MeshRenderer>()->enabled());
 }
 
 TEST_F(OutcomeLevel, HeadlessDrivingThrowsNoDust) {
