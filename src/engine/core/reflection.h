@@ -27,6 +27,17 @@
 namespace engine {
 
 using Json = nlohmann::json;
+
+// Arrays and objects inside each other, at most, in a data file. The game's deepest file nests some
+// twenty; copying, comparing or printing a value recurses once a level, so a file nested a million
+// deep would end the process on the stack.
+constexpr size_t kMaxJsonNesting = 256;
+// How deep the arrays and objects of JSON text nest, counted without parsing it.
+size_t JsonNesting(std::string_view text);
+// The JSON of a data file: a discarded value when it is not valid or nests deeper than
+// kMaxJsonNesting, as Json::parse(text, nullptr, false) gives for text that is not JSON.
+Json ParseDataJson(std::string_view text);
+
 class Component;
 class Object;
 
@@ -283,6 +294,22 @@ template <class T> class TypeBuilder {
                   [member](const Component& c) { return FieldCodec<M>::Get(static_cast<const T&>(c).*member); },
                   [member](Component& c, const Json& j, const RefResolver* r) {
                     return FieldCodec<M>::Set(static_cast<T&>(c).*member, j, r);
+                  }});
+    return *this;
+  }
+
+  // A field whose value must also pass `check` (empty: fine, otherwise what is wrong) before it is
+  // taken: for values whose codec takes any JSON but whose owner reads only some shapes.
+  template <class M> TypeBuilder& Field(const char* name, M T::*member, std::string (*check)(const M&)) {
+    info_.fields.push_back(
+        FieldInfo{name, FieldCodec<M>::kind,
+                  [member](const Component& c) { return FieldCodec<M>::Get(static_cast<const T&>(c).*member); },
+                  [member, check](Component& c, const Json& j, const RefResolver* r) -> SetError {
+                    M v{};
+                    if (auto e = FieldCodec<M>::Set(v, j, r); !e.empty()) return e;
+                    if (std::string e = check(v); !e.empty()) return e;
+                    static_cast<T&>(c).*member = std::move(v);
+                    return {};
                   }});
     return *this;
   }

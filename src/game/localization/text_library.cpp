@@ -57,7 +57,7 @@ void Fill(Table& t) {
     Log("cannot read " + file + " (" + error + "); every text is empty");
     return;
   }
-  const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+  const nlohmann::json doc = engine::ParseDataJson(text);
   if (doc.is_discarded() || !doc.is_object() || !doc.contains("entries") || !doc["entries"].is_array()) {
     Log(file + " needs {\"entries\": [{\"id\": ..., \"en\": ..., ...}]}; every text is empty");
     return;

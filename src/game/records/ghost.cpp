@@ -10,6 +10,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
+#include "engine/core/scene.h"
 #include "engine/core/static_fields.h"
 #include "engine/core/world.h"
 #include "engine/input/input_record.h"
@@ -119,12 +120,18 @@ bool GhostTrack::Write(const std::string& path) const {
   return !f.fail();
 }
 
-bool GhostTrack::Read(const std::string& path, GhostTrack& out) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return Decode(ss.str(), out);
+bool GhostTrack::Read(const std::string& path, GhostTrack& out, std::string* error) {
+  std::string bytes, why;
+  bool missing = false;
+  if (!engine::Assets::ReadFile(path, kMaxFileBytes, bytes, &why, &missing)) {
+    if (error && !missing) *error = why;
+    return false;
+  }
+  if (!Decode(bytes, out)) {
+    if (error) *error = path + " is not a ghost track";
+    return false;
+  }
+  return true;
 }
 
 GhostTrack::Sample GhostTrack::At(float time) const {
@@ -211,9 +218,13 @@ void PlaceGhost(engine::World& w, engine::Object& truck) {
   const auto best = engine::RunRecords::BestOf(level);
   if (!best || best->replay.empty()) return;
   GhostTrack track;
-  if (!GhostTrack::Read(GhostTrack::PathFor((fs::path(RunRecorder::ReplayFolder()) / best->replay).string()), track) ||
-      track.samples.empty())
+  std::string error;
+  const std::string replay = RunRecorder::ReplayPath(best->replay, error);
+  if (replay.empty() || !GhostTrack::Read(GhostTrack::PathFor(replay), track, &error) || track.samples.empty()) {
+    // No ghost is no fault; one that is there and cannot be driven is worth a line.
+    if (!error.empty()) engine::Log::Write("ghost: the best run of " + level + " has no ghost: " + error);
     return;
+  }
   engine::Object* host = w.CreateObject(GhostCar::kName);
   auto* ghost = host->AddComponent<GhostCar>();
   ghost->track = std::move(track);

@@ -187,7 +187,8 @@ void LeaderboardScreen::PlayRow(int row) {
   const engine::RunRecord& r = shown[static_cast<size_t>(row)];
   std::string error;
   if (r.replay.empty()) error = "this run kept no replay";
-  else ReplayDirector::Play((fs::path(RunRecorder::ReplayFolder()) / r.replay).string(), "Leaderboard", error);
+  else if (const std::string path = RunRecorder::ReplayPath(r.replay, error); !path.empty())
+    ReplayDirector::Play(path, "Leaderboard", error);
   if (!error.empty()) {
     engine::Log::Write("leaderboard: the replay of " + r.level + " cannot be played: " + error);
     // The reason is for the log; the player is told in their own language that it cannot be played.

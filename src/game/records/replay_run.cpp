@@ -126,8 +126,12 @@ std::string ReplayRun::Line() const {
                 GameSystem::trigerCountPercentageGS, GameSystem::playTime);
   const bool finished = done_ && GameSystem::FinishCrossedGS == 1;
   // Stopped before its end (the window closed, --frames ran out): no figures, as the autopilot says it.
-  if (!finished) return "replay level=" + file_.level + " result=failed reason=stopped stars=0 cargo=0.0 time=0.0";
+  if (!finished) return StoppedLine(file_.level);
   return "replay level=" + file_.level + " result=finished " + figures;
+}
+
+std::string ReplayRun::StoppedLine(const std::string& level) {
+  return "replay level=" + level + " result=failed reason=stopped stars=0 cargo=0.0 time=0.0";
 }
 
 void ReplayRun::Stop() {

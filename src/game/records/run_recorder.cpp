@@ -11,6 +11,7 @@
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
+#include "engine/core/scene.h"
 #include "engine/core/static_fields.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
@@ -236,6 +237,16 @@ std::optional<double> RunRecorder::BestTime(const std::string& level) {
 
 std::string RunRecorder::ReplayFolder() {
   return (fs::path(engine::Application::persistentDataPath()) / "replays").string();
+}
+
+std::string RunRecorder::ReplayPath(const std::string& name, std::string& error) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+      name.find('\0') != std::string::npos) {
+    error = "the record's replay \"" + engine::Assets::PrintableName(name) +
+            "\" is not a file name in the replay folder";
+    return {};
+  }
+  return (fs::path(ReplayFolder()) / name).string();
 }
 
 int RunRecorder::ReplaysKept() {
