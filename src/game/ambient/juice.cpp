@@ -45,6 +45,18 @@ void Show(engine::Object* o, bool shown) {
   if (o && o->activeSelf() != shown) o->SetActive(shown);
 }
 
+// The whole text as a whole number, or false.
+bool ParseWhole(const std::string& text, long& out) {
+  if (text.empty() || text.size() > 12) return false;
+  size_t used = 0;
+  try {
+    out = std::stol(text, &used);
+  } catch (...) {
+    return false;
+  }
+  return used == text.size();
+}
+
 void SetLabel(engine::ui::Text* label, const std::string& value) {
   if (label && label->text != value) label->text = value;
 }
@@ -54,6 +66,7 @@ void SetLabel(engine::ui::Text* label, const std::string& value) {
 VARNOK_COMPONENT(InterfaceSounds, engine::Behaviour) {}
 VARNOK_COMPONENT(FinishReveal, engine::Behaviour) {}
 VARNOK_COMPONENT(CargoLossNote, engine::Behaviour) { t.Field("Note", &CargoLossNote::Note); }
+VARNOK_COMPONENT(CountingNumber, engine::Behaviour) {}
 
 namespace juice {
 
@@ -187,4 +200,42 @@ void CargoLossNote::OnTick() {
     rt->SetAnchoredPosition({at.x, baseY_ - 26.0f * u});
   }
   if (auto* label = Note->GetComponent<engine::ui::Text>()) label->color.a = u < 0.6f ? 1.0f : 1.0f - (u - 0.6f) / 0.4f;
+}
+
+// ---- counting number ----------------------------------------------------------------------------
+
+void CountingNumber::OnStart() {
+  auto* label = object().GetComponent<engine::ui::Text>();
+  if (label && ParseWhole(label->text, shown_)) target_ = from_ = shown_;
+  if (label) written_ = label->text;
+}
+
+void CountingNumber::OnLateTick() {
+  auto* label = object().GetComponent<engine::ui::Text>();
+  if (!label || !juice::Enabled()) return;
+  long value = 0;
+  if (!settled_) {
+    // What the screen opens with is shown as it is; only later changes are counted.
+    settled_ = true;
+    if (ParseWhole(label->text, value)) shown_ = from_ = target_ = value;
+    written_ = label->text;
+    return;
+  }
+  if (label->text != written_ && ParseWhole(label->text, value)) {
+    // The game has put a new number there: count to it from what the player sees now.
+    from_ = shown_;
+    target_ = value;
+    t_ = 0;
+    lastTick_ = 0;
+  }
+  if (t_ < 0) return;
+  t_ += engine::Time::unscaledDeltaTime;
+  const float u = std::min(1.0f, t_ / kSeconds);
+  const float eased = 1.0f - (1.0f - u) * (1.0f - u);
+  shown_ = from_ + std::lround(static_cast<double>(target_ - from_) * eased);
+  label->text = written_ = std::to_string(shown_);
+  const int tick = static_cast<int>(eased * 10);
+  if (tick > lastTick_ && u < 1) juice::Play("audio/coin.wav", 0.4f, target_ > from_ ? 1.1f : 0.8f);
+  lastTick_ = tick;
+  if (u >= 1) t_ = -1;
 }

@@ -81,3 +81,21 @@ class CargoLossNote : public engine::Behaviour {
   float settle_ = 1;  // the load settles for a moment at the start
   float baseY_ = 0;
 };
+
+// On a label that shows a number the game sets (the garage's coin balance): a new number is
+// counted to from the one shown, with a coin tick now and then, instead of jumping. The game's
+// own value is never read back from the label, and in headless runs the label shows it at once.
+class CountingNumber : public engine::Behaviour {
+ public:
+  static constexpr float kSeconds = 0.8f;
+
+  void OnStart() override;
+  void OnLateTick() override;
+
+ private:
+  long from_ = 0, target_ = 0, shown_ = 0;
+  std::string written_;  // the text this component put there last
+  float t_ = -1;         // seconds into a count; negative: at rest
+  int lastTick_ = 0;
+  bool settled_ = false;
+};
