@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "engine/audio/audio_source.h"
@@ -424,6 +425,34 @@ TEST_F(Garage, EachTrucksFiguresComeFromItsDataFile) {
     std::snprintf(bed, sizeof bed, "%.1f x %.1f m", setup.bed.length, setup.bed.width);
     EXPECT_NE(shown.find(bed), std::string::npos) << shown;
   }
+}
+
+}  // namespace
+}  // namespace garage_test
+
+namespace garage_test {
+namespace {
+
+// The garage where it is drawn (no window opened): the balance counts to a new sum.
+class DrawnGarage : public GarageFixture {
+ protected:
+  DrawnGarage() { drawn_ = true; }
+};
+
+TEST_F(DrawnGarage, AWatchedAdvertisementsCoinsCountUpOnTheBalance) {
+  Store(2, 40);
+  StartAds();
+  OpenGarage();
+  auto* label = world().Find("Canvas/Coins/CoinsAmount")->GetComponent<engine::ui::Text>();
+  ASSERT_EQ(label->text, "40");
+  Tap("Canvas/AdsButton");
+  std::set<std::string> seen;
+  RunFor(6, [&] { seen.insert(label->text); });
+  EXPECT_EQ(SaveData::Coins(), 140);
+  EXPECT_EQ(label->text, "140");
+  int between = 0;
+  for (const std::string& s : seen) between += std::stoi(s) > 40 && std::stoi(s) < 140;
+  EXPECT_GE(between, 5) << "the balance jumps instead of counting";
 }
 
 }  // namespace

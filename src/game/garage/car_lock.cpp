@@ -14,6 +14,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "engine/vehicle/vehicle_setup.h"
+#include "game/ambient/juice.h"
 #include "game/cameras/menu_cameras.h"
 #include "game/localization/text_library.h"
 #include "game/monetization/ads.h"
@@ -196,6 +197,7 @@ void CarLock::OnClickUnlockCar() {
     SaveData::SetCarLock(car, 0);
     SaveData::SetCoins(balance - cost);
     AnalyticsEvents::CarUnlock(car);
+    juice::Play("audio/purchase.wav");
   }
   UpdateUI();
 }
