@@ -45,6 +45,7 @@ struct Store {
   std::set<std::string, std::less<>> changed;
   std::set<std::string, std::less<>> deleted;
   bool wipe = false;  // DeleteAll() since the last flush: the file's rows go first
+  bool saveAtFrameEnd = false;
 
   struct Saved {
     std::map<std::string, Value, std::less<>> values;
@@ -529,6 +530,10 @@ sqlite3* PrefsDatabase() { return S().db; }
 
 uint64_t PrefsDatabaseGeneration() { return gGeneration; }
 
+void Prefs::SaveAtFrameEnd() { S().saveAtFrameEnd = true; }
+
+bool Prefs::saveAtFrameEndWanted() { return S().saveAtFrameEnd; }
+
 bool Prefs::Save() {
   std::string why;
   return Save(why);
@@ -541,6 +546,9 @@ std::string Prefs::memoryOnlyReason() { return S().db ? std::string() : S().memo
 bool SavePrefsWith(const std::function<bool(sqlite3*, std::string&)>& alongside, std::string& why) {
   Store& s = S();
   why.clear();
+  // Whatever its outcome, this save answers the request: a file that refuses a flush is not
+  // retried every frame, only at the next save asked for.
+  s.saveAtFrameEnd = false;
   // Nothing of a sandbox reaches the file; what was pending before it waits for its end.
   if (s.sandbox) return !alongside;
   if (!s.db) {

@@ -123,7 +123,7 @@ void GlRenderer::Impl::CollectEffects(Camera& cam) {
 }
 
 void GlRenderer::Impl::SetupCameraPass(Camera& cam, float aspect) {
-  pass.view = cam.worldToCameraMatrix();
+  pass.view = cam.drawnWorldToCameraMatrix();
   pass.proj = cam.ProjectionFor(aspect);
   pass.viewProj = pass.proj * pass.view;
   pass.invViewProj = glm::inverse(pass.viewProj);

@@ -4,13 +4,9 @@
 
 #if __has_include(<imgui.h>)
 #define VARNOK_WITH_IMGUI 1
-// The stock OpenGL 3 backend, built here against epoxy instead of its own loader.
-#define IMGUI_IMPL_OPENGL_LOADER_CUSTOM
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include "/usr/share/doc/libimgui-dev/examples/backends/imgui_impl_opengl3.cpp"
-#pragma GCC diagnostic pop
+// The stock OpenGL 3 backend as the ImGui library itself ships it compiled; it finds the GL
+// entry points of the current context with its own small loader, beside epoxy.
+#include <backends/imgui_impl_opengl3.h>
 #endif
 
 namespace engine::render {

@@ -95,6 +95,9 @@ class Button : public Selectable, public IPointerClickHandler {
   void OnSubmit() override;
   // Clicks it from code, as the Submit button does.
   void Click();
+  // Told of every click that runs an action, after the action: the game hangs its button
+  // sound here rather than on each of its many buttons.
+  static inline std::function<void(Button&)> clickObserver;
 
  private:
   std::vector<std::function<void()>> clickListeners_, pressListeners_, releaseListeners_;

@@ -45,13 +45,20 @@ int StoredNumber() { return engine::Prefs::GetInt(SaveKeys::kLanguageNum, 0); }
 }  // namespace language
 
 namespace {
-// Direct writes, persisted with the engine's next flush: the switch writes every frame, which must
-// not cost a disk transaction each time.
-void SetNumber(int n) { engine::Prefs::SetInt(SaveKeys::kLanguageNum, n); }
+// Direct writes: the switch writes every frame, which must not cost a disk transaction each
+// time, so only a change is written, and it is saved by the end of its frame: the language the
+// player saw applied survives a kill on the next one.
+void SetNumber(int n) {
+  if (engine::Prefs::HasKey(SaveKeys::kLanguageNum) && language::StoredNumber() == n) return;
+  engine::Prefs::SetInt(SaveKeys::kLanguageNum, n);
+  engine::Prefs::SaveAtFrameEnd();
+}
 // The switch's late tick names the code every frame; the store only hears of a change.
 void SetCode(const std::string& code) {
-  if (!engine::Prefs::HasKey(SaveKeys::kLanguageName) || engine::Prefs::GetString(SaveKeys::kLanguageName) != code)
-    engine::Prefs::SetString(SaveKeys::kLanguageName, code);
+  if (engine::Prefs::HasKey(SaveKeys::kLanguageName) && engine::Prefs::GetString(SaveKeys::kLanguageName) == code)
+    return;
+  engine::Prefs::SetString(SaveKeys::kLanguageName, code);
+  engine::Prefs::SaveAtFrameEnd();
 }
 }  // namespace
 

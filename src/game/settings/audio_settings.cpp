@@ -58,6 +58,7 @@ void SteerSensitivitySlider::OnTick() {
   const float v = Sensitivity->value;
   if (engine::Prefs::GetFloat(SaveKeys::kSensitivity, 0) == v) return;
   engine::Prefs::SetFloat(SaveKeys::kSensitivity, v);
+  engine::Prefs::SaveAtFrameEnd();  // one flush for a frame of dragging, not one per write
   GameSystem::Sensitivity = v;
 }
 
