@@ -1,6 +1,6 @@
 // Shader programs: sources with their includes, one compiled variant per keyword set, and the
 // per-pass and per-material uniforms.
-#include <epoxy/gl.h>
+#include "engine/render/gl_api.h"
 
 #include "engine/render/gl_renderer_internal.h"
 
@@ -59,7 +59,7 @@ GLuint GlRenderer::Impl::Compile(GLenum stage, const std::string& text, std::str
 
 void GlRenderer::Impl::Build(Program& p) {
   std::string error;
-  std::string header = "#version 330 core\n";
+  std::string header = kGlslHeader;
   for (const auto& k : p.keywords) header += "#define " + k + " 1\n";
   std::string vs = header, fs = header;
   std::string vertFile = p.name + ".vert";
