@@ -54,6 +54,16 @@ function(varnok_web_page target)
     -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1 -lidbfs.js
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
     "SHELL:--preload-file ${VARNOK_DESKTOP_BUILD}/generated@/generated")
+  # The fonts the desktop takes from the system, at the paths fonts.json names.
+  file(READ ${CMAKE_SOURCE_DIR}/assets/fonts.json fonts)
+  string(REGEX MATCHALL "\"file\": *\"[^\"]+\"" font_files "${fonts}")
+  foreach(entry ${font_files})
+    string(REGEX REPLACE "^\"file\": *\"([^\"]+)\"$" "\\1" font "${entry}")
+    if(IS_ABSOLUTE "${font}")
+      target_link_options(${target} PRIVATE "SHELL:--preload-file ${font}@${font}")
+    endif()
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/fonts.json)
   # The page is our own: Debian's emscripten has no HTML minifier to make one.
   configure_file(${CMAKE_SOURCE_DIR}/app/web/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)
 endfunction()

@@ -8,7 +8,9 @@
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #pragma GCC diagnostic ignored "-Wunused-function"
 #ifdef __EMSCRIPTEN__
-// The browser build compiles ImGui from its source package; the backend picks GLES 3 by itself.
+// The browser build compiles ImGui from its source package; the backend picks GLES 3 by itself,
+// and names again a constant the GLES 3 header has already given.
+#pragma GCC diagnostic ignored "-Wmacro-redefined"
 #include "backends/imgui_impl_opengl3.cpp"
 #else
 // The stock OpenGL 3 backend, built here against epoxy instead of its own loader.
