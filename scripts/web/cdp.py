@@ -154,7 +154,7 @@ class Browser:
     def touch(self, kind, points):
         self.call("Input.dispatchTouchEvent", type=kind,
                   touchPoints=[{"x": x, "y": y, "id": i, "radiusX": 4, "radiusY": 4, "force": 1}
-                               for i, (x, y) in points])
+                               for i, (x, y) in enumerate(points)])
 
     def screenshot(self, path):
         data = self.call("Page.captureScreenshot", format="png")["data"]

@@ -1,0 +1,186 @@
+"""The browser build in headless Chromium: the page as a player meets it. Run by scripts/test-web.
+
+Each test prints one "ok"/"FAIL" line; figures are printed as "figure: ..." lines. Exit code 1 when
+any test failed."""
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cdp  # noqa: E402
+import serve  # noqa: E402
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+WEB = os.path.join(ROOT, "build-web")
+DESKTOP = os.path.join(ROOT, "build", "varnok")
+WIDTH, HEIGHT = 1280, 720
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Page:
+    def __init__(self, browser, base):
+        self.b = browser
+        self.base = base
+
+    def open(self, query="", path="index.html"):
+        self.b.navigate(self.base + path + query)
+
+    def wait(self, what, predicate, seconds, step=0.25):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            value = predicate()
+            if value:
+                return value
+            self.b.pump(step)
+        raise Failure(f"{what}: not within {seconds} s; console tail: {self.b.console[-8:]}")
+
+    def scene(self):
+        answer = self.b.automation({"cmd": "scene"})
+        return answer.get("scene") if answer and answer.get("ok") else None
+
+    def wait_scene(self, name, seconds=60):
+        return self.wait(f"scene {name}", lambda: self.scene() == name, seconds)
+
+    def command(self, command):
+        answer = self.b.automation(command)
+        check(answer and answer.get("ok"), f"{command} answered {answer}")
+        return answer
+
+    def tap(self, path, hold=0.15):
+        """A finger of the browser's own touch events on the element's centre."""
+        where = self.command({"cmd": "locate", "path": path})
+        x, y = where["x"], where["y"]
+        self.b.touch("touchStart", [(x, y)])
+        self.b.pump(hold)
+        self.b.touch("touchEnd", [])
+        self.b.pump(0.1)
+
+
+def test_menu_loads(page, figures):
+    start = time.time()
+    page.open()
+    page.wait_scene("MainMenu", 90)
+    figures["page load to MainMenu (s)"] = round(time.time() - start, 2)
+    page.b.pump(1)
+    status = page.b.evaluate("getComputedStyle(document.getElementById('status')).display")
+    check(status == "none", f"the loading text still shows ({status})")
+
+
+def test_touches_reach_level1(page, figures):
+    page.open()
+    page.wait_scene("MainMenu", 90)
+    page.b.pump(0.5)
+    for button, next_scene in [("Canvas/Buttons/Play", "Difficult"), ("Canvas/Panel/SelectLevel", "LevelManager"),
+                               ("Canvas/Viewport/Pages/Page1/Level1", "Level_1")]:
+        page.tap(button)
+        page.wait_scene(next_scene, 90)
+
+
+def desktop_autopilot_line():
+    with tempfile.TemporaryDirectory() as data:
+        out = subprocess.run([DESKTOP, "--autopilot", "--level", "Level1", "--headless", "--data-dir", data],
+                             capture_output=True, text=True, timeout=600)
+    lines = [l for l in out.stdout.splitlines() if l.startswith("autopilot ")]
+    check(lines, "the desktop autopilot printed no result line")
+    return lines[-1]
+
+
+def test_route_driver_matches_desktop(page, figures):
+    want = desktop_autopilot_line()
+    start = time.time()
+    page.open("?arg=--autopilot&arg=--level&arg=Level1&arg=--headless")
+    line = page.wait("the autopilot's result line",
+                     lambda: next((l for l in page.b.console if l.startswith("autopilot ")), None), 600, step=1)
+    wall = time.time() - start
+    # The same route, truck and outcome; the browser's maths library rounds a few functions
+    # differently from the desktop's, so the physics drifts by a few frames over a level.
+    fields = lambda l: dict(kv.split("=", 1) for kv in l.split()[1:])
+    got, expected = fields(line), fields(want)
+    for key in ("level", "result", "stars", "cargo"):
+        check(got.get(key) == expected.get(key), f"the page drove '{line}', the desktop '{want}'")
+    check(abs(float(got["time"]) - float(expected["time"])) <= 0.5, f"the page drove '{line}', the desktop '{want}'")
+    figures["route driver result, page / desktop"] = f"{line} / {want}"
+    m = re.search(r"time=([\d.]+)", line)
+    if m:
+        figures["route driver in page (game s per wall s)"] = round(float(m.group(1)) / wall, 1)
+    # What the run kept (three stars) must be in the browser's storage once its writes are done.
+    page.wait("the saved data written back", lambda: not page.b.evaluate("window.varnokSyncPending()"), 30)
+
+
+def test_progress_survives_reload(page, figures):
+    page.open()
+    page.wait_scene("MainMenu", 90)
+    stars = page.command({"cmd": "pref.get", "key": "Unlocked_Level1"})
+    check(stars.get("value") == 3, f"the stars of the route driver's run are not kept: {stars}")
+    page.command({"cmd": "pref.set", "key": "Coins", "value": 1234, "type": "int"})
+    page.command({"cmd": "pref.flush"})
+    page.wait("the flush written back", lambda: not page.b.evaluate("window.varnokSyncPending()"), 30)
+    page.open()
+    page.wait_scene("MainMenu", 90)
+    coins = page.command({"cmd": "pref.get", "key": "Coins"})
+    check(coins.get("value") == 1234, f"coins after a reload: {coins}")
+    stars = page.command({"cmd": "pref.get", "key": "Unlocked_Level1"})
+    check(stars.get("value") == 3, f"stars after a reload: {stars}")
+
+
+def test_missing_assets_say_so(page, figures):
+    page.open(path="broken/index.html")
+    text = page.wait("a message about the missing files",
+                     lambda: page.b.evaluate("window.varnokLoadFailed ? document.getElementById('status').textContent : ''"),
+                     60)
+    check("could not be loaded" in text, f"the page says '{text}'")
+    shown = page.b.evaluate("getComputedStyle(document.getElementById('status')).display")
+    check(shown != "none", "the message is hidden")
+
+
+TESTS = [test_menu_loads, test_touches_reach_level1, test_route_driver_matches_desktop,
+         test_progress_survives_reload, test_missing_assets_say_so]
+
+
+def main():
+    only = sys.argv[1:]
+    for f in ("varnok.js", "varnok.wasm", "varnok.data", "index.html"):
+        if not os.path.exists(os.path.join(WEB, f)):
+            print(f"build-web/{f} is missing: build the web build first (scripts/play --web builds it)")
+            return 2
+    server = serve.serve(WEB)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    base = f"http://127.0.0.1:{server.server_address[1]}/"
+    figures = {}
+    failed = 0
+    browser = cdp.Browser(WIDTH, HEIGHT)
+    try:
+        page = Page(browser, base)
+        for test in TESTS:
+            if only and test.__name__ not in only:
+                continue
+            start = time.time()
+            try:
+                test(page, figures)
+                print(f"ok   {test.__name__} ({time.time() - start:.1f} s)", flush=True)
+            except Exception as e:  # one test's failure must not hide the others'
+                failed += 1
+                print(f"FAIL {test.__name__}: {e}", flush=True)
+    finally:
+        browser.close()
+        server.shutdown()
+    for name, value in figures.items():
+        print(f"figure: {name}: {value}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
