@@ -393,27 +393,6 @@ void RegisterBuiltins() {
   AutomationCommands::Register("quit", "quit {}: end the driver; the process exits 0", QuitCommand);
 }
 
-// How deeply a request's values nest, counted on the text without building anything: a value
-// nested far deeper than any command needs would overflow the stack when copied or written out.
-size_t NestingDepth(const std::string& text) {
-  size_t depth = 0, deepest = 0;
-  bool inString = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      deepest = std::max(deepest, ++depth);
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return deepest;
-}
-
 Json Dispatch(engine::World& world, const Json& req, bool& quit) {
   if (!req.is_object()) return Fail("a command is a JSON object");
   std::string cmd;
@@ -450,7 +429,9 @@ Json HandleCommand(engine::World& world, const Json& req, bool& quit) {
 
 std::string AnswerLine(engine::World& world, const std::string& line, bool& quit) {
   Json answer;
-  if (NestingDepth(line) > kMaxRequestDepth) {
+  // Counted on the text without building anything: a value nested far deeper than any command needs
+  // would overflow the stack when copied or written out.
+  if (engine::JsonNesting(line) > kMaxRequestDepth) {
     answer = Fail("the request nests deeper than " + std::to_string(kMaxRequestDepth) + " levels");
   } else {
     const Json req = Json::parse(line, nullptr, false);

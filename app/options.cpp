@@ -44,6 +44,11 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         return false;
       }
       v = argv[++i];
+      // An empty file, folder or name is a slip of the shell ("$UNSET"), never what was meant.
+      if (*v == '\0') {
+        error = a + " needs a value, got an empty one";
+        return false;
+      }
       return true;
     };
     const char* v = nullptr;
@@ -57,7 +62,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       if (!value(v)) return false;
       o.replay = v;
     } else if (a == "--speed") {
-      if (!value(v) || !ParseNumber(v, o.autopilotSpeed) || o.autopilotSpeed < 0.25f || o.autopilotSpeed > 16) {
+      // Written so that nan, which compares false with everything, fails it too.
+      if (!value(v) || !ParseNumber(v, o.autopilotSpeed) || !(o.autopilotSpeed >= 0.25f && o.autopilotSpeed <= 16)) {
         error = "--speed takes a number from 0.25 to 16";
         return false;
       }

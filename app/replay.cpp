@@ -87,8 +87,10 @@ int RunReplay(engine::World& world, const Options& options, bool windowed) {
     std::printf("replay: cannot play %s: %s\n", options.replay.c_str(), watch->error.c_str());
     return 1;
   }
-  const bool finished = watch->run.done() && watch->run.Line().find("result=finished") != std::string::npos;
-  std::printf("%s\n", watch->run.Line().c_str());
+  // Frames that ran out before the run began (--frames 0) still name the file's level.
+  const std::string line = watch->started ? watch->run.Line() : ReplayRun::StoppedLine(watch->file.level);
+  const bool finished = watch->run.done() && line.find("result=finished") != std::string::npos;
+  std::printf("%s\n", line.c_str());
   std::fflush(stdout);
   watch->run.Stop();
   return finished ? 0 : 1;

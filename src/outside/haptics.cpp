@@ -6,7 +6,7 @@
 
 namespace outside {
 
-VARNOK_STATICS(Haptics) { s.Reset(&Haptics::ResetStatics); }
+VARNOK_STATICS_FROM_LIST(Haptics, VARNOK_HAPTICS_STATICS)
 
 int GamepadHaptics::LightPulse() { return engine::Input::RumbleGamepads(kLightStrength, kLightSeconds); }
 
@@ -24,12 +24,5 @@ void Haptics::LightPulse() {
 }
 
 void Haptics::SetDevice(std::unique_ptr<HapticFeedback> device) { device_ = std::move(device); }
-
-void Haptics::ResetStatics() {
-  enabled_ = true;
-  pulses_.clear();
-  skipped_ = 0;
-  device_.reset();
-}
 
 }  // namespace outside

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/static_fields.h"
+
 namespace outside {
 
 // What a device does with one light pulse.
@@ -28,6 +30,7 @@ class Haptics {
   struct Pulse {
     double time = 0;  // game seconds when it was asked for
     int devices = 0;  // how many devices took it
+    bool operator==(const Pulse&) const = default;
   };
 
   // One light pulse, unless haptics are switched off.
@@ -41,14 +44,13 @@ class Haptics {
 
   // The device behind the service; null goes back to the gamepads.
   static void SetDevice(std::unique_ptr<HapticFeedback> device);
-  static void ResetStatics();
+  VARNOK_STATICS_MEMBERS();
 
  private:
   static HapticFeedback& device();
-  static inline bool enabled_ = true;
-  static inline std::vector<Pulse> pulses_;
-  static inline int skipped_ = 0;
-  static inline std::unique_ptr<HapticFeedback> device_;
+#define VARNOK_HAPTICS_STATICS(F, K) \
+  K(bool, enabled_, true) K(std::vector<Pulse>, pulses_) K(int, skipped_, 0) K(std::unique_ptr<HapticFeedback>, device_)
+  VARNOK_STATIC_FIELDS(VARNOK_HAPTICS_STATICS)
 };
 
 }  // namespace outside

@@ -44,12 +44,6 @@ void MainThreadQueue::RunDue(double now) {
 
 size_t MainThreadQueue::pending() { return entries_.size(); }
 
-void MainThreadQueue::ResetStatics() {
-  entries_.clear();
-  nextOrder_ = 0;
-  lastNow_ = 0;
-}
-
 namespace {
 
 // Picks the queue up at the start of every frame, where the platform's own events arrive too.
@@ -63,6 +57,6 @@ class MainThreadQueueSystem : public engine::System {
 
 VARNOK_SYSTEM(MainThreadQueueSystem, engine::frame_order::kOutsideCallbacks);
 
-VARNOK_STATICS(MainThreadQueue) { s.Reset(&MainThreadQueue::ResetStatics); }
+VARNOK_STATICS_FROM_LIST(MainThreadQueue, VARNOK_MAIN_THREAD_QUEUE_STATICS)
 
 }  // namespace outside

@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "engine/core/static_fields.h"
+
 namespace outside {
 
 class MainThreadQueue {
@@ -18,7 +20,7 @@ class MainThreadQueue {
   // logged; it stops neither the others nor the frame.
   static void RunDue(double now);
   static size_t pending();
-  static void ResetStatics();
+  VARNOK_STATICS_MEMBERS();
 
  private:
   struct Entry {
@@ -26,9 +28,10 @@ class MainThreadQueue {
     unsigned long long order;
     Action action;
   };
-  static inline std::vector<Entry> entries_;
-  static inline unsigned long long nextOrder_ = 0;
-  static inline double lastNow_ = 0;
+  using Order = unsigned long long;
+#define VARNOK_MAIN_THREAD_QUEUE_STATICS(F, K) \
+  K(std::vector<Entry>, entries_) K(Order, nextOrder_, 0) K(double, lastNow_, 0)
+  VARNOK_STATIC_FIELDS(VARNOK_MAIN_THREAD_QUEUE_STATICS)
 };
 
 }  // namespace outside

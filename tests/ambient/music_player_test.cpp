@@ -9,7 +9,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/world.h"
 #include "game/ambient/random_music_player.h"
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 #include "support/world_fixture.h"
 
 namespace {

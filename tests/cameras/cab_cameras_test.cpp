@@ -6,7 +6,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/vehicle/drivetrain.h"
 #include "game/cameras/cab_cameras.h"
-#include "game/core/game_system.h"
+#include "game/session/game_system.h"
 #include "support/world_fixture.h"
 
 namespace {

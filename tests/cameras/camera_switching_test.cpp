@@ -4,7 +4,7 @@
 
 #include "engine/input/input.h"
 #include "game/cameras/camera_switching.h"
-#include "game/core/game_system.h"
+#include "game/session/game_system.h"
 #include "support/world_fixture.h"
 
 namespace {

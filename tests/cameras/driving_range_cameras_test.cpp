@@ -4,7 +4,7 @@
 
 #include "engine/physics/rigidbody.h"
 #include "game/cameras/chase_cameras.h"
-#include "game/core/game_system.h"
+#include "game/session/game_system.h"
 #include "support/world_fixture.h"
 
 namespace {

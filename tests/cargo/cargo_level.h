@@ -10,7 +10,7 @@
 #include "engine/physics/physics.h"
 #include "engine/platform/remote_settings.h"
 #include "game/core/cargo_counter.h"
-#include "game/core/game_system.h"
+#include "game/session/game_system.h"
 #include "support/world_fixture.h"
 
 namespace cargotest {

@@ -9,7 +9,7 @@
 #include "engine/core/random.h"
 #include "game/core/cargo_setup.h"
 #include "game/core/level_config.h"
-#include "game/levels/level_session.h"
+#include "game/session/level_session.h"
 
 namespace cargotest {
 namespace {

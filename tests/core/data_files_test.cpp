@@ -61,6 +61,17 @@ TEST_F(DataFiles, OnlyPlainFilesOfASaneSizeAreRead) {
   EXPECT_EQ(text, "hello");
 }
 
+// A file may hold more than its size said when it was opened (it grows, or the system makes it up as
+// it is read): past the limit it is refused, never handed over cut short.
+TEST_F(DataFiles, AFileThatHoldsMoreThanItsSizeSaidIsReadWholeOrRefused) {
+  std::string text, error;
+  ASSERT_TRUE(Assets::ReadFile("/proc/self/status", 1 << 20, text, &error)) << error;
+  EXPECT_NE(text.find("Name:"), std::string::npos) << "read whole although its size reads as 0";
+  EXPECT_FALSE(Assets::ReadFile("/proc/self/status", 16, text, &error));
+  EXPECT_NE(error.find("larger than 16 bytes"), std::string::npos) << error;
+  EXPECT_TRUE(text.empty());
+}
+
 TEST_F(DataFiles, ABuildListEntryThatIsNotANameIsLoggedAndKeepsTheOthersInPlace) {
   const std::string root = testsupport::MakeTempDir("varnok-build-list");
   std::ofstream(root + "/build.json") << R"({"scenes": ["Entry", 5, null, "MainMenu"]})";

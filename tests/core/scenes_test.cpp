@@ -90,6 +90,26 @@ TEST_F(ScenesTest, LoadingByNameOrIndexHappensAtTheEndOfTheFrame) {
   EXPECT_EQ(h->target, world().Find("Arrived/Child"));
 }
 
+TEST_F(ScenesTest, ALoadHandsItsArgumentToTheSceneItMakesAndOnlyToThatOne) {
+  ASSERT_TRUE(world().LoadSceneNow("First"));
+  EXPECT_TRUE(world().activeScene()->argument().is_null());
+  // Plain and background loads, by name and by index; the last of two asks in a frame wins, with
+  // its own argument.
+  world().LoadScene("Second", {{"ask", 1}});
+  world().LoadScene(0, {{"ask", 2}});
+  world().RunFrames(1);
+  EXPECT_EQ(world().activeScene()->name(), "First");
+  EXPECT_EQ(world().activeScene()->argument(), engine::Json({{"ask", 2}}));
+  auto op = world().LoadSceneAsync("Second", {{"ask", 3}});
+  for (int i = 0; i < 100 && !op->isDone(); ++i) world().RunFrames(1);
+  ASSERT_FALSE(op->failed());
+  EXPECT_EQ(world().activeScene()->argument(), engine::Json({{"ask", 3}}));
+  // A load given nothing makes a scene with nothing, not the previous scene's argument.
+  world().LoadScene(1);
+  world().RunFrames(1);
+  EXPECT_TRUE(world().activeScene()->argument().is_null());
+}
+
 TEST_F(ScenesTest, KeptObjectsSurviveALoad) {
   ASSERT_TRUE(world().LoadSceneNow("First"));
   world().DontDestroyOnLoad(*world().Find("Keeper"));

@@ -2,7 +2,7 @@
 
 #include "engine/input/input.h"
 #include "engine/vehicle/drivetrain.h"
-#include "game/core/game_system.h"
+#include "game/session/game_system.h"
 #include "game/vehicle/axis_car_controller.h"
 #include "game/vehicle/truck_drivetrain.h"
 #include "support/world_fixture.h"

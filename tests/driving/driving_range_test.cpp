@@ -10,7 +10,7 @@
 #include "engine/vehicle/drivetrain.h"
 #include "engine/vehicle/wheel.h"
 #include "game/core/cargo_counter.h"
-#include "game/core/game_system.h"
+#include "game/session/game_system.h"
 #include "game/vehicle/axis_car_controller.h"
 #include "game/vehicle/touch_controls.h"
 #include "game/vehicle/truck_sound.h"

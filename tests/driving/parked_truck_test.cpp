@@ -6,7 +6,7 @@
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "game/core/cargo_counter.h"
-#include "game/core/game_system.h"
+#include "game/session/game_system.h"
 #include "game/vehicle/axis_car_controller.h"
 #include "support/world_fixture.h"
 

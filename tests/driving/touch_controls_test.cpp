@@ -3,7 +3,7 @@
 #include "engine/input/input.h"
 #include "engine/ui/graphic.h"
 #include "engine/vehicle/drivetrain.h"
-#include "game/core/game_system.h"
+#include "game/session/game_system.h"
 #include "game/vehicle/touch_controls.h"
 #include "support/world_fixture.h"
 

@@ -5,7 +5,7 @@
 #include "engine/core/screen.h"
 #include "engine/input/input.h"
 #include "engine/ui/rect_transform.h"
-#include "game/core/game_system.h"
+#include "game/session/game_system.h"
 #include "game/vehicle/steering_wheel.h"
 #include "support/world_fixture.h"
 

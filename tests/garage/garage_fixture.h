@@ -10,8 +10,8 @@
 #include "engine/ui/rect_transform.h"
 #include "game/monetization/ads.h"
 #include "game/monetization/analytics.h"
-#include "game/services/save_data.h"
 #include "game/services/statistics.h"
+#include "game/session/save_data.h"
 #include "monetization/monetization_fixture.h"
 
 namespace garage_test {

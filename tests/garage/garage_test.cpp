@@ -14,10 +14,10 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "engine/vehicle/vehicle_setup.h"
-#include "game/core/game_system.h"
 #include "game/garage/car_lock.h"
 #include "game/garage/car_prefab_changer.h"
 #include "game/garage/truck_model.h"
+#include "game/session/game_system.h"
 #include "game/vehicle/axis_car_controller.h"
 #include "garage_fixture.h"
 

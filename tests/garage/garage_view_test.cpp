@@ -9,8 +9,8 @@
 #include "engine/prefs/prefs.h"
 #include "engine/vehicle/drivetrain.h"
 #include "engine/vehicle/gearbox.h"
-#include "game/core/game_system.h"
-#include "game/services/save_data.h"
+#include "game/session/game_system.h"
+#include "game/session/save_data.h"
 #include "render/windowed_fixture.h"
 
 namespace {

@@ -20,9 +20,9 @@
 #include "engine/vehicle/gearbox.h"
 #include "engine/vehicle/vehicle_setup.h"
 #include "engine/vehicle/wheel.h"
-#include "game/core/game_system.h"
 #include "game/garage/truck_model.h"
-#include "game/services/save_data.h"
+#include "game/session/game_system.h"
+#include "game/session/save_data.h"
 #include "game/vehicle/truck_toggles.h"
 #include "support/world_fixture.h"
 

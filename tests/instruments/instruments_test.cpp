@@ -7,7 +7,7 @@
 #include "engine/ui/text.h"
 #include "engine/vehicle/drivetrain.h"
 #include "engine/vehicle/vehicle_controller.h"
-#include "game/core/game_system.h"
+#include "game/session/game_system.h"
 #include "game/vehicle/instruments.h"
 #include "game/vehicle/steering_wheel.h"
 #include "support/world_fixture.h"

@@ -7,7 +7,7 @@
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/levels/difficulty.h"
 #include "game/localization/text_library.h"
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 #include "menu_fixture.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
 #include "engine/prefs/prefs.h"
-#include "game/core/game_system.h"
 #include "game/levels/level_catalogue.h"
 #include "game/levels/level_components.h"
 #include "game/levels/level_operations.h"
-#include "game/levels/level_session.h"
+#include "game/session/game_system.h"
+#include "game/session/level_session.h"
 #include "support/world_fixture.h"
 
 namespace fs = std::filesystem;

@@ -15,8 +15,8 @@
 #include "engine/ui/ui_system.h"
 #include "game/levels/level_menu.h"
 #include "game/levels/level_operations.h"
-#include "game/levels/level_session.h"
-#include "game/services/save_data.h"
+#include "game/session/level_session.h"
+#include "game/session/save_data.h"
 #include "menu_fixture.h"
 
 using GS = LevelManager_GS;

@@ -8,7 +8,7 @@
 #include "engine/ui/text.h"
 #include "game/localization/loading_tips.h"
 #include "game/localization/text_library.h"
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 #include "menu_fixture.h"
 
 namespace {

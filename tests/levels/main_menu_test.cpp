@@ -13,7 +13,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "engine/vehicle/vehicle_controller.h"
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 #include "menu_fixture.h"
 
 namespace {

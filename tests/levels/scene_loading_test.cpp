@@ -12,13 +12,16 @@
 #include "engine/ui/text.h"
 #include "game/levels/level_catalogue.h"
 #include "game/levels/level_operations.h"
-#include "game/levels/level_session.h"
 #include "game/levels/scene_loading.h"
 #include "game/localization/loading_tips.h"
-#include "game/services/save_data.h"
+#include "game/session/level_request.h"
+#include "game/session/level_session.h"
+#include "game/session/save_data.h"
 #include "menu_fixture.h"
 
 using GS = LevelManager_GS;
+
+void PrintTo(const LevelRequest& r, std::ostream* os) { *os << "{" << r.scene << ", " << r.level << "}"; }
 
 namespace {
 
@@ -129,6 +132,41 @@ TEST_F(SceneLoadingTest, TheLoadingSceneReportsRisingProgressAndHandsOverToTheTa
   EXPECT_TRUE(std::is_sorted(bars.begin(), bars.end()));
   EXPECT_GT(bars.back(), bars.front());
   EXPECT_LE(bars.back(), 100);
+}
+
+TEST_F(SceneLoadingTest, OfTwoLevelRequestsInARowTheLoadingSceneLoadsTheSecond) {
+  Open("MainMenu");
+  LevelManager_Functions::LoadLevel("Level1");
+  LevelManager_Functions::LoadLevel("Level3");
+  world().RunFrames(1);
+  ASSERT_EQ(SceneName(), "Loading");
+  EXPECT_EQ(LevelRequest::Of(world().activeScene()), (LevelRequest{"Level_2", "Level3"}));
+  ASSERT_TRUE(RunUntilScene("Level_2")) << SceneName();
+  // The level keeps the request it came by, and the mirror the automation reads names it too.
+  EXPECT_EQ(LevelRequest::Of(world().activeScene()), (LevelRequest{"Level_2", "Level3"}));
+  EXPECT_EQ(GS::LevelManager_LevelNameToLoad, "Level_2");
+}
+
+TEST_F(SceneLoadingTest, ALoadingSceneOpenedWithoutARequestDoesNotReplayTheLastOne) {
+  Open("MainMenu");
+  LevelManager_Functions::LoadLevel("Level1");
+  ASSERT_TRUE(RunUntilScene("Level_1")) << SceneName();
+  // The last target is still in the mirror; a loading scene nobody asked for must not act on it.
+  ASSERT_EQ(GS::LevelManager_LevelNameToLoad, "Level_1");
+  engine::Log::ClearCaptured();
+  world().LoadScene("Loading");
+  world().RunFrames(1);
+  ASSERT_EQ(SceneName(), "Loading");
+  EXPECT_TRUE(RunUntilScene("MainMenu", 30)) << SceneName();
+  EXPECT_TRUE(Logged("Loading: cannot load \"\"")) << "the empty request is named in the log";
+}
+
+TEST_F(SceneLoadingTest, ARestartReloadsTheLevelWithARequestNamingIt) {
+  Open("Difficult");
+  world().Find("Menu")->GetComponent<LevelManager_LoadLevelFromFunction>()->_Restart();
+  world().RunFrames(1);
+  ASSERT_EQ(SceneName(), "Difficult");
+  EXPECT_EQ(LevelRequest::Of(world().activeScene()), (LevelRequest{"Difficult", "Difficult"}));
 }
 
 TEST_F(SceneLoadingTest, AnUnknownTargetIsLoggedOnceAndThePlayerIsBackOnAWorkingMainMenu) {

@@ -13,12 +13,12 @@
 #include "engine/prefs/prefs.h"
 #include "engine/prefs/run_records.h"
 #include "engine/ui/text.h"
-#include "game/core/game_system.h"
-#include "game/levels/level_session.h"
 #include "game/localization/localized_labels.h"
 #include "game/localization/text_library.h"
 #include "game/records/records_ui.h"
-#include "game/services/save_data.h"
+#include "game/session/game_system.h"
+#include "game/session/level_session.h"
+#include "game/session/save_data.h"
 #include "support/world_fixture.h"
 
 namespace {

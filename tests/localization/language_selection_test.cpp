@@ -15,7 +15,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "game/localization/language_selection.h"
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 #include "support/world_fixture.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include "caption_check.h"
 #include "engine/prefs/prefs.h"
 #include "engine/ui/text.h"
-#include "game/core/game_system.h"
-#include "game/levels/level_session.h"
 #include "game/localization/text_library.h"
-#include "game/services/save_data.h"
+#include "game/session/game_system.h"
+#include "game/session/level_session.h"
+#include "game/session/save_data.h"
 #include "render/windowed_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/core/scene.h"
 #include "engine/ui/font_atlas.h"
 #include "game/localization/text_library.h"
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 #include "support/world_fixture.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "engine/core/application.h"
-#include "game/core/game_system.h"
 #include "game/monetization/analytics.h"
 #include "game/monetization/analytics_events.h"
-#include "game/services/save_data.h"
 #include "game/services/statistics.h"
+#include "game/session/game_system.h"
+#include "game/session/save_data.h"
 #include "monetization_fixture.h"
 
 namespace monetization_test {

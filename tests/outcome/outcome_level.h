@@ -10,14 +10,14 @@
 #include "engine/prefs/prefs.h"
 #include "engine/ui/text.h"
 #include "game/core/cargo_counter.h"
-#include "game/core/game_system.h"
 #include "game/core/level_outcome.h"
 #include "game/levels/level_operations.h"
-#include "game/levels/level_session.h"
 #include "game/monetization/ads.h"
 #include "game/monetization/analytics.h"
-#include "game/services/save_data.h"
 #include "game/services/statistics.h"
+#include "game/session/game_system.h"
+#include "game/session/level_session.h"
+#include "game/session/save_data.h"
 #include "monetization/monetization_fixture.h"
 
 namespace outcome_test {

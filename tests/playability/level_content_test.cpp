@@ -13,7 +13,7 @@
 #include "game/core/cargo_counter.h"
 #include "game/core/cargo_setup.h"
 #include "game/garage/car_prefab_changer.h"
-#include "game/levels/level_session.h"
+#include "game/session/level_session.h"
 #include "game/vehicle/route_driver.h"
 #include "support/world_fixture.h"
 

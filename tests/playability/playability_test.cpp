@@ -14,7 +14,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/prefs/prefs.h"
 #include "game/core/cargo_counter.h"
-#include "game/core/game_system.h"
+#include "game/session/game_system.h"
 #include "game/vehicle/axis_car_controller.h"
 #include "game/vehicle/route_driver.h"
 #include "support/world_fixture.h"

@@ -1,4 +1,4 @@
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

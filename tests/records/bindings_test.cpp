@@ -19,7 +19,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "game/records/records_ui.h"
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 #include "game/settings/key_names.h"
 #include "support/world_fixture.h"
 

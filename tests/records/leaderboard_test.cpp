@@ -10,11 +10,11 @@
 #include "engine/prefs/prefs.h"
 #include "engine/prefs/run_records.h"
 #include "engine/ui/text.h"
-#include "game/core/game_system.h"
 #include "game/records/records_ui.h"
 #include "game/records/replay_director.h"
 #include "game/records/replay_run.h"
 #include "game/records/run_recorder.h"
+#include "game/session/game_system.h"
 #include "game/vehicle/route_driver.h"
 #include "records_fixture.h"
 

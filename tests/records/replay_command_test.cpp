@@ -3,7 +3,10 @@
 // line and exit code 1.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "game/records/replay_file.h"
 #include "support/game_process.h"
 
 namespace fs = std::filesystem;
@@ -122,6 +126,38 @@ TEST_F(ReplayCommand, AReplayStoppedBeforeItsEndSaysSoAsTheAutopilotDoes) {
 TEST_F(ReplayCommand, TheReplayOptionGoesAlone) {
   for (const char* args : {"--replay x.vrp --autopilot --level Level1", "--replay x.vrp --automation", "--replay"})
     EXPECT_EQ(Varnok(dir_, args).exitCode, 2) << args;
+}
+
+TEST_F(ReplayCommand, WhatIsNoPlainReplayFileIsRefusedAtOnceWithOneLine) {
+  fs::create_directories(dir_);
+  const std::string fifo = dir_ + "/fifo.vrp", zero = dir_ + "/zero.vrp", folder = dir_ + "/folder.vrp",
+                    huge = dir_ + "/huge.vrp";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", zero);
+  fs::create_directories(folder);
+  std::ofstream(huge).put('x');
+  fs::resize_file(huge, uintmax_t{300} << 20);  // sparse
+  for (const std::string& file : {fifo, zero, folder, huge}) {
+    SCOPED_TRACE(file);
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome r = Varnok(dir_, "--replay '" + file + "'");
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    EXPECT_EQ(r.out.rfind("replay: cannot play " + file + ": " + file + " is ", 0), 0u) << r.out;
+  }
+}
+
+TEST_F(ReplayCommand, NoFrameToPlayStillNamesTheRecordedLevel) {
+  fs::create_directories(dir_);
+  ReplayFile file;
+  file.level = "Level3";
+  std::string error;
+  const std::string path = dir_ + "/level3.vrp";
+  ASSERT_TRUE(file.Write(path, error)) << error;
+  const Outcome r = Varnok(dir_, "--replay '" + path + "' --frames 0");
+  EXPECT_EQ(r.out, "replay level=Level3 result=failed reason=stopped stars=0 cargo=0.0 time=0.0\n");
+  EXPECT_EQ(r.exitCode, 1);
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 #include "engine/prefs/prefs.h"
 #include "engine/platform/build_settings.h"
 #include "engine/prefs/run_records.h"
-#include "game/core/game_system.h"
 #include "game/records/run_recorder.h"
+#include "game/session/game_system.h"
 #include "support/world_fixture.h"
 
 namespace fs = std::filesystem;

@@ -1,10 +1,14 @@
 // Small scenes drawn in a real window and checked pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/core/behaviour.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
@@ -381,6 +385,35 @@ TEST_F(WindowedWorld, TerrainGrainShowsUpCloseKeepsTheGroundsBrightnessAndFadesF
   EXPECT_GT(close.spread, 8.0) << "the grain shows up close";
   EXPECT_NEAR(close.mean, plain.mean, plain.mean * 0.12) << "and keeps the ground's brightness";
   EXPECT_LT(far.spread, 2.0) << "far off it has faded out";
+}
+
+// A grain that names no picture (the textures folder itself, a name holding a NUL) is said once and
+// the ground is drawn plain; the window goes on.
+TEST_F(WindowedWorld, AGrainThatIsNoPictureIsSaidOnceAndTheGroundIsDrawnPlain) {
+  for (const std::string& grain : {std::string("textures"), std::string("textures/ground_grain.png\0x", 27)}) {
+    SCOPED_TRACE(engine::Assets::PrintableName(grain));
+    engine::Log::ClearCaptured();
+    LoadScene("Grain", R"({"objects": [
+      {"name": "Sun", "rotation": [60, 30, 0], "components": [{"type": "Light", "intensity": 1, "fields": {"type": 1}}]},
+      {"name": "Cam", "position": [0, 2, 0], "rotation": [90, 0, 0], "components": [{"type": "Camera"}]},
+      {"name": "Ground", "position": [-200, 0, -200], "components": [{"type": "Terrain", "columns": 2, "rows": 2,
+        "heights": [0, 0, 0, 0], "size": [400, 1, 400], "grainTexture": )" +
+                           engine::Json(grain).dump() + "}]}]}");
+    const Image img = Screenshot(3, kW, kH);
+    ASSERT_EQ(img.width, kW);
+    double lo = 255, hi = 0;
+    for (int y = kH / 4; y < kH * 3 / 4; ++y)
+      for (int x = kW / 4; x < kW * 3 / 4; ++x) {
+        const Rgb p = At(img, x, y);
+        lo = std::min(lo, (p.r + p.g + p.b) / 3.0);
+        hi = std::max(hi, (p.r + p.g + p.b) / 3.0);
+      }
+    EXPECT_GT(lo, 40) << "the ground is drawn and lit";
+    EXPECT_LT(hi - lo, 12) << "with no grain on it";
+    int said = 0;
+    for (const std::string& line : engine::Log::Captured()) said += line.find("cannot be loaded") != std::string::npos;
+    EXPECT_EQ(said, 1);
+  }
 }
 
 }  // namespace

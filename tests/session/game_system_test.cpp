@@ -5,7 +5,7 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/prefs/prefs.h"
-#include "game/core/game_system.h"
+#include "game/session/game_system.h"
 #include "support/world_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/quality_settings.h"
 #include "engine/render/terrain.h"
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 #include "game/settings/adaptive_quality.h"
 #include "support/world_fixture.h"
 

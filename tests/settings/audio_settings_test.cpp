@@ -7,8 +7,8 @@
 #include "engine/ui/slider.h"
 #include "engine/vehicle/vehicle_sound.h"
 #include "game/ambient/random_music_player.h"
-#include "game/core/game_system.h"
-#include "game/services/save_data.h"
+#include "game/session/game_system.h"
+#include "game/session/save_data.h"
 #include "game/settings/audio_settings.h"
 #include "options_fixture.h"
 

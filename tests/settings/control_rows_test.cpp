@@ -4,8 +4,8 @@
 
 #include "engine/prefs/prefs.h"
 #include "engine/ui/selectable.h"
-#include "game/core/game_system.h"
-#include "game/services/save_data.h"
+#include "game/session/game_system.h"
+#include "game/session/save_data.h"
 #include "game/vehicle/control_schemes.h"
 #include "options_fixture.h"
 

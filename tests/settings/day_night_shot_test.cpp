@@ -3,8 +3,8 @@
 
 #include "engine/core/world.h"
 #include "engine/prefs/prefs.h"
-#include "game/core/game_system.h"
-#include "game/services/save_data.h"
+#include "game/session/game_system.h"
+#include "game/session/save_data.h"
 #include "render/windowed_fixture.h"
 
 namespace {

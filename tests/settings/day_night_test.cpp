@@ -12,8 +12,8 @@
 #include "engine/render/material.h"
 #include "engine/render/render_settings.h"
 #include "engine/ui/graphic.h"
-#include "game/core/game_system.h"
-#include "game/services/save_data.h"
+#include "game/session/game_system.h"
+#include "game/session/save_data.h"
 #include "game/settings/day_night.h"
 #include "options_fixture.h"
 

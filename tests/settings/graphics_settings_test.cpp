@@ -5,7 +5,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/render/quality_settings.h"
 #include "engine/render/terrain.h"
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 #include "game/settings/graphics_settings.h"
 #include "options_fixture.h"
 

@@ -8,7 +8,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "game/localization/text_library.h"
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 #include "options_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/ui_system.h"
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 #include "options_fixture.h"
 
 namespace {

@@ -2,6 +2,8 @@
 // the game clock, loop, carry the file's colours, and broken files end with one log line.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -157,6 +159,34 @@ TEST_F(VideoPlayerTest, AFileThatIsNoPlayableVideoEndsWithOneLogLineAndNoPicture
       if (line.rfind("Video: " + path, 0) == 0) ++lines;
     EXPECT_EQ(lines, 1);
     EXPECT_FALSE(player_->error().empty());
+  }
+}
+
+// A FIFO would hold the decoder's worker for ever and a device would feed it without end: what is
+// no plain file of a video's size is refused before the decoder sees it.
+TEST_F(VideoPlayerTest, WhatIsNoPlainVideoFileIsRefusedAtOnce) {
+  const std::string fifo = folder_ + "/fifo.mp4", zero = folder_ + "/zero.mp4", dir = folder_ + "/dir.mp4",
+                    huge = folder_ + "/huge.mp4";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", zero);
+  std::filesystem::create_directories(dir);
+  std::ofstream(huge).put('x');
+  std::filesystem::resize_file(huge, uintmax_t{300} << 20);  // sparse
+  for (const std::string& path : {fifo, zero, dir, huge}) {
+    SCOPED_TRACE(path);
+    engine::Log::ClearCaptured();
+    player_->url = path;
+    player_->Play();
+    ASSERT_TRUE(RunUntil([&] { return player_->failed() || player_->framesShown() > 0; }, 2));
+    EXPECT_TRUE(player_->failed());
+    int lines = 0;
+    for (const std::string& line : engine::Log::Captured())
+      if (line.rfind("Video: " + path, 0) == 0) ++lines;
+    EXPECT_EQ(lines, 1);
+    const std::string error = player_->error();
+    EXPECT_TRUE(error.find("is not a plain file") != std::string::npos ||
+                error.find("is larger than") != std::string::npos)
+        << error;
   }
 }
 

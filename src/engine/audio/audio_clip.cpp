@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <unordered_map>
 
 #include "engine/audio/audio_decoding.h"
@@ -18,16 +17,6 @@ namespace fs = std::filesystem;
 std::unordered_map<std::string, AudioClipPtr>& Cache() {
   static std::unordered_map<std::string, AudioClipPtr> cache;
   return cache;
-}
-
-// The whole file in one read.
-bool ReadBytes(const std::string& path, size_t size, std::vector<uint8_t>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.resize(size);
-  in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size));
-  out.resize(static_cast<size_t>(std::max<std::streamsize>(0, in.gcount())));
-  return !in.bad();
 }
 
 }  // namespace
@@ -70,7 +59,7 @@ AudioClipPtr AudioClip::Load(std::string_view name) {
   AudioClipPtr clip;
   // Names come from scene files; like every other asset they stay inside the asset folders.
   if (!Assets::IsAssetName(key) || fs::path(key).is_absolute()) {
-    Log::Write("audio: clip name \"" + key + "\" is not an asset name");
+    Log::Write("audio: clip name \"" + Assets::PrintableName(key) + "\" is not an asset name");
   } else {
     std::vector<std::string> candidates{key};
     if (!fs::path(key).has_extension()) candidates = {key + ".wav", key + ".ogg"};
@@ -79,14 +68,15 @@ AudioClipPtr AudioClip::Load(std::string_view name) {
     for (const auto& c : candidates) {
       const std::string path = Assets::Path(c);
       std::error_code ec;  // an unreadable folder or an overlong name is "not found", not an exception in a frame
-      if (fs::is_regular_file(path, ec)) {
+      // Whatever is there is taken as the clip: what is no plain file is refused below, saying why.
+      if (fs::exists(fs::status(path, ec))) {
         found = path;
-        size = fs::file_size(path, ec);
+        size = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
         if (ec) size = 0;
         break;
       }
     }
-    std::vector<uint8_t> bytes;
+    std::string bytes;
     std::string error;
     if (found.empty()) {
       Log::Write("audio: no clip named \"" + key + "\" in the assets");
@@ -96,9 +86,9 @@ AudioClipPtr AudioClip::Load(std::string_view name) {
       if (auto stream = audio::OpenSampleStream(found, error))
         clip = std::make_shared<const AudioClip>(key, stream->channels(), stream->frequency(), stream->frames(), found);
       else Log::Write("audio: clip " + found + " is not playable: " + error);
-    } else if (!ReadBytes(found, static_cast<size_t>(size), bytes)) {
-      Log::Write("audio: cannot read clip " + found);
-    } else if (!(clip = Decode(key, bytes.data(), bytes.size(), error))) {
+    } else if (!Assets::ReadFile(found, kStreamBytes, bytes, &error)) {
+      Log::Write("audio: cannot read clip: " + error);
+    } else if (!(clip = Decode(key, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), error))) {
       Log::Write("audio: clip " + found + " is not playable: " + error);
     }
   }

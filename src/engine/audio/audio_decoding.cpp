@@ -8,6 +8,9 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/audio/audio_clip.h"
+#include "engine/core/scene.h"
+
 // stb_vorbis is a single-file library: this translation unit holds its implementation.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wall"
@@ -272,17 +275,18 @@ class OggStream final : public SampleStream {
 }  // namespace
 
 std::unique_ptr<SampleStream> OpenSampleStream(const std::string& path, std::string& error) {
-  File file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
-    error = "cannot open " + path;
-    return nullptr;
-  }
+  File file(Assets::OpenFile(path, AudioClip::kMaxFileBytes, error));
+  if (!file) return nullptr;
   uint8_t head[4096];
   const size_t have = std::fread(head, 1, sizeof head, file.get());
   if (have >= 4 && std::memcmp(head, "OggS", 4) == 0) {
-    file.reset();
+    // The decoder takes the stream that was checked, not the name again.
+    if (std::fseek(file.get(), 0, SEEK_SET) != 0) {
+      error = "cannot read " + path;
+      return nullptr;
+    }
     int err = 0;
-    stb_vorbis* v = stb_vorbis_open_filename(path.c_str(), &err, nullptr);
+    stb_vorbis* v = stb_vorbis_open_file(file.release(), 1, &err, nullptr);
     if (!v) {
       error = "not a decodable Ogg Vorbis stream";
       return nullptr;

@@ -159,10 +159,7 @@ VARNOK_COMPONENT(AudioSource, engine::Component) {
 
 VARNOK_COMPONENT(AudioListener, engine::Component) {}
 
-VARNOK_STATICS(AudioListener) {
-  s.Field("volume", &AudioListener::volume);
-  s.Reset(&AudioListener::ResetStatics);
-}
+VARNOK_STATICS_FROM_LIST(AudioListener, VARNOK_AUDIO_LISTENER_STATICS)
 
 VARNOK_STATICS(AudioClip) { s.Reset(&AudioClip::ResetStatics); }
 

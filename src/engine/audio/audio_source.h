@@ -6,6 +6,7 @@
 #include "engine/audio/audio_backend.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/core/object.h"
+#include "engine/core/static_fields.h"
 
 namespace engine {
 
@@ -68,9 +69,10 @@ class AudioSource : public Component {
 
 class AudioListener : public Component {
  public:
-  // The global volume of everything heard, 0 to 1 and beyond.
-  static inline float volume = 1;
-  static void ResetStatics() { volume = 1; }
+  // volume: the global volume of everything heard, 0 to 1 and beyond.
+#define VARNOK_AUDIO_LISTENER_STATICS(F, K) F(float, volume, 1)
+  VARNOK_STATIC_FIELDS(VARNOK_AUDIO_LISTENER_STATICS)
+  VARNOK_STATICS_MEMBERS();
 };
 
 }  // namespace engine

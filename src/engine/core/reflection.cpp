@@ -138,6 +138,30 @@ bool TypeInfo::IsA(const TypeInfo& other) const {
 
 // ---- codecs -----------------------------------------------------------------------------------
 
+size_t JsonNesting(std::string_view text) {
+  size_t depth = 0, deepest = 0;
+  bool inString = false, escaped = false;
+  for (const char c : text) {
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+Json ParseDataJson(std::string_view text) {
+  if (JsonNesting(text) > kMaxJsonNesting) return Json(Json::value_t::discarded);
+  return Json::parse(text, nullptr, false);
+}
+
 namespace detail {
 
 SetError ExpectNumber(const Json& v) {
@@ -337,8 +361,22 @@ const StaticFieldInfo* Statics::Find(std::string_view className, std::string_vie
   StaticClass* c = FindStaticClass(className);
   if (!c) return nullptr;
   for (const auto& f : c->fields)
-    if (f.name == field) return &f;
+    if (f.name == field && f.get) return &f;
   return nullptr;
+}
+
+std::vector<const StaticFieldInfo*> Statics::Fields(std::string_view className) {
+  std::vector<const StaticFieldInfo*> out;
+  if (StaticClass* c = FindStaticClass(className))
+    for (const auto& f : c->fields) out.push_back(&f);
+  return out;
+}
+
+bool Statics::Reset(std::string_view className) {
+  StaticClass* c = FindStaticClass(className);
+  if (!c || !c->reset) return false;
+  c->reset();
+  return true;
 }
 
 std::vector<std::string> Statics::Classes() {

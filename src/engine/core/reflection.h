@@ -9,10 +9,7 @@
 //     t.Field("someEditorValue", &GameSystem::someEditorValue);
 //     t.Handler("OnHideGame", &GameSystem::OnHideGame);
 //   }
-//   VARNOK_STATICS(GameSystem) {
-//     s.Field("Timer", &GameSystem::Timer);
-//     s.Reset(&GameSystem::ResetStatics);
-//   }
+//   VARNOK_STATICS_FROM_LIST(GameSystem, VARNOK_GAME_SYSTEM_STATICS)   (see static_fields.h)
 #include <array>
 #include <cmath>
 #include <functional>
@@ -30,6 +27,17 @@
 namespace engine {
 
 using Json = nlohmann::json;
+
+// Arrays and objects inside each other, at most, in a data file. The game's deepest file nests some
+// twenty; copying, comparing or printing a value recurses once a level, so a file nested a million
+// deep would end the process on the stack.
+constexpr size_t kMaxJsonNesting = 256;
+// How deep the arrays and objects of JSON text nest, counted without parsing it.
+size_t JsonNesting(std::string_view text);
+// The JSON of a data file: a discarded value when it is not valid or nests deeper than
+// kMaxJsonNesting, as Json::parse(text, nullptr, false) gives for text that is not JSON.
+Json ParseDataJson(std::string_view text);
+
 class Component;
 class Object;
 
@@ -290,6 +298,22 @@ template <class T> class TypeBuilder {
     return *this;
   }
 
+  // A field whose value must also pass `check` (empty: fine, otherwise what is wrong) before it is
+  // taken: for values whose codec takes any JSON but whose owner reads only some shapes.
+  template <class M> TypeBuilder& Field(const char* name, M T::*member, std::string (*check)(const M&)) {
+    info_.fields.push_back(
+        FieldInfo{name, FieldCodec<M>::kind,
+                  [member](const Component& c) { return FieldCodec<M>::Get(static_cast<const T&>(c).*member); },
+                  [member, check](Component& c, const Json& j, const RefResolver* r) -> SetError {
+                    M v{};
+                    if (auto e = FieldCodec<M>::Set(v, j, r); !e.empty()) return e;
+                    if (std::string e = check(v); !e.empty()) return e;
+                    static_cast<T&>(c).*member = std::move(v);
+                    return {};
+                  }});
+    return *this;
+  }
+
   // A field kept behind a getter and a setter: scene files and the automation write it through
   // the setter, as code does, so whatever the setter tells others about the change is told.
   template <class R, class A> TypeBuilder& Property(const char* name, R (T::*get)() const, void (T::*set)(A)) {
@@ -375,17 +399,24 @@ class Registry {
 
 struct StaticFieldInfo {
   std::string name;
-  std::function<Json()> get;
-  std::function<SetError(const Json&)> set;
+  std::function<Json()> get;                 // empty for a field kept from outside readers
+  std::function<SetError(const Json&)> set;  // empty likewise
+  std::function<bool()> atInitial;           // whether it holds the value the process starts with
 };
 
 class StaticsBuilder {
  public:
   explicit StaticsBuilder(std::vector<StaticFieldInfo>& fields, std::function<void()>& reset)
       : fields_(fields), reset_(reset) {}
-  template <class M> StaticsBuilder& Field(const char* name, M* field) {
+  template <class M> StaticsBuilder& Field(const char* name, M* field, std::function<bool()> atInitial = {}) {
     fields_.push_back({name, [field] { return FieldCodec<M>::Get(*field); },
-                       [field](const Json& j) { return FieldCodec<M>::Set(*field, j, nullptr); }});
+                       [field](const Json& j) { return FieldCodec<M>::Set(*field, j, nullptr); },
+                       std::move(atInitial)});
+    return *this;
+  }
+  // A field only the class itself touches (a live object, a callback): listed for the reset check.
+  StaticsBuilder& Kept(const char* name, std::function<bool()> atInitial) {
+    fields_.push_back({name, {}, {}, std::move(atInitial)});
     return *this;
   }
   StaticsBuilder& Reset(void (*fn)()) {
@@ -401,8 +432,13 @@ class StaticsBuilder {
 class Statics {
  public:
   static bool Add(const char* className, void (*describe)(StaticsBuilder&));
+  // A field outside readers may read and write; nullptr for unknown and kept fields.
   static const StaticFieldInfo* Find(std::string_view className, std::string_view field);
+  // Every listed field of the class, kept ones included; empty for an unknown class.
+  static std::vector<const StaticFieldInfo*> Fields(std::string_view className);
   static std::vector<std::string> Classes();
+  // Puts one class back to its initial values; false for an unknown class or one with no reset.
+  static bool Reset(std::string_view className);
   // Puts every registered class-level state back to its initial values (tests only).
   static void ResetAll();
 };

@@ -1,10 +1,14 @@
 #include "engine/core/scene.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "engine/core/log.h"
@@ -29,7 +33,7 @@ bool BuildList::Load(const std::string& assetsDir) {
     Log::Write("build list: " + error);
     return false;
   }
-  const Json doc = Json::parse(text, nullptr, false);
+  const Json doc = ParseDataJson(text);
   if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
     Log::Write("build list: build.json must be {\"scenes\": [names...]}");
     return false;
@@ -108,8 +112,21 @@ std::string Assets::Path(std::string_view relative) {
   return p.string();
 }
 
+std::string Assets::PrintableName(std::string_view name) {
+  std::string out;
+  for (const char c : name.substr(0, 200)) {
+    if (c == '\0') out += "\\0";
+    else if (static_cast<unsigned char>(c) < 0x20) out += '?';
+    else out += c;
+  }
+  if (name.size() > 200) out += "...";
+  return out;
+}
+
 bool Assets::IsAssetName(std::string_view name) {
   if (name.empty()) return false;
+  // The system reads a name only up to a NUL: "a.png\0/../x" would open something else than checked.
+  if (name.find('\0') != std::string_view::npos) return false;
   const fs::path p(name);
   // An absolute name would replace the asset root when joined to it.
   if (p.is_absolute() || p.has_root_name() || p.has_root_directory()) return false;
@@ -121,40 +138,116 @@ bool Assets::IsAssetName(std::string_view name) {
 bool Assets::ReadText(std::string_view relative, std::string& out, std::string* error) {
   // Asset names come from data files; keep them inside the asset folders.
   if (!IsAssetName(relative)) {
-    if (error) *error = "asset path " + std::string(relative) + " leaves the asset folder";
+    if (error) *error = "asset path " + PrintableName(relative) +
+                        (relative.find('\0') != std::string_view::npos ? " holds a NUL" : " leaves the asset folder");
     return false;
   }
   const std::string path = Path(relative);
-  std::error_code ec;
-  if (!fs::exists(path, ec)) {
-    if (error) *error = "no such asset " + std::string(relative);
-    return false;
-  }
-  return ReadFile(path, kMaxDataFileBytes, out, error);
+  bool missing = false;
+  std::string why;
+  if (ReadFile(path, kMaxDataFileBytes, out, &why, &missing)) return true;
+  if (error) *error = missing ? "no such asset " + std::string(relative) : why;
+  return false;
 }
 
-bool Assets::ReadFile(const std::string& path, size_t maxBytes, std::string& out, std::string* error) {
-  // Only a plain file of a sane size: a device (/dev/zero) would fill memory, a FIFO would block.
-  std::error_code ec;
-  const fs::file_status st = fs::status(path, ec);
-  if (ec || !fs::is_regular_file(st)) {
-    if (error) *error = ec || !fs::exists(st) ? "cannot read " + path : path + " is not a plain file";
+namespace {
+
+// Opens `path` for reading only if it is a plain file of at most `maxBytes`; -1 and `error` if not.
+// O_NONBLOCK keeps the open itself from waiting for a FIFO's writer; the checks are made on what was
+// opened, so nothing can be swapped in between the look and the read.
+int OpenPlainFile(const std::string& path, size_t maxBytes, struct stat& st, std::string& error, bool* missing) {
+  if (missing) *missing = false;
+  if (path.empty()) {
+    if (missing) *missing = true;  // no name is no file
+    error = "cannot read a file with no name";
+    return -1;
+  }
+  if (path.find('\0') != std::string::npos) {
+    error = "cannot read " + Assets::PrintableName(path) + ": the name holds a NUL";
+    return -1;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    const int e = errno;
+    if (missing) *missing = e == ENOENT || e == ENOTDIR || e == ENAMETOOLONG;
+    error = "cannot read " + path + ": " + std::strerror(e);
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = path + " is not a plain file";
+    ::close(fd);
+    return -1;
+  }
+  if (static_cast<uintmax_t>(st.st_size) > maxBytes) {
+    error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
+    ::close(fd);
+    return -1;
+  }
+  // Plain files never block; reads go back to ordinary semantics.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
+bool Assets::ReadFile(const std::string& path, size_t maxBytes, std::string& out, std::string* error, bool* missing) {
+  out.clear();
+  std::string why;
+  struct stat st {};
+  const int fd = OpenPlainFile(path, maxBytes, st, why, missing);
+  if (fd < 0) {
+    if (error) *error = why;
     return false;
   }
-  const uintmax_t size = fs::file_size(path, ec);
-  if (ec || size > maxBytes) {
-    if (error) *error = ec ? "cannot read " + path : path + " is larger than " + std::to_string(maxBytes) + " bytes";
+  // The size was checked on the open file; one that grows past the limit while it is read is
+  // refused as well, never taken cut short.
+  std::string bytes(static_cast<size_t>(st.st_size), '\0');
+  size_t have = 0;
+  bool failed = false, tooLarge = false;
+  for (;;) {
+    if (have == bytes.size()) {
+      if (bytes.size() >= maxBytes) {
+        char extra;
+        ssize_t more;
+        while ((more = ::read(fd, &extra, 1)) < 0 && errno == EINTR) {
+        }
+        tooLarge = more > 0;
+        failed = more < 0;
+        break;
+      }
+      bytes.resize(std::min(maxBytes, std::max<size_t>(bytes.size() * 2, 4096)));
+    }
+    const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) failed = true;
+    if (got <= 0) break;
+    have += static_cast<size_t>(got);
+  }
+  ::close(fd);
+  if (tooLarge) {
+    if (error) *error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  if (failed) {
     if (error) *error = "cannot read " + path;
     return false;
   }
-  out.assign(static_cast<size_t>(size), '\0');
-  in.read(out.data(), static_cast<std::streamsize>(size));
-  out.resize(static_cast<size_t>(std::max<std::streamsize>(0, in.gcount())));
-  return !in.bad();
+  bytes.resize(have);
+  out = std::move(bytes);
+  return true;
+}
+
+std::FILE* Assets::OpenFile(const std::string& path, size_t maxBytes, std::string& error) {
+  struct stat st {};
+  const int fd = OpenPlainFile(path, maxBytes, st, error, nullptr);
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (!f) {
+    ::close(fd);
+    error = "cannot read " + path;
+  }
+  return f;
 }
 
 // ---- layers -----------------------------------------------------------------------------------
@@ -167,9 +260,14 @@ std::vector<std::string>& LayerNames() {
 }  // namespace
 
 void Layers::Load(const std::string&) {
-  std::string text;
-  if (!Assets::ReadText("layers.json", text)) return;  // the built-in names stand
-  const Json doc = Json::parse(text, nullptr, false);
+  std::string text, error;
+  bool missing = false;
+  if (!Assets::ReadFile(Assets::Path("layers.json"), Assets::kMaxDataFileBytes, text, &error, &missing)) {
+    // No file is the usual case; one that cannot be taken is said.
+    if (!missing) Log::Write("layers: " + error + "; using the built-in names");
+    return;
+  }
+  const Json doc = ParseDataJson(text);
   if (!doc.is_object() || !doc.contains("layers") || !doc["layers"].is_array()) {
     Log::Write("layers: layers.json must be {\"layers\": [names...]}; using the built-in names");
     return;

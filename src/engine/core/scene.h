@@ -1,6 +1,8 @@
 #pragma once
 // Scenes, the build list that numbers them, background loads, and the asset folder.
+#include <cstdio>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,8 @@ class Scene {
   const std::string& name() const { return name_; }
   int buildIndex() const { return buildIndex_; }
   bool live() const { return live_; }  // false while a background load is still building it
+  // What the load that made this scene was given; null when it was given nothing.
+  const nlohmann::json& argument() const { return argument_; }
   const std::vector<std::unique_ptr<Object>>& roots() const { return roots_; }
   Object* FindRoot(std::string_view name) const;
 
@@ -30,6 +34,7 @@ class Scene {
   std::string name_;
   int buildIndex_;
   bool live_ = false;
+  nlohmann::json argument_;
   std::vector<std::unique_ptr<Object>> roots_;
 };
 
@@ -68,16 +73,26 @@ class Assets {
   static void SetRoot(std::string root);
   static const std::string& Root();
   static std::string Path(std::string_view relative);
-  // Whether a name from a data file stays inside the asset folders (no ".." step). Every loader
-  // checks names with it before it touches the disk.
+  // Whether a name from a data file stays inside the asset folders (relative, no ".." step, no NUL).
+  // Every loader checks names with it before it touches the disk.
   static bool IsAssetName(std::string_view name);
+  // A name from data made fit for one log line: NULs and control bytes shown, overlong names cut.
+  static std::string PrintableName(std::string_view name);
   // Reads a text file under the asset root; false (and `error`) when it cannot be read.
   static bool ReadText(std::string_view relative, std::string& out, std::string* error = nullptr);
-  // Reads a file of data (assets, the data folder) whole: false (and `error`) unless it is a plain
-  // file of at most `maxBytes`.
-  static bool ReadFile(const std::string& path, size_t maxBytes, std::string& out, std::string* error = nullptr);
+  // The one way the game reads a file whole (assets, the data folder, the command line): false (and
+  // `error`, naming the file and why) unless it is a plain file of at most `maxBytes`. A FIFO, a
+  // device or a folder is refused without blocking; `missing` tells "not there" from "refused", so a
+  // caller that ignores a missing file can still log a refusal.
+  static bool ReadFile(const std::string& path, size_t maxBytes, std::string& out, std::string* error = nullptr,
+                       bool* missing = nullptr);
+  // The same checks for a file read piece by piece (streamed sound): an open stream positioned at
+  // the start, or null and `error`. The caller closes it.
+  static std::FILE* OpenFile(const std::string& path, size_t maxBytes, std::string& error);
   // No data file of the game comes near this.
   static constexpr size_t kMaxDataFileBytes = size_t{64} << 20;
+  // Names that data files give (objects, components, axes, assets): longer ones are refused at load.
+  static constexpr size_t kMaxNameBytes = 256;
 };
 
 // Named layers: assets/layers.json {"layers": ["Default", ...]} (index = layer number).

@@ -11,6 +11,13 @@ namespace engine {
 namespace {
 
 constexpr int kMaxPrefabDepth = 16;
+// Far past what any scene or prefab of the game holds: a list longer than this is a file gone wrong,
+// and taking it whole fills the physics world's pair cache or the stack long before it loads.
+constexpr size_t kMaxComponents = 64;   // on one object
+constexpr size_t kMaxChildren = 4096;   // of one object
+constexpr int kMaxNesting = 64;         // children inside children
+// Fields of free text; every other text field names something (an axis, a clip, a material).
+bool IsFreeText(std::string_view field) { return field == "text" || field == "url"; }
 
 std::unordered_map<std::string, Json>& PrefabCache() {
   static std::unordered_map<std::string, Json> cache;
@@ -25,7 +32,7 @@ const Json* LoadObjectDocument(const std::string& folder, const std::string& nam
   if (auto it = cache.find(file); it != cache.end()) return &it->second;
   std::string text;
   if (!Assets::ReadText(file, text, &error)) return nullptr;
-  Json doc = Json::parse(text, nullptr, false);
+  Json doc = ParseDataJson(text);
   if (doc.is_discarded() || !doc.is_object()) {
     error = file + " is not a JSON object";
     return nullptr;
@@ -50,6 +57,7 @@ struct SceneLoader::Impl {
     size_t scope;
     std::string where;
     int prefabDepth;
+    int nesting = 0;
   };
   struct MadeComponent {
     Component* component;
@@ -118,16 +126,17 @@ struct SceneLoader::Impl {
     size_t scope_;
   };
 
-  size_t Count(const Json& desc, int depth, std::string& error) {
-    if (!desc.is_object()) return 1;
+  size_t Count(const Json& desc, int depth, std::string& error, int nesting = 0) {
+    // Too deep is refused when the object is made; counting stops there rather than recurse on.
+    if (!desc.is_object() || nesting > kMaxNesting) return 1;
     size_t n = 1;
     for (const char* key : {"prefab", "resource"})
       if (desc.contains(key) && desc[key].is_string() && depth < kMaxPrefabDepth) {
         if (const Json* p = LoadObjectDocument(std::string(key) + "s", desc[key].get<std::string>(), error))
-          n = Count(*p, depth + 1, error);
+          n = Count(*p, depth + 1, error, nesting);
       }
-    if (auto it = desc.find("children"); it != desc.end() && it->is_array())
-      for (const auto& c : *it) n += Count(c, depth, error);
+    if (auto it = desc.find("children"); it != desc.end() && it->is_array() && it->size() <= kMaxChildren)
+      for (const auto& c : *it) n += Count(c, depth, error, nesting + 1);
     return n;
   }
 };
@@ -140,7 +149,11 @@ SceneLoader::SceneLoader(World& world, std::string source, Scene& target, Object
 SceneLoader::~SceneLoader() = default;
 
 bool SceneLoader::Parse(const std::string& text) {
-  Json doc = Json::parse(text, nullptr, false);
+  if (JsonNesting(text) > kMaxJsonNesting) {
+    error_ = impl_->source + ": lists and objects nest more than " + std::to_string(kMaxJsonNesting) + " deep";
+    return false;
+  }
+  Json doc = ParseDataJson(text);
   if (doc.is_discarded()) {
     // Parse again with exceptions only to get the position for the message.
     try {
@@ -197,11 +210,19 @@ bool ApplyObjectKeys(Object& o, const Json& desc, std::string& err) {
       err = "\"name\" must be text";
       return false;
     }
+    if (it->get_ref<const std::string&>().size() > Assets::kMaxNameBytes) {
+      err = "\"name\" is longer than " + std::to_string(Assets::kMaxNameBytes) + " bytes";
+      return false;
+    }
     o.SetName(it->get<std::string>());
   }
   if (auto it = desc.find("tag"); it != desc.end()) {
     if (!it->is_string()) {
       err = "\"tag\" must be text";
+      return false;
+    }
+    if (it->get_ref<const std::string&>().size() > Assets::kMaxNameBytes) {
+      err = "\"tag\" is longer than " + std::to_string(Assets::kMaxNameBytes) + " bytes";
       return false;
     }
     o.tag = it->get<std::string>();
@@ -346,6 +367,11 @@ bool SceneLoader::CreateSomeOrThrow(size_t budget) {
         error_ = where + ": \"components\" must be a list";
         return false;
       }
+      if (cit->size() > kMaxComponents) {
+        error_ = where + ": " + std::to_string(cit->size()) + " components, more than the " +
+                 std::to_string(kMaxComponents) + " an object may have";
+        return false;
+      }
       for (size_t i = 0; i < cit->size(); ++i) {
         const Json& cs = (*cit)[i];
         const std::string cwhere = here + " components[" + std::to_string(i) + "]";
@@ -385,9 +411,18 @@ bool SceneLoader::CreateSomeOrThrow(size_t budget) {
         error_ = where + ": \"children\" must be a list";
         return false;
       }
+      if (kit->size() > kMaxChildren) {
+        error_ = where + ": " + std::to_string(kit->size()) + " children, more than the " +
+                 std::to_string(kMaxChildren) + " an object may have";
+        return false;
+      }
+      if (!kit->empty() && p.nesting >= kMaxNesting) {
+        error_ = where + ": children nest more than " + std::to_string(kMaxNesting) + " deep";
+        return false;
+      }
       for (size_t i = 0; i < kit->size(); ++i)
         kids.push_back({&(*kit)[i], o, childScope, prefix + "children[" + std::to_string(i) + "]",
-                        p.prefabDepth + (body != &desc ? 1 : 0)});
+                        p.prefabDepth + (body != &desc ? 1 : 0), p.nesting + 1});
       return true;
     };
     if (!queueChildren(*body, scope, here + " ")) return false;
@@ -413,6 +448,12 @@ bool SceneLoader::FinishOrThrow() {
     const FieldInfo* f = c.type().FindField(field);
     if (!f) {
       error_ = m.source + ": " + where + ": unknown field \"" + field + "\"";
+      return false;
+    }
+    if (f->kind == FieldKind::String && value.is_string() && !IsFreeText(field) &&
+        value.get_ref<const std::string&>().size() > Assets::kMaxNameBytes) {
+      error_ = m.source + ": " + where + " field \"" + field + "\": a name longer than " +
+               std::to_string(Assets::kMaxNameBytes) + " bytes";
       return false;
     }
     Impl::ScopeResolver resolver(m, scope);

@@ -87,11 +87,13 @@ class World {
   void SetFocus(bool focused);
 
   // ---- scenes ----
-  // Replaces every loaded scene (kept objects stay) at the end of the frame.
-  bool LoadScene(std::string_view name);
-  bool LoadScene(int buildIndex);
-  std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name);
-  std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex);
+  // Replaces every loaded scene (kept objects stay) at the end of the frame. `argument` travels
+  // with the load: the scene it makes hands it to its components (Scene::argument()), so what a
+  // scene is asked to do comes with the asking instead of through a static a later ask overwrites.
+  bool LoadScene(std::string_view name, Json argument = {});
+  bool LoadScene(int buildIndex, Json argument = {});
+  std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name, Json argument = {});
+  std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex, Json argument = {});
   // Loads now, outside any frame (start-up and tests). Returns false with a log line on failure.
   bool LoadSceneNow(std::string_view name);
   // Builds a scene from a document in memory, now (tests and tools). `name` is what it reports.
@@ -176,7 +178,7 @@ class World {
   void ReportException(Behaviour& b, const char* hook);
   void RunDue();
   void ResumeRoutines(bool fixedStep);
-  bool QueueLoad(std::string name, std::shared_ptr<AsyncOperation> op);
+  bool QueueLoad(std::string name, std::shared_ptr<AsyncOperation> op, Json argument);
   Object* InstantiateTemplate(const char* key, std::string_view name, Object* parent);
   struct PendingLoad;
   bool BeginLoad(PendingLoad& p);

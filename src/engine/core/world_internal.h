@@ -37,6 +37,7 @@ template <class F> void Guarded(const Component& c, const char* hook, F&& f) {
 
 struct World::PendingLoad {
   std::string name;
+  Json argument;
   std::shared_ptr<AsyncOperation> op;  // null for a plain load
   std::unique_ptr<Scene> staging;
   std::unique_ptr<SceneLoader> loader;

@@ -8,7 +8,7 @@ namespace engine {
 
 // ---- scenes -----------------------------------------------------------------------------------
 
-bool World::QueueLoad(std::string name, std::shared_ptr<AsyncOperation> op) {
+bool World::QueueLoad(std::string name, std::shared_ptr<AsyncOperation> op, Json argument) {
   if (name.empty()) {
     Log::Write("LoadScene: no scene name");
     if (op) {
@@ -26,28 +26,31 @@ bool World::QueueLoad(std::string name, std::shared_ptr<AsyncOperation> op) {
   impl_->pending.emplace();
   impl_->pending->name = std::move(name);
   impl_->pending->op = std::move(op);
+  impl_->pending->argument = std::move(argument);
   return true;
 }
 
-bool World::LoadScene(std::string_view name) { return QueueLoad(std::string(name), nullptr); }
+bool World::LoadScene(std::string_view name, Json argument) {
+  return QueueLoad(std::string(name), nullptr, std::move(argument));
+}
 
-bool World::LoadScene(int buildIndex) {
+bool World::LoadScene(int buildIndex, Json argument) {
   const std::string name = build_.NameOf(buildIndex);
   if (name.empty()) {
     Log::Write("LoadScene: no scene at build index " + std::to_string(buildIndex));
     return false;
   }
-  return QueueLoad(name, nullptr);
+  return QueueLoad(name, nullptr, std::move(argument));
 }
 
-std::shared_ptr<AsyncOperation> World::LoadSceneAsync(std::string_view name) {
+std::shared_ptr<AsyncOperation> World::LoadSceneAsync(std::string_view name, Json argument) {
   auto op = std::make_shared<AsyncOperation>();
   op->sceneName_ = std::string(name);
-  QueueLoad(std::string(name), op);
+  QueueLoad(std::string(name), op, std::move(argument));
   return op;
 }
 
-std::shared_ptr<AsyncOperation> World::LoadSceneAsync(int buildIndex) {
+std::shared_ptr<AsyncOperation> World::LoadSceneAsync(int buildIndex, Json argument) {
   const std::string name = build_.NameOf(buildIndex);
   if (name.empty()) {
     Log::Write("LoadSceneAsync: no scene at build index " + std::to_string(buildIndex));
@@ -55,7 +58,7 @@ std::shared_ptr<AsyncOperation> World::LoadSceneAsync(int buildIndex) {
     op->failed_ = op->done_ = true;
     return op;
   }
-  return LoadSceneAsync(name);
+  return LoadSceneAsync(name, std::move(argument));
 }
 
 bool World::BeginLoad(PendingLoad& p) {
@@ -66,6 +69,7 @@ bool World::BeginLoad(PendingLoad& p) {
     return false;
   }
   p.staging = std::make_unique<Scene>(*this, p.name, build_.IndexOf(p.name));
+  p.staging->argument_ = p.argument;
   p.loader = std::make_unique<SceneLoader>(*this, file, *p.staging);
   if (!p.loader->Parse(text)) {
     Log::Write("LoadScene " + p.name + ": " + p.loader->error());

@@ -36,7 +36,7 @@ bool IsKey(const std::string& name) {
 Json AssetDocument() {
   std::string text, error;
   if (!Assets::ReadText("input.json", text, &error)) return Json::object();
-  Json doc = Json::parse(text, nullptr, false);
+  Json doc = ParseDataJson(text);
   return doc.is_discarded() ? Json::object() : doc;
 }
 
@@ -131,13 +131,14 @@ const std::vector<DrivingAction>& InputBindings::Actions() {
 
 void InputBindings::Load() {
   Current() = Json::object();
-  std::ifstream f(FilePath());
-  if (f) {
-    std::stringstream ss;
-    ss << f.rdbuf();
-    Json j = Json::parse(ss.str(), nullptr, false);
+  std::string text, error;
+  bool missing = false;
+  if (Assets::ReadFile(FilePath(), kMaxFileBytes, text, &error, &missing)) {
+    Json j = ParseDataJson(text);
     if (j.is_object()) Current() = j;
     else Log::Write("input: " + FilePath() + " is not a bindings file; the default bindings are used");
+  } else if (!missing) {
+    Log::Write("input: " + error + "; the default bindings are used");
   }
   Apply(Current());
 }

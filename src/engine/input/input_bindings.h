@@ -27,6 +27,8 @@ struct BindOutcome {
 class InputBindings {
  public:
   static constexpr const char* kFile = "bindings.json";
+  // A handful of names per action; a file far larger was not written by the game.
+  static constexpr size_t kMaxFileBytes = size_t{1} << 20;
 
   static const std::vector<DrivingAction>& Actions();
   // Reads the player's bindings from the data folder and puts the combined map into the input

@@ -129,7 +129,7 @@ InputMap InputMap::Load(const std::string& relative) {
     Log::Write("input: cannot read " + relative + " (" + error + "); no named inputs are mapped");
     return {};
   }
-  Json doc = Json::parse(text, nullptr, false);
+  Json doc = ParseDataJson(text);
   if (doc.is_discarded()) {
     Log::Write("input: " + relative + " is not valid JSON; no named inputs are mapped");
     return {};

@@ -63,6 +63,10 @@ PhysicsSettings PhysicsSettings::FromJson(const Json& doc, std::string_view sour
     Log::Write(std::string(source) + ": expected an object, using the default physics settings");
     return s;
   }
+  if (doc.empty()) {
+    Log::Write(std::string(source) + ": sets nothing, using the default physics settings");
+    return s;
+  }
   if (auto it = doc.find("gravity"); it != doc.end()) {
     auto fine = [](const Json& v) { return v.is_number() && std::fabs(v.get<double>()) <= 1000; };
     if (it->is_array() && it->size() == 3 && fine((*it)[0]) && fine((*it)[1]) && fine((*it)[2]))
@@ -121,8 +125,11 @@ PhysicsSettings PhysicsSettings::FromJson(const Json& doc, std::string_view sour
 
 PhysicsSettings PhysicsSettings::Load() {
   std::string text, error;
-  if (!Assets::ReadText("physics.json", text, &error)) return PhysicsSettings{};
-  const Json doc = Json::parse(text, nullptr, false);
+  if (!Assets::ReadText("physics.json", text, &error)) {
+    Log::Write("physics.json: " + error + "; using the default physics settings");
+    return PhysicsSettings{};
+  }
+  const Json doc = ParseDataJson(text);
   if (doc.is_discarded()) {
     Log::Write("physics.json: not valid JSON, using the default physics settings");
     return PhysicsSettings{};

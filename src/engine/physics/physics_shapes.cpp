@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <glm/gtc/matrix_transform.hpp>
 #include <iterator>
 
@@ -59,7 +58,7 @@ void LoadMeshAsset(ColliderState& s, const MeshCollider& m) {
     Log::Write("MeshCollider " + Where(m) + ": cannot read mesh \"" + m.mesh + "\": " + error);
     return;
   }
-  const Json doc = Json::parse(text, nullptr, false);
+  const Json doc = ParseDataJson(text);
   if (doc.is_discarded() || !doc.is_object()) {
     Log::Write("MeshCollider " + Where(m) + ": mesh \"" + m.mesh + "\" is not a JSON object");
     return;
@@ -90,21 +89,18 @@ void LoadHeightAsset(ColliderState& s, const HeightFieldCollider& h) {
   s.assetColumns = s.assetRows = 0;
   const std::string& name = h.heightMap;
   auto fail = [&](const std::string& why) {
-    Log::Write("HeightFieldCollider " + Where(h) + ": height map \"" + name + "\": " + why);
+    Log::Write("HeightFieldCollider " + Where(h) + ": height map \"" + Assets::PrintableName(name) + "\": " + why);
     s.assetHeights.clear();
     s.assetColumns = s.assetRows = 0;
   };
   if (!Assets::IsAssetName(name)) return fail("the path leaves the asset folder");
-  std::ifstream in(Assets::Path(name), std::ios::binary);
-  if (!in) return fail("cannot be read");
-  // One read of the whole file: a level's height map is half a megabyte.
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  std::vector<unsigned char> bytes(size > 0 ? static_cast<size_t>(size) : 0);
-  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) return fail("cannot be read");
+  std::string text, error;
+  bool missing = false;
+  if (!Assets::ReadFile(Assets::Path(name), Assets::kMaxDataFileBytes, text, &error, &missing))
+    return fail(missing ? "cannot be read" : error);
+  const std::vector<unsigned char> bytes(text.begin(), text.end());
   if (name.ends_with(".json")) {
-    const Json doc = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    const Json doc = ParseDataJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (doc.is_discarded() || !doc.is_object() || !doc.value("heights", Json()).is_array())
       return fail("expected {\"columns\": c, \"rows\": r, \"heights\": [...]}");
     const int c = doc.value("columns", 0), r = doc.value("rows", 0);

@@ -49,7 +49,7 @@ void LoadCacheOnce() {
     Log::Write("remote settings: the kept copy is not used: " + error);
     return;
   }
-  Json parsed = Json::parse(text, nullptr, false);
+  Json parsed = ParseDataJson(text);
   if (!parsed.is_object()) {
     Log::Write("remote settings: the kept copy is not a JSON object, ignored");
     return;
@@ -90,7 +90,7 @@ void OnFetched(const WebRequest& request, unsigned generation) {
                "), keeping the values in hand");
     return;
   }
-  Json parsed = Json::parse(request.text(), nullptr, false);
+  Json parsed = ParseDataJson(request.text());
   if (!parsed.is_object()) {
     Log::Write("remote settings: the answer is not a JSON object, ignored; the values in hand stay");
     return;

@@ -1,7 +1,6 @@
 #include "engine/render/image_io.h"
 
-#include <fstream>
-#include <iterator>
+#include "engine/core/scene.h"
 
 // Implementations kept private to this file so no other module's copy of stb can clash with ours.
 #define STB_IMAGE_STATIC
@@ -59,31 +58,16 @@ bool DecodeHeights(const std::vector<uint8_t>& bytes, int& width, int& height, s
   return true;
 }
 
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + path;
-    return false;
-  }
-  // One read of the whole file: height maps and textures are large, byte-wise copying is slow.
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size < 0) {
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-  }
-  out.resize(static_cast<size_t>(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) {
-    error = "cannot read " + path;
-    return false;
-  }
+bool ReadFileBytes(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out, std::string& error) {
+  std::string bytes;
+  if (!Assets::ReadFile(path, maxBytes, bytes, &error)) return false;
+  out.assign(bytes.begin(), bytes.end());
   return true;
 }
 
 bool LoadImageFile(const std::string& path, Image& out, std::string& error) {
   std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(path, bytes, error)) return false;
+  if (!ReadFileBytes(path, kMaxImageFileBytes, bytes, error)) return false;
   if (!DecodeImage(bytes, out, error)) {
     error = path + ": " + error;
     return false;

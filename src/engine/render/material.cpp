@@ -117,58 +117,80 @@ void Material::EnableKeyword(std::string_view k) { AddSorted(keywords_, k); }
 void Material::DisableKeyword(std::string_view k) { RemoveSorted(keywords_, k); }
 bool Material::IsKeywordEnabled(std::string_view k) const { return HasSorted(keywords_, k); }
 
-bool Material::ReadJson(const Json& j, std::string& error) {
-  if (!j.is_object()) {
-    error = "a material is an object, got " + j.dump();
-    return false;
-  }
-  Material m(shader);
-  m.values_ = values_;
-  m.textures_ = textures_;
-  m.keywords_ = keywords_;
-  m.renderQueue = renderQueue;
+std::string Material::CheckJson(const Json& j) {
+  if (!j.is_object()) return "a material is an object, got " + j.dump();
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& key = it.key();
     const Json& v = it.value();
-    auto bad = [&](const std::string& what) {
-      error = "\"" + key + "\": " + what;
-      return false;
-    };
+    auto bad = [&](const std::string& what) { return "\"" + key + "\": " + what; };
     if (key == "shader") {
       if (!v.is_string()) return bad("expected a shader name");
-      m.shader = v.get<std::string>();
     } else if (key == "renderQueue") {
       if (!v.is_number()) return bad("expected a number");
-      m.renderQueue = v.get<int>();
     } else if (key == "floats" || key == "colors" || key == "vectors" || key == "textures") {
       if (!v.is_object()) return bad("expected an object of named values");
       for (auto p = v.begin(); p != v.end(); ++p) {
         if (key == "floats") {
           if (!p.value().is_number()) return bad(p.key() + " is not a number");
-          m.SetFloat(p.key(), p.value().get<float>());
         } else if (key == "colors") {
           Color c;
           if (auto e = FieldCodec<Color>::Set(c, p.value(), nullptr); !e.empty()) return bad(p.key() + ": " + e);
-          m.SetColor(p.key(), c);
         } else if (key == "vectors") {
           Vec4 vec(0);
           if (auto e = FieldCodec<Vec4>::Set(vec, p.value(), nullptr); !e.empty()) return bad(p.key() + ": " + e);
-          m.SetVector(p.key(), vec);
-        } else {
-          if (!p.value().is_string()) return bad(p.key() + " is not a texture path");
-          auto tex = Texture2D::Load(p.value().get<std::string>());
-          if (!tex) return bad(p.key() + ": texture " + p.value().get<std::string>() + " cannot be loaded");
-          m.SetTexture(p.key(), std::shared_ptr<Texture>(tex));
+        } else if (!p.value().is_string()) {
+          return bad(p.key() + " is not a texture path");
         }
       }
     } else if (key == "keywords") {
       if (!v.is_array()) return bad("expected a list of keywords");
-      for (const auto& k : v) {
+      for (const auto& k : v)
         if (!k.is_string()) return bad("a keyword is text, got " + k.dump());
-        m.EnableKeyword(k.get<std::string>());
-      }
     } else {
       return bad("unknown material entry");
+    }
+  }
+  return {};
+}
+
+bool Material::ReadJson(const Json& j, std::string& error) {
+  if (error = CheckJson(j); !error.empty()) return false;
+  Material m(shader);
+  m.values_ = values_;
+  m.textures_ = textures_;
+  m.keywords_ = keywords_;
+  m.renderQueue = renderQueue;
+  // The shape is checked: what is left to fail is a texture that cannot be loaded.
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const std::string& key = it.key();
+    const Json& v = it.value();
+    if (key == "shader") {
+      m.shader = v.get<std::string>();
+    } else if (key == "renderQueue") {
+      m.renderQueue = v.get<int>();
+    } else if (key == "keywords") {
+      for (const auto& k : v) m.EnableKeyword(k.get<std::string>());
+    } else {
+      for (auto p = v.begin(); p != v.end(); ++p) {
+        if (key == "floats") {
+          m.SetFloat(p.key(), p.value().get<float>());
+        } else if (key == "colors") {
+          Color c;
+          FieldCodec<Color>::Set(c, p.value(), nullptr);
+          m.SetColor(p.key(), c);
+        } else if (key == "vectors") {
+          Vec4 vec(0);
+          FieldCodec<Vec4>::Set(vec, p.value(), nullptr);
+          m.SetVector(p.key(), vec);
+        } else {
+          auto tex = Texture2D::Load(p.value().get<std::string>());
+          if (!tex) {
+            error = "\"textures\": " + p.key() + ": texture " + p.value().get<std::string>() + " cannot be loaded";
+            return false;
+          }
+          m.SetTexture(p.key(), std::shared_ptr<Texture>(tex));
+        }
+      }
     }
   }
   *this = m;

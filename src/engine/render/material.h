@@ -68,6 +68,9 @@ class Material {
   //  "vectors": {...}, "textures": {"_MainTex": "textures/grass.png"}, "keywords": ["A"],
   //  "renderQueue": 2000}. False with `error` naming the bad entry.
   bool ReadJson(const Json& j, std::string& error);
+  // Whether a description has the shape ReadJson takes (every entry of its kind), without loading
+  // its textures; empty when it does, otherwise what is wrong.
+  static std::string CheckJson(const Json& j);
 
  private:
   Value* Find(std::string_view name);

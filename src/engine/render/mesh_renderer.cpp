@@ -80,7 +80,7 @@ void MeshRenderer::Refresh() {
 
 VARNOK_COMPONENT(MeshRenderer, engine::Component) {
   t.Field("mesh", &MeshRenderer::mesh);
-  t.Field("material", &MeshRenderer::material);
+  t.Field("material", &MeshRenderer::material, &Material::CheckJson);
   t.Field("castShadows", &MeshRenderer::castShadows);
   t.Field("receiveShadows", &MeshRenderer::receiveShadows);
 }

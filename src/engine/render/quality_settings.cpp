@@ -158,7 +158,7 @@ void QualitySettings::EnsureLoaded() {
   if (!Assets::ReadText("quality.json", text, &error)) {
     Log::Write("quality.json cannot be read (" + error + "); using the built-in quality presets");
   } else {
-    Json doc = Json::parse(text, nullptr, false);
+    Json doc = ParseDataJson(text);
     if (doc.is_discarded()) Log::Write("quality.json is not valid JSON; using the built-in quality presets");
     else if (!LoadPresets(doc, error)) Log::Write("quality.json: " + error + "; using the built-in quality presets");
   }

@@ -35,10 +35,10 @@ void Terrain::LoadHeights() {
     const std::string path = Assets::Path(heightMap);
     if (!Assets::IsAssetName(heightMap)) {
       error = "the path leaves the asset folder";
-    } else if (!render::ReadFileBytes(path, bytes, error)) {
+    } else if (!render::ReadFileBytes(path, Assets::kMaxDataFileBytes, bytes, error)) {
       // reported below
     } else if (EndsWith(heightMap, ".json")) {
-      Json doc = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+      Json doc = ParseDataJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
       if (doc.is_discarded() || !doc.is_object() || !doc.value("heights", Json()).is_array()) {
         error = "expected {\"columns\": c, \"rows\": r, \"heights\": [...]}";
       } else {
@@ -86,7 +86,7 @@ void Terrain::LoadHeights() {
     error = "columns x rows does not match the number of heights";
   }
   if (!error.empty())
-    Log::Write("Terrain on " + object().Path() + ": height map '" + heightMap + "': " + error +
+    Log::Write("Terrain on " + object().Path() + ": height map '" + Assets::PrintableName(heightMap) + "': " + error +
                "; the terrain is flat");
   if (grid_.empty()) {
     // Flat, so the rest of the game (and its trees) still has ground to stand on.

@@ -105,13 +105,12 @@ std::shared_ptr<Texture2D> Texture2D::Load(std::string_view assetPath, bool mipm
   render::Image image;
   std::string error;
   std::shared_ptr<Texture2D> t;
-  if (!Assets::IsAssetName(assetPath)) {
-    error = "the name leaves the asset folder";
-  } else if (render::LoadImageFile(Assets::Path(assetPath), image, error)) {
+  if (!Assets::IsAssetName(assetPath)) error = "the name is not an asset name (absolute, a step up or a NUL)";
+  if (error.empty() && render::LoadImageFile(Assets::Path(assetPath), image, error)) {
     t = FromRgba(image.width, image.height, image.rgba.data(), mipmaps);
     t->name = std::string(assetPath);
   } else {
-    Log::Write("Texture '" + std::string(assetPath) + "' cannot be loaded: " + error);
+    Log::Write("Texture '" + Assets::PrintableName(assetPath) + "' cannot be loaded: " + error);
   }
   cache[key] = t;  // failures too, so a missing file is reported once
   return t;

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <vector>
@@ -240,7 +238,7 @@ bool FontAtlas::EnsureFull(Glyphs glyphs) {
   Json doc;
   if (!Assets::ReadText("fonts.json", text, &error)) {
     Log::Write("fonts: cannot read fonts.json (" + error + "); using the built-in font");
-  } else if (doc = Json::parse(text, nullptr, false); doc.is_discarded()) {
+  } else if (doc = ParseDataJson(text); doc.is_discarded()) {
     Log::Write("fonts: fonts.json is not valid JSON; using the built-in font");
   } else if (!BuildFrom(doc, error)) {
     Log::Write("fonts: " + error + "; using the built-in font");
@@ -251,13 +249,17 @@ bool FontAtlas::EnsureFull(Glyphs glyphs) {
 
 namespace {
 
+// A collection of every script in one file is some tens of megabytes.
+constexpr size_t kMaxFontFileBytes = size_t{64} << 20;
+// More fonts than this is no fallback chain but a list gone wrong: each one is baked into the atlas.
+constexpr size_t kMaxFonts = 16;
+
 // The first bytes of a TrueType or OpenType font or collection; anything else makes the
 // rasteriser read garbage.
-bool LooksLikeFont(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  char magic[4] = {};
-  if (!in.read(magic, 4)) return false;
-  const std::string m(magic, 4);
+bool LooksLikeFont(const std::string& bytes) {
+  // The atlas asserts on a font of a hundred bytes or less; no real font is that small.
+  if (bytes.size() <= 100) return false;
+  const std::string m = bytes.substr(0, 4);
   return m == std::string("\0\1\0\0", 4) || m == "OTTO" || m == "true" || m == "ttcf";
 }
 
@@ -274,6 +276,12 @@ bool BuildFromDocument(const Json& doc, std::string& error) {
     return false;
   };
   if (doc.contains("size") && !doc["size"].is_number()) return wrongKind("size");
+  if (doc["fonts"].size() > kMaxFonts) {
+    error = "fonts.json lists " + std::to_string(doc["fonts"].size()) + " fonts, more than the " +
+            std::to_string(kMaxFonts) + " it may";
+    BuildFallback();
+    return false;
+  }
   for (size_t i = 0; i < doc["fonts"].size(); ++i) {
     const Json& f = doc["fonts"][i];
     const std::string where = "fonts[" + std::to_string(i) + "]";
@@ -295,12 +303,17 @@ bool BuildFromDocument(const Json& doc, std::string& error) {
     const Json& f = doc["fonts"][index];
     const std::string where = "fonts.json fonts[" + std::to_string(index) + "]";
     const std::string file = f["file"].get<std::string>();
-    std::error_code ec;
-    if (file.empty() || !std::filesystem::is_regular_file(file, ec)) {
-      Log::Write("fonts: font file \"" + file + "\" is missing; its characters will show as boxes");
+    std::string bytes, readError;
+    bool missing = false;
+    if (!Assets::ReadFile(file, kMaxFontFileBytes, bytes, &readError, &missing)) {
+      if (missing)
+        Log::Write("fonts: font file \"" + Assets::PrintableName(file) +
+                   "\" is missing; its characters will show as boxes");
+      else
+        Log::Write("fonts: " + where + ": " + readError + "; its characters will show as boxes");
       continue;
     }
-    if (!LooksLikeFont(file)) {
+    if (!LooksLikeFont(bytes)) {
       Log::Write("fonts: " + where + ": " + file + " is not a TrueType or OpenType font; skipped");
       continue;
     }
@@ -343,7 +356,10 @@ bool BuildFromDocument(const Json& doc, std::string& error) {
     cfg.OversampleH = oversample;
     cfg.OversampleV = 1;
     cfg.PixelSnapH = false;
-    if (!atlas.AddFontFromFileTTF(file.c_str(), size, &cfg, ranges->Data)) {
+    // The atlas owns and frees the copy it is given.
+    void* data = IM_ALLOC(bytes.size());
+    std::memcpy(data, bytes.data(), bytes.size());
+    if (!atlas.AddFontFromMemoryTTF(data, static_cast<int>(bytes.size()), size, &cfg, ranges->Data)) {
       Log::Write("fonts: cannot load " + file);
       continue;
     }

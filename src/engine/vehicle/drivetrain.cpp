@@ -13,12 +13,7 @@ VARNOK_COMPONENT(Drivetrain, engine::Behaviour) {
   t.Field("efficiency", &Drivetrain::efficiency);
 }
 
-VARNOK_STATICS(Drivetrain) {
-  s.Field("nextGear", &Drivetrain::nextGear);
-  s.Reset(&Drivetrain::ResetStatics);
-}
-
-void Drivetrain::ResetStatics() { nextGear = Gearbox::kFirst; }
+VARNOK_STATICS_FROM_LIST(Drivetrain, VARNOK_DRIVETRAIN_STATICS)
 
 void Drivetrain::OnCreate() {
   // A truck is created standing in first gear, ready to pull away.

@@ -3,6 +3,7 @@
 // controller each physics step. `nextGear` is shared by the whole process: the gear the
 // drivetrain has selected or is shifting into, which gauges and buttons read and set.
 #include "engine/core/behaviour.h"
+#include "engine/core/static_fields.h"
 #include "engine/vehicle/gearbox.h"
 #include "engine/vehicle/powertrain.h"
 
@@ -10,8 +11,9 @@ namespace engine::vehicle {
 
 class Drivetrain : public engine::Behaviour {
  public:
-  static inline int nextGear = Gearbox::kFirst;
-  static void ResetStatics();
+#define VARNOK_DRIVETRAIN_STATICS(F, K) F(int, nextGear, Gearbox::kFirst)
+  VARNOK_STATIC_FIELDS(VARNOK_DRIVETRAIN_STATICS)
+  VARNOK_STATICS_MEMBERS();
 
   // ---- editor-set ----
   bool automaticGearbox = true;

@@ -23,12 +23,7 @@ VARNOK_COMPONENT(VehicleController, engine::Behaviour) {
   t.Field("airDrag", &VehicleController::airDrag);
 }
 
-VARNOK_STATICS(VehicleController) {
-  s.Field("Speed", &VehicleController::Speed);
-  s.Reset(&VehicleController::ResetStatics);
-}
-
-void VehicleController::ResetStatics() { Speed = 0; }
+VARNOK_STATICS_FROM_LIST(VehicleController, VARNOK_VEHICLE_CONTROLLER_STATICS)
 
 void VehicleController::GetInput(float& throttleInput, float& brakeInput, float& steerInput, float& handbrakeInput,
                                  float& clutchInput, bool& startEngineInput, int& targetGear) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/behaviour.h"
+#include "engine/core/static_fields.h"
 #include "engine/vehicle/driver_input.h"
 
 namespace engine {
@@ -22,8 +23,9 @@ struct VehicleSetup;
 
 class VehicleController : public engine::Behaviour {
  public:
-  static inline float Speed = 0;
-  static void ResetStatics();
+#define VARNOK_VEHICLE_CONTROLLER_STATICS(F, K) F(float, Speed, 0)
+  VARNOK_STATIC_FIELDS(VARNOK_VEHICLE_CONTROLLER_STATICS)
+  VARNOK_STATICS_MEMBERS();
 
   // ---- editor-set ----
   // Truck data file under the assets folder ("trucks/1.json"); when set, the body, bed, wheels

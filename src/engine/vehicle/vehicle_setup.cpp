@@ -263,7 +263,7 @@ bool VehicleSetup::Load(std::string_view path, VehicleSetup& out, std::string& e
     error = std::string(path) + ": " + (error.empty() ? "cannot be read" : error);
     return false;
   }
-  const Json doc = Json::parse(text, nullptr, false);
+  const Json doc = ParseDataJson(text);
   if (doc.is_discarded()) {
     error = std::string(path) + ": not valid JSON";
     return false;

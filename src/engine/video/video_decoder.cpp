@@ -5,6 +5,7 @@
 #endif
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -25,6 +26,8 @@ extern "C" {
 #include <libswscale/version.h>
 }
 #endif
+
+#include "engine/core/scene.h"
 
 namespace engine::video {
 #ifndef __EMSCRIPTEN__
@@ -243,12 +246,19 @@ bool CanReadContainer(const std::string&) { return false; }
 #else
 void VideoDecoder::Run() {
   if (!Ffmpeg().ready) return Fail(Ffmpeg().error);
+  // Only a plain file: a FIFO would hold the worker for ever, and the decoder's own protocols
+  // ("concat:", "http:") must not be reachable from a name in data.
+  std::string why;
+  std::FILE* check = Assets::OpenFile(path_, kMaxFileBytes, why);
+  if (!check) return Fail(why);
+  std::fclose(check);
+  const std::string input = "file:" + path_;
   Demuxer demux;
   demux.ctx = Ffmpeg().avformat_alloc_context();
   if (!demux.ctx) return Fail("out of memory");
   demux.ctx->interrupt_callback.callback = &Interrupt;
   demux.ctx->interrupt_callback.opaque = &stop_;
-  if (int rc = Ffmpeg().avformat_open_input(&demux.ctx, path_.c_str(), nullptr, nullptr); rc < 0) {
+  if (int rc = Ffmpeg().avformat_open_input(&demux.ctx, input.c_str(), nullptr, nullptr); rc < 0) {
     demux.ctx = nullptr;  // freed by the failed open
     return Fail("cannot be opened as a video (" + AvError(rc) + ")");
   }

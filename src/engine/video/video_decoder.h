@@ -31,6 +31,8 @@ class VideoDecoder {
   VideoDecoder& operator=(const VideoDecoder&) = delete;
 
   static constexpr int kMaxOutputSide = 1024;
+  // Video files larger than this are refused: the game's clips are a few tens of megabytes.
+  static constexpr size_t kMaxFileBytes = size_t{256} << 20;
   // Decoded frames waiting for the main thread; the worker pauses while this many wait.
   static constexpr size_t kQueueDepth = 4;
 

@@ -4,7 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 
 VARNOK_COMPONENT(RandomMusicPlayer, engine::Behaviour) {
   t.Field("StartTracks", &RandomMusicPlayer::StartTracks);
@@ -13,15 +13,7 @@ VARNOK_COMPONENT(RandomMusicPlayer, engine::Behaviour) {
   t.Handler("SetVolume", &RandomMusicPlayer::SetVolume);
 }
 
-VARNOK_STATICS(RandomMusicPlayer) {
-  s.Field("m_firstStart", &RandomMusicPlayer::m_firstStart);
-  s.Reset(&RandomMusicPlayer::ResetStatics);
-}
-
-void RandomMusicPlayer::ResetStatics() {
-  Instance = nullptr;
-  m_firstStart = true;
-}
+VARNOK_STATICS_FROM_LIST(RandomMusicPlayer, VARNOK_RANDOM_MUSIC_PLAYER_STATICS)
 
 void RandomMusicPlayer::OnCreate() {
   engine::World& world = object().world();

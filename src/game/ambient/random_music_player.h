@@ -5,6 +5,7 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/core/behaviour.h"
+#include "engine/core/static_fields.h"
 
 namespace engine {
 class AudioSource;
@@ -12,8 +13,8 @@ class AudioSource;
 
 class RandomMusicPlayer : public engine::Behaviour {
  public:
-  static inline RandomMusicPlayer* Instance = nullptr;
-  static inline bool m_firstStart = true;
+#define VARNOK_RANDOM_MUSIC_PLAYER_STATICS(F, K) K(RandomMusicPlayer*, Instance, nullptr) F(bool, m_firstStart, true)
+  VARNOK_STATIC_FIELDS(VARNOK_RANDOM_MUSIC_PLAYER_STATICS)
 
   std::vector<engine::AudioClipPtr> StartTracks;  // the first track of the run; may be empty
   std::vector<engine::AudioClipPtr> MusicTracks;  // every later track
@@ -25,7 +26,7 @@ class RandomMusicPlayer : public engine::Behaviour {
   void OnDestroy() override;
   void SetVolume(float volume) { m_volume = volume; }
 
-  static void ResetStatics();
+  VARNOK_STATICS_MEMBERS();
 
  private:
   void PlayRandom(const std::vector<engine::AudioClipPtr>& tracks);

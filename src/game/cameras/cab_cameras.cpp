@@ -4,8 +4,8 @@
 #include "engine/prefs/prefs.h"
 #include "engine/vehicle/drivetrain.h"
 #include "engine/vehicle/gearbox.h"
-#include "game/core/game_system.h"
-#include "game/services/save_data.h"
+#include "game/session/game_system.h"
+#include "game/session/save_data.h"
 
 using engine::Vec3;
 namespace math = engine::math;

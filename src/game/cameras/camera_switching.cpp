@@ -3,7 +3,7 @@
 #include "engine/core/reflection.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
-#include "game/core/game_system.h"
+#include "game/session/game_system.h"
 
 namespace {
 // The settings' post-processing switch-off. Looked up by name so the cameras do not depend on the

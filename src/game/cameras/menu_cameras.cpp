@@ -9,7 +9,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/camera.h"
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 
 namespace math = engine::math;
 using engine::Quat;

@@ -7,7 +7,7 @@
 #include "engine/core/math.h"
 #include "engine/core/time.h"
 #include "engine/physics/collider.h"
-#include "game/core/game_system.h"
+#include "game/session/game_system.h"
 
 VARNOK_COMPONENT(TrigerCounter, engine::Behaviour) { t.Field("TrigerCount", &TrigerCounter::TrigerCount); }
 

@@ -2,8 +2,8 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/time.h"
-#include "game/core/game_system.h"
 #include "game/services/remote_config.h"
+#include "game/session/game_system.h"
 
 VARNOK_COMPONENT(GameManager, engine::Behaviour) {}
 

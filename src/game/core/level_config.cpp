@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string>
 
-#include "game/levels/level_session.h"
+#include "game/session/level_session.h"
 
 VARNOK_COMPONENT(LevelConfig, engine::Behaviour) {
   t.Field("m_p1", &LevelConfig::m_p1).Field("m_p2", &LevelConfig::m_p2);

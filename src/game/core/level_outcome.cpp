@@ -7,16 +7,17 @@
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
 #include "engine/ui/text.h"
-#include "game/core/game_system.h"
 #include "game/levels/level_catalogue.h"
 #include "game/levels/level_operations.h"
-#include "game/levels/level_session.h"
 #include "game/localization/text_library.h"
 #include "game/monetization/ads.h"
 #include "game/monetization/analytics_events.h"
 #include "game/records/run_recorder.h"
 #include "game/services/remote_config.h"
-#include "game/services/save_data.h"
+#include "game/session/game_system.h"
+#include "game/session/level_request.h"
+#include "game/session/level_session.h"
+#include "game/session/save_data.h"
 
 VARNOK_COMPONENT(OnFinishTriggerEnter, engine::Behaviour) {
   t.Field("m_forceFinish", &OnFinishTriggerEnter::m_forceFinish)
@@ -322,8 +323,9 @@ void GameCanvasController::OnClickRestart() {
   Ads::ShowInterstatialAds("restart");
   GameSystem::IsLevelRestarted = true;
   engine::World& world = engine::World::Get();
-  const int index = world.activeScene() ? world.activeScene()->buildIndex() : -1;
-  if (index < 0 || !world.LoadScene(index)) {
+  const engine::Scene* scene = world.activeScene();
+  const int index = scene ? scene->buildIndex() : -1;
+  if (index < 0 || !world.LoadScene(index, LevelRequest::Restart(*scene).ToJson())) {
     leaving_ = false;
     engine::Log::Write("restart: the level scene has no build index to reload");
     return;

@@ -6,7 +6,7 @@
 #include "engine/core/time.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
-#include "game/core/game_system.h"
+#include "game/session/game_system.h"
 
 VARNOK_COMPONENT(DisplayTimerPlayerPref, engine::Behaviour) {
   t.Field("TimerText", &DisplayTimerPlayerPref::TimerText)

@@ -7,10 +7,9 @@
 #include "engine/input/input.h"
 #include "engine/ui/selectable.h"
 #include "engine/vehicle/vehicle_controller.h"
-#include "game/core/game_system.h"
 #include "game/core/level_outcome.h"
-#include "game/garage/car_prefab_changer.h"
 #include "game/levels/level_operations.h"
+#include "game/session/game_system.h"
 
 VARNOK_COMPONENT(PauseMenu, engine::Behaviour) {
   t.Field("Menu", &PauseMenu::Menu)
@@ -93,7 +92,7 @@ void PauseMenu::MainMenu() {
 
 void PauseMenu::HoldTruck() {
   held_.clear();
-  engine::Object* truck = engine::World::Get().Find(CarPrefabChanger::kTruckName);
+  engine::Object* truck = engine::World::Get().Find(GameSystem::kTruckName);
   if (!truck) return;
   for (auto* c : truck->GetComponentsInChildren<engine::vehicle::VehicleController>(true)) {
     if (!c->enabled()) continue;
@@ -104,7 +103,7 @@ void PauseMenu::HoldTruck() {
 
 void PauseMenu::ReleaseTruck() {
   // Looked up again rather than kept: only controllers still on the truck are switched back on.
-  engine::Object* truck = held_.empty() ? nullptr : engine::World::Get().Find(CarPrefabChanger::kTruckName);
+  engine::Object* truck = held_.empty() ? nullptr : engine::World::Get().Find(GameSystem::kTruckName);
   if (truck)
     for (auto* c : truck->GetComponentsInChildren<engine::vehicle::VehicleController>(true))
       if (std::find(held_.begin(), held_.end(), c) != held_.end()) c->SetEnabled(true);

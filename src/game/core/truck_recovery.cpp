@@ -14,8 +14,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/core/cargo_counter.h"
-#include "game/core/game_system.h"
-#include "game/garage/car_prefab_changer.h"
+#include "game/session/game_system.h"
 #include "game/monetization/analytics_events.h"
 #include "game/vehicle/route_driver.h"
 
@@ -97,7 +96,7 @@ engine::Object* TruckRecovery::FindTruck() {
   engine::World& world = object().world();
   engine::Object* truck = truckId_ ? world.FindById(truckId_) : nullptr;
   if (!truck) {
-    truck = world.Find(CarPrefabChanger::kTruckName);
+    truck = world.Find(GameSystem::kTruckName);
     if (truck) {
       truckId_ = truck->id();
       anchor_ = truck->transform().position();

@@ -15,12 +15,12 @@
 #include "engine/ui/text.h"
 #include "engine/vehicle/vehicle_setup.h"
 #include "game/cameras/menu_cameras.h"
-#include "game/core/game_system.h"
 #include "game/localization/text_library.h"
 #include "game/monetization/ads.h"
 #include "game/monetization/analytics_events.h"
-#include "game/services/save_data.h"
 #include "game/services/start_player_pref_check.h"
+#include "game/session/game_system.h"
+#include "game/session/save_data.h"
 #include "game/vehicle/truck_toggles.h"
 
 namespace math = engine::math;
@@ -51,14 +51,7 @@ VARNOK_COMPONENT(CarLock, engine::Behaviour) {
   t.Handler("CheckAdsButton", &CarLock::CheckAdsButton);
 }
 
-VARNOK_STATICS(CarLock) {
-  s.Field("carNum", &CarLock::carNum)
-      .Field("carCost", &CarLock::carCost)
-      .Field("coins", &CarLock::coins)
-      .Field("isCarLocked", &CarLock::isCarLocked)
-      .Field("lastUnlockedCar", &CarLock::lastUnlockedCar);
-  s.Reset(&CarLock::ResetStatics);
-}
+VARNOK_STATICS_FROM_LIST(CarLock, VARNOK_CAR_LOCK_STATICS)
 
 VARNOK_COMPONENT(CarSwitchGarageKeyboard, engine::Behaviour) {}
 
@@ -103,15 +96,6 @@ bool Locked(int car) { return SaveData::GetCarLock(car) >= 1; }
 }  // namespace
 
 // ---- CarLock ----
-
-void CarLock::ResetStatics() {
-  carNum = 1;
-  carCost = 0;
-  coins = 0;
-  isCarLocked = 0;
-  lastUnlockedCar = 1;
-  live_ = nullptr;
-}
 
 int CarLock::StoredCarInRoster() {
   const int stored = SaveData::CarNum();

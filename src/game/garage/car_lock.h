@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/behaviour.h"
+#include "engine/core/static_fields.h"
 
 namespace engine::ui {
 class Button;
@@ -34,15 +35,15 @@ class CarLock : public engine::Behaviour {
 
   static constexpr int m_coinsPerAds = 100;
 
-  // The cache UpdateUI refreshes.
-  static inline int carNum = 1;
-  static inline int carCost = 0;
-  static inline int coins = 0;
-  static inline int isCarLocked = 0;
-  // The last unlocked truck the player had on show: what the levels get when the garage is left
-  // with a locked truck on show.
-  static inline int lastUnlockedCar = 1;
-  static void ResetStatics();
+  // carNum to isCarLocked: the cache UpdateUI refreshes. lastUnlockedCar: the last unlocked truck
+  // the player had on show, what the levels get when the garage is left with a locked one on show.
+#define VARNOK_CAR_LOCK_PUBLIC(F, K) \
+  F(int, carNum, 1) F(int, carCost, 0) F(int, coins, 0) F(int, isCarLocked, 0) F(int, lastUnlockedCar, 1)
+  // live_: the garage on screen, for a late ad callback.
+#define VARNOK_CAR_LOCK_PRIVATE(F, K) K(CarLock*, live_, nullptr)
+#define VARNOK_CAR_LOCK_STATICS(F, K) VARNOK_CAR_LOCK_PUBLIC(F, K) VARNOK_CAR_LOCK_PRIVATE(F, K)
+  VARNOK_STATIC_FIELDS(VARNOK_CAR_LOCK_PUBLIC)
+  VARNOK_STATICS_MEMBERS();
 
   void OnCreate() override;
   void OnStart() override;
@@ -61,7 +62,7 @@ class CarLock : public engine::Behaviour {
   static int StoredCarInRoster();
 
  private:
-  static inline CarLock* live_ = nullptr;  // the garage on screen, for a late ad callback
+  VARNOK_STATIC_FIELDS(VARNOK_CAR_LOCK_PRIVATE)
 };
 
 // Browsing with the keyboard or a gamepad: one truck per push of the "Horizontal" axis.

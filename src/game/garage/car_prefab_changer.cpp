@@ -11,7 +11,7 @@
 #include "game/cameras/chase_cameras.h"
 #include "game/core/cargo_counter.h"
 #include "game/core/level_outcome.h"
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 #include "game/vehicle/instruments.h"
 
 VARNOK_COMPONENT(CarPrefabChanger, engine::Behaviour) {

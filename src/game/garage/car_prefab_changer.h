@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "engine/core/behaviour.h"
+#include "game/session/game_system.h"
 
 class CarPrefabChanger : public engine::Behaviour {
  public:
   static constexpr int kMaxCars = 7;
-  static constexpr const char* kTruckName = "Truck";
+  static constexpr const char* kTruckName = GameSystem::kTruckName;
 
   // ---- editor-set ----
   // Optional templates by truck number (CarNum1 is truck 1); left empty, truck N is built from the

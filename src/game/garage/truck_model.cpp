@@ -134,7 +134,7 @@ void TruckModel::OnCreate() {
     engine::Log::Write("TruckModel " + root.name() + ": " + error + "; the truck keeps its plain shapes");
     return;
   }
-  const Json m = Json::parse(text, nullptr, false);
+  const Json m = engine::ParseDataJson(text);
   bool ok = !m.is_discarded();
   if (ok) {
     // A value of the wrong kind in the file must not take the frame down with it.

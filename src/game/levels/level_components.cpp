@@ -2,11 +2,11 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "game/core/game_system.h"
 #include "game/levels/level_catalogue.h"
 #include "game/levels/level_operations.h"
-#include "game/levels/level_session.h"
 #include "game/records/run_recorder.h"
+#include "game/session/game_system.h"
+#include "game/session/level_request.h"
 
 VARNOK_COMPONENT(LevelManager_SetStarsOnEnable, engine::Behaviour) {}
 
@@ -29,18 +29,16 @@ void LevelManager_LoadLevelOnStart::OnStart() {
     engine::Log::Write("LevelManager_LoadLevelOnStart: no level catalogue to find " + LevelName + " in");
     return;
   }
-  bool found = false;
+  std::optional<LevelRequest> request;
   for (const auto& group : catalogue->Groups)
     for (const auto& entry : group.SceneObject_)
-      if (entry.NameScene == LevelName) {
-        LevelManager_GS::LevelManager_LevelNameToLoad = entry.SceneLoadString;
-        found = true;
-      }
-  if (!found) {
+      if (entry.NameScene == LevelName) request = LevelRequest{entry.SceneLoadString, LevelName};
+  if (!request) {
     engine::Log::Write("LevelManager_LoadLevelOnStart: no catalogue level is named \"" + LevelName + "\"");
     return;
   }
-  if (!object().world().LoadScene(catalogue->LoadingScenestring))
+  request->Mirror();
+  if (!object().world().LoadScene(catalogue->LoadingScenestring, request->ToJson()))
     engine::Log::Write("LevelManager_LoadLevelOnStart: cannot load the loading scene \"" +
                        catalogue->LoadingScenestring + "\"");
 }

@@ -17,8 +17,8 @@
 #include "engine/ui/text.h"
 #include "game/levels/level_catalogue.h"
 #include "game/levels/level_operations.h"
-#include "game/levels/level_session.h"
-#include "game/services/save_data.h"
+#include "game/session/level_session.h"
+#include "game/session/save_data.h"
 
 using GS = LevelManager_GS;
 using Buttons = LevelManager_LevelsGroupsButtons;
@@ -41,7 +41,7 @@ VARNOK_COMPONENT(LevelManager_LevelsGroupsButtons, engine::Behaviour) {
       .Field("LevelNameString", &Buttons::LevelNameString);
   t.Handler("LoadLevel", &Buttons::LoadLevel).Handler("UnlockLevel", &Buttons::UnlockLevel);
 }
-VARNOK_STATICS(LevelManager_LevelsGroupsButtons) { s.Reset(&Buttons::ResetStatics); }
+VARNOK_STATICS_FROM_LIST(LevelManager_LevelsGroupsButtons, VARNOK_LEVEL_BUTTONS_STATICS)
 
 VARNOK_COMPONENT(LevelManager_LevelPage, engine::Behaviour) {
   using P = LevelManager_LevelPage;
@@ -86,11 +86,7 @@ VARNOK_COMPONENT(LM_LevelMenu, engine::Behaviour) {
 VARNOK_COMPONENT(LevelManager_ArrowAnim, engine::Behaviour) {
   t.Field("StartPosX", &LevelManager_ArrowAnim::StartPosX);
 }
-VARNOK_STATICS(LevelManager_ArrowAnim) {
-  s.Field("postion", &LevelManager_ArrowAnim::postion)
-      .Field("GoRevers", &LevelManager_ArrowAnim::GoRevers)
-      .Reset(&LevelManager_ArrowAnim::ResetStatics);
-}
+VARNOK_STATICS_FROM_LIST(LevelManager_ArrowAnim, VARNOK_ARROW_ANIM_STATICS)
 
 VARNOK_COMPONENT(LevelPageIndicator, engine::Behaviour) {}
 VARNOK_COMPONENT(LevelMenuFocus, engine::Behaviour) { t.Field("eventSystem", &LevelMenuFocus::eventSystem); }
@@ -113,8 +109,6 @@ const engine::Color kStarYellow{1.0f, 0.92f, 0.016f, 1.0f};
 }  // namespace
 
 // ---- level buttons -----------------------------------------------------------------------------
-
-void Buttons::ResetStatics() { m_levelManager_LevelsGroups = nullptr; }
 
 bool Buttons::Fail(const std::string& why) {
   engine::Log::Write("LevelManager_LevelsGroupsButtons " + object().Path() + ": " + why +
@@ -355,11 +349,6 @@ void LevelPageIndicator::OnTick() {
 }
 
 // ---- helpers -----------------------------------------------------------------------------------
-
-void LevelManager_ArrowAnim::ResetStatics() {
-  postion = 0;
-  GoRevers = false;
-}
 
 void LevelManager_ArrowAnim::OnStart() {
   StartPosX = object().transform().localPosition().x;

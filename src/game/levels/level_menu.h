@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/behaviour.h"
+#include "engine/core/static_fields.h"
 #include "engine/ui/pointer_events.h"
 
 namespace engine::ui {
@@ -39,7 +40,8 @@ class LevelManager_LevelsGroupsButtons : public engine::Behaviour,
   int LevelStars = 0;
   std::string LevelNameString;
 
-  static inline LevelManager_LevelsGroups* m_levelManager_LevelsGroups = nullptr;
+#define VARNOK_LEVEL_BUTTONS_STATICS(F, K) K(LevelManager_LevelsGroups*, m_levelManager_LevelsGroups, nullptr)
+  VARNOK_STATIC_FIELDS(VARNOK_LEVEL_BUTTONS_STATICS)
 
   void OnStart() override;
   void LoadLevel();
@@ -50,7 +52,7 @@ class LevelManager_LevelsGroupsButtons : public engine::Behaviour,
   // False when the button could not be set up (bad group, label or level): it then stays as
   // laid out and loads nothing.
   bool ready() const { return ready_; }
-  static void ResetStatics();
+  VARNOK_STATICS_MEMBERS();
 
  private:
   bool Fail(const std::string& why);
@@ -145,13 +147,13 @@ class LevelPageIndicator : public engine::Behaviour {
 class LevelManager_ArrowAnim : public engine::Behaviour {
  public:
   static constexpr float ButtonOffset = 25;
-  static inline float postion = 0;
-  static inline bool GoRevers = false;
+#define VARNOK_ARROW_ANIM_STATICS(F, K) F(float, postion, 0) F(bool, GoRevers, false)
+  VARNOK_STATIC_FIELDS(VARNOK_ARROW_ANIM_STATICS)
+  VARNOK_STATICS_MEMBERS();
   float StartPosX = 0;
 
   void OnStart() override;
   void OnTick() override;
-  static void ResetStatics();
 };
 
 // A start hint that goes away for good once it loses the focus.

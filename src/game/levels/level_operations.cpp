@@ -6,9 +6,9 @@
 #include "engine/core/world.h"
 #include "engine/prefs/prefs.h"
 #include "game/levels/level_catalogue.h"
-#include "game/levels/level_session.h"
 #include "game/records/run_recorder.h"
-#include "game/services/save_data.h"
+#include "game/session/level_session.h"
+#include "game/session/save_data.h"
 
 using Catalogue = LevelManager_LevelsGroups;
 using GS = LevelManager_GS;
@@ -24,7 +24,7 @@ VARNOK_COMPONENT(LevelManager_Functions, engine::Behaviour) {
       .Handler("ExitGame_NonStatic", &LevelManager_Functions::ExitGame);
 }
 
-VARNOK_STATICS(LevelManager_Functions) { s.Reset(&LevelManager_Functions::ResetStatics); }
+VARNOK_STATICS_FROM_LIST(LevelManager_Functions, VARNOK_LEVEL_MANAGER_FUNCTIONS_STATICS)
 
 namespace {
 
@@ -62,11 +62,6 @@ void Unlock(const std::string& key) {
 }
 
 }  // namespace
-
-void LevelManager_Functions::ResetStatics() {
-  _LevelManager_LevelsGroups = nullptr;
-  _instance = nullptr;
-}
 
 void LevelManager_Functions::OnDestroy() {
   if (_instance == this) _instance = nullptr;
@@ -115,18 +110,23 @@ std::string LevelManager_Functions::GroupNumFind(std::string_view GroupNumToLoad
   return result;
 }
 
-void LevelManager_Functions::LoadLevel(std::string_view LevelToLoad) {
-  GS::LevelManager_LevelNameToLoad = SceneNameFind(LevelToLoad);
-  RunRecorder::LoadRequested(std::string(LevelToLoad));
+void LevelManager_Functions::LoadLevel(std::string_view LevelToLoad) { Send(RequestFor(LevelToLoad)); }
+
+LevelRequest LevelManager_Functions::RequestFor(std::string_view LevelToLoad) {
+  return LevelRequest{SceneNameFind(LevelToLoad), std::string(LevelToLoad)};
+}
+
+void LevelManager_Functions::Send(const LevelRequest& request) {
+  request.Mirror();
+  RunRecorder::LoadRequested(request.level);
   engine::World* world = engine::World::Current();
-  if (!world || !_LevelManager_LevelsGroups) {
-    engine::Log::Write("LoadLevel " + std::string(LevelToLoad) +
-                       ": no level catalogue, so no loading scene to go through");
+  if (!world || !RefreshCatalogue()) {
+    engine::Log::Write("LoadLevel " + request.level + ": no level catalogue, so no loading scene to go through");
     return;
   }
-  // The loading scene takes over and loads LevelManager_LevelNameToLoad in the background.
-  if (!world->LoadScene(_LevelManager_LevelsGroups->LoadingScenestring))
-    engine::Log::Write("LoadLevel " + std::string(LevelToLoad) + ": cannot load the loading scene \"" +
+  // The loading scene takes over and loads what the request names in the background.
+  if (!world->LoadScene(_LevelManager_LevelsGroups->LoadingScenestring, request.ToJson()))
+    engine::Log::Write("LoadLevel " + request.level + ": cannot load the loading scene \"" +
                        _LevelManager_LevelsGroups->LoadingScenestring + "\"");
 }
 

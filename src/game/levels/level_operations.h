@@ -7,13 +7,21 @@
 #include <string_view>
 
 #include "engine/core/behaviour.h"
+#include "engine/core/static_fields.h"
+#include "game/session/level_request.h"
 
 class LevelManager_LevelsGroups;
 
+// _LevelManager_LevelsGroups: the catalogue last found, refreshed by the operations that read the
+// catalogue. _instance: the component the instance operations run on.
+#define VARNOK_LEVEL_MANAGER_FUNCTIONS_PUBLIC(F, K) K(LevelManager_LevelsGroups*, _LevelManager_LevelsGroups, nullptr)
+#define VARNOK_LEVEL_MANAGER_FUNCTIONS_PRIVATE(F, K) K(LevelManager_Functions*, _instance, nullptr)
+#define VARNOK_LEVEL_MANAGER_FUNCTIONS_STATICS(F, K) \
+  VARNOK_LEVEL_MANAGER_FUNCTIONS_PUBLIC(F, K) VARNOK_LEVEL_MANAGER_FUNCTIONS_PRIVATE(F, K)
+
 class LevelManager_Functions : public engine::Behaviour {
  public:
-  // The catalogue last found; refreshed by the operations that read the catalogue.
-  static inline LevelManager_LevelsGroups* _LevelManager_LevelsGroups = nullptr;
+  VARNOK_STATIC_FIELDS(VARNOK_LEVEL_MANAGER_FUNCTIONS_PUBLIC)
 
   // A component to call the instance operations on, made (and kept across loads) on first use.
   static LevelManager_Functions* Instance();
@@ -26,6 +34,10 @@ class LevelManager_Functions : public engine::Behaviour {
   static std::string GroupNumFind(std::string_view GroupNumToLoad);
 
   static void LoadLevel(std::string_view LevelToLoad);
+  // The request for a catalogue name (or a scene name): the scene it maps to, and the name.
+  static LevelRequest RequestFor(std::string_view LevelToLoad);
+  // Sends the request through the loading scene, which takes it with the load.
+  static void Send(const LevelRequest& request);
   static void LoadNextLevel();
   static void LoadNextByLevelNum();
   static void LoadNextByName();
@@ -44,8 +56,8 @@ class LevelManager_Functions : public engine::Behaviour {
   static std::string ProgressKey(std::string_view groupName, int levelNum);
 
   void OnDestroy() override;
-  static void ResetStatics();
+  VARNOK_STATICS_MEMBERS();
 
  private:
-  static inline LevelManager_Functions* _instance = nullptr;
+  VARNOK_STATIC_FIELDS(VARNOK_LEVEL_MANAGER_FUNCTIONS_PRIVATE)
 };

@@ -12,7 +12,7 @@
 #include "engine/vehicle/vehicle_sound.h"
 #include "game/garage/car_prefab_changer.h"
 #include "game/levels/level_operations.h"
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 
 VARNOK_COMPONENT(MenuCoinBalance, engine::Behaviour) { t.Field("suffix", &MenuCoinBalance::suffix); }
 VARNOK_COMPONENT(MenuTruckDisplay, engine::Behaviour) {

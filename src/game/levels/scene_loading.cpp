@@ -9,9 +9,10 @@
 #include "engine/core/world.h"
 #include "engine/prefs/prefs.h"
 #include "game/levels/level_operations.h"
-#include "game/levels/level_session.h"
 #include "game/monetization/analytics_events.h"
-#include "game/services/save_data.h"
+#include "game/session/level_request.h"
+#include "game/session/level_session.h"
+#include "game/session/save_data.h"
 
 using engine::ui::GuiRect;
 
@@ -57,7 +58,8 @@ void LevelManager_LoadLevelFromFunction::_Restart() {
   AnalyticsEvents::LevelRestart();
   engine::World& world = object().world();
   const engine::Scene* scene = world.activeScene();
-  if (!scene || scene->buildIndex() < 0 || !world.LoadScene(scene->buildIndex()))
+  if (!scene || scene->buildIndex() < 0 ||
+      !world.LoadScene(scene->buildIndex(), LevelRequest::Restart(*scene).ToJson()))
     engine::Log::Write("Restart: the scene now loaded has no build index to reload it by");
 }
 
@@ -65,7 +67,10 @@ void LevelManager_LoadLevelFromFunction::_Restart() {
 
 void LoadScene::OnStart() { StartRoutine(Load()); }
 
-std::string LoadScene::TargetName() const { return LevelManager_GS::LevelManager_LevelNameToLoad; }
+std::string LoadScene::TargetName() const {
+  const std::optional<LevelRequest> request = LevelRequest::Of(object().scene());
+  return request ? request->scene : std::string();
+}
 std::string LoadSceneByNum::TargetName() const { return object().world().buildList().NameOf(LevelNum); }
 std::string LoadSceneGarage::TargetName() const { return object().world().buildList().NameOf(kGarageBuildIndex); }
 
@@ -83,9 +88,13 @@ engine::Routine LoadScene::Load() {
   engine::World& world = object().world();
   const std::string target = TargetName();
   const engine::Scene* here = world.activeScene();
-  // A name that is neither a catalogue level nor a scene of the build would leave the player on
-  // this screen for good.
-  if (target.empty() || world.buildList().IndexOf(target) < 0) {
+  // Nothing asked for, or a name that is neither a catalogue level nor a scene of the build, would
+  // leave the player on this screen for good.
+  if (target.empty()) {
+    GiveUp(target, "nothing was asked for");
+    co_return;
+  }
+  if (world.buildList().IndexOf(target) < 0) {
     GiveUp(target, "no such scene in the game");
     co_return;
   }
@@ -93,7 +102,9 @@ engine::Routine LoadScene::Load() {
     GiveUp(target, "it is the loading scene itself");
     co_return;
   }
-  op_ = world.LoadSceneAsync(target);
+  // The level keeps the request it was loaded by.
+  const engine::Scene* self = object().scene();
+  op_ = world.LoadSceneAsync(target, self ? self->argument() : engine::Json());
   while (!op_->isDone()) {
     ShowProgress(op_->progress());
     co_await engine::WaitFrame{};

@@ -33,8 +33,9 @@ class LevelManager_LoadLevelFromFunction : public engine::Behaviour {
   void _Restart();
 };
 
-// The loading scene's loader: loads LevelManager_GS.LevelManager_LevelNameToLoad in the background
-// and draws the progress bar in the GUI pass. The variants below only pick another target.
+// The loading scene's loader: loads in the background what the level request its scene was loaded
+// with names, and draws the progress bar in the GUI pass. The variants below only pick another
+// target.
 class LoadScene : public engine::Behaviour {
  public:
   engine::ui::GuiStyle Main;            // the full-screen background box

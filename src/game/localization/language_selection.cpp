@@ -8,7 +8,7 @@
 #include "engine/platform/system_language.h"
 #include "engine/prefs/prefs.h"
 #include "game/localization/text_library.h"
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 
 VARNOK_COMPONENT(LanguageGetSystemLanguage, engine::Behaviour) {
   t.Field("lang", &LanguageGetSystemLanguage::lang);

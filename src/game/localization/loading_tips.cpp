@@ -5,7 +5,7 @@
 #include "engine/core/reflection.h"
 #include "engine/ui/text.h"
 #include "game/localization/text_library.h"
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 
 VARNOK_COMPONENT(Tips_Text, engine::Behaviour) {}
 

@@ -4,9 +4,9 @@
 #include "engine/platform/version.h"
 #include "engine/prefs/prefs.h"
 #include "engine/ui/text.h"
-#include "game/levels/level_session.h"
 #include "game/localization/text_library.h"
-#include "game/services/save_data.h"
+#include "game/session/level_session.h"
+#include "game/session/save_data.h"
 
 namespace {
 

@@ -7,9 +7,8 @@
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
 #include "engine/core/scene.h"
-#include "game/services/save_data.h"
-
-std::unique_ptr<TextLibrary> TextLibrary::_instance;
+#include "engine/core/static_fields.h"
+#include "game/session/save_data.h"
 
 std::string FillIn(std::string text, std::initializer_list<std::pair<std::string_view, std::string_view>> fields) {
   for (const auto& [name, value] : fields) {
@@ -31,6 +30,8 @@ struct Table {
   std::vector<std::array<std::string, kCodeCount>> texts;  // by entry, then by code
   std::map<std::string, size_t, std::less<>> byId;
   std::set<std::string, std::less<>> reported;  // missing names already logged once
+  std::unique_ptr<TextLibrary> instance;
+  bool operator==(const Table&) const = default;
 };
 
 Table& T() {
@@ -56,7 +57,7 @@ void Fill(Table& t) {
     Log("cannot read " + file + " (" + error + "); every text is empty");
     return;
   }
-  const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+  const nlohmann::json doc = engine::ParseDataJson(text);
   if (doc.is_discarded() || !doc.is_object() || !doc.contains("entries") || !doc["entries"].is_array()) {
     Log(file + " needs {\"entries\": [{\"id\": ..., \"en\": ..., ...}]}; every text is empty");
     return;
@@ -96,8 +97,9 @@ Table& Filled() {
 }  // namespace
 
 TextLibrary& TextLibrary::Instance() {
-  if (!_instance) _instance = std::make_unique<TextLibrary>();
-  return *_instance;
+  std::unique_ptr<TextLibrary>& instance = T().instance;
+  if (!instance) instance = std::make_unique<TextLibrary>();
+  return *instance;
 }
 
 const std::string* TextLibrary::Find(std::string_view code, std::string_view id) {
@@ -129,9 +131,6 @@ std::string TextLibrary::Text(std::string_view ID) const {
   return {};
 }
 
-void TextLibrary::ResetStatics() {
-  _instance.reset();
-  T() = Table{};
-}
+void TextLibrary::ResetStatics() { T() = Table{}; }
 
-VARNOK_STATICS(TextLibrary) { s.Reset(&TextLibrary::ResetStatics); }
+VARNOK_STATICS(TextLibrary) { engine::DescribeStateStruct(s, &T, &TextLibrary::ResetStatics); }

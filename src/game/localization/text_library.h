@@ -38,7 +38,4 @@ class TextLibrary {
   static const std::vector<std::string>& Ids();
 
   static void ResetStatics();
-
- private:
-  static std::unique_ptr<TextLibrary> _instance;
 };

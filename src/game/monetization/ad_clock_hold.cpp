@@ -23,12 +23,6 @@ void AdClockHold::Apply() {
   }
 }
 
-void AdClockHold::ResetStatics() {
-  covered_[0] = covered_[1] = false;
-  holding_ = false;
-  resumeScale_ = 1;
-}
-
 namespace {
 
 // Applied at the end of the frame: the clock's speed of a frame is the one it began with (the
@@ -43,4 +37,4 @@ class AdClockHoldSystem : public engine::System {
 
 VARNOK_SYSTEM(AdClockHoldSystem, engine::frame_order::kClockHolds);
 
-VARNOK_STATICS(AdClockHold) { s.Reset(&AdClockHold::ResetStatics); }
+VARNOK_STATICS_FROM_LIST(AdClockHold, VARNOK_AD_CLOCK_HOLD_STATICS)

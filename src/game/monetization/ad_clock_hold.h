@@ -2,6 +2,9 @@
 // While a full-screen advertisement covers the game its clock stands still, as a game on a phone
 // is paused under one: the countdown, the physics and every game-time delay wait for the close.
 // What runs on the real clock (load retries, cooldowns, the SDK's own timing) runs on.
+#include <array>
+
+#include "engine/core/static_fields.h"
 
 class AdClockHold {
  public:
@@ -18,10 +21,10 @@ class AdClockHold {
   // Once per frame, after the scene switch: a level loaded under an advertisement starts its own
   // clock, so the hold is put back at once rather than from its second frame.
   static void Apply();
-  static void ResetStatics();
+  VARNOK_STATICS_MEMBERS();
 
  private:
-  static inline bool covered_[2] = {false, false};
-  static inline bool holding_ = false;
-  static inline float resumeScale_ = 1;
+  using Covers = std::array<bool, 2>;  // by Kind
+#define VARNOK_AD_CLOCK_HOLD_STATICS(F, K) K(Covers, covered_) K(bool, holding_, false) K(float, resumeScale_, 1)
+  VARNOK_STATIC_FIELDS(VARNOK_AD_CLOCK_HOLD_STATICS)
 };

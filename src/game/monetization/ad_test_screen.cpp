@@ -28,8 +28,6 @@ engine::ui::GuiStyle Style(engine::Color background, int fontSize, engine::Color
 
 AdTestScreen* AdTestScreen::Instance() { return Alive(s_instance) ? s_instance : nullptr; }
 
-void AdTestScreen::ResetStatics() { s_instance = nullptr; }
-
 void AdTestScreen::OnCloseButton() {
   if (auto* sdk = outside::SimulatedAdSdk::Current()) sdk->ViewerClose();
 }
@@ -146,4 +144,4 @@ VARNOK_COMPONENT(AdTestScreen, engine::Behaviour) {
   t.Handler("OnClickTarget", &AdTestScreen::OnClickTarget);
 }
 
-VARNOK_STATICS(AdTestScreen) { s.Reset(&AdTestScreen::ResetStatics); }
+VARNOK_STATICS_FROM_LIST(AdTestScreen, VARNOK_AD_TEST_SCREEN_STATICS)

@@ -5,6 +5,7 @@
 // and gamepad players use it too: Escape or B closes it, the arrows (or the pad) move the focus
 // between its two buttons, and Enter, Space or A presses the one with the focus (Close at first).
 #include "engine/core/behaviour.h"
+#include "engine/core/static_fields.h"
 
 class AdTestScreen : public engine::Behaviour {
  public:
@@ -20,11 +21,12 @@ class AdTestScreen : public engine::Behaviour {
   void HandleKeys();
 
   static AdTestScreen* Instance();  // nullptr until an advertisement needed one
-  static void ResetStatics();
+  VARNOK_STATICS_MEMBERS();
 
  private:
   friend class AdTestScreenSystem;
-  static inline AdTestScreen* s_instance = nullptr;
+#define VARNOK_AD_TEST_SCREEN_STATICS(F, K) K(AdTestScreen*, s_instance, nullptr)
+  VARNOK_STATIC_FIELDS(VARNOK_AD_TEST_SCREEN_STATICS)
   Focus focus_ = Focus::Close;
   int lastMove_ = 0;  // the direction held last frame: one press moves the focus once
   bool wasShowing_ = false;

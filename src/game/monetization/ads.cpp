@@ -6,8 +6,8 @@
 #include "engine/input/input_record.h"
 #include "game/monetization/ads_mediation.h"
 #include "game/monetization/analytics_events.h"
-#include "game/services/save_data.h"
 #include "game/services/statistics.h"
+#include "game/session/save_data.h"
 
 namespace {
 constexpr const char* kInterstitial = "interstitial";
@@ -124,15 +124,4 @@ void Ads::OnRewardedResult(const std::string& placement, AdResult result) {
   IsStartAdsEvent.Raise(false);
 }
 
-void Ads::ResetStatics() {
-  adsType = AdsType::Mediation;
-  m_placement.clear();
-  m_rewardAction = nullptr;
-  IsStartAdsEvent.Clear();
-}
-
-VARNOK_STATICS(Ads) {
-  s.Field("adsType", &Ads::adsType);
-  s.Field("m_placement", &Ads::m_placement);
-  s.Reset(&Ads::ResetStatics);
-}
+VARNOK_STATICS_FROM_LIST(Ads, VARNOK_ADS_STATICS)

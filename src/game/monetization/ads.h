@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/static_fields.h"
 #include "game/monetization/ad_result.h"
 
 // Raised with true when an advertisement starts and with false when its outcome arrives.
@@ -20,6 +21,7 @@ class AdsStartEvent {
   void Remove(int id);
   void Clear() { handlers_.clear(); }
   size_t count() const { return handlers_.size(); }
+  bool empty() const { return handlers_.empty(); }
   void Raise(bool started) const;
 
  private:
@@ -55,15 +57,18 @@ class Ads {
   static int RewardedCountCompleted();
   static void SetRewardedCountCompleted(int value);
 
-  static inline AdsType adsType = AdsType::Mediation;
-  static inline std::string m_placement;
-  static inline std::function<void(bool)> m_rewardAction;
+  using RewardAction = std::function<void(bool)>;
+#define VARNOK_ADS_STATICS(F, K)          \
+  F(AdsType, adsType, AdsType::Mediation) \
+  F(std::string, m_placement)             \
+  K(RewardAction, m_rewardAction)         \
+  K(StartAdsEvent, IsStartAdsEvent)
+  VARNOK_STATIC_FIELDS(VARNOK_ADS_STATICS)
   static constexpr const char* m_timerName = "ads_timer";
   static constexpr int m_timerOnStart = 90;
   static constexpr int m_timerAfterAds = 60;
-  static inline StartAdsEvent IsStartAdsEvent;
 
-  static void ResetStatics();
+  VARNOK_STATICS_MEMBERS();
 
  private:
   static void OnInterstitialResult(const std::string& placement, AdResult result);

@@ -166,17 +166,4 @@ void AdsMediation::OnRewardedAdReceivedRewardEvent(const std::string& adUnitId, 
   Deliver(AdResult::completed);
 }
 
-void AdsMediation::ResetStatics() {
-  m_adsResult = nullptr;
-  m_showDebug = true;
-  s_rewardedIdCopied = false;
-  m_rewardedAdUnitId.clear();
-  s_keyRead = false;
-  m_skdKey.clear();
-  s_subscribedTo = nullptr;
-}
-
-VARNOK_STATICS(AdsMediation) {
-  s.Field("m_showDebug", &AdsMediation::m_showDebug);
-  s.Reset(&AdsMediation::ResetStatics);
-}
+VARNOK_STATICS_FROM_LIST(AdsMediation, VARNOK_ADS_MEDIATION_STATICS)

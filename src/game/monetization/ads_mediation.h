@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/static_fields.h"
 #include "game/monetization/ad_result.h"
 #include "outside/ad_mediation_sdk.h"
 
@@ -41,12 +42,12 @@ class AdsMediation {
   static constexpr float kInterstitialRetrySeconds = 3;
   static constexpr float kRewardedRetrySeconds = 5;
 
-  // The handler of the advertisement being shown; cleared by its first outcome.
-  static inline AdResultHandler m_adsResult;
-  static inline bool m_showDebug = true;
+  // m_adsResult: the handler of the advertisement being shown, cleared by its first outcome.
+#define VARNOK_ADS_MEDIATION_PUBLIC(F, K) K(AdResultHandler, m_adsResult) F(bool, m_showDebug, true)
+  VARNOK_STATIC_FIELDS(VARNOK_ADS_MEDIATION_PUBLIC)
 
   static const std::string& RewardedAdUnitId();
-  static void ResetStatics();
+  VARNOK_STATICS_MEMBERS();
 
  private:
   static const std::string& m_interstitialAdUnitId();
@@ -57,11 +58,15 @@ class AdsMediation {
   static void LoadRewarded();
   static void Subscribe(outside::AdMediationSdk& sdk);
 
-  static inline bool s_rewardedIdCopied = false;
-  static inline std::string m_rewardedAdUnitId;
-  static inline bool s_keyRead = false;
-  static inline std::string m_skdKey;
-  // The SDK whose callbacks the handlers are on. Handlers go on once per SDK: subscribing again
-  // while an initialisation is under way would double every reload and every retry after it.
-  static inline outside::AdMediationSdk* s_subscribedTo = nullptr;
+  // s_subscribedTo: the SDK whose callbacks the handlers are on. Handlers go on once per SDK:
+  // subscribing again while an initialisation is under way would double every reload and every
+  // retry after it. The key stays kept: it is never shown.
+#define VARNOK_ADS_MEDIATION_PRIVATE(F, K) \
+  K(bool, s_rewardedIdCopied, false)       \
+  K(std::string, m_rewardedAdUnitId)       \
+  K(bool, s_keyRead, false)                \
+  K(std::string, m_skdKey)                 \
+  K(outside::AdMediationSdk*, s_subscribedTo, nullptr)
+#define VARNOK_ADS_MEDIATION_STATICS(F, K) VARNOK_ADS_MEDIATION_PUBLIC(F, K) VARNOK_ADS_MEDIATION_PRIVATE(F, K)
+  VARNOK_STATIC_FIELDS(VARNOK_ADS_MEDIATION_PRIVATE)
 };

@@ -85,6 +85,4 @@ outside::TextParams Analytics::DictionaryConvert(const Parameters& parameters) {
   return out;
 }
 
-void Analytics::ResetStatics() { s_isInit = false; }
-
-VARNOK_STATICS(Analytics) { s.Reset(&Analytics::ResetStatics); }
+VARNOK_STATICS_FROM_LIST(Analytics, VARNOK_ANALYTICS_STATICS)

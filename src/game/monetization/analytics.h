@@ -7,6 +7,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "engine/core/static_fields.h"
 #include "outside/analytics_value.h"
 
 class Analytics {
@@ -48,7 +49,7 @@ class Analytics {
   static Value ToValue(const Value& v) { return v; }
   static Value ToValue(std::monostate) { return Value(); }
 
-  static void ResetStatics();
+  VARNOK_STATICS_MEMBERS();
 
  private:
   static bool AddPair(std::string_view eventName, Parameters& parameters, std::string_view param, Value value);
@@ -64,5 +65,6 @@ class Analytics {
   static void OnSocialSdkInitComplete();
   static void InitAttribution();
 
-  static inline bool s_isInit = false;
+#define VARNOK_ANALYTICS_STATICS(F, K) K(bool, s_isInit, false)
+  VARNOK_STATIC_FIELDS(VARNOK_ANALYTICS_STATICS)
 };

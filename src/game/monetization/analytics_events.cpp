@@ -8,11 +8,11 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/time.h"
-#include "game/core/game_system.h"
-#include "game/levels/level_session.h"
 #include "game/services/runtime_helpers.h"
-#include "game/services/save_data.h"
 #include "game/services/statistics.h"
+#include "game/session/game_system.h"
+#include "game/session/level_session.h"
+#include "game/session/save_data.h"
 
 namespace {
 

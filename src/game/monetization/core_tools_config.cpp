@@ -23,9 +23,4 @@ const std::string& CoreToolsConfig::AttributionDevKey() { return Get().attributi
 const std::string& CoreToolsConfig::AppID_IOS() { return Get().appIdIos; }
 const std::string& CoreToolsConfig::AdSdkKey() { return Get().adSdkKey; }
 
-void CoreToolsConfig::ResetStatics() {
-  s_loaded = false;
-  s_values = Values{};
-}
-
-VARNOK_STATICS(CoreToolsConfig) { s.Reset(&CoreToolsConfig::ResetStatics); }
+VARNOK_STATICS_FROM_LIST(CoreToolsConfig, VARNOK_CORE_TOOLS_CONFIG_STATICS)

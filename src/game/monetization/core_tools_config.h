@@ -3,6 +3,8 @@
 // differ per build, so they are read from the build settings on first use, never written here.
 #include <string>
 
+#include "engine/core/static_fields.h"
+
 class CoreToolsConfig {
  public:
   // The ad units of the mediation account (16 lower-case hexadecimal digits each).
@@ -17,7 +19,7 @@ class CoreToolsConfig {
   // This build is the Android one; the iOS ad units wait in the settings for that build.
   static constexpr const char* kPlatform = "android";
 
-  static void ResetStatics();
+  VARNOK_STATICS_MEMBERS();
 
  private:
   struct Values {
@@ -26,8 +28,10 @@ class CoreToolsConfig {
     std::string attributionDevKey;
     std::string appIdIos;
     std::string adSdkKey;
+    bool operator==(const Values&) const = default;
   };
   static const Values& Get();
-  static inline bool s_loaded = false;
-  static inline Values s_values;
+  // Kept: the values are keys and identifiers, never shown.
+#define VARNOK_CORE_TOOLS_CONFIG_STATICS(F, K) K(bool, s_loaded, false) K(Values, s_values)
+  VARNOK_STATIC_FIELDS(VARNOK_CORE_TOOLS_CONFIG_STATICS)
 };

@@ -273,8 +273,6 @@ std::optional<std::string> CrossPromo::GetVideoId(const std::string& videoUrl, s
   return id;
 }
 
-void CrossPromo::ResetStatics() { m_videoSiteUrl.clear(); }
-
 VARNOK_COMPONENT(CrossPromo, engine::Behaviour) {
   t.Field("m_crosspromoWnd", &CrossPromo::m_crosspromoWnd);
   t.Field("m_gameName", &CrossPromo::m_gameName);
@@ -287,10 +285,7 @@ VARNOK_COMPONENT(CrossPromo, engine::Behaviour) {
   t.Handler("OnClickOpenGame", &CrossPromo::OnClickOpenGame);
 }
 
-VARNOK_STATICS(CrossPromo) {
-  s.Field("m_videoSiteUrl", &CrossPromo::m_videoSiteUrl);
-  s.Reset(&CrossPromo::ResetStatics);
-}
+VARNOK_STATICS_FROM_LIST(CrossPromo, VARNOK_CROSS_PROMO_STATICS)
 
 // ---- CrossPromoLoader --------------------------------------------------------------------------
 
@@ -352,17 +347,9 @@ engine::Routine CrossPromoLoader::LoadAndSaveAllVideo() {
   object().world().Destroy(&object());
 }
 
-void CrossPromoLoader::ResetStatics() {
-  m_isStarted = false;
-  s_instance = nullptr;
-}
-
 VARNOK_COMPONENT(CrossPromoLoader, engine::Behaviour) {}
 
-VARNOK_STATICS(CrossPromoLoader) {
-  s.Field("m_isStarted", &CrossPromoLoader::m_isStarted);
-  s.Reset(&CrossPromoLoader::ResetStatics);
-}
+VARNOK_STATICS_FROM_LIST(CrossPromoLoader, VARNOK_CROSS_PROMO_LOADER_STATICS)
 
 // ---- OpenUrlMarket_MoreGames -------------------------------------------------------------------
 

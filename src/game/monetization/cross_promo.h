@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/behaviour.h"
+#include "engine/core/static_fields.h"
 
 namespace engine {
 class RenderTexture;
@@ -62,9 +63,10 @@ class CrossPromo : public engine::Behaviour {
   std::string m_crossAdsEnable;
   std::string m_buttonLink;
   std::string m_platform;
-  std::string m_androidStoreLink;            // build setting "store_url_android"
-  std::string m_iosStoreLink;                // build setting "store_url_ios"
-  static inline std::string m_videoSiteUrl;  // build setting "video_site_url"
+  std::string m_androidStoreLink;                                        // build setting "store_url_android"
+  std::string m_iosStoreLink;                                            // build setting "store_url_ios"
+#define VARNOK_CROSS_PROMO_STATICS(F, K) F(std::string, m_videoSiteUrl)  // build setting "video_site_url"
+  VARNOK_STATIC_FIELDS(VARNOK_CROSS_PROMO_STATICS)
   std::unique_ptr<outside::VideoStreamResolver> m_resolver;
   float m_adLoadStartTime = 0;
 
@@ -90,7 +92,7 @@ class CrossPromo : public engine::Behaviour {
   // Whether the window is on show with a video playing.
   bool showing() const { return shown_; }
 
-  static void ResetStatics();
+  VARNOK_STATICS_MEMBERS();
 
  private:
   engine::Routine VideoSitePath(std::string id);
@@ -107,7 +109,11 @@ class CrossPromo : public engine::Behaviour {
 // kept object "CrossPromoLoader" that removes itself when done.
 class CrossPromoLoader : public engine::Behaviour {
  public:
-  static inline bool m_isStarted = false;
+#define VARNOK_CROSS_PROMO_LOADER_PUBLIC(F, K) F(bool, m_isStarted, false)
+#define VARNOK_CROSS_PROMO_LOADER_PRIVATE(F, K) K(CrossPromoLoader*, s_instance, nullptr)
+#define VARNOK_CROSS_PROMO_LOADER_STATICS(F, K) \
+  VARNOK_CROSS_PROMO_LOADER_PUBLIC(F, K) VARNOK_CROSS_PROMO_LOADER_PRIVATE(F, K)
+  VARNOK_STATIC_FIELDS(VARNOK_CROSS_PROMO_LOADER_PUBLIC)
   std::string m_link;  // the stream address found: empty while resolving, "error" on failure
   std::unique_ptr<outside::VideoStreamResolver> m_resolver;
   std::vector<CrossVideoData> m_videos;
@@ -116,14 +122,14 @@ class CrossPromoLoader : public engine::Behaviour {
   static void InitLoadAndSaveAllVideo(const std::vector<CrossVideoData>& videoOnServer);
   static CrossPromoLoader* Instance() { return s_instance; }
   void OnDestroy() override;
-  static void ResetStatics();
+  VARNOK_STATICS_MEMBERS();
 
   // Entries fetched into the cache by this run, in order (diagnostics and tests).
   const std::vector<std::string>& fetched() const { return fetched_; }
 
  private:
   engine::Routine LoadAndSaveAllVideo();
-  static inline CrossPromoLoader* s_instance = nullptr;
+  VARNOK_STATIC_FIELDS(VARNOK_CROSS_PROMO_LOADER_PRIVATE)
   std::vector<std::string> fetched_;
 };
 

@@ -9,13 +9,22 @@
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
+#include "engine/core/static_fields.h"
 
 namespace fs = std::filesystem;
 
 namespace cross_promo {
 namespace {
 
-double s_timeoutSeconds = engine::WebRequestOptions{}.timeoutSeconds;
+struct State {
+  double timeoutSeconds = engine::WebRequestOptions{}.timeoutSeconds;
+  bool operator==(const State&) const = default;
+};
+
+State& S() {
+  static State s;
+  return s;
+}
 
 uint64_t Fnv1a(std::string_view text) {
   uint64_t h = 1469598103934665603ull;
@@ -107,8 +116,8 @@ std::string FileNameForVideoId(std::string_view id) {
   return InCache(made);
 }
 
-double DownloadTimeoutSeconds() { return s_timeoutSeconds; }
-void SetDownloadTimeoutSeconds(double seconds) { s_timeoutSeconds = seconds; }
+double DownloadTimeoutSeconds() { return S().timeoutSeconds; }
+void SetDownloadTimeoutSeconds(double seconds) { S().timeoutSeconds = seconds; }
 
 bool IsCached(const std::string& path) {
   std::error_code ec;
@@ -175,7 +184,7 @@ std::shared_ptr<Download> StartDownload(const std::string& url, const std::strin
   };
   auto written = std::make_shared<Written>();
   engine::WebRequestOptions options;
-  options.timeoutSeconds = s_timeoutSeconds;
+  options.timeoutSeconds = S().timeoutSeconds;
   options.maxBodyBytes = kMaxVideoBytes;
   options.onWorker = [written, folder = CacheFolder(), path](std::string& body) {
     if (body.empty()) written->error = "the server sent an empty file";
@@ -198,8 +207,8 @@ std::shared_ptr<Download> StartDownload(const std::string& url, const std::strin
   return d;
 }
 
-void ResetStatics() { s_timeoutSeconds = engine::WebRequestOptions{}.timeoutSeconds; }
+void ResetStatics() { S() = State{}; }
 
-VARNOK_STATICS(CrossPromoCache) { s.Reset(&ResetStatics); }
+VARNOK_STATICS(CrossPromoCache) { engine::DescribeStateStruct(s, &S, &ResetStatics); }
 
 }  // namespace cross_promo

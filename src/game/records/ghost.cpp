@@ -10,6 +10,8 @@
 
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
+#include "engine/core/scene.h"
+#include "engine/core/static_fields.h"
 #include "engine/core/world.h"
 #include "engine/input/input_record.h"
 #include "engine/physics/rigidbody.h"
@@ -17,9 +19,9 @@
 #include "engine/prefs/run_records.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
-#include "game/core/game_system.h"
 #include "game/garage/car_prefab_changer.h"
 #include "game/records/run_recorder.h"
+#include "game/session/game_system.h"
 
 namespace fs = std::filesystem;
 
@@ -118,12 +120,18 @@ bool GhostTrack::Write(const std::string& path) const {
   return !f.fail();
 }
 
-bool GhostTrack::Read(const std::string& path, GhostTrack& out) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return Decode(ss.str(), out);
+bool GhostTrack::Read(const std::string& path, GhostTrack& out, std::string* error) {
+  std::string bytes, why;
+  bool missing = false;
+  if (!engine::Assets::ReadFile(path, kMaxFileBytes, bytes, &why, &missing)) {
+    if (error && !missing) *error = why;
+    return false;
+  }
+  if (!Decode(bytes, out)) {
+    if (error) *error = path + " is not a ghost track";
+    return false;
+  }
+  return true;
 }
 
 GhostTrack::Sample GhostTrack::At(float time) const {
@@ -190,6 +198,7 @@ namespace {
 struct State {
   GhostTrack track;
   const engine::Scene* ghostScene = nullptr;  // the level the ghost was looked for in
+  bool operator==(const State&) const = default;
 };
 
 State& S() {
@@ -209,9 +218,13 @@ void PlaceGhost(engine::World& w, engine::Object& truck) {
   const auto best = engine::RunRecords::BestOf(level);
   if (!best || best->replay.empty()) return;
   GhostTrack track;
-  if (!GhostTrack::Read(GhostTrack::PathFor((fs::path(RunRecorder::ReplayFolder()) / best->replay).string()), track) ||
-      track.samples.empty())
+  std::string error;
+  const std::string replay = RunRecorder::ReplayPath(best->replay, error);
+  if (replay.empty() || !GhostTrack::Read(GhostTrack::PathFor(replay), track, &error) || track.samples.empty()) {
+    // No ghost is no fault; one that is there and cannot be driven is worth a line.
+    if (!error.empty()) engine::Log::Write("ghost: the best run of " + level + " has no ghost: " + error);
     return;
+  }
   engine::Object* host = w.CreateObject(GhostCar::kName);
   auto* ghost = host->AddComponent<GhostCar>();
   ghost->track = std::move(track);
@@ -279,4 +292,4 @@ class GhostSystem : public engine::System {
 }  // namespace
 
 VARNOK_SYSTEM(GhostSystem, 900);
-VARNOK_STATICS(GhostTrack) { s.Reset(&ghosts::ResetStatics); }
+VARNOK_STATICS(GhostTrack) { engine::DescribeStateStruct(s, &ghosts::S, &ghosts::ResetStatics); }

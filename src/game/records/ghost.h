@@ -17,14 +17,19 @@ struct GhostTrack {
     float time = 0;  // GameSystem::playTime
     engine::Vec3 position{0, 0, 0};
     engine::Quat rotation{1, 0, 0, 0};
+    bool operator==(const Sample&) const = default;
   };
   std::vector<Sample> samples;
+  bool operator==(const GhostTrack&) const = default;
 
   // Positions to the millimetre, rotations to 1/32767 of a unit; packed with zlib.
   std::string Encode() const;
   static bool Decode(const std::string& bytes, GhostTrack& out);
   bool Write(const std::string& path) const;
-  static bool Read(const std::string& path, GhostTrack& out);
+  // `error` says why a file that is there was not taken; it stays empty when there is no file.
+  static bool Read(const std::string& path, GhostTrack& out, std::string* error = nullptr);
+  // A track of an hour at the sampling rate is well under a megabyte.
+  static constexpr size_t kMaxFileBytes = size_t{16} << 20;
   // The pose at a level time: between the samples around it, held at the ends.
   Sample At(float time) const;
   // The file beside a replay that holds its path.

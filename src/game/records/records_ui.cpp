@@ -15,14 +15,14 @@
 #include "engine/prefs/prefs.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
-#include "game/core/game_system.h"
 #include "game/levels/level_catalogue.h"
 #include "game/levels/level_operations.h"
-#include "game/levels/level_session.h"
 #include "game/localization/text_library.h"
 #include "game/records/ghost.h"
 #include "game/records/replay_director.h"
 #include "game/records/run_recorder.h"
+#include "game/session/game_system.h"
+#include "game/session/level_session.h"
 #include "game/settings/key_names.h"
 
 namespace fs = std::filesystem;
@@ -187,7 +187,8 @@ void LeaderboardScreen::PlayRow(int row) {
   const engine::RunRecord& r = shown[static_cast<size_t>(row)];
   std::string error;
   if (r.replay.empty()) error = "this run kept no replay";
-  else ReplayDirector::Play((fs::path(RunRecorder::ReplayFolder()) / r.replay).string(), "Leaderboard", error);
+  else if (const std::string path = RunRecorder::ReplayPath(r.replay, error); !path.empty())
+    ReplayDirector::Play(path, "Leaderboard", error);
   if (!error.empty()) {
     engine::Log::Write("leaderboard: the replay of " + r.level + " cannot be played: " + error);
     // The reason is for the log; the player is told in their own language that it cannot be played.
@@ -205,7 +206,7 @@ VARNOK_COMPONENT(LeaderboardScreen, engine::Behaviour) {
       .Handler("PlayRow", &L::PlayRow)
       .Handler("Back", &L::Back);
 }
-VARNOK_STATICS(LeaderboardScreen) { s.Reset(&LeaderboardScreen::ResetStatics); }
+VARNOK_STATICS_FROM_LIST(LeaderboardScreen, VARNOK_LEADERBOARD_SCREEN_STATICS)
 
 void LeaderboardLink::Open() {
   LeaderboardScreen::returnTo = from;

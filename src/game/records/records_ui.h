@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/behaviour.h"
+#include "engine/core/static_fields.h"
 #include "engine/input/controls.h"
 #include "engine/prefs/run_records.h"
 
@@ -47,9 +48,10 @@ class LeaderboardScreen : public engine::Behaviour {
   void PreviousPage();
   void PlayRow(int row);
   void Back();
-  // The scene the back button returns to (the menu the screen was opened from).
-  static inline std::string returnTo = "MainMenu";
-  static void ResetStatics() { returnTo = "MainMenu"; }
+  // returnTo: the scene the back button returns to (the menu the screen was opened from).
+#define VARNOK_LEADERBOARD_SCREEN_STATICS(F, K) F(std::string, returnTo, "MainMenu")
+  VARNOK_STATIC_FIELDS(VARNOK_LEADERBOARD_SCREEN_STATICS)
+  VARNOK_STATICS_MEMBERS();
 
  private:
   void Show();

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "engine/core/reflection.h"
+#include "engine/core/scene.h"
 
 namespace {
 
@@ -190,6 +191,10 @@ bool ReplayFile::Decode(const std::string& bytes, ReplayFile& out, std::string& 
     return false;
   }
   ReplayFile f;
+  if (engine::JsonNesting(std::string_view(raw).substr(0, headerSize)) > engine::kMaxJsonNesting) {
+    error = "the header is damaged: it nests too deep";
+    return false;
+  }
   try {
     FromHeader(engine::Json::parse(raw.substr(0, headerSize)), f);
   } catch (const OutOfRange& e) {
@@ -233,12 +238,11 @@ bool ReplayFile::Write(const std::string& path, std::string& error) const {
 }
 
 bool ReplayFile::Read(const std::string& path, ReplayFile& out, std::string& error) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    error = "cannot be read";
+  std::string bytes;
+  bool missing = false;
+  if (!engine::Assets::ReadFile(path, kMaxFileBytes, bytes, &error, &missing)) {
+    if (missing) error = "cannot be read";
     return false;
   }
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return Decode(ss.str(), out, error);
+  return Decode(bytes, out, error);
 }

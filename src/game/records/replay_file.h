@@ -30,6 +30,8 @@ struct ReplayResult {
 
 struct ReplayFile {
   static constexpr uint32_t kVersion = 1;
+  // A run of an hour packs into a few megabytes; anything far past that is not a replay of ours.
+  static constexpr size_t kMaxFileBytes = size_t{32} << 20;
   // How the run's level came: through the catalogue and the loading scene, or reloaded by Restart.
   static constexpr const char* kFromCatalogue = "catalogue";
   static constexpr const char* kFromRestart = "restart";

@@ -10,11 +10,12 @@
 #include "engine/input/input_record.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/prefs/prefs.h"
-#include "game/core/game_system.h"
 #include "game/levels/level_catalogue.h"
 #include "game/levels/level_operations.h"
-#include "game/levels/level_session.h"
-#include "game/services/save_data.h"
+#include "game/session/game_system.h"
+#include "game/session/level_request.h"
+#include "game/session/level_session.h"
+#include "game/session/save_data.h"
 
 namespace {
 
@@ -86,7 +87,8 @@ bool ReplayRun::Start(ReplayFile file, std::string& error) {
     // Reloaded straight away, as Restart does, without the loading scene.
     GameSystem::IsLevelRestarted = true;
     engine::World* w = engine::World::Current();
-    if (!w || !w->LoadScene(file.scene)) engine::Log::Write("replay: cannot load the scene " + file.scene);
+    if (!w || !w->LoadScene(file.scene, LevelRequest{file.scene, file.level}.ToJson()))
+      engine::Log::Write("replay: cannot load the scene " + file.scene);
   } else {
     LevelManager_Functions::LoadLevel(file.level);
   }
@@ -124,8 +126,12 @@ std::string ReplayRun::Line() const {
                 GameSystem::trigerCountPercentageGS, GameSystem::playTime);
   const bool finished = done_ && GameSystem::FinishCrossedGS == 1;
   // Stopped before its end (the window closed, --frames ran out): no figures, as the autopilot says it.
-  if (!finished) return "replay level=" + file_.level + " result=failed reason=stopped stars=0 cargo=0.0 time=0.0";
+  if (!finished) return StoppedLine(file_.level);
   return "replay level=" + file_.level + " result=finished " + figures;
+}
+
+std::string ReplayRun::StoppedLine(const std::string& level) {
+  return "replay level=" + level + " result=failed reason=stopped stars=0 cargo=0.0 time=0.0";
 }
 
 void ReplayRun::Stop() {

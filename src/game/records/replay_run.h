@@ -25,6 +25,8 @@ class ReplayRun {
   int64_t divergedFrame() const { return divergedFrame_; }
   // "replay level=Level7 result=finished stars=3 cargo=92.5 time=143.2"
   std::string Line() const;
+  // The line of a replay of `level` stopped before its end, whether or not it had begun.
+  static std::string StoppedLine(const std::string& level);
   // Ends the playback and puts the player's store back as it was (the sandbox ends).
   void Stop();
 

@@ -11,6 +11,8 @@
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
+#include "engine/core/scene.h"
+#include "engine/core/static_fields.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
@@ -19,13 +21,13 @@
 #include "engine/platform/build_settings.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/prefs/prefs.h"
-#include "game/core/game_system.h"
 #include "game/levels/level_catalogue.h"
 #include "game/levels/level_operations.h"
-#include "game/levels/level_session.h"
 #include "game/records/ghost.h"
 #include "game/records/records_ui.h"
 #include "game/records/replay_file.h"
+#include "game/session/game_system.h"
+#include "game/session/level_session.h"
 
 namespace fs = std::filesystem;
 
@@ -39,6 +41,12 @@ struct Run {
 struct State {
   Run run;
   std::optional<RunRecorder::Finish> last;
+  // For the reset check: a file compares by its encoding, which holds all it has; a finish by
+  // being there and by the record it kept.
+  bool operator==(const State& o) const {
+    return run.active == o.run.active && run.file.Encode() == o.run.file.Encode() &&
+           last.has_value() == o.last.has_value() && (!last || last->record.id == o.last->record.id);
+  }
 };
 
 State& S() {
@@ -231,6 +239,16 @@ std::string RunRecorder::ReplayFolder() {
   return (fs::path(engine::Application::persistentDataPath()) / "replays").string();
 }
 
+std::string RunRecorder::ReplayPath(const std::string& name, std::string& error) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+      name.find('\0') != std::string::npos) {
+    error = "the record's replay \"" + engine::Assets::PrintableName(name) +
+            "\" is not a file name in the replay folder";
+    return {};
+  }
+  return (fs::path(ReplayFolder()) / name).string();
+}
+
 int RunRecorder::ReplaysKept() {
   constexpr int kDefault = 50;
   const double n = engine::BuildSettings::GetNumber("replays_kept", kDefault);
@@ -295,4 +313,4 @@ void RunRecorder::PruneReplays() {
 
 void RunRecorder::ResetStatics() { S() = State{}; }
 
-VARNOK_STATICS(RunRecorder) { s.Reset(&RunRecorder::ResetStatics); }
+VARNOK_STATICS(RunRecorder) { engine::DescribeStateStruct(s, &S, &RunRecorder::ResetStatics); }

@@ -34,6 +34,9 @@ class RunRecorder {
 
   // Where replays go: DATA/replays.
   static std::string ReplayFolder();
+  // The file a record's replay name stands for, in the replay folder; empty (and `error`) when the
+  // stored name is not a bare file name, since the records table is a file anyone can edit.
+  static std::string ReplayPath(const std::string& name, std::string& error);
   // How many of the latest replays are kept beside the ones below: the build setting
   // "replays_kept", 50 when it is unset.
   static int ReplaysKept();

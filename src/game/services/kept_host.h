@@ -3,6 +3,7 @@
 // first use on an object of its own that is kept across scene loads, and forgotten when it is
 // destroyed so that the next use makes a fresh one.
 #include "engine/core/behaviour.h"
+#include "engine/core/static_fields.h"
 
 namespace kept_host {
 bool Alive(const engine::Component* c);
@@ -13,6 +14,8 @@ void KeepRoot(engine::Component& c);
 // Destroys the component's object (a second host on its way out).
 void Leave(engine::Component& c);
 }  // namespace kept_host
+
+#define VARNOK_KEPT_HOST_STATICS(F, K) K(Derived*, instance_, nullptr)
 
 // `Derived` names its host object with `static constexpr const char* kObjectName`.
 template <class Derived> class KeptHost : public engine::Behaviour {
@@ -31,7 +34,7 @@ template <class Derived> class KeptHost : public engine::Behaviour {
     kept_host::KeepRoot(*host);
     return host;
   }
-  static void ResetStatics() { instance_ = nullptr; }
+  VARNOK_STATICS_INLINE_MEMBERS(VARNOK_KEPT_HOST_STATICS)
 
  protected:
   // For a host that may also come with a scene: becomes the host and keeps its root, or, when a
@@ -46,7 +49,7 @@ template <class Derived> class KeptHost : public engine::Behaviour {
     return true;
   }
 
-  static inline Derived* instance_ = nullptr;
+  VARNOK_STATIC_FIELDS(VARNOK_KEPT_HOST_STATICS)
 
  private:
   void Forget() {

@@ -177,18 +177,6 @@ engine::Routine WwwCsvRead::Download(std::string address) {
   DataArray = SplitLines(*Data);
 }
 
-void WwwCsvRead::ResetStatics() {
-  Data.reset();
-  DataArray.reset();
-  Link.clear();
-  TrytoLoad = false;
-  PublicDataArray.clear();
-}
-
 VARNOK_COMPONENT(WwwCsvRead, engine::Behaviour) {}
 
-VARNOK_STATICS(WwwCsvRead) {
-  s.Field("Link", &WwwCsvRead::Link);
-  s.Field("TrytoLoad", &WwwCsvRead::TrytoLoad);
-  s.Reset(&WwwCsvRead::ResetStatics);
-}
+VARNOK_STATICS_FROM_LIST(WwwCsvRead, VARNOK_WWW_CSV_READ_STATICS)

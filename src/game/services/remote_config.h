@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/behaviour.h"
+#include "engine/core/static_fields.h"
 
 class RemoteData {
  public:
@@ -18,11 +19,15 @@ class RemoteData {
 // the caller's fallback until the first download is in.
 class WwwCsvRead : public engine::Behaviour {
  public:
-  static inline std::optional<std::string> Data;                    // absent until downloaded
-  static inline std::optional<std::vector<std::string>> DataArray;  // Data split into lines
-  static inline std::string Link;  // empty: the build setting "kv_file_host" + "Kaltrin.csv"
-  static inline bool TrytoLoad = false;
-  static inline std::vector<std::string> PublicDataArray;  // not used
+  // Data: absent until downloaded; DataArray: Data split into lines; Link: empty for the build
+  // setting "kv_file_host" + "Kaltrin.csv"; PublicDataArray: not used.
+#define VARNOK_WWW_CSV_READ_STATICS(F, K)               \
+  K(std::optional<std::string>, Data)                   \
+  K(std::optional<std::vector<std::string>>, DataArray) \
+  F(std::string, Link)                                  \
+  F(bool, TrytoLoad, false)                             \
+  K(std::vector<std::string>, PublicDataArray)
+  VARNOK_STATIC_FIELDS(VARNOK_WWW_CSV_READ_STATICS)
 
   static std::string GetString(std::string_view key, std::string_view OriginalData);
   // A value that is not a number gives the fallback, with a log line.
@@ -36,7 +41,7 @@ class WwwCsvRead : public engine::Behaviour {
 
   void OnStart() override;
   void StartDownload();
-  static void ResetStatics();
+  VARNOK_STATICS_MEMBERS();
 
  private:
   engine::Routine Download(std::string address);

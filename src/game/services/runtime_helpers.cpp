@@ -110,6 +110,6 @@ VARNOK_COMPONENT(ListenerObject, engine::Behaviour) {
   t.Handler("Update2s", &ListenerObject::Update2s);
 }
 
-VARNOK_STATICS(OperationsRuntime) { s.Reset(&OperationsRuntime::ResetStatics); }
-VARNOK_STATICS(LiveOperations) { s.Reset(&LiveOperations::ResetStatics); }
-VARNOK_STATICS(ListenerObject) { s.Reset(&ListenerObject::ResetStatics); }
+VARNOK_STATICS(OperationsRuntime) { OperationsRuntime::DescribeStatics(s); }
+VARNOK_STATICS(LiveOperations) { LiveOperations::DescribeStatics(s); }
+VARNOK_STATICS(ListenerObject) { ListenerObject::DescribeStatics(s); }

@@ -6,8 +6,8 @@
 #include "engine/prefs/prefs.h"
 #include "game/monetization/ads.h"
 #include "game/monetization/analytics.h"
-#include "game/services/save_data.h"
 #include "game/services/statistics.h"
+#include "game/session/save_data.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
 #include "engine/core/time.h"
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 
 namespace {
 
@@ -135,20 +135,4 @@ void Interaction::SetLastDayPlay(int value) { SaveDataCore::SetInt(SaveKeys::kSt
 int Interaction::GameSessionNum() { return SaveDataCore::GetInt(SaveKeys::kStatGameSession, 0); }
 void Interaction::SetGameSessionNum(int value) { SaveDataCore::SetInt(SaveKeys::kStatGameSession, value); }
 
-void Interaction::ResetStatics() {
-  m_isInit = false;
-  m_firstStart = {};
-  m_daysFromStart = 0;
-  m_dayFromStart = 0;
-  m_dayNumBetweenStart = 0;
-  m_gameSession = 0;
-}
-
-VARNOK_STATICS(Interaction) {
-  s.Field("m_isInit", &Interaction::m_isInit);
-  s.Field("m_daysFromStart", &Interaction::m_daysFromStart);
-  s.Field("m_dayFromStart", &Interaction::m_dayFromStart);
-  s.Field("m_dayNumBetweenStart", &Interaction::m_dayNumBetweenStart);
-  s.Field("m_gameSession", &Interaction::m_gameSession);
-  s.Reset(&Interaction::ResetStatics);
-}
+VARNOK_STATICS_FROM_LIST(Interaction, VARNOK_INTERACTION_STATICS)

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/static_fields.h"
+
 class Interaction {
  public:
   // A moment on the device's local wall clock (local civil time, not UTC).
@@ -40,15 +42,17 @@ class Interaction {
   static std::string FormatDateTime(DateTime moment);
   static std::optional<DateTime> ParseDateTime(std::string_view text);
 
-  static void ResetStatics();
+  VARNOK_STATICS_MEMBERS();
 
   // Class-level state, in the order the service declares it; read it through the accessors.
-  static inline bool m_isInit = false;
-  static inline DateTime m_firstStart{};
-  static inline float m_daysFromStart = 0;
-  static inline int m_dayFromStart = 0;
-  static inline int m_dayNumBetweenStart = 0;
-  static inline int m_gameSession = 0;
+#define VARNOK_INTERACTION_STATICS(F, K) \
+  F(bool, m_isInit, false)               \
+  K(DateTime, m_firstStart)              \
+  F(float, m_daysFromStart, 0)           \
+  F(int, m_dayFromStart, 0)              \
+  F(int, m_dayNumBetweenStart, 0)        \
+  F(int, m_gameSession, 0)
+  VARNOK_STATIC_FIELDS(VARNOK_INTERACTION_STATICS)
 
  private:
   static float Days();

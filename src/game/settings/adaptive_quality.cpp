@@ -9,7 +9,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/quality_settings.h"
 #include "engine/render/terrain.h"
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 #include "game/settings/graphics_settings.h"
 
 VARNOK_COMPONENT(AutoQuality, engine::Behaviour) {

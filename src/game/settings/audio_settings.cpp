@@ -9,8 +9,8 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "game/ambient/random_music_player.h"
-#include "game/core/game_system.h"
-#include "game/services/save_data.h"
+#include "game/session/game_system.h"
+#include "game/session/save_data.h"
 
 VARNOK_COMPONENT(SteerSensitivitySlider, engine::Behaviour) {
   t.Field("Sensitivity", &SteerSensitivitySlider::Sensitivity);

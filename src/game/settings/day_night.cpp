@@ -11,9 +11,9 @@
 #include "engine/render/material.h"
 #include "engine/render/render_settings.h"
 #include "engine/ui/graphic.h"
-#include "game/core/game_system.h"
 #include "game/monetization/analytics_events.h"
-#include "game/services/save_data.h"
+#include "game/session/game_system.h"
+#include "game/session/save_data.h"
 
 VARNOK_COMPONENT(DayNightOnOff, engine::Behaviour) {
   t.Field("ButtonImage", &DayNightOnOff::ButtonImage);

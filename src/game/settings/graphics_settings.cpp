@@ -10,7 +10,7 @@
 #include "game/ambient/effect_controller.h"
 #include "game/ambient/image_effect.h"
 #include "game/ambient/motion_blur_edge.h"
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 
 namespace {
 

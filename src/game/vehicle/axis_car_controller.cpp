@@ -4,7 +4,7 @@
 #include "engine/core/reflection.h"
 #include "engine/input/input.h"
 #include "engine/vehicle/drivetrain.h"
-#include "game/core/game_system.h"
+#include "game/session/game_system.h"
 
 using engine::Input;
 using engine::math::Clamp;

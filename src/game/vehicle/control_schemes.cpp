@@ -2,9 +2,9 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/prefs/prefs.h"
-#include "game/core/game_system.h"
 #include "game/monetization/analytics_events.h"
-#include "game/services/save_data.h"
+#include "game/session/game_system.h"
+#include "game/session/save_data.h"
 
 VARNOK_COMPONENT(ControlChanger, engine::Behaviour) {
   t.Field("ButtonControl", &ControlChanger::ButtonControl)

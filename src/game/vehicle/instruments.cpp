@@ -11,8 +11,8 @@
 #include "engine/ui/text.h"
 #include "engine/vehicle/drivetrain.h"
 #include "engine/vehicle/vehicle_controller.h"
-#include "game/core/game_system.h"
 #include "game/localization/text_library.h"
+#include "game/session/game_system.h"
 #include "game/vehicle/steering_wheel.h"
 
 VARNOK_COMPONENT(ShowSpeed, engine::Behaviour) {}

@@ -11,10 +11,10 @@
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
-#include "game/core/game_system.h"
 #include "game/levels/level_catalogue.h"
 #include "game/levels/level_operations.h"
-#include "game/levels/level_session.h"
+#include "game/session/game_system.h"
+#include "game/session/level_session.h"
 #include "game/vehicle/axis_car_controller.h"
 
 using engine::Vec3;

@@ -10,7 +10,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/pointer_dispatcher.h"
 #include "engine/ui/rect_transform.h"
-#include "game/core/game_system.h"
+#include "game/session/game_system.h"
 
 using engine::Vec2;
 using engine::ui::PointerEventData;

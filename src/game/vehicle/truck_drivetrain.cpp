@@ -2,7 +2,7 @@
 
 #include "engine/core/reflection.h"
 #include "engine/prefs/prefs.h"
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 
 using engine::vehicle::Gearbox;
 

@@ -1,7 +1,7 @@
 #include "game/vehicle/truck_sound.h"
 
 #include "engine/core/reflection.h"
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 #include "outside/haptics.h"
 
 VARNOK_COMPONENT(TruckSound, engine::vehicle::VehicleSound) {}

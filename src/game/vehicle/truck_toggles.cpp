@@ -7,8 +7,8 @@
 #include "engine/ui/graphic.h"
 #include "engine/vehicle/drivetrain.h"
 #include "engine/vehicle/gearbox.h"
-#include "game/core/game_system.h"
-#include "game/services/save_data.h"
+#include "game/session/game_system.h"
+#include "game/session/save_data.h"
 
 VARNOK_COMPONENT(CarStartSwitcher, engine::Behaviour) {
   t.Field("CarNum1", &CarStartSwitcher::CarNum1);

@@ -1,4 +1,4 @@
-#include "game/services/save_data.h"
+#include "game/session/save_data.h"
 
 #include "engine/prefs/prefs.h"
 
