@@ -13,6 +13,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
+import png  # noqa: E402
 import serve  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -146,8 +147,73 @@ def test_missing_assets_say_so(page, figures):
     check(shown != "none", "the message is hidden")
 
 
+def frame_seconds(run_frames):
+    """Wall seconds a drawn frame of Level1 takes, after a warm-up; run_frames(n) -> seconds."""
+    run_frames(30)
+    return run_frames(120) / 120
+
+
+def test_level1_frame_time(page, figures):
+    page.open("?arg=--automation&arg=--scene&arg=Level_1")
+    page.wait_scene("Level_1", 90)
+    def in_page(n):
+        # Timed inside the page: the call's round trip to this process is no part of a frame. The
+        # browser draws in another process; reading a pixel back waits until it has drawn them all.
+        line = json.dumps(json.dumps({"cmd": "frames", "n": n}))
+        return page.b.evaluate("(() => { const gl = document.getElementById('canvas').getContext('webgl2');"
+                               " const t = performance.now(); varnokAutomation(" + line + ");"
+                               " gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));"
+                               " return (performance.now() - t) / 1000; })()")
+
+    web = frame_seconds(in_page)
+    figures["Level1 frame time in page, SwiftShader (ms)"] = round(web * 1000, 1)
+    if not os.environ.get("DISPLAY"):
+        return  # the desktop's figure needs a display to draw on
+    with tempfile.TemporaryDirectory() as data:
+        desktop = subprocess.Popen([DESKTOP, "--automation", "--quiet-log", "--scene", "Level_1", "--data-dir", data,
+                                    "--width", str(WIDTH), "--height", str(HEIGHT)],
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+
+        def run(n):
+            start = time.time()
+            desktop.stdin.write(json.dumps({"cmd": "frames", "n": n}) + "\n")
+            desktop.stdin.flush()
+            check(json.loads(desktop.stdout.readline()).get("ok"), "the desktop did not run its frames")
+            return time.time() - start
+
+        try:
+            figures["Level1 frame time on desktop, software rasteriser (ms)"] = round(frame_seconds(run) * 1000, 1)
+        finally:
+            desktop.stdin.write('{"cmd":"quit"}\n')
+            desktop.stdin.close()
+            desktop.wait(60)
+
+
+def test_frames_look_like_desktop(page, figures):
+    if not os.environ.get("DISPLAY"):
+        raise Failure("needs a display for the desktop's frames (run under xvfb-run)")
+    with tempfile.TemporaryDirectory() as scratch:
+        for scene in ("MainMenu", "Level_1"):
+            desktop_png = os.path.join(scratch, f"{scene}-desktop.png")
+            web_png = os.path.join(scratch, f"{scene}-web.png")
+            subprocess.run([DESKTOP, "--scene", scene, "--screenshot", desktop_png, "--frames", "30", "--width",
+                            str(WIDTH), "--height", str(HEIGHT), "--data-dir", os.path.join(scratch, "data")],
+                           check=True, capture_output=True, timeout=300)
+            page.open(f"?arg=--automation&arg=--scene&arg={scene}")
+            page.wait_scene(scene, 90)
+            page.command({"cmd": "frames", "n": 30})
+            page.b.screenshot(web_png)
+            worst, mean = png.difference(png.read(desktop_png), png.read(web_png))
+            figures[f"{scene} page vs desktop, block brightness difference (max, mean of 255)"] = \
+                f"{worst:.1f}, {mean:.1f}"
+            # A missing label or a moved panel changes whole blocks by far more than two
+            # rasterisers drawing the same frame do.
+            check(worst < 15 and mean < 3, f"{scene} differs from the desktop's frame: max {worst:.1f}, mean {mean:.1f}")
+
+
 TESTS = [test_menu_loads, test_touches_reach_level1, test_route_driver_matches_desktop,
-         test_progress_survives_reload, test_missing_assets_say_so]
+         test_progress_survives_reload, test_missing_assets_say_so, test_frames_look_like_desktop,
+         test_level1_frame_time]
 
 
 def main():
