@@ -39,6 +39,21 @@ class Page:
     def open(self, query="", path="index.html"):
         self.b.navigate(self.base + path + query)
 
+    def forget_progress(self):
+        """A first visit: nothing kept in the browser's storage from an earlier test."""
+        self.b.navigate("about:blank")
+        # The game's page must be gone first: its open database would hold the clearing up.
+        self.wait("the blank page", lambda: self.b.evaluate("location.href") == "about:blank", 30)
+        self.b.call("Storage.clearDataForOrigin", origin=self.base.rstrip("/"), storageTypes="indexeddb")
+
+    def run_route_driver(self):
+        """Level1 driven by the route driver in the page; its result line once the run's saves are kept."""
+        self.open("?arg=--autopilot&arg=--level&arg=Level1&arg=--headless")
+        line = self.wait("the autopilot's result line",
+                         lambda: next((l for l in self.b.console if l.startswith("autopilot ")), None), 600, step=1)
+        self.wait("the saved data written back", lambda: not self.b.evaluate("window.varnokSyncPending()"), 30)
+        return line
+
     def wait(self, what, predicate, seconds, step=0.25):
         deadline = time.time() + seconds
         while time.time() < deadline:
@@ -71,6 +86,7 @@ class Page:
 
 
 def test_menu_loads(page, figures):
+    page.forget_progress()
     start = time.time()
     page.open()
     page.wait_scene("MainMenu", 90)
@@ -101,10 +117,9 @@ def desktop_autopilot_line():
 
 def test_route_driver_matches_desktop(page, figures):
     want = desktop_autopilot_line()
+    page.forget_progress()
     start = time.time()
-    page.open("?arg=--autopilot&arg=--level&arg=Level1&arg=--headless")
-    line = page.wait("the autopilot's result line",
-                     lambda: next((l for l in page.b.console if l.startswith("autopilot ")), None), 600, step=1)
+    line = page.run_route_driver()
     wall = time.time() - start
     # The same route, truck and outcome; the browser's maths library rounds a few functions
     # differently from the desktop's, so the physics drifts by a few frames over a level.
@@ -116,12 +131,12 @@ def test_route_driver_matches_desktop(page, figures):
     figures["route driver result, page / desktop"] = f"{line} / {want}"
     m = re.search(r"time=([\d.]+)", line)
     if m:
-        figures["route driver in page (game s per wall s)"] = round(float(m.group(1)) / wall, 1)
-    # What the run kept (three stars) must be in the browser's storage once its writes are done.
-    page.wait("the saved data written back", lambda: not page.b.evaluate("window.varnokSyncPending()"), 30)
+        figures["route driver in page, page load included (game s per wall s)"] = round(float(m.group(1)) / wall, 1)
 
 
 def test_progress_survives_reload(page, figures):
+    page.forget_progress()
+    page.run_route_driver()
     page.open()
     page.wait_scene("MainMenu", 90)
     stars = page.command({"cmd": "pref.get", "key": "Unlocked_Level1"})
@@ -192,6 +207,7 @@ def test_level1_frame_time(page, figures):
 def test_frames_look_like_desktop(page, figures):
     if not os.environ.get("DISPLAY"):
         raise Failure("needs a display for the desktop's frames (run under xvfb-run)")
+    page.forget_progress()
     with tempfile.TemporaryDirectory() as scratch:
         for scene in ("MainMenu", "Level_1"):
             desktop_png = os.path.join(scratch, f"{scene}-desktop.png")

@@ -85,6 +85,23 @@ struct Finished {
   std::string error;
 };
 
+// A successful answer's work for the worker. The browser has no worker thread: there it runs when
+// the answer comes, between frames.
+void RunOnWorker(Transfer& t, Finished& f) {
+  if (!t.onWorker) return;
+  try {
+    t.onWorker(f.body);
+  } catch (const std::exception& e) {
+    f.result = WebResult::DataProcessingError;
+    f.error = std::string("the answer could not be taken in: ") + e.what();
+    f.body.clear();
+  } catch (...) {
+    f.result = WebResult::DataProcessingError;
+    f.error = "the answer could not be taken in";
+    f.body.clear();
+  }
+}
+
 #ifndef __EMSCRIPTEN__
 size_t OnBodyData(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
@@ -253,21 +270,6 @@ class WebClient {
     Publish(std::move(f));
   }
 
-  static void RunOnWorker(Transfer& t, Finished& f) {
-    if (!t.onWorker) return;
-    try {
-      t.onWorker(f.body);
-    } catch (const std::exception& e) {
-      f.result = WebResult::DataProcessingError;
-      f.error = std::string("the answer could not be taken in: ") + e.what();
-      f.body.clear();
-    } catch (...) {
-      f.result = WebResult::DataProcessingError;
-      f.error = "the answer could not be taken in";
-      f.body.clear();
-    }
-  }
-
   void Publish(Finished f) {
     std::lock_guard lock(mutex_);
     finished_.push_back(std::move(f));
@@ -295,23 +297,6 @@ class WebClient {
 };
 
 #else
-// A successful answer's work for the worker; there are no threads in the browser, so it runs
-// when the answer comes, between frames.
-void RunOnWorker(Transfer& t, Finished& f) {
-  if (!t.onWorker) return;
-  try {
-    t.onWorker(f.body);
-  } catch (const std::exception& e) {
-    f.result = WebResult::DataProcessingError;
-    f.error = std::string("the answer could not be taken in: ") + e.what();
-    f.body.clear();
-  } catch (...) {
-    f.result = WebResult::DataProcessingError;
-    f.error = "the answer could not be taken in";
-    f.body.clear();
-  }
-}
-
 // The browser side: the page's own fetch. Its callbacks come on the main thread between frames and
 // only queue what finished; the web system hands it over at the start of the next frame, as on the
 // desktop.
@@ -380,6 +365,8 @@ class WebClient {
  private:
   using Active = std::vector<std::unique_ptr<Transfer>>;
 
+  // A transfer without its fetch yet is the one being submitted: a fetch that fails at once calls
+  // back from inside emscripten_fetch(), before Submit has its handle.
   Active::iterator Find(emscripten_fetch_t* fetch) {
     return std::find_if(active_.begin(), active_.end(), [&](const auto& t) { return t->fetch == fetch || !t->fetch; });
   }
