@@ -106,6 +106,25 @@ def test_touches_reach_level1(page, figures):
         page.wait_scene(next_scene, 90)
 
 
+def test_tilt_follows_device_orientation(page, figures):
+    page.forget_progress()
+    page.open()
+    page.wait_scene("MainMenu", 90)
+    page.command({"cmd": "pref.set", "key": "ControlType", "value": 2, "type": "int"})  # the tilt scheme
+    page.command({"cmd": "load", "scene": "Level_1"})
+    page.b.pump(0.5)
+
+    def steer(beta, gamma):
+        page.b.call("DeviceOrientation.setDeviceOrientationOverride", alpha=0, beta=beta, gamma=gamma)
+        page.b.pump(0.5)  # the page's own frames take the reading in
+        return page.command({"cmd": "static", "class": "GameSystem", "field": "TouchSteerGS"})["value"]
+
+    right, left, level = steer(20, 30), steer(20, -30), steer(20, 0)
+    check(right > 0.1 and left < -0.1, f"tilting right steers {right}, left {left}")
+    check(abs(right + left) < 1e-3 and abs(level) < 1e-3, f"right {right}, left {left}, level {level} are not even")
+    page.b.call("DeviceOrientation.clearDeviceOrientationOverride")
+
+
 def desktop_autopilot_line():
     with tempfile.TemporaryDirectory() as data:
         out = subprocess.run([DESKTOP, "--autopilot", "--level", "Level1", "--headless", "--data-dir", data],
@@ -227,7 +246,7 @@ def test_frames_look_like_desktop(page, figures):
             check(worst < 15 and mean < 3, f"{scene} differs from the desktop's frame: max {worst:.1f}, mean {mean:.1f}")
 
 
-TESTS = [test_menu_loads, test_touches_reach_level1, test_route_driver_matches_desktop,
+TESTS = [test_menu_loads, test_touches_reach_level1, test_tilt_follows_device_orientation, test_route_driver_matches_desktop,
          test_progress_survives_reload, test_missing_assets_say_so, test_frames_look_like_desktop,
          test_level1_frame_time]
 
