@@ -3,6 +3,7 @@
 Each test prints one "ok"/"FAIL" line; figures are printed as "figure: ..." lines. Exit code 1 when
 any test failed."""
 import json
+import math
 import os
 import re
 import subprocess
@@ -123,6 +124,35 @@ def test_tilt_follows_device_orientation(page, figures):
     check(right > 0.1 and left < -0.1, f"tilting right steers {right}, left {left}")
     check(abs(right + left) < 1e-3 and abs(level) < 1e-3, f"right {right}, left {left}, level {level} are not even")
     page.b.call("DeviceOrientation.clearDeviceOrientationOverride")
+
+
+def test_gas_and_wheel_held_together(page, figures):
+    page.forget_progress()
+    page.open()
+    page.wait_scene("MainMenu", 90)
+    page.command({"cmd": "pref.set", "key": "ControlType", "value": 3, "type": "int"})  # pedals and wheel
+    page.command({"cmd": "load", "scene": "Level_1"})
+    page.b.pump(1)
+    controls = "LevelCommon/Canvas/Controll/"
+    gas = page.command({"cmd": "locate", "path": controls + "Pedals/Throttle"})
+    wheel = page.command({"cmd": "locate", "path": controls + "SteeringWheelControl/Wheel"})
+    pedal = (gas["x"], gas["y"])
+    page.b.touch("touchStart", [pedal])
+    current_speed = lambda: page.command({"cmd": "static", "class": "VehicleController", "field": "Speed"})["value"]
+    speed = page.wait("the truck moving with GAS held", lambda: current_speed() > 2 and current_speed(), 20)
+    # A second finger turns the wheel clockwise, from its top round to its right, the first still on GAS.
+    cx, cy, r = wheel["x"], wheel["y"], 60
+    path = [(cx + r * math.sin(a), cy - r * math.cos(a)) for a in [i * math.pi / 12 for i in range(7)]]
+    page.b.touch("touchStart", [pedal, path[0]])
+    for point in path[1:]:
+        page.b.pump(0.05)
+        page.b.touch("touchMove", [pedal, point])
+    page.b.pump(0.5)
+    steer = page.command({"cmd": "static", "class": "GameSystem", "field": "TouchSteerGS"})["value"]
+    still = page.command({"cmd": "static", "class": "VehicleController", "field": "Speed"})["value"]
+    page.b.touch("touchEnd", [])
+    check(steer > 0.05, f"the wheel turned clockwise steers {steer}")
+    check(still > speed * 0.5, f"the truck kept going while steering: {speed} then {still}")
 
 
 def desktop_autopilot_line():
@@ -246,7 +276,7 @@ def test_frames_look_like_desktop(page, figures):
             check(worst < 15 and mean < 3, f"{scene} differs from the desktop's frame: max {worst:.1f}, mean {mean:.1f}")
 
 
-TESTS = [test_menu_loads, test_touches_reach_level1, test_tilt_follows_device_orientation, test_route_driver_matches_desktop,
+TESTS = [test_menu_loads, test_touches_reach_level1, test_gas_and_wheel_held_together, test_tilt_follows_device_orientation, test_route_driver_matches_desktop,
          test_progress_survives_reload, test_missing_assets_say_so, test_frames_look_like_desktop,
          test_level1_frame_time]
 
