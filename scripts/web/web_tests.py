@@ -47,6 +47,15 @@ class Page:
         self.wait("the blank page", lambda: self.b.evaluate("location.href") == "about:blank", 30)
         self.b.call("Storage.clearDataForOrigin", origin=self.base.rstrip("/"), storageTypes="indexeddb")
 
+    def start_level1_with_controls(self, scheme):
+        """Level1 on a first visit, with the given control scheme (1 buttons, 2 tilt, 3 wheel)."""
+        self.forget_progress()
+        self.open()
+        self.wait_scene("MainMenu", 90)
+        self.command({"cmd": "pref.set", "key": "ControlType", "value": scheme, "type": "int"})
+        self.command({"cmd": "load", "scene": "Level_1"})
+        self.b.pump(1)
+
     def run_route_driver(self):
         """Level1 driven by the route driver in the page; its result line once the run's saves are kept."""
         self.open("?arg=--autopilot&arg=--level&arg=Level1&arg=--headless")
@@ -108,12 +117,7 @@ def test_touches_reach_level1(page, figures):
 
 
 def test_tilt_follows_device_orientation(page, figures):
-    page.forget_progress()
-    page.open()
-    page.wait_scene("MainMenu", 90)
-    page.command({"cmd": "pref.set", "key": "ControlType", "value": 2, "type": "int"})  # the tilt scheme
-    page.command({"cmd": "load", "scene": "Level_1"})
-    page.b.pump(0.5)
+    page.start_level1_with_controls(2)  # the tilt scheme
 
     def steer(beta, gamma):
         page.b.call("DeviceOrientation.setDeviceOrientationOverride", alpha=0, beta=beta, gamma=gamma)
@@ -127,12 +131,7 @@ def test_tilt_follows_device_orientation(page, figures):
 
 
 def test_gas_and_wheel_held_together(page, figures):
-    page.forget_progress()
-    page.open()
-    page.wait_scene("MainMenu", 90)
-    page.command({"cmd": "pref.set", "key": "ControlType", "value": 3, "type": "int"})  # pedals and wheel
-    page.command({"cmd": "load", "scene": "Level_1"})
-    page.b.pump(1)
+    page.start_level1_with_controls(3)  # pedals and wheel
     controls = "LevelCommon/Canvas/Controll/"
     gas = page.command({"cmd": "locate", "path": controls + "Pedals/Throttle"})
     wheel = page.command({"cmd": "locate", "path": controls + "SteeringWheelControl/Wheel"})
