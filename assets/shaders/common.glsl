@@ -30,11 +30,15 @@ float SunShadow(vec4 coord, vec3 worldPos) {
   vec3 c = coord.xyz / coord.w;
   if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
 #if defined(SHADOWS_SOFT)
+  // Eight filtered compares on a ring around the point, each weighing its four nearest texels:
+  // together they cover four texels across, so an edge fades over them instead of stepping, for
+  // fewer lookups than a square of nine.
+  const vec2 ring[8] = vec2[8](vec2(-0.5, -1.5), vec2(0.5, -1.5), vec2(1.5, -0.5), vec2(1.5, 0.5),
+                               vec2(0.5, 1.5), vec2(-0.5, 1.5), vec2(-1.5, 0.5), vec2(-1.5, -0.5));
   float lit = 0.0;
   float t = u_ShadowRange.y;
-  for (int y = -1; y <= 1; ++y)
-    for (int x = -1; x <= 1; ++x) lit += texture(u_ShadowMap, vec3(c.xy + vec2(x, y) * t, c.z));
-  lit /= 9.0;
+  for (int i = 0; i < 8; ++i) lit += texture(u_ShadowMap, vec3(c.xy + ring[i] * t, c.z));
+  lit /= 8.0;
 #else
   float lit = texture(u_ShadowMap, c);
 #endif

@@ -27,7 +27,7 @@ class LoadingTipsTest : public MenuSceneTest {
 TEST_F(LoadingTipsTest, AHeadingABlankAndTheTipInTheLanguage) {
   std::string out;
   ASSERT_TRUE(Tips_Text::Compose("en", 4, out));
-  EXPECT_EQ(out, "Tips:  ''Turn on manual gearbox in settings to have better car control'' ");
+  EXPECT_EQ(out, "Tips: Turn on manual gearbox in settings to have better car control");
   const struct {
     const char* code;
     const char* heading;

@@ -9,12 +9,14 @@
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
 #include "engine/input/controls.h"
+#include "engine/platform/url_opener.h"
 #include "engine/platform/version.h"
 #include "engine/prefs/prefs.h"
 #include "engine/prefs/run_records.h"
 #include "engine/ui/text.h"
 #include "game/localization/localized_labels.h"
 #include "game/localization/text_library.h"
+#include "game/monetization/cross_promo.h"
 #include "game/records/records_ui.h"
 #include "game/session/game_system.h"
 #include "game/session/level_session.h"
@@ -362,6 +364,23 @@ TEST_P(FilledScreens, TheGarageFiguresReadInEachLanguage) {
     }
     Expect("the garage");
   }
+}
+
+TEST_P(FilledScreens, TheMoreGamesNoticeReadsInEachLanguage) {
+  // Nothing to open the page with: the notice comes up.
+  engine::platform::InjectLauncher([](const std::vector<std::string>&) { return false; });
+  for (const char* code : {"en", "zh", "ru", "uk"}) {
+    SCOPED_TRACE(code);
+    Use(code);
+    ASSERT_TRUE(world().LoadSceneNow("MainMenu"));
+    world().RunFrames(2);
+    world().FindObjectOfType<OpenUrlMarket_MoreGames>()->OpenMarket();
+    world().RunFrames(1);
+    ASSERT_TRUE(world().Find("Canvas/MoreGamesNotice")->activeInHierarchy());
+    EXPECT_EQ(Label("Canvas/MoreGamesNotice/Text"), Entry(code, "220"));
+    Expect("the notice");
+  }
+  engine::platform::InjectLauncher({});
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FilledScreens, ::testing::Values(ScreenSize{1280, 720}, ScreenSize{800, 480}),

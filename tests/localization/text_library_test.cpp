@@ -56,7 +56,7 @@ TEST_F(TextLibraryTest, TextGivesTheEntryInTheStoredLanguage) {
       {"en", "57", "BUTTONS"},
       {"en", "58", "BUTTONS"},
       {"en", "99", "BUTTONS"},
-      {"en", "51", " ''You can change the control type in settings'' "},
+      {"en", "51", "You can change the control type in settings"},
   };
   for (const Case& c : cases) EXPECT_EQ(In(c.code, c.id), c.text) << c.code << c.id;
 }
@@ -118,13 +118,13 @@ TEST_F(TextLibraryTest, TheShippedTableHoldsEveryEntryWithTextsInEnglishChineseR
       {"7", "HARD"},
       {"8", "SELECT LEVEL"},
       {"9", "SETTINGS"},
-      {"10", "Language"},
+      {"10", "LANGUAGE"},
       {"11", "Control"},
       {"12", "English"},
       {"13", "Steering Wheel"},
       {"14", "Tilt"},
-      {"15", "AutoGearbox"},
-      {"16", "AutoRevers"},
+      {"15", "AUTO GEARBOX"},
+      {"16", "AUTO REVERSE"},
       {"17", "BUTTONS"},
       {"18_1", "LEVEL"},
       {"18_2", "COMPLETED"},
@@ -153,12 +153,12 @@ TEST_F(TextLibraryTest, TheShippedTableHoldsEveryEntryWithTextsInEnglishChineseR
       {"42", "UNLOCK TRUCK"},
       {"43", "UNLOCK LEVELS"},
       {"49", "Tips:"},
-      {"51", " ''You can change the control type in settings'' "},
-      {"52", " ''You can turn off the music in settings'' "},
-      {"53", " ''Turn on manual gearbox in settings to have better car control'' "},
-      {"54", " ''Deliver the cargo to the next point for the limited time and don't lose it'' "},
-      {"55", " ''If the road is blocked or damaged you can find another way'' "},
-      {"56", " ''Avoid collision with obstacles to avoid losing cargo'' "},
+      {"51", "You can change the control type in settings"},
+      {"52", "You can turn off the music in settings"},
+      {"53", "Turn on manual gearbox in settings to have better car control"},
+      {"54", "Deliver the cargo to the next point for the limited time and don't lose it"},
+      {"55", "If the road is blocked or damaged you can find another way"},
+      {"56", "Avoid collision with obstacles to avoid losing cargo"},
       {"57", "BUTTONS"},
       {"58", "BUTTONS"},
       {"60", "SENSITIVITY"},
@@ -256,6 +256,17 @@ TEST_F(TextLibraryTest, TheShippedTableHoldsEveryEntryWithTextsInEnglishChineseR
       {"191", "THE TRUCK CANNOT GO ON"},
       {"192", "COSTS 10 SECONDS"},
       {"193", "DIFFICULTY"},
+      {"210", "Test advertisement"},
+      {"211", "Test advertisement: rewarded video"},
+      {"212", "Reward in {seconds}"},
+      {"213", "Ends in {seconds}"},
+      {"214", "Reward granted"},
+      {"215", "Finished"},
+      {"216", "Close (no reward)"},
+      {"217", "Close"},
+      {"218", "Learn more"},
+      {"219", "Opened"},
+      {"220", "No web browser to open the page with"},
   };
   const auto& ids = TextLibrary::Ids();
   ASSERT_EQ(ids.size(), std::size(english));
@@ -303,13 +314,15 @@ TEST(FillIn, PutsEachValueInItsPlaceOnce) {
   EXPECT_EQ(FillIn("{key}", {{"key", "{key}"}}), "{key}") << "a value holding its own mark is put in once";
 }
 
-TEST_F(TextLibraryTest, EveryTipIsFramedByABlankAndTwoApostrophesInEveryLanguageThatHasIt) {
+// Tips follow their heading as plain sentences: no doubled apostrophes, no padding blanks.
+TEST_F(TextLibraryTest, EveryTipIsAPlainSentenceInEveryLanguageThatHasIt) {
   for (const char* id : {"51", "52", "53", "54", "55", "56"}) {
     for (const char* code : {"en", "zh", "ru", "uk"}) {
       const std::string& tip = *TextLibrary::Find(code, id);
       ASSERT_GT(tip.size(), 6u) << code << id;
-      EXPECT_EQ(tip.substr(0, 3), " ''") << code << id;
-      EXPECT_EQ(tip.substr(tip.size() - 3), "'' ") << code << id;
+      EXPECT_EQ(tip.find("''"), std::string::npos) << code << id << ": " << tip;
+      EXPECT_NE(tip.front(), ' ') << code << id;
+      EXPECT_NE(tip.back(), ' ') << code << id;
     }
   }
 }

@@ -6,11 +6,15 @@
 
 #include "engine/core/screen.h"
 #include "engine/input/input.h"
+#include "engine/prefs/prefs.h"
+#include "engine/ui/font_atlas.h"
 #include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
 #include "game/monetization/ad_test_screen.h"
 #include "game/monetization/ads.h"
 #include "game/monetization/analytics.h"
 #include "game/services/statistics.h"
+#include "game/session/save_data.h"
 #include "monetization_fixture.h"
 
 namespace monetization_test {
@@ -209,6 +213,41 @@ TEST_F(AdTestScreenTest, PointersOnTheAdvertisementNeverReachTheMenuBeneath) {
     EXPECT_EQ(presses, 0);
     EXPECT_EQ(clicks, 0);
     Advance(1);  // the next one loads
+  }
+}
+
+// The test advertisement speaks the player's language and every text of it fits its box, at the
+// sizes the game runs at, in each state the viewer meets.
+TEST_F(AdTestScreenTest, EveryTextOfTheAdvertisementReadsInTheLanguageAndFitsItsBox) {
+  engine::ui::FontAtlas::EnsureFull(engine::ui::FontAtlas::Glyphs::MeasuredOnly);
+  auto* label = world().CreateObject("Measure")->AddComponent<engine::ui::Text>();
+  label->wrap = true;
+  label->bestFit = false;
+  const AdTestScreen::State states[] = {{false, 3.2, false, false}, {false, 0, false, false},
+                                        {true, 4.5, false, false}, {true, 0, true, true}};
+  for (const auto& [w, h] : {std::pair{1280.0f, 720.0f}, std::pair{800.0f, 480.0f}}) {
+    for (const AdTestScreen::State& state : states) {
+      engine::Prefs::SetString(SaveKeys::kLanguageName, "en");
+      const AdTestScreen::Layout english = AdTestScreen::LayOut(w, h, state);
+      for (const char* code : {"en", "zh", "ru", "uk"}) {
+        engine::Prefs::SetString(SaveKeys::kLanguageName, code);
+        const AdTestScreen::Layout l = AdTestScreen::LayOut(w, h, state);
+        const std::pair<const AdTestScreen::Item*, const AdTestScreen::Item*> items[] = {
+            {&l.title, &english.title}, {&l.status, &english.status}, {&l.close, &english.close},
+            {&l.click, &english.click}};
+        for (const auto& [item, en] : items) {
+          SCOPED_TRACE(std::string(code) + " " + item->text + " at " + std::to_string(static_cast<int>(w)));
+          EXPECT_FALSE(item->text.empty());
+          if (code != std::string("en")) {
+            EXPECT_NE(item->text, en->text) << "left in English";
+          }
+          label->text = item->text;
+          label->fontSize = item->fontSize;
+          constexpr float kPadding = 8;  // the GUI style's four pixels on each side
+          EXPECT_TRUE(label->Fits({0, 0, item->rect.width - kPadding, item->rect.height - kPadding}));
+        }
+      }
+    }
   }
 }
 

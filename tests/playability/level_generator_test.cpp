@@ -228,6 +228,56 @@ TEST_F(LevelGenerator, AFordIsMarkedWithStakesOnBothEdgesOfItsStrip) {
   }
 }
 
+// The setting a description names decides the looks and nothing else: the same ground under
+// another sky, other trees and other colours.
+TEST_F(LevelGenerator, TheSettingGivesTheLevelItsTreesAndSkyAndLeavesTheGroundItsShape) {
+  struct Made {
+    Json terrain, sky;
+    std::string heights, palette, colours;
+  };
+  auto make = [&](const char* setting) {
+    Json level = GoodLevel();
+    level["setting"] = setting;
+    std::string errors;
+    EXPECT_EQ(Generate(level, errors, setting), 0) << errors;
+    const fs::path out = fs::path(dir_) / setting;
+    Made m;
+    const Json scene = Json::parse(Slurp(out / "scenes/Level_T.json"));
+    for (const Json& o : scene["objects"]) {
+      if (o.value("name", "") == "Terrain") m.terrain = o["components"][0];
+      if (o.value("name", "") == "Environment") m.sky = o["components"][0]["skybox"]["colors"];
+    }
+    m.heights = Slurp(out / "terrain/Level_T.raw");
+    m.palette = Slurp(out / "textures/Level_T_trees.png");
+    m.colours = Slurp(out / "textures/Level_T_ground.png");
+    return m;
+  };
+  const Made snow = make("snow"), canyon = make("canyon");
+  EXPECT_EQ(snow.heights, canyon.heights) << "looks never move the ground";
+  EXPECT_NE(snow.palette, canyon.palette);
+  EXPECT_NE(snow.colours, canyon.colours);
+  EXPECT_NE(snow.sky["_SkyTop"], canyon.sky["_SkyTop"]);
+  auto kinds = [](const Made& m) {
+    std::set<int> k;
+    for (const Json& v : m.terrain["treeKinds"]) k.insert(v.get<int>());
+    return k;
+  };
+  // Kinds by their place in the terrain's mesh list.
+  const Json& meshes = snow.terrain["treeMeshes"];
+  ASSERT_EQ(meshes, canyon.terrain["treeMeshes"]);
+  auto named = [&](const std::set<int>& k, const std::string& part) {
+    for (int i : k)
+      if (meshes[i].get<std::string>().find(part) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(named(kinds(snow), "pine")) << "a snowy pass has its pines";
+  EXPECT_FALSE(named(kinds(canyon), "pine")) << "no pines in a dry canyon";
+  EXPECT_TRUE(named(kinds(canyon), "dead") && named(kinds(canyon), "bush"));
+  EXPECT_EQ(snow.terrain["treeKinds"].size(), snow.terrain["treePositions"].size());
+  EXPECT_EQ(snow.terrain["treePositions"], canyon.terrain["treePositions"]) << "trees stand where they stood";
+  for (const Json& mesh : meshes) EXPECT_TRUE(fs::exists(fs::path(dir_) / "snow" / mesh.get<std::string>())) << mesh;
+}
+
 TEST_F(LevelGenerator, AFaultyDescriptionStopsWithTheFileAndTheFault) {
   struct Case {
     const char* what;
@@ -247,6 +297,7 @@ TEST_F(LevelGenerator, AFaultyDescriptionStopsWithTheFileAndTheFault) {
       {"one layout only", Json::parse(R"({"layouts": [{"finishAt": 1}]})"), "exactly two layouts"},
       {"a river crossed by swimming",
        Json::parse(R"({"stretches": [{"kind": "river", "at": 0.5, "width": 10, "crossing": "swim"}]})"), "bridge"},
+      {"a setting no level knows", Json::parse(R"({"setting": "moon base"})"), "unknown setting \"moon base\""},
   };
   for (const Case& c : cases) {
     Json level = GoodLevel();

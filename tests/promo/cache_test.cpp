@@ -4,9 +4,11 @@
 #include "promo/promo_fixture.h"
 
 #include "engine/core/world.h"
+#include "engine/prefs/prefs.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "engine/video/video_player.h"
+#include "game/localization/text_library.h"
 
 namespace promotest {
 namespace {
@@ -198,6 +200,17 @@ TEST_F(CacheTest, TwoDownloadsOfOneVideoAtOnceLeaveOneWholeFile) {
   EXPECT_EQ(testvideos::ReadAll(CacheFile("wide.mp4")), files_["wide.mp4"]);
 }
 
+// The first showing and the background loader both want the video; a slow server must not make
+// them fetch it twice.
+TEST_F(CacheTest, TheFirstShowingAndTheLoaderFetchAVideoOnceEvenFromASlowServer) {
+  cross_promo::SetDownloadTimeoutSeconds(8);
+  Entries({Plain("Game", "square.mp4", "/slow/")});
+  LoadWindowScene();
+  ASSERT_TRUE(Pump([&] { return Shown() && world().Find("CrossPromoLoader") == nullptr; }, 12));
+  EXPECT_EQ(Hits("/slow/square.mp4"), 1);
+  EXPECT_EQ(CacheFiles(), std::vector<std::string>{"square.mp4"});
+}
+
 using MainMenuPromoTest = PromoFixture;
 
 TEST_F(MainMenuPromoTest, TheMainMenuShowsThePromotionAndLinksToMoreGames) {
@@ -211,6 +224,30 @@ TEST_F(MainMenuPromoTest, TheMainMenuShowsThePromotionAndLinksToMoreGames) {
   ASSERT_NE(more, nullptr);
   more->object().GetComponent<engine::ui::Button>()->Click();
   EXPECT_EQ(opened_, std::vector<std::string>{"https://store.test/store/apps/dev?id=7"});
+  EXPECT_FALSE(world().Find("Canvas/MoreGamesNotice")->activeSelf()) << "the page opened: nothing to say";
+}
+
+TEST_F(MainMenuPromoTest, MoreGamesWithoutABrowserOpenerSaysSoOnScreenInTheLanguage) {
+  engine::platform::InjectLauncher({});
+  engine::platform::SetOpenerProgram("varnok-test-no-such-opener");
+  const std::pair<const char*, int> languages[] = {{"en", 1}, {"zh", 7}, {"ru", 10}, {"uk", 11}};
+  for (const auto& [code, num] : languages) {
+    SCOPED_TRACE(code);
+    engine::Prefs::SetString("LanguageName", code);
+    engine::Prefs::SetInt("LanguageNum", num);
+    ASSERT_TRUE(world().LoadSceneNow("MainMenu"));
+    world().RunFrames(2);
+    engine::Object* notice = world().Find("Canvas/MoreGamesNotice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->activeSelf());
+    world().FindObjectOfType<OpenUrlMarket_MoreGames>()->object().GetComponent<engine::ui::Button>()->Click();
+    world().RunFrames(1);
+    EXPECT_TRUE(notice->activeInHierarchy());
+    EXPECT_EQ(notice->GetComponentInChildren<engine::ui::Text>()->text, *TextLibrary::Find(code, "220"));
+    world().RunSeconds(4.5);
+    EXPECT_FALSE(notice->activeSelf()) << "the notice goes away by itself";
+  }
+  engine::platform::SetOpenerProgram("xdg-open");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -87,6 +88,17 @@ class PromoFixture : public testsupport::ServicesFixture {
         sink.write(body.data() + offset, std::min(length, half - offset));
         return true;
       });
+    });
+    // A slow server: the file comes after 2.5 s, later than the background loader starts.
+    http.Get(R"(/slow/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+      std::string body;
+      {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(req.path);
+        body = files_[req.matches[1]];
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+      res.set_content(body, "video/mp4");
     });
     // 100 MiB, announced ("/huge") or streamed without a length ("/huge_chunked").
     auto huge = [this](bool announced) {

@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/camera.h"
+#include "engine/render/mesh.h"
 #include "engine/render/terrain.h"
 #include "engine/render/tree_lod.h"
 #include "support/world_fixture.h"
@@ -159,6 +160,85 @@ TEST_F(TreeChoice, TreesInTheCrossFadeBandAreDrawnBothWaysWithOneFade) {
   PickTrees(*terrain_, Vec3(0, 0, 0), viewProj_, false, meshes_, billboards_);
   EXPECT_TRUE(meshes_.empty()) << "without a tree mesh every tree is a billboard";
   EXPECT_EQ(billboards_.size(), 8u);
+}
+
+TEST_F(Terrains, ListedTreesKeepTheirKindAndTintAndAKindPastTheListFallsBackToTheFirst) {
+  Terrain& t = Load(R"("size": [100, 10, 100], "treeMeshes": ["meshes/a.obj", "meshes/b.obj"],
+      "treePositions": [[0.1, 0, 0.1], [0.5, 0, 0.5], [0.9, 0, 0.9]], "treeKinds": [1, 0, 7],
+      "treeColors": [[1, 0.5, 0.25, 1]])");
+  const auto& trees = t.treeInstances();
+  ASSERT_EQ(trees.size(), 3u);
+  EXPECT_EQ(trees[0].kind, 1);
+  EXPECT_EQ(trees[1].kind, 0);
+  EXPECT_EQ(trees[2].kind, 0) << "kind 7 is not in the list of two";
+  EXPECT_FLOAT_EQ(trees[0].color.g, 0.5f);
+  EXPECT_EQ(t.TreeMeshName(1), "meshes/b.obj");
+  EXPECT_EQ(t.treeKindCount(), 2);
+}
+
+// A far tree is drawn as the outline of its own mesh: as wide as its crown where the crown is,
+// no wider than its trunk below it, coloured from the texels the mesh's parts use.
+class TreeOutlines : public ::testing::Test {
+ protected:
+  // A ring of `sides` triangles from a ring at (y0, r0) to one at (y1, r1), coloured u.
+  static void Frustum(engine::Mesh& m, float y0, float r0, float y1, float r1, float u, int sides = 8) {
+    const uint32_t base = static_cast<uint32_t>(m.vertices.size());
+    for (int i = 0; i < sides; ++i) {
+      const float a = 6.2831853f * i / sides;
+      m.vertices.push_back({r0 * std::cos(a), y0, r0 * std::sin(a)});
+      m.vertices.push_back({r1 * std::cos(a), y1, r1 * std::sin(a)});
+      m.uv.push_back({u, 0.5f});
+      m.uv.push_back({u, 0.5f});
+    }
+    for (int i = 0; i < sides; ++i) {
+      const uint32_t j = (i + 1) % sides;
+      m.indices.insert(m.indices.end(), {base + 2 * i, base + 2 * i + 1, base + 2 * j});
+      m.indices.insert(m.indices.end(), {base + 2 * j, base + 2 * i + 1, base + 2 * j + 1});
+    }
+  }
+  // Widest half-width of the outline between two heights, and whether leaves show there.
+  static float HalfWidth(const engine::Mesh& o, float y0, float y1, bool* leaves = nullptr, float* u = nullptr) {
+    float w = 0;
+    for (size_t i = 0; i < o.vertices.size(); ++i)
+      if (o.vertices[i].y >= y0 && o.vertices[i].y <= y1 && std::fabs(o.vertices[i].x) > w) {
+        w = std::fabs(o.vertices[i].x);
+        if (leaves) *leaves = o.uv[i].y > 0.5f;
+        if (u) *u = o.vertices[i].z;
+      }
+    return w;
+  }
+};
+
+TEST_F(TreeOutlines, AConeOnATrunkGivesAWideCrownOverANarrowStem) {
+  engine::Mesh pine;
+  Frustum(pine, 0, 0.2f, 2, 0.15f, 0.1f);    // trunk
+  Frustum(pine, 1.5f, 1.6f, 7, 0.0f, 0.7f);  // needles
+  auto outline = engine::TreeOutline(pine);
+  ASSERT_GT(outline->triangleCount(), 0u);
+  bool leaves = false;
+  float u = 0;
+  EXPECT_NEAR(HalfWidth(*outline, 1.5f, 1.6f, &leaves, &u), 1.6f, 0.05f);
+  EXPECT_TRUE(leaves);
+  EXPECT_FLOAT_EQ(u, 0.7f);
+  EXPECT_NEAR(HalfWidth(*outline, 0, 1.4f, &leaves, &u), 0.2f, 0.03f) << "the stem under the crown";
+  EXPECT_FALSE(leaves);
+  EXPECT_FLOAT_EQ(u, 0.1f);
+  EXPECT_LT(HalfWidth(*outline, 6.9f, 7.0f), 0.1f) << "the crown closes to its tip";
+  for (const Vec3& v : outline->vertices) EXPECT_LE(v.y, 7.0f + 1e-4f);
+}
+
+TEST_F(TreeOutlines, ABareTreeShowsItsStemAndNotABlockOfBranches) {
+  engine::Mesh dead;
+  Frustum(dead, 0, 0.25f, 5, 0.05f, 0.6f);
+  Frustum(dead, 2, 0.1f, 4, 1.8f, 0.6f);  // branches spreading wide
+  auto outline = engine::TreeOutline(dead);
+  ASSERT_GT(outline->triangleCount(), 0u);
+  EXPECT_LT(HalfWidth(*outline, 0, 5), 0.5f);
+  for (const auto& uv : outline->uv) EXPECT_EQ(uv.y, 0.0f) << "a bare tree has no leaves to shade round";
+}
+
+TEST_F(TreeOutlines, AnEmptyMeshHasNoOutline) {
+  EXPECT_EQ(engine::TreeOutline(engine::Mesh())->triangleCount(), 0u);
 }
 
 }  // namespace

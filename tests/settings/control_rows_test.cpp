@@ -59,12 +59,13 @@ TEST_F(ControlRows, TheTiltSchemesGearboxAndReverseSwitchAndShowTheirState) {
   Frame(2);
   EXPECT_TRUE(Shown("TiltOptions/Gearbox/On"));
   EXPECT_FALSE(Shown("TiltOptions/Gearbox/Off"));
+  EXPECT_TRUE(Shown("TiltOptions/Gearbox/On/AutoMark"));
   Press("TiltOptions/Gearbox/On");
   Frame();
   EXPECT_EQ(Prefs::GetInt(SaveKeys::kAutoTransmission), 0);
   EXPECT_EQ(GameSystem::AutoTransmission, 0);
   EXPECT_TRUE(Shown("TiltOptions/Gearbox/Off"));
-  EXPECT_FALSE(Shown("TiltOptions/Gearbox/AutoMark")) << "the automatic mark goes with the automatic choice";
+  EXPECT_FALSE(Shown("TiltOptions/Gearbox/On/AutoMark")) << "the automatic mark goes with the automatic choice";
   Press("TiltOptions/Reverse/On");
   Frame();
   EXPECT_EQ(Prefs::GetInt(SaveKeys::kAutoRevers), 0);

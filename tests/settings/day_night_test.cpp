@@ -144,7 +144,7 @@ TEST_F(DayNight, TheSettingsButtonSwitchesTheOptionAndShowsIt) {
   LoadOptions();
   Frame();
   auto& button = Get<DayNightOnOff>("Canvas/Audio/DayNight/Switch");
-  auto& image = Get<engine::ui::Image>("Canvas/Audio/DayNight/Switch");
+  auto& image = Get<engine::ui::Image>("Canvas/Audio/DayNight/Switch/State");  // inside the focus rim
   EXPECT_EQ(image.color, button.OffColor);
   button.SwitchMode();
   EXPECT_TRUE(SaveData::IsDayNight());

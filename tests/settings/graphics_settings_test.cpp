@@ -52,6 +52,28 @@ TEST_F(GraphicsSettings, ShadowsOffForceNoDistanceAndHideItsRowAndBackOnGiveAHun
   EXPECT_EQ(Value("ShadowQuality"), "AUTO");
 }
 
+// Distances read in the player's language, with the same metre sign the garage's figures use.
+TEST_F(GraphicsSettings, DistancesCarryTheMetreSignOfTheChosenLanguage) {
+  const struct {
+    const char* code;
+    int num;  // the language's number on the settings screen
+    const char* shadow;
+    const char* trees;
+  } cases[] = {{"en", 1, "100m", "150m"}, {"zh", 7, "100米", "150米"}, {"ru", 10, "100м", "150м"}, {"uk", 11, "100м", "150м"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    Prefs::SetString(SaveKeys::kLanguageName, c.code);
+    Prefs::SetInt(SaveKeys::kLanguageNum, c.num);
+    Prefs::SetInt(SaveKeys::kShadowQualityNum, 1);
+    Prefs::SetInt(SaveKeys::kShadowDistanceNum, 2);
+    Prefs::SetInt(SaveKeys::kTreeDistance, 2);
+    LoadOptions();
+    Frame(2);
+    EXPECT_EQ(Value("ShadowDistance"), c.shadow);
+    EXPECT_EQ(Value("TreeDistance"), c.trees);
+  }
+}
+
 TEST_F(GraphicsSettings, EveryRowWrapsAtBothEnds) {
   struct Case {
     const char* row;

@@ -67,6 +67,13 @@ bool ReadDescription(const Json& doc, Description& d, std::string& error) {
   d.trees = doc.value("trees", d.trees);
   d.roadsideTrees = doc.value("roadsideTrees", d.roadsideTrees);
   d.rocks = doc.value("rocks", d.rocks);
+  const std::string setting = doc.value("setting", std::string("meadow"));
+  if (!FindSetting(setting, d.look)) {
+    error = "unknown setting \"" + setting + "\"";
+    return false;
+  }
+  d.sunRotation = d.look.sun;
+  d.fogColor = d.look.fog;
   if (doc.contains("sun")) d.sunRotation = doc["sun"].get<std::array<double, 3>>();
   if (doc.contains("fog")) d.fogColor = doc["fog"].get<std::array<double, 3>>();
   if (d.samples < 65 || d.size < 100) {

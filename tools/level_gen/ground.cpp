@@ -279,6 +279,14 @@ bool BuildGround(const Description& d, Ground& g, std::string& error) {
     const double target = p.pass ? std::max(nat, p.road + 4.5) : nat;
     const double t = Smooth(0, 1, (a - p.half) / shoulder);
     double v = Mix(edge, target, t);
+    if (p.pass) {
+      // Rock walls, not a milled trench: the rim rises and falls and the face bulges, so the
+      // cutting has no even edge for the height grid to turn into teeth. Only above the wall's
+      // foot: the road and the stone a wheel can touch stay as they were.
+      const double rim = 2.2 * natural.noise.Fbm(x / 9.0 - 21, z / 9.0 + 6, 3);
+      const double face = 0.6 * natural.noise.Fbm(x / 2.7 + 5, z / 2.7 + 13, 2);
+      v += (rim * t + face * 4 * t * (1 - t)) * Smooth(0.45, 0.8, t);
+    }
     // Far from the road the ground is its own again, so the road's shaping fades out.
     v = Mix(v, nat, Smooth(kReach * 0.6, kReach, a));
     g.h[k] = v;
@@ -437,15 +445,25 @@ bool BuildGround(const Description& d, Ground& g, std::string& error) {
         {x, g.At(x, z) + s * 0.15, z, s * (0.9 + 0.4 * unit(rng)), s * 0.6, s, unit(rng) * 360, nearRoad});
   }
   // The walls of each pass: boulders along both edges, solid, so the pass is narrow for real.
-  for (size_t i = 0; i < count; i += 5) {
-    const PathPoint& p = path[i];
-    if (!p.pass) continue;
-    const V2 r = Right(p.t);
-    for (int sgn : {-1, 1}) {
-      const double s = 1.3 + 0.6 * unit(rng);
-      const double off = sgn * (p.half + 0.4 + s * 0.5);
+  // Each side keeps its own uneven stride and the stones differ in size and how deep they sit,
+  // so the walls read as tumbled rock and not a kerb; none stands nearer the road than before.
+  for (int sgn : {-1, 1}) {
+    double next = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const PathPoint& p = path[i];
+      if (!p.pass) {
+        next = static_cast<double>(i);
+        continue;
+      }
+      if (static_cast<double>(i) < next) continue;
+      const V2 r = Right(p.t);
+      const double s = 1.1 + 0.9 * unit(rng) * (0.6 + 0.4 * unit(rng));
+      const double off = sgn * (p.half + 0.4 + s * 0.5 + 0.6 * unit(rng));
       const double x = p.p.x + r.x * off, z = p.p.z + r.z * off;
-      g.rocks.push_back({x, g.At(x, z) + s * 0.2, z, s, s * 0.9, s * 1.1, unit(rng) * 360, true, true});
+      const double sink = 0.05 + 0.3 * unit(rng);
+      g.rocks.push_back({x, g.At(x, z) + s * sink, z, s * (0.85 + 0.3 * unit(rng)), s * (0.7 + 0.4 * unit(rng)),
+                         s * (0.9 + 0.4 * unit(rng)), unit(rng) * 360, true, true});
+      next = static_cast<double>(i) + 3.0 + 3.5 * unit(rng);
     }
   }
   // Trees by the road too: the woods stand where the noise says, which may be nowhere near the

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "level_gen/setting.h"
+
 namespace levelgen {
 
 using Json = nlohmann::json;
@@ -51,6 +53,8 @@ struct Description {
   int trees = 900;          // in the woods, where a slow noise says
   int roadsideTrees = 260;  // in groups along the track
   int rocks = 120;
+  // The country and sky ("setting"); "sun" and "fog" may override its sun and fog.
+  Setting look;
   std::array<double, 3> sunRotation{48, -30, 0};
   std::array<double, 3> fogColor{0.72, 0.8, 0.88};
   std::vector<V2> track;  // control points (m)

@@ -23,6 +23,8 @@
 #include "level_gen/level.h"
 #include "level_gen/noise.h"
 #include "level_gen/scene.h"
+#include "level_gen/setting.h"
+#include "level_gen/trees.h"
 
 namespace fs = std::filesystem;
 using levelgen::Json;
@@ -33,7 +35,7 @@ namespace {
 // field where the ground dips under it. The terrain hides the parts over dry ground, so the shore
 // follows the ground, and no two pieces of water overlap or meet at a seam.
 bool WriteWater(const levelgen::Ground& g, const fs::path& file) {
-  std::ostringstream v, f;
+  std::ostringstream v, uv, f;
   std::map<std::pair<int, long>, int> index;  // (sample, water line in mm) -> vertex number
   auto vertex = [&](int x, int z, double line) {
     const auto key = std::make_pair(z * g.n + x, std::lround(line * 1000));
@@ -44,6 +46,10 @@ bool WriteWater(const levelgen::Ground& g, const fs::path& file) {
     char line_[96];
     std::snprintf(line_, sizeof line_, "v %.3f %.3f %.3f\n", -x * g.spacing, line, z * g.spacing);
     v << line_;
+    // The depth of water over the ground here, for the surface's shader: clear in the shallows,
+    // dark over the deep, and fading out where the ground rises through it.
+    std::snprintf(line_, sizeof line_, "vt %.3f 0\n", std::clamp(line - g.h[z * g.n + x], -2.0, 20.0));
+    uv << line_;
     index.emplace(key, number);
     return number;
   };
@@ -60,11 +66,12 @@ bool WriteWater(const levelgen::Ground& g, const fs::path& file) {
       // Counter-clockwise seen from above in the file's mirrored frame.
       const int a = vertex(x + 1, z, line), b = vertex(x + 1, z + 1, line), c = vertex(x, z + 1, line),
                 d = vertex(x, z, line);
-      f << "f " << a << "//1 " << b << "//1 " << c << "//1 " << d << "//1\n";
+      f << "f " << a << "/" << a << "/1 " << b << "/" << b << "/1 " << c << "/" << c << "/1 " << d << "/" << d
+        << "/1\n";
       ++cells;
     }
   std::ofstream out(file, std::ios::trunc);
-  out << "# water surface: " << cells << " cells\nvn 0 1 0\n" << v.str() << f.str();
+  out << "# water surface: " << cells << " cells; u is the depth (m)\nvn 0 1 0\n" << v.str() << uv.str() << f.str();
   return static_cast<bool>(out);
 }
 
@@ -98,7 +105,7 @@ double Smooth01(double t) {
 // where the track is rough or wet, gravel under water, rock where it is steep.
 // The ground's fine grain, shared by every level: grey around mid-grey, clods and pebbles a few
 // centimetres across, tiling seamlessly. The terrain multiplies it in near the camera.
-bool WriteGrain(const fs::path& file, int res) {
+bool WriteGrain(const fs::path& file, int res, double soilContrast, double stoneDepth) {
   const levelgen::Noise noise(7);
   std::vector<double> v(static_cast<size_t>(res) * res);
   double sum = 0;
@@ -118,7 +125,7 @@ bool WriteGrain(const fs::path& file, int res) {
       // small stones: the rounded peaks of a second noise, darker than the soil around them.
       const double soil = fbm(8, 128, 0.7, 0.0);
       const double stones = std::clamp((fbm(24, 48, 0.5, 40.0) - 0.35) / 0.25, 0.0, 1.0);
-      const double x = 0.5 + 0.34 * soil - 0.12 * stones * stones;
+      const double x = 0.5 + soilContrast * soil - stoneDepth * stones * stones;
       v[static_cast<size_t>(row) * res + col] = x;
       sum += x;
     }
@@ -134,8 +141,11 @@ bool WriteGrain(const fs::path& file, int res) {
 bool WriteColours(const levelgen::Description& d, const levelgen::Ground& g, const fs::path& file, int res) {
   const levelgen::Noise noise(d.seed + 101);
   std::vector<unsigned char> px(static_cast<size_t>(res) * res * 3);
-  const Rgb grass{0.30, 0.45, 0.17}, dry{0.50, 0.50, 0.25}, dirt{0.50, 0.40, 0.27}, rut{0.38, 0.30, 0.21},
-      mud{0.30, 0.23, 0.16}, gravel{0.52, 0.49, 0.40}, rock{0.50, 0.48, 0.45}, darkRock{0.36, 0.34, 0.33};
+  const levelgen::Setting& look = d.look;
+  auto rgb = [](const levelgen::Rgb3& c) { return Rgb{c[0], c[1], c[2]}; };
+  const Rgb grass = rgb(look.grass), dry = rgb(look.dry), dirt = rgb(look.dirt), rut = rgb(look.rut),
+            mud = rgb(look.mud), gravel = rgb(look.gravel), rock = rgb(look.rock), darkRock = rgb(look.darkRock);
+  const double dryBias = look.dryShare - 0.5;
   const double texel = d.size / res;
   for (int row = 0; row < res; ++row) {
     const double z = (row + 0.5) * texel;
@@ -146,7 +156,7 @@ bool WriteColours(const levelgen::Description& d, const levelgen::Ground& g, con
       // Tufts and clumps a few metres across: smaller than the patches, larger than a texel, so
       // the grass near the truck is not one smooth sheet.
       const double clump = noise.Fbm(x / 4.5 + 31, z / 4.5 - 17, 2);
-      Rgb c = Mix(grass, dry, 0.5 + 1.1 * patch);
+      Rgb c = Mix(grass, dry, 0.5 + dryBias + 1.1 * patch);
       c = Scale(c, 0.9 + 0.16 * fine + 0.14 * clump);
       const int xi = std::clamp(static_cast<int>(std::lround(x / g.spacing)), 0, g.n - 1);
       const int zi = std::clamp(static_cast<int>(std::lround(z / g.spacing)), 0, g.n - 1);
@@ -183,7 +193,7 @@ bool WriteColours(const levelgen::Description& d, const levelgen::Ground& g, con
       const double around = 0.25 * (g.At(x - 10, z) + g.At(x + 10, z) + g.At(x, z - 10) + g.At(x, z + 10));
       c = Mix(c, Scale(mud, 1.1 + 0.2 * fine), Smooth01((around - here - 0.35) / 0.8) * 0.8);
       const double high = (here - g.minH) / (g.maxH - g.minH);
-      c = Mix(c, Mix(dry, rock, 0.5 + patch), Smooth01((high - 0.62) / 0.3) * 0.75);
+      c = Mix(c, Mix(dry, rock, 0.5 + patch), Smooth01((high - 0.62) / 0.3) * look.highRock);
       c = Mix(c, Mix(rock, darkRock, 0.5 + fine), (slope - 26) / 10);
       const size_t o = (static_cast<size_t>(row) * res + col) * 3;
       px[o] = static_cast<unsigned char>(std::clamp(c.r, 0.0, 1.0) * 255);
@@ -192,6 +202,15 @@ bool WriteColours(const levelgen::Description& d, const levelgen::Ground& g, con
     }
   }
   return stbi_write_png(file.c_str(), res, res, 3, px.data(), res * 3) != 0;
+}
+
+// The colours the tree meshes point into: one texel per entry of the setting's palette.
+bool WritePalette(const levelgen::Setting& look, const fs::path& file) {
+  unsigned char px[levelgen::kPaletteTexels * 3];
+  for (int i = 0; i < levelgen::kPaletteTexels; ++i)
+    for (int c = 0; c < 3; ++c)
+      px[i * 3 + c] = static_cast<unsigned char>(std::lround(std::clamp(look.palette[i][c], 0.0, 1.0) * 255));
+  return stbi_write_png(file.c_str(), levelgen::kPaletteTexels, 1, 3, px, levelgen::kPaletteTexels * 3) != 0;
 }
 
 bool ReadJson(const fs::path& file, Json& out, std::string& error) {
@@ -230,10 +249,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "varnok_levelgen: no level descriptions in %s\n", (assets / "levels").c_str());
     return 1;
   }
-  if (!WriteGrain(out / "textures" / "ground_grain.png", 256)) {
-    std::fprintf(stderr, "varnok_levelgen: cannot write the ground's grain\n");
+  if (!WriteGrain(out / "textures" / "ground_grain.png", 256, 0.34, 0.12) ||
+      !levelgen::WriteTreeMeshes(out / "meshes")) {
+    std::fprintf(stderr, "varnok_levelgen: cannot write the ground's grain or the trees\n");
     return 1;
   }
+  std::map<std::string, bool> grains{{"textures/ground_grain.png", true}};
   std::string error;
   int made = 0;
   for (const fs::path& file : files) {
@@ -246,7 +267,14 @@ int main(int argc, char** argv) {
       return 1;
     }
     const Json scene = levelgen::MakeScene(d, g);
-    if (!WriteHeights(g, out / "terrain" / (d.scene + ".raw")) ||
+    const std::string grain = levelgen::GrainTexture(d.look);
+    if (!grains[grain] && !WriteGrain(out / grain, 256, d.look.grainSoil, d.look.grainStones)) {
+      std::fprintf(stderr, "varnok_levelgen: cannot write the grain of %s\n", d.scene.c_str());
+      return 1;
+    }
+    grains[grain] = true;
+    if (!WritePalette(d.look, out / "textures" / (d.scene + "_trees.png")) ||
+        !WriteHeights(g, out / "terrain" / (d.scene + ".raw")) ||
         !WriteColours(d, g, out / "textures" / (d.scene + "_ground.png"), 1024) ||
         (!g.water.empty() && !WriteWater(g, out / "meshes" / (d.scene + "_water.obj")))) {
       std::fprintf(stderr, "varnok_levelgen: cannot write the ground of %s\n", d.scene.c_str());

@@ -1,8 +1,12 @@
 #include "level_gen/scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
+
+#include "level_gen/noise.h"
+#include "level_gen/trees.h"
 
 namespace levelgen {
 
@@ -12,6 +16,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 Json V(double x, double y, double z) { return Json::array({x, y, z}); }
 Json Col(double r, double g, double b) { return Json::array({r, g, b}); }
+Json Col(const Rgb3& c) { return Json::array({c[0], c[1], c[2]}); }
 double R2(double v) { return std::round(v * 100) / 100; }
 double R3(double v) { return std::round(v * 1000) / 1000; }
 
@@ -193,10 +198,17 @@ Json Water(const Description& d, const Ground& g) {
       }
     }
   }
-  if (!g.water.empty())
-    list.push_back(Json{{"name", "Surface"},
-                        {"position", V(0, 0, 0)},
-                        {"components", {Look("meshes/" + d.scene + "_water.obj", Col(0.16, 0.3, 0.38), 0.85)}}});
+  if (!g.water.empty()) {
+    Json material{{"shader", "Water"},
+                  {"renderQueue", 3000},
+                  {"colors", {{"_ShallowColor", Col(d.look.waterShallow)}, {"_DeepColor", Col(d.look.waterDeep)}}},
+                  {"floats", {{"_Glossiness", 0.85}}}};
+    Json surface{{"type", "MeshRenderer"},
+                 {"mesh", "meshes/" + d.scene + "_water.obj"},
+                 {"castShadows", false},
+                 {"material", material}};
+    list.push_back(Json{{"name", "Surface"}, {"position", V(0, 0, 0)}, {"components", Json::array({surface})}});
+  }
   return Json{{"name", "Rivers"}, {"children", list}};
 }
 
@@ -241,12 +253,13 @@ Json Rocks(const Description& d, const Ground& g) {
   for (const Placed& r : g.rocks) {
     // Weathered stone a shade darker than the sunlit ground, so a boulder reads as stone and
     // not as a pale blob.
-    const double shade = 0.30 + 0.12 * unit(rng);
+    const double shade = 0.75 + 0.3 * unit(rng);
+    const Rgb3& rc = d.look.rockColor;
     Json o{{"name", "Rock" + std::to_string(++n)},
            {"position", V(R2(r.x), R2(r.y), R2(r.z))},
            {"rotation", V(R2(unit(rng) * 20 - 10), R2(r.yaw), 0)},
            {"scale", V(R2(r.sx), R2(r.sy), R2(r.sz))},
-           {"components", Json::array({Look("sphere", Col(shade, shade * 0.95, shade * 0.88), 0.05)})}};
+           {"components", Json::array({Look("sphere", Col(rc[0] * shade, rc[1] * shade, rc[2] * shade), 0.05)})}};
     if (!r.shadow) o["components"][0]["castShadows"] = false;
     if (r.collider) {
       o["layer"] = "Default";
@@ -292,27 +305,63 @@ Json MakeScene(const Description& d, const Ground& g) {
       Json{{"name", "Environment"},
            {"components",
             {{{"type", "RenderEnvironment"},
-              {"ambientLight", Col(0.46, 0.5, 0.58)},
+              {"ambientLight", Col(d.look.ambient)},
+              {"moonColor", Col(d.look.moon)},
               {"fog", true},
               {"fogMode", 3},
               {"fogDensity", 0.0026},
               {"fogColor", Col(d.fogColor[0], d.fogColor[1], d.fogColor[2])},
-              {"skybox", {{"shader", "Sky"}, {"floats", {{"_Exposure", 1.0}}}, {"colors", {{"_Tint", Col(1, 1, 1)}}}}},
+              {"skybox",
+               {{"shader", "Sky"},
+                {"floats", {{"_Exposure", 1.0}, {"_NightSky", 1.0}}},
+                {"colors",
+                 {{"_Tint", Col(1, 1, 1)},
+                  {"_SkyTop", Col(d.look.skyTop)},
+                  {"_SkyHorizon", Col(d.look.skyHorizon)},
+                  {"_GroundColor", Col(d.look.skyGround)}}}}},
               {"sun", "Sun"}}}}});
   objects.push_back(Json{{"name", "Sun"},
                          {"tag", "Sun"},
                          {"rotation", V(d.sunRotation[0], d.sunRotation[1], d.sunRotation[2])},
                          {"components",
                           {{{"type", "Light"},
-                            {"color", Col(1.0, 0.95, 0.86)},
-                            {"intensity", 1.15},
+                            {"color", Col(d.look.sunColor)},
+                            {"intensity", d.look.sunIntensity},
                             {"shadowBias", 0.05},
                             {"shadowNormalBias", 0.4},
                             {"fields", {{"type", 1}, {"shadows", 2}}}}}}});
   objects.push_back(Json{{"prefab", "LevelCommon"}, {"name", "LevelCommon"}});
 
-  Json treeFractions = Json::array();
-  for (const V2& t : g.trees) treeFractions.push_back(V(R3(t.x / g.size), 0, R3(t.z / g.size)));
+  Json treeFractions = Json::array(), treeKinds = Json::array(), treeColors = Json::array(), treeMeshes = Json::array();
+  for (int k = 0; k < kTreeKinds; ++k) treeMeshes.push_back(TreeMeshFile(static_cast<TreeKind>(k)));
+  {
+    // Kinds stand in groves: a slow noise leans each spot towards one kind. Their own random
+    // stream, so where the trees stand does not move with what they are.
+    std::mt19937 rng(d.seed * 31337u + 3);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const Noise grove(d.seed + 77);
+    double total = 0;
+    for (double w : d.look.treeMix) total += w;
+    for (const V2& t : g.trees) {
+      treeFractions.push_back(V(R3(t.x / g.size), 0, R3(t.z / g.size)));
+      double pick = std::clamp(unit(rng) * 0.6 + 0.4 * (0.5 + 0.5 * grove.Fbm(t.x / 70.0, t.z / 70.0, 2)), 0.0, 0.999) *
+                    total;
+      int kind = 0;
+      for (int k = 0; k < kTreeKinds; ++k) {
+        if (pick < d.look.treeMix[k]) {
+          kind = k;
+          break;
+        }
+        pick -= d.look.treeMix[k];
+        kind = k;
+      }
+      while (d.look.treeMix[kind] <= 0 && kind > 0) --kind;
+      treeKinds.push_back(kind);
+      const double shade = 0.85 + 0.2 * unit(rng), s = d.look.tintSpread;
+      treeColors.push_back(Json::array({R3(shade * (1 + s * (unit(rng) - 0.5))), R3(shade * (1 + s * (unit(rng) - 0.5))),
+                                        R3(shade * (1 + s * (unit(rng) - 0.5))), 1}));
+    }
+  }
   const double white = 1.0 / 1.2;  // the ground's colours come from its own texture
   objects.push_back(Json{{"name", "Terrain"},
                          {"layer", "Terrain"},
@@ -325,10 +374,14 @@ Json MakeScene(const Description& d, const Ground& g) {
                             {"rockColor", Json::array({white, white, white, 1})},
                             {"detailTexture", "textures/" + d.scene + "_ground.png"},
                             {"detailTiling", g.size},
-                            {"grainTexture", "textures/ground_grain.png"},
+                            {"grainTexture", GrainTexture(d.look)},
                             {"grainTiling", 2.5},
-                            {"treeMesh", "meshes/tree.obj"},
+                            {"treeMesh", TreeMeshFile(kPine)},
+                            {"treeMeshes", treeMeshes},
                             {"treePositions", treeFractions},
+                            {"treeKinds", treeKinds},
+                            {"treeColors", treeColors},
+                            {"treePalette", "textures/" + d.scene + "_trees.png"},
                             {"treeDistance", 380},
                             {"treeBillboardDistance", 70},
                             {"treeMaximumFullLODCount", 50},

@@ -124,12 +124,15 @@ def back_button(x, y):
 
 def toggle(name, path, x, y, w, caption, component, enable, disable):
     """An option row of the tilt scheme: its caption and one button that shows the state (the
-    changer shows "On" or "Off") and switches to the other one; a stripe marks the automatic choice."""
+    changer shows "On" or "Off") and switches to the other one; while the automatic choice holds,
+    an AUTO tag at the box's right end says so, inside the box and not beside it."""
+    on = button("On", 0, -38, w, 46, "✔", [call("Canvas/Control", component, disable)], 28, None, FILL)
+    on["children"].append({"name": "AutoMark", "components": [
+        rect(-12, 0, 110, 46, (1, 1), (1, 1)), text("AUTO", 20, 5, WHITE), {"type": "EntryCaption", "entry": "31"}]})
     return {"name": name, "components": [rect(x, y, w, 86)], "children": [
         label("Caption", 0, 0, w, 34, caption[1], 24, caption[0]),
-        button("On", 0, -38, w, 46, "✔", [call("Canvas/Control", component, disable)], 28, None, FILL),
+        on,
         button("Off", 0, -38, w, 46, "✖", [call("Canvas/Control", component, enable)], 28, None, TRACK),
-        {"name": "AutoMark", "components": [rect(-10, -38, 6, 46), {"type": "Image", "color": FILL}]},
     ]}
 
 
@@ -176,7 +179,7 @@ def options():
                                             {"type": "AudioSource", "clip": CLICK, "playOnAwake": False},
                                             {"type": "LanguageRoundSwitch"}],
          "children": [
-             label("Caption", 0, 0, col_w - 40, 34, "Language", 24, "Language_Text"),
+             label("Caption", 0, 0, col_w - 40, 34, "LANGUAGE", 24, "Language_Text"),
              button("Prev", 0, -38, 56, 46, "<", [call(lang_path, "LanguageRoundSwitch", "PrevLanguage")]),
              value_box(62, -38, col_w - 40 - 124, 46, "English", 26, ["LanguageNames_Text"]),
              button("Next", col_w - 40 - 56, -38, 56, 46, ">", [call(lang_path, "LanguageRoundSwitch", "NextLanguage")]),
@@ -200,9 +203,9 @@ def options():
               ]}
     # The gearbox options mean something in the tilt scheme only; they live in its group.
     tilt = {"name": "TiltOptions", "children": [
-        toggle("Gearbox", c + "/TiltOptions/Gearbox", 20, -130, inner, ("AutoTransmission_Text", "AutoGearbox"),
+        toggle("Gearbox", c + "/TiltOptions/Gearbox", 20, -130, inner, ("AutoTransmission_Text", "AUTO GEARBOX"),
                "ChangeAutoTransmission", "AutoTransmissionEnable", "AutoTransmissionDisable"),
-        toggle("Reverse", c + "/TiltOptions/Reverse", 20, -230, inner, ("AutoRevers_Text", "AutoRevers"),
+        toggle("Reverse", c + "/TiltOptions/Reverse", 20, -230, inner, ("AutoRevers_Text", "AUTO REVERSE"),
                "ChangeAutoRevers", "AutoReversEnable", "AutoReversDisable"),
     ]}
     control = panel("Control", 40, top, col_w, 516, [
@@ -219,7 +222,7 @@ def options():
         {"type": "ChangeAutoTransmission"}, {"type": "ChangeAutoRevers"},
         {"type": "AutoTransmissionChanger", "AutoTransmissionOn": t + "/Gearbox/On", "AutoTransmissionOff": t + "/Gearbox/Off"},
         {"type": "AutoReversChanger", "AutoReversOn": t + "/Reverse/On", "AutoReversOff": t + "/Reverse/Off"},
-        {"type": "HideRevesTransButtonsInOptions", "Revers": t + "/Reverse/AutoMark", "Transmission": t + "/Gearbox/AutoMark"},
+        {"type": "HideRevesTransButtonsInOptions", "Revers": t + "/Reverse/On/AutoMark", "Transmission": t + "/Gearbox/On/AutoMark"},
         {"type": "GearSettingResetter"},
     ]
     # The tilt picture sits in the scheme box but belongs to the tilt group, so one switch shows both.
@@ -266,7 +269,7 @@ def language_menu():
         {"name": "Language", "components": [{"type": "SetLanguageForFirstStart"},
                                             dict({"type": "LanguageCheckerChanger"}, **markers)]},
         canvas([
-            label("Title", 0, -60, 1280, 70, "Language", 50, "Language_Text", 4, WHITE),
+            label("Title", 0, -60, 1280, 70, "LANGUAGE", 50, "Language_Text", 4, WHITE),
         ] + tiles + [
             {"name": "Switch", "components": [rect(390, -420, 500, 70), {"type": "AudioSource", "clip": CLICK,
                                                                            "playOnAwake": False},

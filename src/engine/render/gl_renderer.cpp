@@ -2,6 +2,7 @@
 // opaque, terrain, sky and transparent draws, effects).
 #include "engine/render/gl_renderer.h"
 
+#include "engine/core/time.h"
 #include "engine/render/gl_renderer_internal.h"
 
 namespace engine::render {
@@ -59,15 +60,27 @@ void GlRenderer::Impl::BindTarget(RenderTexture* rt, int x, int y, int w, int h)
 }
 
 void GlRenderer::Impl::SetupLights(RenderSystem& system, Light* sun, const Vec3& camPos) {
+  const Color a = RenderSettings::ambientLight;
+  pass.ambient = Vec3(a.r, a.g, a.b) * RenderSettings::ambientIntensity;
   if (sun) {
     pass.sunDir = glm::normalize(sun->direction());
     pass.sunColor = Vec3(sun->color.r, sun->color.g, sun->color.b) * std::max(0.0f, sun->intensity);
+    // Sunlight travelling upwards comes from below the horizon: night. The moon stands opposite
+    // and takes over as the light the scene (and the sky's disc) is lit by. Its light is taken
+    // out of the night's even ambient rather than added to it: the night is no brighter, but
+    // what faces the moon is silver and what faces away falls dark, and headlights still tell.
+    const Color moonColor = RenderSettings::moonColor;
+    const Vec3 moon(moonColor.r, moonColor.g, moonColor.b);
+    const float night = std::clamp(pass.sunDir.y / 0.2f, 0.0f, 1.0f);
+    if (night > 0 && (moon.r > 0 || moon.g > 0 || moon.b > 0)) {
+      pass.sunDir = -pass.sunDir;
+      pass.sunColor = glm::mix(pass.sunColor, moon, night);
+      pass.ambient = glm::max(pass.ambient - moon * night, pass.ambient * 0.3f);
+    }
   } else {
     pass.sunDir = Vec3(0, -1, 0);
     pass.sunColor = Vec3(0);
   }
-  const Color a = RenderSettings::ambientLight;
-  pass.ambient = Vec3(a.r, a.g, a.b) * RenderSettings::ambientIntensity;
   pass.fogMode = RenderSettings::fog ? static_cast<int>(RenderSettings::fogMode) : 0;
   pass.fogParams = Vec3(RenderSettings::fogDensity, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
   pass.fogColor = Vec3(RenderSettings::fogColor.r, RenderSettings::fogColor.g, RenderSettings::fogColor.b);
@@ -285,21 +298,18 @@ bool GlRenderer::Init(std::string& error) {
   d.treeMaterial.SetFloat("_Glossiness", 0.05f);
   d.treeFadeMaterial = d.treeMaterial;
   d.treeFadeMaterial.EnableKeyword("CROSS_FADE");
-  d.billboardMaterial.SetColor("_LeafColor", Color{41 / 255.f, 92 / 255.f, 31 / 255.f, 1});
-  d.billboardMaterial.SetColor("_TrunkColor", Color{92 / 255.f, 64 / 255.f, 38 / 255.f, 1});
-  d.billboardMaterial.SetFloat("_CrownBase", 1.5f / kTreeHeight);
-  d.billboardMaterial.SetFloat("_TrunkWidth", 0.2f / kTreeWidth);
+  d.billboardMaterial.SetTexture("_MainTex", std::shared_ptr<Texture>(d.treePalette));
   d.billboardFadeMaterial = d.billboardMaterial;
   d.billboardFadeMaterial.EnableKeyword("CROSS_FADE");
-  // The billboard is the tree's outline (a triangle of leaves over a strip of trunk) rather than
-  // a quad with holes, so no fragment is shaded only to be thrown away. z marks leaves (1).
-  const float crown = 1.5f / kTreeHeight, trunk = 0.2f / kTreeWidth;
+  // The outline of a tree kind whose mesh is missing: a triangle of leaves over a strip of trunk,
+  // in metres, coloured from the default palette's bark (u 0.25) and leaves (u 0.75).
+  const float crown = 1.5f, trunk = 0.2f, height = kTreeHeight, half = kTreeWidth * 0.5f;
   d.billboardQuad = std::make_unique<Mesh>();
-  d.billboardQuad->vertices = {
-      {-0.5f, crown, 1},         {0.5f, crown, 1},          {0, 1, 1}, {-trunk, 0, 0}, {trunk, 0, 0},
-      {trunk, crown + 0.02f, 0}, {-trunk, crown + 0.02f, 0}};
+  d.billboardQuad->vertices = {{-half, crown, 0.75f}, {half, crown, 0.75f}, {0, height, 0.75f},
+                               {-trunk, 0, 0.25f},   {trunk, 0, 0.25f},    {trunk, crown + 0.1f, 0.25f},
+                               {-trunk, crown + 0.1f, 0.25f}};
+  d.billboardQuad->uv = {{-1, 1}, {1, 1}, {0, 1}, {-1, 0}, {1, 0}, {1, 0}, {-1, 0}};
   d.billboardQuad->normals.assign(7, Vec3(0, 0, -1));
-  for (const Vec3& v : d.billboardQuad->vertices) d.billboardQuad->uv.push_back({v.x + 0.5f, v.y});
   d.billboardQuad->indices = {0, 1, 2, 3, 4, 5, 3, 5, 6};
   d.billboardQuad->RecalculateBounds();
   // The core shaders must build here, so a broken install says so at start rather than drawing black.
@@ -317,6 +327,8 @@ void GlRenderer::RenderFrame(RenderSystem& system, RenderStats& stats) {
   stats = {};
   d.stats = &stats;
   d.FreeReleased();
+  // Game time for surfaces that move on their own (water): it stands still when the game pauses.
+  Shader::SetGlobalFloat("_Time", Time::time);
   d.cameras.clear();
   for (Camera* c : system.cameras()) d.cameras.push_back(c);
   std::stable_sort(d.cameras.begin(), d.cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });

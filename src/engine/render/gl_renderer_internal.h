@@ -123,9 +123,22 @@ struct GpuTerrain {
   std::string detailName;
   std::string grainName;
   bool hasGrain = false;
-  std::string treeMeshName;
-  std::shared_ptr<const Mesh> treeMesh;
-  bool treeMeshResolved = false;
+  // One entry per tree kind: its mesh and the outline far trees of that kind are drawn as.
+  struct TreeKind {
+    std::string meshName;
+    std::shared_ptr<const Mesh> mesh;
+    std::unique_ptr<Mesh> outline;
+  };
+  std::vector<TreeKind> kinds;
+  bool kindsResolved = false;
+  bool anyTreeMesh = false;
+  // The terrain's own tree materials: the renderer's, with the terrain's palette when it names one.
+  std::string paletteName;
+  bool paletteResolved = false;
+  Material treeMaterial{"Standard"};
+  Material treeFadeMaterial{"Standard"};
+  Material billboardMaterial{"TreeBillboard"};
+  Material billboardFadeMaterial{"TreeBillboard"};
 };
 
 struct DrawItem {
@@ -163,7 +176,7 @@ struct GlRenderer::Impl {
   int shadowSize = 0;
   std::shared_ptr<Texture2D> white;
   std::shared_ptr<Texture2D> treePalette;
-  std::unique_ptr<Mesh> billboardQuad;
+  std::unique_ptr<Mesh> billboardQuad;  // the outline of a tree kind without a mesh
   // Dithered cross-fading costs the early depth test, so only trees in the fade band use it.
   Material treeMaterial{"Standard"};
   Material treeFadeMaterial{"Standard"};
@@ -211,7 +224,8 @@ struct GlRenderer::Impl {
   GpuTerrain& TerrainData(const Terrain& t);
   void DrawTerrain(const Terrain& t, const Frustum& f, bool shadowPass);
   const Terrain* PickCameraTrees(RenderSystem& system, Camera& cam, const Vec3& camPos);
-  void BuildTreeMeshItems(const Terrain& t, const Mesh& treeMesh);
+  void ResolveTreeKinds(const Terrain& t, GpuTerrain& g);
+  void BuildTreeMeshItems(const Terrain& t, const GpuTerrain& g);
   void DrawBillboards(const Terrain& t);
 
   // Drawing and a camera's pass, step by step (gl_renderer.cpp).

@@ -30,6 +30,8 @@ bool GlRenderer::Impl::SetupShadows(Camera& cam, Light* sun, float aspect) {
   if (cam.shadowDistance > 0) dist = std::min(dist, cam.shadowDistance);
   const ShadowMode mode = SunShadowMode(sun);
   if (mode == ShadowMode::Off || dist <= 0) return false;
+  // A sun below the horizon lights nothing from above; the moon that stands in throws no shadow.
+  if (glm::normalize(sun->direction()).y > 0) return false;
   softShadows = mode == ShadowMode::Soft;
   const int size = sun->shadowCustomResolution > 0 ? std::clamp(sun->shadowCustomResolution, 256, 4096)
                                                    : QualitySettings::ShadowMapSize(QualitySettings::shadowResolution);

@@ -91,6 +91,48 @@ void GlRenderer::Impl::DrawTerrain(const Terrain& t, const Frustum& f, bool shad
   }
 }
 
+void GlRenderer::Impl::ResolveTreeKinds(const Terrain& t, GpuTerrain& g) {
+  const int count = t.treeKindCount();
+  bool same = g.kindsResolved && static_cast<int>(g.kinds.size()) == count;
+  for (int k = 0; same && k < count; ++k) same = g.kinds[k].meshName == t.TreeMeshName(k);
+  if (!same) {
+    g.kinds.clear();
+    g.anyTreeMesh = false;
+    for (int k = 0; k < count; ++k) {
+      GpuTerrain::TreeKind kind;
+      kind.meshName = t.TreeMeshName(k);
+      kind.mesh = kind.meshName.empty() ? nullptr : meshes::Get(kind.meshName);
+      if (kind.mesh) kind.outline = TreeOutline(*kind.mesh);
+      g.anyTreeMesh |= kind.mesh != nullptr;
+      g.kinds.push_back(std::move(kind));
+    }
+    g.kindsResolved = true;
+  }
+  if (!g.paletteResolved || g.paletteName != t.treePalette) {
+    g.paletteName = t.treePalette;
+    g.paletteResolved = true;
+    std::shared_ptr<Texture> palette = treePalette;
+    if (!t.treePalette.empty()) {
+      if (auto tex = Texture2D::Load(t.treePalette)) {
+        tex->filterMode = FilterMode::Point;
+        tex->wrapMode = WrapMode::Clamp;
+        palette = tex;
+      } else {
+        Log::Write("Terrain on " + const_cast<Terrain&>(t).object().Path() + ": tree palette '" + t.treePalette +
+                   "' cannot be loaded; the trees keep the default colours");
+      }
+    }
+    g.treeMaterial = treeMaterial;
+    g.treeMaterial.SetTexture("_MainTex", palette);
+    g.treeFadeMaterial = treeFadeMaterial;
+    g.treeFadeMaterial.SetTexture("_MainTex", palette);
+    g.billboardMaterial = billboardMaterial;
+    g.billboardMaterial.SetTexture("_MainTex", palette);
+    g.billboardFadeMaterial = billboardFadeMaterial;
+    g.billboardFadeMaterial.SetTexture("_MainTex", palette);
+  }
+}
+
 // Picks the trees of the first terrain the camera draws: which are near meshes, which far billboards.
 // One terrain with trees per scene is what the levels use. Returns that terrain, or none.
 const Terrain* GlRenderer::Impl::PickCameraTrees(RenderSystem& system, Camera& cam, const Vec3& camPos) {
@@ -100,66 +142,74 @@ const Terrain* GlRenderer::Impl::PickCameraTrees(RenderSystem& system, Camera& c
   for (Terrain* t : system.terrains()) {
     if (!cam.DrawsLayer(t->object().layer())) continue;
     GpuTerrain& g = TerrainData(*t);
-    if (!g.treeMeshResolved || g.treeMeshName != t->treeMesh) {
-      g.treeMeshName = t->treeMesh;
-      g.treeMesh = t->treeMesh.empty() ? nullptr : meshes::Get(t->treeMesh);
-      g.treeMeshResolved = true;
-    }
-    PickTrees(*t, camPos, pass.viewProj, g.treeMesh != nullptr, near, far);
-    if (g.treeMesh) BuildTreeMeshItems(*t, *g.treeMesh);
+    ResolveTreeKinds(*t, g);
+    PickTrees(*t, camPos, pass.viewProj, g.anyTreeMesh, near, far);
+    BuildTreeMeshItems(*t, g);
     return t;
   }
   return nullptr;
 }
 
-void GlRenderer::Impl::BuildTreeMeshItems(const Terrain& t, const Mesh& treeMesh) {
+void GlRenderer::Impl::BuildTreeMeshItems(const Terrain& t, const GpuTerrain& g) {
   treeMeshes.clear();
   const auto& trees = t.treeInstances();
   for (const TreePick& n : near) {
     const TreeInstance& tr = trees[n.index];
+    const Mesh* mesh = g.kinds[static_cast<size_t>(tr.kind)].mesh.get();
+    // A kind without a mesh is drawn by its outline only, however near.
+    if (!mesh) continue;
     const Vec3 p = t.TreeWorldPosition(tr);
     // A turn per tree from its index, so a forest is not a parade of clones.
     const float yaw = static_cast<float>((n.index * 2654435761u) % 360u) * math::kDeg2Rad;
     Mat4 m = glm::translate(Mat4(1), p) * glm::rotate(Mat4(1), yaw, Vec3(0, 1, 0)) *
              glm::scale(Mat4(1), Vec3(tr.widthScale, tr.heightScale, tr.widthScale));
-    const Material& mat = n.fade > 0 ? treeFadeMaterial : treeMaterial;
-    treeMeshes.push_back({mat.id(), treeMesh.id(), true, &mat, &treeMesh, m,
+    const Material& mat = n.fade > 0 ? g.treeFadeMaterial : g.treeMaterial;
+    treeMeshes.push_back({mat.id(), mesh->id(), true, &mat, mesh, m,
                           Vec4(tr.color.r, tr.color.g, tr.color.b, n.fade), n.distance});
   }
-  std::stable_partition(treeMeshes.begin(), treeMeshes.end(), [](const DrawItem& d) { return d.params.w <= 0; });
+  // Whole trees before fading ones, and each kind together, so each kind is one instanced draw.
+  std::stable_sort(treeMeshes.begin(), treeMeshes.end(), [](const DrawItem& a, const DrawItem& b) {
+    if ((a.params.w <= 0) != (b.params.w <= 0)) return a.params.w <= 0;
+    return a.meshId < b.meshId;
+  });
 }
 
 void GlRenderer::Impl::DrawBillboards(const Terrain& t) {
   if (far.empty()) return;
+  GpuTerrain& g = TerrainData(t);
   const auto& trees = t.treeInstances();
   glDisable(GL_CULL_FACE);
-  for (int fading = 0; fading < 2; ++fading) {
-    Material& mat = fading ? billboardFadeMaterial : billboardMaterial;
-    instances.clear();
-    for (const TreePick& fp : far) {
-      if ((fp.fade < 1) != (fading == 1)) continue;
-      const TreeInstance& tr = trees[fp.index];
-      const Vec3 pos = t.TreeWorldPosition(tr);
-      InstanceData d{};
-      d.m[0] = pos.x;
-      d.m[1] = pos.y;
-      d.m[2] = pos.z;
-      d.m[3] = kTreeWidth * tr.widthScale;
-      d.m[4] = kTreeHeight * tr.heightScale;
-      d.m[5] = fp.fade;
-      d.p[0] = tr.color.r;
-      d.p[1] = tr.color.g;
-      d.p[2] = tr.color.b;
-      d.p[3] = 1;
-      instances.push_back(d);
+  for (size_t kind = 0; kind < g.kinds.size(); ++kind) {
+    const Mesh* outline = g.kinds[kind].outline ? g.kinds[kind].outline.get() : billboardQuad.get();
+    for (int fading = 0; fading < 2; ++fading) {
+      Material& mat = fading ? g.billboardFadeMaterial : g.billboardMaterial;
+      instances.clear();
+      for (const TreePick& fp : far) {
+        if ((fp.fade < 1) != (fading == 1)) continue;
+        const TreeInstance& tr = trees[fp.index];
+        if (static_cast<size_t>(tr.kind) != kind) continue;
+        const Vec3 pos = t.TreeWorldPosition(tr);
+        InstanceData d{};
+        d.m[0] = pos.x;
+        d.m[1] = pos.y;
+        d.m[2] = pos.z;
+        d.m[3] = tr.widthScale;
+        d.m[4] = tr.heightScale;
+        d.m[5] = fp.fade;
+        d.p[0] = tr.color.r;
+        d.p[1] = tr.color.g;
+        d.p[2] = tr.color.b;
+        d.p[3] = 1;
+        instances.push_back(d);
+      }
+      if (instances.empty()) continue;
+      Program* p = GetProgram("TreeBillboard", &mat, true);
+      if (!p) continue;
+      Use(*p);
+      ApplyMaterial(*p, &mat, nullptr);
+      UploadInstances();
+      Draw(*Upload(*outline), instances.size(), static_cast<int>(outline->triangleCount()));
     }
-    if (instances.empty()) continue;
-    Program* p = GetProgram("TreeBillboard", &mat, true);
-    if (!p) continue;
-    Use(*p);
-    ApplyMaterial(*p, &mat, nullptr);
-    UploadInstances();
-    Draw(*Upload(*billboardQuad), instances.size(), static_cast<int>(billboardQuad->triangleCount()));
   }
   glEnable(GL_CULL_FACE);
   stats->treeBillboards += static_cast<int>(far.size());

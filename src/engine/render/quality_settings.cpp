@@ -13,7 +13,7 @@ namespace {
 std::vector<QualityPreset> BuiltIn() {
   return {
       {"Fastest", ShadowQuality::Disable, ShadowResolution::Low, 15, 0},
-      {"Fast", ShadowQuality::HardOnly, ShadowResolution::Low, 20, 0},
+      {"Fast", ShadowQuality::All, ShadowResolution::Low, 20, 0},
       {"Simple", ShadowQuality::HardOnly, ShadowResolution::Medium, 40, 0},
       {"Good", ShadowQuality::All, ShadowResolution::Medium, 70, 0},
   };

@@ -29,6 +29,7 @@ void RenderSettings::ResetStatics() {
   fogEndDistance = 300;
   skybox = DefaultSky();
   sun = nullptr;
+  moonColor = {0, 0, 0, 1};
 }
 
 VARNOK_STATICS(RenderSettings) {
@@ -39,6 +40,7 @@ VARNOK_STATICS(RenderSettings) {
   s.Field("fogDensity", &RenderSettings::fogDensity);
   s.Field("fogStartDistance", &RenderSettings::fogStartDistance);
   s.Field("fogEndDistance", &RenderSettings::fogEndDistance);
+  s.Field("moonColor", &RenderSettings::moonColor);
   s.Reset(&RenderSettings::ResetStatics);
 }
 
@@ -52,6 +54,7 @@ void RenderEnvironment::Awake() {
   RenderSettings::fogStartDistance = fogStartDistance;
   RenderSettings::fogEndDistance = fogEndDistance;
   RenderSettings::sun = sun;
+  RenderSettings::moonColor = moonColor;
   if (skybox.is_null()) {
     RenderSettings::skybox.reset();
   } else {
@@ -77,6 +80,7 @@ VARNOK_COMPONENT(RenderEnvironment, engine::Component) {
   t.Field("fogEndDistance", &RenderEnvironment::fogEndDistance);
   t.Field("skybox", &RenderEnvironment::skybox);
   t.Field("sun", &RenderEnvironment::sun);
+  t.Field("moonColor", &RenderEnvironment::moonColor);
 }
 
 }  // namespace engine

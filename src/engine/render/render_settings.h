@@ -28,6 +28,9 @@ class RenderSettings {
   static std::shared_ptr<Material> skybox;
   // Null: the brightest live directional light.
   static inline Light* sun = nullptr;
+  // The moon: once the sun is below the horizon, the scene is lit from the opposite side of the
+  // sky in this colour (times intensity). Black: nights are lit by the ambient light alone.
+  static inline Color moonColor{0, 0, 0, 1};
 
   // A new sky material with the sky shader's defaults.
   static std::shared_ptr<Material> DefaultSky();
@@ -50,6 +53,7 @@ class RenderEnvironment : public Component {
   // no sky.
   Json skybox = Json::object();
   Light* sun = nullptr;
+  Color moonColor{0, 0, 0, 1};
 
  protected:
   void Awake() override;

@@ -129,6 +129,11 @@ Vec3 Terrain::SampleNormal(const Vec3& world) const {
   return glm::normalize(Vec3((hl - hr) / (2 * dx), 1.0f, (hd - hu) / (2 * dz)));
 }
 
+const std::string& Terrain::TreeMeshName(int kind) const {
+  if (treeMeshes.empty()) return treeMesh;
+  return treeMeshes[static_cast<size_t>(std::clamp(kind, 0, static_cast<int>(treeMeshes.size()) - 1))];
+}
+
 Vec3 Terrain::TreeWorldPosition(const TreeInstance& t) const {
   const Vec3 p = GetPosition();
   return p + Vec3(t.position.x * size.x, t.position.y * size.y, t.position.z * size.z);
@@ -154,8 +159,16 @@ void Terrain::PlaceTrees() {
     return t;
   };
   if (!treePositions.empty()) {
-    for (const Vec3& p : treePositions)
-      trees_.push_back(make(std::clamp(p.x, 0.0f, 1.0f), std::clamp(p.z, 0.0f, 1.0f)));
+    const int kinds = treeKindCount();
+    for (size_t i = 0; i < treePositions.size(); ++i) {
+      const Vec3& p = treePositions[i];
+      TreeInstance t = make(std::clamp(p.x, 0.0f, 1.0f), std::clamp(p.z, 0.0f, 1.0f));
+      // A kind the mesh list does not hold falls back to the first, so a short list draws trees
+      // rather than nothing.
+      if (i < treeKinds.size() && treeKinds[i] >= 0 && treeKinds[i] < kinds) t.kind = treeKinds[i];
+      if (i < treeColors.size()) t.color = treeColors[i];
+      trees_.push_back(t);
+    }
     return;
   }
   if (treeCount <= 0) return;
@@ -204,6 +217,10 @@ VARNOK_COMPONENT(Terrain, engine::Component) {
   t.Field("treeMinScale", &Terrain::treeMinScale);
   t.Field("treeMaxScale", &Terrain::treeMaxScale);
   t.Field("treePositions", &Terrain::treePositions);
+  t.Field("treeMeshes", &Terrain::treeMeshes);
+  t.Field("treeKinds", &Terrain::treeKinds);
+  t.Field("treeColors", &Terrain::treeColors);
+  t.Field("treePalette", &Terrain::treePalette);
   t.Field("drawTreesAndFoliage", &Terrain::drawTreesAndFoliage);
   t.Field("treeDistance", &Terrain::treeDistance);
   t.Field("treeBillboardDistance", &Terrain::treeBillboardDistance);

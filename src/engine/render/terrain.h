@@ -19,6 +19,7 @@ struct TreeInstance {
   float widthScale = 1;
   float heightScale = 1;
   Color color{1, 1, 1, 1};
+  int kind = 0;  // index into Terrain::treeMeshes (0 when the terrain has one kind)
 };
 
 class Terrain : public Component {
@@ -54,6 +55,13 @@ class Terrain : public Component {
   float treeMinScale = 0.8f;
   float treeMaxScale = 1.3f;
   std::vector<Vec3> treePositions;  // optional explicit list, fractions like TreeInstance
+  // Several kinds of tree: one mesh each, and per listed position its kind and tint. The meshes
+  // take their colours from `treePalette` (a strip of texels their texture coordinates point
+  // into). Empty lists: every tree is `treeMesh` in the renderer's own bark-and-leaves palette.
+  std::vector<std::string> treeMeshes;
+  std::vector<int> treeKinds;
+  std::vector<Color> treeColors;
+  std::string treePalette;
   // More trees than any terrain of the game shows by far; a larger treeCount is said once and capped.
   static constexpr int kMaxTrees = 100000;
 
@@ -70,6 +78,10 @@ class Terrain : public Component {
   Vec3 SampleNormal(const Vec3& worldPosition) const;
   Vec3 GetPosition() const;
   Vec3 TreeWorldPosition(const TreeInstance& t) const;
+
+  // The mesh of a tree kind: `treeMeshes[kind]`, or `treeMesh` without a list.
+  const std::string& TreeMeshName(int kind) const;
+  int treeKindCount() const { return treeMeshes.empty() ? 1 : static_cast<int>(treeMeshes.size()); }
 
   const std::vector<TreeInstance>& treeInstances() const { return trees_; }
   void SetTreeInstances(std::vector<TreeInstance> trees);

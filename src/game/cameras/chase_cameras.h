@@ -1,6 +1,7 @@
 #pragma once
 // The two chase cameras of a level. Both run in the late tick, after the truck has moved, and follow
-// the truck where it is drawn this frame, so an interpolated truck does not judder in view.
+// the truck where it is drawn this frame, so an interpolated truck does not judder in view. Both
+// keep a clear line to the truck: ground, rocks, trunks and tree crowns pull them in.
 #include "engine/core/behaviour.h"
 
 // Trails behind the direction the truck is actually moving (also when it slides or reverses), and
@@ -22,6 +23,10 @@ class CamSmoothFollow : public engine::Behaviour {
   bool reset = true;
 
   void OnLateTick() override;
+
+ private:
+  float followHeight_ = 0;
+  float seen_ = -1;  // how far out the camera stood last frame, once it has stood anywhere
 };
 
 // Trails behind the truck's heading.
@@ -34,4 +39,8 @@ class SmoothFollowCS : public engine::Behaviour {
   float rotationDamping = 3;
 
   void OnLateTick() override;
+
+ private:
+  float followHeight_ = 0;
+  float seen_ = -1;
 };

@@ -3,8 +3,11 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/core/scene.h"
 #include "engine/core/world.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "engine/vehicle/vehicle_setup.h"
 #include "game/cameras/cab_cameras.h"
@@ -32,9 +35,45 @@ namespace {
 
 using engine::Vec3;
 
-// Where the driver's eye sits relative to the cab box: above its middle, a little behind its centre.
-constexpr float kEyeAboveCabCentre = 0.76f;
-constexpr float kEyeBehindCabCentre = 0.645f;
+// Where the driver's eye sits in the cab box, as fractions of its size from its centre: high in
+// the windscreen's band and well behind the glass, the way a driver sits.
+constexpr float kEyeUp = 0.3f;
+constexpr float kEyeForward = 0.1f;
+
+// The driver's view looks out through a frame of its own: a dashboard across the bottom of the
+// picture, the header rail along the top and the two windscreen pillars. It rides on the lens, so
+// it shows only while that camera is the one in use; the cab's panels themselves are left out of
+// that camera's picture (from inside they would fill the lens).
+void FitCockpit(engine::Camera& lens) {
+  engine::Object& eye = lens.object();
+  if (eye.transform().Find("Cockpit")) return;
+  engine::World& world = eye.world();
+  engine::Object* cockpit = world.CreateObject("Cockpit", &eye);
+  struct Part {
+    const char* name;
+    Vec3 center, size;
+    float shade;
+  };
+  // In the lens's own space, 0.7 m ahead (the near plane is at 0.1 m): the dashboard takes the
+  // bottom sixth of the picture, the header and the pillars a thin edge.
+  const Part parts[] = {
+      {"Dashboard", {0, -0.5f, 0.7f}, {2.6f, 0.34f, 0.1f}, 0.11f},
+      {"Header", {0, 0.5f, 0.7f}, {2.6f, 0.12f, 0.06f}, 0.15f},
+      {"PillarLeft", {-0.87f, 0.09f, 0.7f}, {0.12f, 0.84f, 0.06f}, 0.15f},
+      {"PillarRight", {0.87f, 0.09f, 0.7f}, {0.12f, 0.84f, 0.06f}, 0.15f},
+  };
+  for (const Part& p : parts) {
+    engine::Object* o = world.CreateObject(p.name, cockpit);
+    o->SetLayer(eye.layer());
+    o->transform().SetLocalPosition(p.center);
+    o->transform().SetLocalScale(p.size);
+    auto* r = o->AddComponent<engine::MeshRenderer>();
+    r->mesh = "box";
+    r->material = engine::Json{{"colors", {{"_Color", {p.shade, p.shade, p.shade * 1.1f}}}},
+                               {"floats", {{"_Glossiness", 0.15}}}};
+    r->castShadows = false;
+  }
+}
 
 bool InsideTruck(const engine::Object& o) {
   return o.GetComponentInParent<engine::vehicle::VehicleController>() != nullptr;
@@ -123,16 +162,23 @@ void CarPrefabChanger::HandOver(engine::Object& truck) {
     if (!cam->target) cam->target = &truck;
 
   // The driver's view rides in the cab of whichever truck was built.
-  Vec3 eye(0, 2.2f, 0.8f);
+  engine::vehicle::VehicleSetup::Box cab;
+  cab.center = Vec3(0, 1.44f, 1.445f);
+  cab.size = Vec3(1.8f, 1.18f, 1.75f);
   for (const auto& box : setup.body)
-    if (box.name == "Cab")
-      eye = Vec3(box.center.x, box.center.y + kEyeAboveCabCentre, box.center.z - kEyeBehindCabCentre);
+    if (box.name == "Cab") cab = box;
+  const Vec3 eye(cab.center.x, cab.center.y + cab.size.y * kEyeUp, cab.center.z + cab.size.z * kEyeForward);
+  const int ownBody = engine::Layers::NameToLayer("Car");
   for (POV* pov : world.FindObjectsOfType<POV>(true)) {
     engine::Object& pivot = pov->object();
     if (InsideTruck(pivot)) continue;
     pivot.transform().SetParent(&truck.transform(), false);
     pivot.transform().SetLocalPosition(eye);
     pivot.transform().SetLocalRotation(engine::Quat(1, 0, 0, 0));
+    for (engine::Camera* lens : pivot.GetComponentsInChildren<engine::Camera>(true)) {
+      if (ownBody >= 0) lens->cullingMask &= ~(1 << ownBody);
+      FitCockpit(*lens);
+    }
   }
 
   // The tachometer reads the drivetrain of the truck it sits on; the water sensor is the truck's

@@ -9,6 +9,7 @@
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/ui/gui.h"
+#include "game/localization/text_library.h"
 #include "outside/simulated_ad_sdk.h"
 
 namespace {
@@ -64,6 +65,25 @@ void AdTestScreen::HandleKeys() {
   else if (press) focus_ == Focus::Close ? OnCloseButton() : OnClickTarget();
 }
 
+AdTestScreen::Layout AdTestScreen::LayOut(float w, float h, const State& state) {
+  const TextLibrary& texts = TextLibrary::Instance();
+  const float unit = std::min(w, h) / 12.0f;
+  Layout l;
+  l.title = {{0, h * 0.25f, w, unit * 1.5f}, texts.Text(state.rewarded ? "211" : "210"), static_cast<int>(unit * 0.7f)};
+  std::string status;
+  if (state.secondsLeft > 0)
+    status = FillIn(texts.Text(state.rewarded ? "212" : "213"),
+                    {{"seconds", std::to_string(static_cast<int>(std::ceil(state.secondsLeft)))}});
+  else status = texts.Text(state.rewarded && state.rewardGranted ? "214" : "215");
+  l.status = {{unit * 0.5f, unit * 0.5f, unit * 5.5f, unit}, status, static_cast<int>(unit * 0.45f)};
+  // Closing a rewarded video before its countdown ends forfeits the reward; the button says so.
+  l.close = {{w - unit * 5.5f, unit * 0.5f, unit * 5, unit * 1.2f},
+             texts.Text(state.rewarded && state.secondsLeft > 0 ? "216" : "217"), static_cast<int>(unit * 0.4f)};
+  l.click = {{w * 0.5f - unit * 3, h * 0.6f, unit * 6, unit * 1.4f}, texts.Text(state.clicked ? "219" : "218"),
+             static_cast<int>(unit * 0.5f)};
+  return l;
+}
+
 void AdTestScreen::OnGui() {
   auto* sdk = outside::SimulatedAdSdk::Current();
   const auto* ad = sdk ? sdk->showing() : nullptr;
@@ -75,20 +95,11 @@ void AdTestScreen::OnGui() {
   const float w = static_cast<float>(std::max(1, engine::Screen::width));
   const float h = static_cast<float>(std::max(1, engine::Screen::height));
   const float unit = std::min(w, h) / 12.0f;
-  const bool rewarded = ad->kind == outside::AdKind::Rewarded;
-  const double left = sdk->SecondsLeft();
+  const Layout l = LayOut(w, h, {ad->kind == outside::AdKind::Rewarded, sdk->SecondsLeft(), ad->rewardGranted, ad->clicked});
 
   Box({0, 0, w, h}, "", Style({0.05f, 0.07f, 0.12f, 0.97f}, 0));
-  Label({0, h * 0.25f, w, unit * 1.5f}, rewarded ? "Test advertisement: rewarded video" : "Test advertisement",
-        Style({0, 0, 0, 0}, static_cast<int>(unit * 0.7f)));
-
-  std::string status;
-  if (left > 0) status = (rewarded ? "Reward in " : "Ends in ") + std::to_string(static_cast<int>(std::ceil(left)));
-  else status = rewarded && ad->rewardGranted ? "Reward granted" : "Finished";
-  Label({unit * 0.5f, unit * 0.5f, unit * 5, unit}, status, Style({0, 0, 0, 0.4f}, static_cast<int>(unit * 0.45f)));
-
-  // Closing a rewarded video before its countdown ends forfeits the reward; the button says so.
-  const char* close = rewarded && left > 0 ? "Close (no reward)" : "Close";
+  Label(l.title.rect, l.title.text, Style({0, 0, 0, 0}, l.title.fontSize));
+  Label(l.status.rect, l.status.text, Style({0, 0, 0, 0.4f}, l.status.fontSize));
   // The button Enter would press wears a frame, so keyboard and pad players see where they are.
   auto focused = [&](engine::ui::GuiStyle s, Focus which) {
     if (focus_ == which) {
@@ -97,12 +108,10 @@ void AdTestScreen::OnGui() {
     }
     return s;
   };
-  if (Button({w - unit * 4.5f, unit * 0.5f, unit * 4, unit}, close,
-             focused(Style({0.25f, 0.25f, 0.3f, 0.95f}, static_cast<int>(unit * 0.4f)), Focus::Close)))
+  if (Button(l.close.rect, l.close.text, focused(Style({0.25f, 0.25f, 0.3f, 0.95f}, l.close.fontSize), Focus::Close)))
     OnCloseButton();
   const Color clickColour = ad->clicked ? Color{0.2f, 0.45f, 0.25f, 1} : Color{0.15f, 0.4f, 0.85f, 1};
-  if (Button({w * 0.5f - unit * 3, h * 0.6f, unit * 6, unit * 1.4f}, ad->clicked ? "Opened" : "Learn more",
-             focused(Style(clickColour, static_cast<int>(unit * 0.5f)), Focus::ClickTarget)))
+  if (Button(l.click.rect, l.click.text, focused(Style(clickColour, l.click.fontSize), Focus::ClickTarget)))
     OnClickTarget();
 }
 

@@ -4,11 +4,31 @@
 // lives on a kept object "AdTestScreen" that appears with the first such advertisement. Keyboard
 // and gamepad players use it too: Escape or B closes it, the arrows (or the pad) move the focus
 // between its two buttons, and Enter, Space or A presses the one with the focus (Close at first).
+#include <string>
+
 #include "engine/core/behaviour.h"
 #include "engine/core/static_fields.h"
+#include "engine/ui/gui.h"
 
 class AdTestScreen : public engine::Behaviour {
  public:
+  // What the screen shows, in the player's language, laid out for a screen of w x h pixels.
+  struct Item {
+    engine::ui::GuiRect rect;
+    std::string text;
+    int fontSize = 0;
+  };
+  struct Layout {
+    Item title, status, close, click;
+  };
+  struct State {
+    bool rewarded = false;
+    double secondsLeft = 0;
+    bool rewardGranted = false;
+    bool clicked = false;
+  };
+  static Layout LayOut(float w, float h, const State& state);
+
   void OnGui() override;
   // The viewer's two actions, also reachable by name (buttons, automation `call`).
   void OnCloseButton();

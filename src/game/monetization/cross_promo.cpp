@@ -15,6 +15,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/video/video_player.h"
+#include "game/localization/text_library.h"
 #include "game/monetization/cross_promo_cache.h"
 #include "game/services/runtime_helpers.h"
 #include "outside/video_stream_resolver.h"
@@ -334,6 +335,8 @@ engine::Routine CrossPromoLoader::LoadAndSaveAllVideo() {
         m_link = resolution->address;
       }
       if (m_link == "error") continue;
+      // The window may have fetched it while the site was being asked.
+      if (cross_promo::IsCached(file)) continue;
       address = m_link;
     }
     auto download = cross_promo::StartDownload(address, file);
@@ -354,9 +357,26 @@ VARNOK_STATICS_FROM_LIST(CrossPromoLoader, VARNOK_CROSS_PROMO_LOADER_STATICS)
 // ---- OpenUrlMarket_MoreGames -------------------------------------------------------------------
 
 void OpenUrlMarket_MoreGames::OpenMarket() {
-  engine::platform::OpenUrl(engine::BuildSettings::Get("publisher_page_url"));
+  if (engine::platform::OpenUrl(engine::BuildSettings::Get("publisher_page_url"))) {
+    HideNotice();
+    return;
+  }
+  // A press that does nothing visible reads as a broken button; the log line alone is not enough.
+  if (!notice) return;
+  engine::ui::Text* label = notice->GetComponentInChildren<engine::ui::Text>(true);
+  if (label) label->text = TextLibrary::Instance().Text("220");
+  notice->SetActive(true);
+  CancelInvoke("HideNotice");
+  Invoke("HideNotice", noticeSeconds);
+}
+
+void OpenUrlMarket_MoreGames::HideNotice() {
+  if (notice) notice->SetActive(false);
 }
 
 VARNOK_COMPONENT(OpenUrlMarket_MoreGames, engine::Behaviour) {
+  t.Field("notice", &OpenUrlMarket_MoreGames::notice);
+  t.Field("noticeSeconds", &OpenUrlMarket_MoreGames::noticeSeconds);
   t.Handler("OpenMarket", &OpenUrlMarket_MoreGames::OpenMarket);
+  t.Handler("HideNotice", &OpenUrlMarket_MoreGames::HideNotice);
 }

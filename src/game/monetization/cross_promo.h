@@ -133,8 +133,13 @@ class CrossPromoLoader : public engine::Behaviour {
   std::vector<std::string> fetched_;
 };
 
-// The "more games" button: opens the store's page of the publisher's games.
+// The "more games" button: opens the store's page of the publisher's games. When the system has
+// nothing to open it with, `notice` (a panel with a text label) says so for `noticeSeconds`.
 class OpenUrlMarket_MoreGames : public engine::Behaviour {
  public:
   void OpenMarket();
+  void HideNotice();
+
+  engine::Object* notice = nullptr;
+  float noticeSeconds = 4;
 };

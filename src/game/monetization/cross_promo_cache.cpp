@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <system_error>
 
 #include "engine/core/application.h"
@@ -18,7 +19,14 @@ namespace {
 
 struct State {
   double timeoutSeconds = engine::WebRequestOptions{}.timeoutSeconds;
-  bool operator==(const State&) const = default;
+  // Downloads under way, by cache file. The window and the background loader both fetch the
+  // video of the first showing; the second to ask waits for the transfer the first started
+  // instead of fetching the same file again.
+  std::map<std::string, std::weak_ptr<Download>> underWay;
+  // Downloads in flight are no initial value to compare; an empty list is.
+  bool operator==(const State& o) const {
+    return timeoutSeconds == o.timeoutSeconds && underWay.empty() == o.underWay.empty();
+  }
 };
 
 State& S() {
@@ -176,6 +184,12 @@ std::shared_ptr<Download> StartDownload(const std::string& url, const std::strin
     d->error = "the cache file is outside the cache folder";
     return d;
   }
+  std::erase_if(S().underWay, [](const auto& e) {
+    auto d = e.second.lock();
+    return !d || d->done;
+  });
+  if (auto it = S().underWay.find(path); it != S().underWay.end()) return it->second.lock();
+  S().underWay[path] = d;
   // Writing tens of megabytes takes longer than a frame: the web worker puts the file in place
   // and the main thread only hears how it went.
   struct Written {

@@ -44,7 +44,8 @@ struct Download {
   std::shared_ptr<engine::WebRequest> request;
 };
 // Starts downloading `url` into `path` (a file in the cache folder). Only http and https
-// addresses are fetched; anything else fails at once (done, not ok).
+// addresses are fetched; anything else fails at once (done, not ok). While a download into
+// `path` is under way, asking again gives that same download: one transfer per file.
 std::shared_ptr<Download> StartDownload(const std::string& url, const std::string& path);
 
 // Whether the cache holds the file (a regular file, not empty).

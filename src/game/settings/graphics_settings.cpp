@@ -10,6 +10,7 @@
 #include "game/ambient/effect_controller.h"
 #include "game/ambient/image_effect.h"
 #include "game/ambient/motion_blur_edge.h"
+#include "game/localization/text_library.h"
 #include "game/session/save_data.h"
 
 namespace {
@@ -42,14 +43,12 @@ float TreeDistanceMetres(int num) {
   }
 }
 
+// Distances carry the metre sign of the chosen language, as the garage's figures do.
+static std::string Metres(int metres) { return std::to_string(metres) + TextLibrary::Instance().Text("171"); }
+
 std::string ShadowDistanceLabel(int num) {
-  switch (num) {
-    case 0: return "0m";
-    case 1: return "50m";
-    case 2: return "100m";
-    case 3: return "150m";
-    default: return {};
-  }
+  if (num < 0 || num > 3) return {};
+  return Metres(static_cast<int>(ShadowDistanceMetres(num)));
 }
 
 std::string TextureQualityLabel(int num) {
@@ -62,12 +61,8 @@ std::string TextureQualityLabel(int num) {
 }
 
 std::string TreeDistanceLabel(int num) {
-  switch (num) {
-    case 0: return "50m";
-    case 1: return "100m";
-    case 2: return "150m";
-    default: return {};
-  }
+  if (num < 0 || num > 2) return {};
+  return Metres(static_cast<int>(TreeDistanceMetres(num)));
 }
 
 void ApplyShadowQuality(int q) {
