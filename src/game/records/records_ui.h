@@ -1,6 +1,7 @@
 #pragma once
 // What the player sees of the records: this run's and the best time on the finish menu, and the
 // leaderboard screen with the ten best runs of each level, each of which can be watched again.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,11 @@
 #include "engine/core/static_fields.h"
 #include "engine/input/controls.h"
 #include "engine/prefs/run_records.h"
+#include "game/records/board_rules.h"
 
+namespace engine {
+class WebRequest;
+}
 namespace engine::ui {
 class Text;
 }
@@ -30,11 +35,21 @@ class FinishRunTimes : public engine::Behaviour {
   int64_t shownRecord_ = -1;
 };
 
+using GlobalBoardRow = BoardEntry;
+
 // The leaderboard screen: one level per page, its ten best runs (most stars, then fewest seconds,
-// then the earlier date), a row's button plays that run's replay.
+// then the earlier date), a row's button plays that run's replay. With the online board's address
+// set it shows the board's top ten and the player's own rank, "Loading leaderboard" until they
+// come, and the player's own runs under an offline line when they cannot; a row of the online
+// board downloads that run's replay and plays it.
 class LeaderboardScreen : public engine::Behaviour {
  public:
   static constexpr int kRows = 10;
+  // Where the online board stands for the page shown.
+  enum class Online { Off, Loading, Shown, Offline };
+  Online online = Online::Off;
+  std::vector<GlobalBoardRow> global;
+  int ownRank = 0;  // 0: the player has no run on the board
   engine::ui::Text* Title = nullptr;
   engine::ui::Text* Status = nullptr;
   engine::Object* Rows = nullptr;  // children "Row0".."Row9", each a button with a "Label" text
@@ -43,6 +58,7 @@ class LeaderboardScreen : public engine::Behaviour {
   std::vector<engine::RunRecord> shown;
 
   void OnStart() override;
+  void OnDestroy() override;
   void OnTick() override;  // Escape or the gamepad's B goes back
   void NextPage();
   void PreviousPage();
@@ -55,6 +71,11 @@ class LeaderboardScreen : public engine::Behaviour {
 
  private:
   void Show();
+  void ShowLocal(const std::string& level);
+  void ShowGlobal(const std::string& level);
+  void FillRow(int i, const std::string& text);
+  void Cancel();
+  std::shared_ptr<engine::WebRequest> request_;
 };
 
 // A button that opens the leaderboard and remembers where from.

@@ -23,6 +23,7 @@
 #include "engine/prefs/prefs.h"
 #include "game/levels/level_catalogue.h"
 #include "game/levels/level_operations.h"
+#include "game/records/board_uploader.h"
 #include "game/records/ghost.h"
 #include "game/records/records_ui.h"
 #include "game/records/replay_file.h"
@@ -122,6 +123,7 @@ void Begin(const std::string& name, const LevelManager_LevelsGroups::Object_& en
 void RunRecorder::LoadRequested(const std::string& name) {
   State& s = S();
   if (engine::InputPlayback::active()) return;
+  BoardUploader::Resume();
   std::string group;
   int number = 0;
   const auto* entry = FindLevel(name, group, number);
@@ -223,6 +225,8 @@ void RunRecorder::Finished() {
   s.last = finish;
   engine::Log::Write("records: " + r.level + " finished in " + std::to_string(r.seconds) + " s" +
                      (finish.newBest ? " (a new best)" : "") + (name.empty() ? "" : ", replay " + name));
+  // Queued before pruning: the online board gets its own copy whatever the local folder keeps.
+  if (!name.empty()) BoardUploader::QueueRun((fs::path(folder) / name).string());
   PruneReplays();
 }
 
