@@ -29,6 +29,7 @@
 #include "engine/render/game_window.h"
 #include "engine/render/image_io.h"
 #include "engine/render/window.h"
+#include "engine/ui/ui_system.h"
 
 namespace fs = std::filesystem;
 
@@ -181,6 +182,8 @@ int main(int argc, char** argv) {
 #ifdef __EMSCRIPTEN__
     gPageWorld = &world;
 #endif
+    // A headless run shows nothing; the automation driver reads texts and rectangles, not pixels.
+    if (auto* ui = world.GetSystem<engine::ui::UiSystem>()) ui->SetDrawsWhenHeadless(false);
     if (gStopSignal) world.RequestQuit();  // came while the world was being built
     // A development build is a per-build setting; a debug compile always counts as one.
     engine::Application::isDevelopmentBuild =
