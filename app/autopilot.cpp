@@ -1,5 +1,6 @@
 #include "app/autopilot.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -23,6 +24,11 @@ class AutopilotWatch : public engine::Behaviour {
   bool done = false;
   bool failedToStart = false;
   LevelAutopilot pilot;
+  // The driven part of the run, from the first frame the driver is in to the result, on both
+  // clocks: what a benchmark compares with another game's race loop, leaving loading out.
+  bool driving = false;
+  float drivenFromGame = 0;
+  std::chrono::steady_clock::time_point drivenFromWall;
 
   void OnLateTick() override {
     if (done) return;
@@ -44,10 +50,24 @@ class AutopilotWatch : public engine::Behaviour {
     // Faster watching: the level sets the clock to normal speed when it starts and the pause menu
     // stops it, so the speed is applied whenever the clock runs at normal speed.
     if (speed != 1 && engine::Time::timeScale == 1) engine::Time::timeScale = speed;
-    if (pilot.Update()) End();
+    const bool over = pilot.Update();
+    if (!driving && pilot.driver()) {
+      driving = true;
+      drivenFromGame = engine::Time::time;
+      drivenFromWall = std::chrono::steady_clock::now();
+    }
+    if (over) End();
   }
 
   void End() {
+    if (driving) {
+      const double wall =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - drivenFromWall).count();
+      char line[128];
+      std::snprintf(line, sizeof line, "autopilot: driven loop game_seconds=%.2f wall_seconds=%.4f",
+                    static_cast<double>(engine::Time::time - drivenFromGame), wall);
+      engine::Log::Write(line);
+    }
     done = true;
     object().world().RequestQuit();
   }

@@ -10,6 +10,10 @@
 # folder small and a change to one module relinks one library. With the option off, modules are
 # static archives linked whole into each program (as a fully static program needs them).
 
+# The browser build cannot load shared libraries: there every module is static.
+if(EMSCRIPTEN)
+  set(VARNOK_SHARED_MODULES OFF CACHE BOOL "" FORCE)
+endif()
 option(VARNOK_SHARED_MODULES "Build the engine, outside and game modules as shared libraries" ON)
 
 set_property(GLOBAL PROPERTY VARNOK_MODULES "")

@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -609,6 +613,11 @@ bool SavePrefsWith(const std::function<bool(sqlite3*, std::string&)>& alongside,
   s.changed.clear();
   s.deleted.clear();
   s.wipe = false;
+#ifdef __EMSCRIPTEN__
+  // In the page the data folder is memory kept in the browser's storage: a commit is kept only
+  // once the folder is written back, which the page does without holding up the frame.
+  EM_ASM({ if (Module.varnokSyncData) Module.varnokSyncData(); });
+#endif
   for (const std::string& key : rejected) {
     Log::Write("prefs: key \"" + key + "\" was not saved: its value cannot be stored (" +
                (std::holds_alternative<float>(s.values[key]) ? "not a number" : "rejected by the file") + ")");

@@ -281,9 +281,9 @@ GlRenderer::~GlRenderer() {
 
 bool GlRenderer::Init(std::string& error) {
   Impl& d = *impl_;
-  if (epoxy_gl_version() < 33) {
-    error = "OpenGL 3.3 is needed, this context offers " + std::to_string(epoxy_gl_version() / 10) + "." +
-            std::to_string(epoxy_gl_version() % 10);
+  if (GlVersion() < 33) {
+    error = "OpenGL 3.3 is needed, this context offers " + std::to_string(GlVersion() / 10) + "." +
+            std::to_string(GlVersion() % 10);
     return false;
   }
   glGenBuffers(1, &d.instanceVbo);
