@@ -18,10 +18,12 @@
 #include "engine/prefs/prefs.h"
 #include "game/records/board_rules.h"
 #include "game/records/board_uploader.h"
+#include "game/records/ghost.h"
 #include "game/records/records_ui.h"
 #include "game/records/replay_director.h"
 #include "engine/ui/text.h"
 #include "game/records/run_recorder.h"
+#include "game/session/game_system.h"
 #include "game/vehicle/route_driver.h"
 #include "support/world_fixture.h"
 
@@ -162,6 +164,74 @@ TEST_F(BoardClientTest, TheScreenShowsTheBoardAndOwnRankOrTheOwnRunsWhenOffline)
   ASSERT_TRUE(FramesUntil([&] { return screen->online == LeaderboardScreen::Online::Offline; }, 20));
   EXPECT_EQ(screen->Status->text.rfind("Offline: your own best runs", 0), 0u) << screen->Status->text;
   EXPECT_TRUE(screen->global.empty());
+}
+
+// A run driven in one truck on this machine, uploaded; the board's copy of its path is the one this
+// machine wrote, and racing it from the screen starts the level with that path driving in that truck
+// while the player drives their own.
+TEST_F(BoardClientTest, AListedRunsGhostIsServedAndRacedInItsTruck) {
+  StartService();
+  engine::Prefs::SetInt("CarNum", 2);
+  LevelAutopilot pilot;
+  std::string error;
+  ASSERT_TRUE(pilot.Start("Level1", error)) << error;
+  for (int i = 0; i < 60 * 400 && !pilot.Update(); ++i) world_->Frame();
+  ASSERT_TRUE(pilot.result().finished) << pilot.Line();
+  ASSERT_TRUE(RunRecorder::lastFinish().has_value());
+  const std::string replay = RunRecorder::ReplayFolder() + "/" + RunRecorder::lastFinish()->record.replay;
+  GhostTrack driven;
+  ASSERT_TRUE(GhostTrack::Read(GhostTrack::PathFor(replay), driven, &error)) << error;
+  ASSERT_GT(driven.samples.size(), 100u);
+  const Reply up = Upload(BoardUploader::PlayerId(), "Ann", ReadFile(replay));
+  ASSERT_EQ(up.status, 200) << up.body.dump();
+  const long long id = up.body["best"]["id"].get<long long>();
+
+  // Served as bytes, and the same path to the centimetre at every moment the driver sampled.
+  httplib::Client c("127.0.0.1", port_);
+  const auto got = c.Get("/runs/" + std::to_string(id) + "/ghost");
+  ASSERT_TRUE(got);
+  ASSERT_EQ(got->status, 200);
+  GhostTrack served;
+  ASSERT_TRUE(GhostTrack::Decode(got->body, served));
+  ASSERT_FALSE(served.samples.empty());
+  float worst = 0;
+  for (const auto& s : driven.samples) worst = std::max(worst, glm::length(served.At(s.time).position - s.position));
+  EXPECT_LT(worst, 0.01f);
+  EXPECT_NEAR(served.samples.back().time, driven.samples.back().time, 0.1f);
+  EXPECT_EQ(Get("/runs/" + std::to_string(id + 1000) + "/ghost").status, 404);
+
+  // The player drives truck 1 with their own ghost switched off: the ghost there is the board's.
+  engine::Prefs::SetInt("CarNum", 1);
+  engine::Prefs::SetInt(GhostCar::kKey, 0);
+  engine::BuildSettings::Override({{"board_url", address()}});
+  MakeWorld();
+  ASSERT_TRUE(world_->LoadSceneNow("Leaderboard"));
+  auto* screen = world_->FindObjectOfType<LeaderboardScreen>();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(FramesUntil([&] { return screen->online != LeaderboardScreen::Online::Loading; }, 10));
+  ASSERT_EQ(screen->online, LeaderboardScreen::Online::Shown);
+  screen->ArmRace();
+  EXPECT_EQ(screen->Status->text, "Choose a run to race");
+  screen->PlayRow(0);
+  GhostCar* ghost = nullptr;
+  ASSERT_TRUE(FramesUntil(
+      [&] {
+        engine::Object* o = world_->Find(GhostCar::kName);
+        ghost = o ? o->GetComponent<GhostCar>() : nullptr;
+        return ghost != nullptr;
+      },
+      30));
+  EXPECT_EQ(ghost->level, "Level1");
+  EXPECT_EQ(ghost->truck, 2);
+  EXPECT_EQ(engine::Prefs::GetInt("CarNum"), 1);
+  EXPECT_EQ(RunRecorder::currentLevel(), "Level1");
+  // It drives the recorded path in step with the level clock.
+  const engine::Vec3 start = ghost->object().transform().position();
+  for (int i = 0; i < 60 * 20; ++i) world_->Frame();
+  ASSERT_GT(GameSystem::playTime, 5.0f);
+  const engine::Vec3 now = ghost->object().transform().position();
+  EXPECT_GT(glm::length(now - start), 1.0f);
+  EXPECT_LT(glm::length(now - served.At(GameSystem::playTime).position), 0.5f);
 }
 
 TEST_F(BoardClientTest, WithoutAnAddressNothingIsQueued) {

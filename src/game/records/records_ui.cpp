@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
@@ -51,6 +52,8 @@ constexpr const char* kOfflineEntry = "164";
 constexpr const char* kOwnRankEntry = "165";
 constexpr const char* kGlobalRowEntry = "166";
 constexpr const char* kBoardEmptyEntry = "167";
+constexpr const char* kChooseRaceEntry = "241";
+constexpr const char* kCannotRaceEntry = "242";
 const engine::Color kGold{1.0f, 0.78f, 0.2f, 1};
 const engine::Color kWhite{1, 1, 1, 1};
 
@@ -151,6 +154,7 @@ void LeaderboardScreen::Show() {
   Cancel();
   global.clear();
   ownRank = 0;
+  racing = false;
   const std::string address = BoardUploader::ServiceAddress();
   if (address.empty()) {
     online = Online::Off;
@@ -281,7 +285,70 @@ void LeaderboardScreen::PreviousPage() {
   Show();
 }
 
+void LeaderboardScreen::ArmRace() {
+  // Only the online board's runs have a ghost to give; a second press changes the mind.
+  if (online != Online::Shown || global.empty() || request_) return;
+  racing = !racing;
+  if (racing && Status) Status->text = Caption(kChooseRaceEntry, "Choose a run to race");
+  else if (!racing) ShowGlobal(levels[static_cast<size_t>(Page)]);
+}
+
+void LeaderboardScreen::RaceRow(int row) {
+  racing = false;
+  if (online != Online::Shown || row < 0 || row >= static_cast<int>(global.size()) || request_) return;
+  const GlobalBoardRow g = global[static_cast<size_t>(row)];
+  const std::string level = levels.empty() ? std::string() : levels[static_cast<size_t>(Page)];
+  engine::WebRequestOptions options;
+  options.timeoutSeconds = 20;
+  options.maxBodyBytes = GhostTrack::kMaxFileBytes;
+  if (Status) Status->text = Caption(kLoadingEntry, "Loading leaderboard");
+  request_ = engine::WebRequest::Get(
+      BoardUploader::ServiceAddress() + "/runs/" + std::to_string(g.run) + "/ghost", options,
+      [this, g, level](const engine::WebRequest& r) {
+        request_.reset();
+        std::string error;
+        GhostTrack track;
+        if (r.result() != engine::WebResult::Success) {
+          error = std::string("the download failed: ") + engine::ToString(r.result());
+        } else {
+          const fs::path folder = fs::path(engine::Application::persistentDataPath()) / "board" / "downloaded";
+          std::error_code ec;
+          fs::create_directories(folder, ec);
+          const std::string path = GhostTrack::PathFor((folder / ("run-" + std::to_string(g.run) + ".vrp")).string());
+          // Kept, then taken back through the reader every ghost file goes through: it came over
+          // the network.
+          const std::string& bytes = r.text();
+          {
+            std::ofstream f(path, std::ios::binary | std::ios::trunc);
+            f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            if (!f) error = "the ghost could not be kept in " + path;
+          }
+          if (error.empty() && !GhostTrack::Read(path, track, &error)) {
+            if (error.empty()) error = "the ghost is not there";
+          } else if (error.empty() && track.samples.empty()) {
+            error = "the ghost has no path";
+          }
+          if (!error.empty()) fs::remove(path, ec);
+        }
+        if (error.empty()) {
+          ghosts::Race(level, g.truck, std::move(track));
+          if (!RunRecorder::StartLevel(level)) {
+            ghosts::Race("", 0, {});
+            error = "the level " + level + " is not in the catalogue";
+          } else {
+            engine::Log::Write("leaderboard: racing the ghost of the online run " + std::to_string(g.run) + " (" +
+                               level + ", truck " + std::to_string(g.truck) + ")");
+          }
+        }
+        if (!error.empty()) {
+          engine::Log::Write("leaderboard: the online run " + std::to_string(g.run) + " cannot be raced: " + error);
+          if (Status) Status->text = Caption(kCannotRaceEntry, "This run cannot be raced");
+        }
+      });
+}
+
 void LeaderboardScreen::PlayRow(int row) {
+  if (online == Online::Shown && racing) return RaceRow(row);
   if (online == Online::Shown) {
     if (row < 0 || row >= static_cast<int>(global.size()) || request_) return;
     const GlobalBoardRow g = global[static_cast<size_t>(row)];
@@ -339,6 +406,8 @@ VARNOK_COMPONENT(LeaderboardScreen, engine::Behaviour) {
   t.Handler("NextPage", &L::NextPage)
       .Handler("PreviousPage", &L::PreviousPage)
       .Handler("PlayRow", &L::PlayRow)
+      .Handler("ArmRace", &L::ArmRace)
+      .Handler("RaceRow", &L::RaceRow)
       .Handler("Back", &L::Back);
 }
 VARNOK_STATICS_FROM_LIST(LeaderboardScreen, VARNOK_LEADERBOARD_SCREEN_STATICS)

@@ -41,7 +41,9 @@ using GlobalBoardRow = BoardEntry;
 // then the earlier date), a row's button plays that run's replay. With the online board's address
 // set it shows the board's top ten and the player's own rank, "Loading leaderboard" until they
 // come, and the player's own runs under an offline line when they cannot; a row of the online
-// board downloads that run's replay and plays it.
+// board downloads that run's replay and plays it. "Race" arms the next row of the online board to be
+// raced instead: its ghost (the path the service recorded when it verified the run) is downloaded
+// and the level starts with it driving beside the player, in that run's truck.
 class LeaderboardScreen : public engine::Behaviour {
  public:
   static constexpr int kRows = 10;
@@ -63,6 +65,9 @@ class LeaderboardScreen : public engine::Behaviour {
   void NextPage();
   void PreviousPage();
   void PlayRow(int row);
+  bool racing = false;  // the next row chosen is raced, not watched
+  void ArmRace();
+  void RaceRow(int row);
   void Back();
   // returnTo: the scene the back button returns to (the menu the screen was opened from).
 #define VARNOK_LEADERBOARD_SCREEN_STATICS(F, K) F(std::string, returnTo, "MainMenu")

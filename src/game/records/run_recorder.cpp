@@ -162,6 +162,18 @@ std::string RunRecorder::LevelPlaying() {
   return entry ? entry->NameScene : std::string();
 }
 
+bool RunRecorder::StartLevel(const std::string& name) {
+  std::string group;
+  int number = 0;
+  const auto* entry = FindLevel(name, group, number);
+  if (!entry) return false;
+  LevelManager_GS::LevelManager_Argument = entry->Argument;
+  LevelManager_GS::LevelManager_LevelNum = number;
+  LevelManager_GS::LevelManager_GroupName = group;
+  LevelManager_Functions::LoadLevel(name);
+  return true;
+}
+
 bool RunRecorder::recording() { return S().run.active && engine::InputRecorder::recording(); }
 
 std::string RunRecorder::currentLevel() { return S().run.active ? S().run.file.level : std::string(); }
