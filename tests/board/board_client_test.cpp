@@ -12,10 +12,12 @@
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
+#include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/platform/build_settings.h"
 #include "engine/prefs/prefs.h"
+#include "game/levels/level_operations.h"
 #include "game/records/board_rules.h"
 #include "game/records/board_uploader.h"
 #include "game/records/ghost.h"
@@ -232,6 +234,14 @@ TEST_F(BoardClientTest, AListedRunsGhostIsServedAndRacedInItsTruck) {
   const engine::Vec3 now = ghost->object().transform().position();
   EXPECT_GT(glm::length(now - start), 1.0f);
   EXPECT_LT(glm::length(now - served.At(GameSystem::playTime).position), 0.5f);
+
+  // Back to the menu and into the level again: the race is over.
+  LevelManager_Functions::LoadLevel("MainMenu");
+  ASSERT_TRUE(FramesUntil([&] { return world_->activeScene() && world_->activeScene()->name() == "MainMenu"; }, 30));
+  ASSERT_TRUE(RunRecorder::StartLevel("Level1"));
+  ASSERT_TRUE(FramesUntil([&] { return world_->Find("Truck") != nullptr; }, 30));
+  for (int i = 0; i < 10; ++i) world_->Frame();
+  EXPECT_EQ(world_->Find(GhostCar::kName), nullptr);
 }
 
 TEST_F(BoardClientTest, WithoutAnAddressNothingIsQueued) {

@@ -131,6 +131,8 @@ void RunRecorder::LoadRequested(const std::string& name) {
     // Back to a menu: whatever was being recorded is not a finished run.
     if (s.run.active) engine::InputRecorder::Abort();
     s.run.active = false;
+    // Leaving the level ends a race against a board run: the level menu starts it without one.
+    ghosts::Race("", 0, {});
     return;
   }
   Begin(name, *entry, ReplayFile::kFromCatalogue);
