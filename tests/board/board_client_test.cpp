@@ -212,6 +212,8 @@ TEST_F(BoardClientTest, AListedRunsGhostIsServedAndRacedInItsTruck) {
   ASSERT_NE(screen, nullptr);
   ASSERT_TRUE(FramesUntil([&] { return screen->online != LeaderboardScreen::Online::Loading; }, 10));
   ASSERT_EQ(screen->online, LeaderboardScreen::Online::Shown);
+  ASSERT_TRUE(screen->Race);
+  EXPECT_TRUE(screen->Race->activeSelf());
   screen->ArmRace();
   EXPECT_EQ(screen->Status->text, "Choose a run to race");
   screen->PlayRow(0);

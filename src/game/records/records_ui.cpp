@@ -141,6 +141,7 @@ void LeaderboardScreen::OnStart() {
 }
 
 void LeaderboardScreen::Show() {
+  if (Race) Race->SetActive(false);
   if (levels.empty()) {
     if (Status) Status->text = Caption(kNoLevelsEntry, "No levels");
     return;
@@ -214,6 +215,7 @@ void LeaderboardScreen::FillRow(int i, const std::string& text) {
 }
 
 void LeaderboardScreen::ShowGlobal(const std::string& level) {
+  if (Race) Race->SetActive(!global.empty());
   if (Status)
     Status->text = global.empty() ? FillIn(Caption(kBoardEmptyEntry, "No runs of {level} on the board yet"),
                                            {{"level", LevelCaption(level)}})
@@ -402,7 +404,7 @@ void LeaderboardScreen::Back() { LevelManager_Functions::LoadLevel(returnTo); }
 
 VARNOK_COMPONENT(LeaderboardScreen, engine::Behaviour) {
   using L = LeaderboardScreen;
-  t.Field("Title", &L::Title).Field("Status", &L::Status).Field("Rows", &L::Rows).Field("Page", &L::Page);
+  t.Field("Title", &L::Title).Field("Status", &L::Status).Field("Rows", &L::Rows).Field("Race", &L::Race).Field("Page", &L::Page);
   t.Handler("NextPage", &L::NextPage)
       .Handler("PreviousPage", &L::PreviousPage)
       .Handler("PlayRow", &L::PlayRow)

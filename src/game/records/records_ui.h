@@ -65,6 +65,7 @@ class LeaderboardScreen : public engine::Behaviour {
   void NextPage();
   void PreviousPage();
   void PlayRow(int row);
+  engine::Ref<engine::Object> Race;  // the button that arms a race: shown with a board that has runs
   bool racing = false;  // the next row chosen is raced, not watched
   void ArmRace();
   void RaceRow(int row);
