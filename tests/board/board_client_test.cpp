@@ -86,6 +86,14 @@ class BoardClientTest : public BoardTest {
     return done();
   }
 
+  // The autopilot drives `level` to its finish in this world.
+  void Drive(LevelAutopilot& pilot, const std::string& level) {
+    std::string error;
+    ASSERT_TRUE(pilot.Start(level, error)) << error;
+    for (int i = 0; i < 60 * 400 && !pilot.Update(); ++i) world_->Frame();
+    ASSERT_TRUE(pilot.result().finished) << pilot.Line();
+  }
+
   std::string data_;
   std::unique_ptr<engine::World> world_;
 };
@@ -100,10 +108,7 @@ TEST_F(BoardClientTest, ARunFinishedOfflineWaitsAndIsSentWhenTheServiceIsBack) {
   ASSERT_TRUE(ValidPlayerId(id));
 
   LevelAutopilot pilot;
-  std::string error;
-  ASSERT_TRUE(pilot.Start("Level1", error)) << error;
-  for (int i = 0; i < 60 * 400 && !pilot.Update(); ++i) world_->Frame();
-  ASSERT_TRUE(pilot.result().finished) << pilot.Line();
+  ASSERT_NO_FATAL_FAILURE(Drive(pilot, "Level1"));
   ASSERT_TRUE(RunRecorder::lastFinish().has_value());
 
   // Offline: it waits in the data folder, tried and kept.
@@ -115,6 +120,7 @@ TEST_F(BoardClientTest, ARunFinishedOfflineWaitsAndIsSentWhenTheServiceIsBack) {
   EXPECT_EQ(BoardUploader::PendingCount(), 1);
   EXPECT_EQ(BoardUploader::PlayerId(), id);
   StartService();
+  std::string error;
   ASSERT_TRUE(pilot.Start("Level1", error)) << error;  // any level asked for resumes the queue
   ASSERT_TRUE(FramesUntil([] { return BoardUploader::PendingCount() == 0; }, 120)) << BoardUploader::lastStatus;
   EXPECT_EQ(BoardUploader::lastStatus, "accepted") << BoardUploader::lastMessage;
@@ -175,13 +181,11 @@ TEST_F(BoardClientTest, AListedRunsGhostIsServedAndRacedInItsTruck) {
   StartService();
   engine::Prefs::SetInt("CarNum", 2);
   LevelAutopilot pilot;
-  std::string error;
-  ASSERT_TRUE(pilot.Start("Level1", error)) << error;
-  for (int i = 0; i < 60 * 400 && !pilot.Update(); ++i) world_->Frame();
-  ASSERT_TRUE(pilot.result().finished) << pilot.Line();
+  ASSERT_NO_FATAL_FAILURE(Drive(pilot, "Level1"));
   ASSERT_TRUE(RunRecorder::lastFinish().has_value());
   const std::string replay = RunRecorder::ReplayFolder() + "/" + RunRecorder::lastFinish()->record.replay;
   GhostTrack driven;
+  std::string error;
   ASSERT_TRUE(GhostTrack::Read(GhostTrack::PathFor(replay), driven, &error)) << error;
   ASSERT_GT(driven.samples.size(), 100u);
   const Reply up = Upload(BoardUploader::PlayerId(), "Ann", ReadFile(replay));
@@ -248,10 +252,7 @@ TEST_F(BoardClientTest, AListedRunsGhostIsServedAndRacedInItsTruck) {
 
 TEST_F(BoardClientTest, WithoutAnAddressNothingIsQueued) {
   LevelAutopilot pilot;
-  std::string error;
-  ASSERT_TRUE(pilot.Start("Level1", error)) << error;
-  for (int i = 0; i < 60 * 400 && !pilot.Update(); ++i) world_->Frame();
-  ASSERT_TRUE(pilot.result().finished) << pilot.Line();
+  ASSERT_NO_FATAL_FAILURE(Drive(pilot, "Level1"));
   EXPECT_EQ(BoardUploader::PendingCount(), 0);
   EXPECT_FALSE(fs::exists(BoardUploader::PendingFolder()));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What the player sees of the records: this run's and the best time on the finish menu, and the
 // leaderboard screen with the ten best runs of each level, each of which can be watched again.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,17 @@ class LeaderboardScreen : public engine::Behaviour {
   void ShowGlobal(const std::string& level);
   void FillRow(int i, const std::string& text);
   void Cancel();
+  // What a row's download brought: the bytes, and the replay path they may be kept beside.
+  struct Fetched {
+    GlobalBoardRow row;
+    std::string level;
+    const std::string& bytes;
+    std::string replayPath;
+  };
+  // Downloads `what` ("replay", "ghost") of a row of the online board; `take` uses it and says why
+  // it could not (empty: it did), and then the player reads `failure`.
+  void FetchRow(int row, const char* what, size_t maxBytes, const std::string& failure,
+                const std::function<std::string(const Fetched&)>& take);
   std::shared_ptr<engine::WebRequest> request_;
 };
 
