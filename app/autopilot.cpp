@@ -1,5 +1,6 @@
 #include "app/autopilot.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -23,6 +24,11 @@ class AutopilotWatch : public engine::Behaviour {
   bool done = false;
   bool failedToStart = false;
   LevelAutopilot pilot;
+  // The driven part of the run, from the first frame the driver is in to the result, on both
+  // clocks: what a benchmark compares with another game's race loop, leaving loading out.
+  bool driving = false;
+  float drivenFromGame = 0;
+  std::chrono::steady_clock::time_point drivenFromWall;
 
   void OnLateTick() override {
     if (done) return;
@@ -44,10 +50,24 @@ class AutopilotWatch : public engine::Behaviour {
     // Faster watching: the level sets the clock to normal speed when it starts and the pause menu
     // stops it, so the speed is applied whenever the clock runs at normal speed.
     if (speed != 1 && engine::Time::timeScale == 1) engine::Time::timeScale = speed;
-    if (pilot.Update()) End();
+    const bool over = pilot.Update();
+    if (!driving && pilot.driver()) {
+      driving = true;
+      drivenFromGame = engine::Time::time;
+      drivenFromWall = std::chrono::steady_clock::now();
+    }
+    if (over) End();
   }
 
   void End() {
+    if (driving) {
+      const double wall =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - drivenFromWall).count();
+      char line[128];
+      std::snprintf(line, sizeof line, "autopilot: driven loop game_seconds=%.2f wall_seconds=%.4f",
+                    static_cast<double>(engine::Time::time - drivenFromGame), wall);
+      engine::Log::Write(line);
+    }
     done = true;
     object().world().RequestQuit();
   }
@@ -76,17 +96,10 @@ int RunAutopilot(engine::World& world, const Options& options, bool windowed) {
   watch->level = options.level;
   watch->speed = options.autopilotSpeed;
   if (windowed) {
-    engine::render::WindowOptions w;
-    w.fullscreen = options.fullscreen;
-    w.width = options.width;
-    w.height = options.height;
-    w.screenshotPath = options.screenshot;
-    w.frames = options.frames;
-    engine::render::RunWindowed(world, w);
+    engine::render::RunWindowed(world, WindowSetup(options));
   } else {
-    // The level's own clock ends every run; this bound only guards against a run that never ends.
-    const int64_t cap = static_cast<int64_t>(30.0 * 60.0 / world.config().virtualFrameSeconds);
-    const int64_t frames = options.frames >= 0 ? options.frames : cap;
+    // The level's own clock ends every run, within minutes; half an hour is far past any level.
+    const int64_t frames = HeadlessFrames(options, world.config().virtualFrameSeconds, 30.0 * 60.0);
     for (int64_t i = 0; i < frames && !world.quitRequested(); ++i) world.Frame();
   }
   const bool finished = watch->done && watch->pilot.result().finished;

@@ -11,6 +11,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "app/automation_driver.h"
 #include "app/autopilot.h"
 #include "app/options.h"
@@ -25,6 +29,7 @@
 #include "engine/render/game_window.h"
 #include "engine/render/image_io.h"
 #include "engine/render/window.h"
+#include "engine/ui/ui_system.h"
 
 namespace fs = std::filesystem;
 
@@ -34,6 +39,9 @@ namespace {
 engine::World* volatile gRunning = nullptr;
 volatile std::sig_atomic_t gStopSignal = 0;
 int gNoInput = -1;  // /dev/null, put in place of standard input once a stop signal came
+#ifdef __EMSCRIPTEN__
+engine::World* gPageWorld = nullptr;  // the world the page's automation hook drives
+#endif
 
 // SIGTERM, SIGINT and SIGHUP end the run the way quitting does: the frame under way finishes,
 // then the world shuts down and the preferences are written. Only a flag is set here; start-up
@@ -59,6 +67,9 @@ void InstallStopSignals() {
 }
 
 std::string DefaultDataDir() {
+#ifdef __EMSCRIPTEN__
+  return "/data";  // the page mounts its persistent storage there before the game starts
+#endif
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/varnok";
   if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/varnok";
   return ".varnok-data";
@@ -96,6 +107,11 @@ int RunAutomationInWindow(engine::World& world, const app::Options& opt) {
     return true;
   };
   app::SetFrameHost(host);
+#ifdef __EMSCRIPTEN__
+  // The page sends commands through varnokAutomation(); the world and window stay as they are
+  // between its calls, so main never returns.
+  emscripten_exit_with_live_runtime();
+#endif
   const int code = app::RunAutomation(world, std::cin, std::cout);
   app::SetFrameHost({});
   if (drawn) window.Present();
@@ -104,6 +120,21 @@ int RunAutomationInWindow(engine::World& world, const app::Options& opt) {
 }
 
 }  // namespace
+
+#ifdef __EMSCRIPTEN__
+// The page's automation hook: one command line in, its answer line out, as the driver answers on
+// standard output.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* varnok_automation(const char* line) {
+  static std::string answer;
+  if (!gPageWorld) {
+    answer = R"({"ok":false,"error":"the game is not running"})";
+  } else {
+    bool quit = false;
+    answer = app::AnswerLine(*gPageWorld, line ? line : "", quit);
+  }
+  return answer.c_str();
+}
+#endif
 
 int main(int argc, char** argv) {
   // First of all: a stop that comes while the game starts up must end it too, not be lost.
@@ -148,6 +179,11 @@ int main(int argc, char** argv) {
   if (!gStopSignal) {
     engine::World world(config);
     gRunning = &world;
+#ifdef __EMSCRIPTEN__
+    gPageWorld = &world;
+#endif
+    // A headless run shows nothing; the automation driver reads texts and rectangles, not pixels.
+    if (auto* ui = world.GetSystem<engine::ui::UiSystem>()) ui->SetDrawsWhenHeadless(false);
     if (gStopSignal) world.RequestQuit();  // came while the world was being built
     // A development build is a per-build setting; a debug compile always counts as one.
     engine::Application::isDevelopmentBuild =
@@ -177,18 +213,15 @@ int main(int argc, char** argv) {
     } else if (opt.automation) {
       code = app::RunAutomation(world, std::cin, std::cout);
     } else if (windowed) {
-      engine::render::WindowOptions w;
-      w.fullscreen = opt.fullscreen;
-      w.width = opt.width;
-      w.height = opt.height;
-      w.screenshotPath = opt.screenshot;
-      w.frames = opt.screenshot.empty() ? opt.frames : (opt.frames > 0 ? opt.frames : 3);
+      engine::render::WindowOptions w = app::WindowSetup(opt);
+      if (!opt.screenshot.empty() && opt.frames <= 0) w.frames = 3;  // a screenshot alone is taken on the third frame
       w.frameDelta = app::ReplayFrameDelta;  // a replay started from the leaderboard
       code = engine::render::RunWindowed(world, w);
     } else {
+      // A scene has no end of its own: --seconds says how long, else a short demo run of ten.
       int64_t frames = opt.frames;
       if (frames < 0 && opt.seconds >= 0) frames = static_cast<int64_t>(opt.seconds / config.virtualFrameSeconds + 0.5);
-      if (frames < 0) frames = static_cast<int64_t>(10.0 / config.virtualFrameSeconds);  // a short demo run
+      if (frames < 0) frames = app::HeadlessFrames(opt, config.virtualFrameSeconds, 10.0);
       world.RunFrames(frames);
       engine::Log::Write("headless run ended after " + std::to_string(engine::Time::frameCount) + " frames, " +
                          std::to_string(engine::Time::time) + " s of game time");

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/render/window.h"
+
 namespace app {
 namespace {
 
@@ -18,21 +20,37 @@ template <class T> bool ParseNumber(const char* text, T& out) {
 }  // namespace
 
 std::string Usage() {
-  return "usage: varnok [--headless | --automation | --autopilot --level NAME] [--data-dir DIR] [--assets DIR]\n"
-         "              [--scene NAME]\n"
-         "              [--seconds S | --frames N] [--seed N] [--fps N]\n"
-         "              [--screenshot FILE.png] [--width W --height H] [--fullscreen]\n"
-         "  (no mode)      opens the game window at the entry scene\n"
-         "  --headless     runs without a display on the virtual clock (default 10 s of game)\n"
-         "  --automation   reads JSON commands from standard input (docs/automation.md)\n"
-         "  --autopilot --level NAME\n"
-         "                 the route driver plays a catalogue level (Level1 to Level20) in the window,\n"
-         "                 or with --headless, and prints one line such as\n"
-         "                 autopilot level=Level7 result=finished stars=3 cargo=92.5 time=143.2;\n"
-         "                 exits 0 when the level was finished, 1 when not; --speed N watches it\n"
-         "                 N times faster (0.25 to 16)\n"
-         "  --replay FILE  plays a recorded run (replays/ in the data folder) back, in the window or with\n"
-         "                 --headless, and prints its result line: replay level=Level7 result=finished ...\n";
+  // Every option the parser below accepts has its line here; the README's Options section lists
+  // the same, and a test holds the three together.
+  return "usage: varnok [--headless] [--automation | --autopilot --level NAME | --replay FILE] [options]\n"
+         "  (no mode)        opens the game window at the entry scene\n"
+         "  --headless       no window: runs on the virtual clock (10 s of game unless --seconds or\n"
+         "                   --frames say otherwise), the debug log on standard error; with a mode below,\n"
+         "                   keeps that mode off-screen\n"
+         "  --automation     reads JSON commands from standard input (docs/automation.md)\n"
+         "  --autopilot      the route driver plays the level --level names, in the window or with\n"
+         "                   --headless, and prints one line such as\n"
+         "                   autopilot level=Level7 result=finished stars=3 cargo=92.5 time=143.2;\n"
+         "                   exits 0 when the level was finished, 1 when not\n"
+         "  --level NAME     the catalogue level for --autopilot (Level1 to Level20)\n"
+         "  --speed N        --autopilot in the window: watch it N times faster (0.25 to 16)\n"
+         "  --replay FILE    plays a recorded run (replays/ in the data folder) back, in the window or\n"
+         "                   with --headless, and prints its result line: replay level=Level7 ...\n"
+         "  --data-dir DIR   the folder for settings, progress, records and the log (default\n"
+         "                   $XDG_DATA_HOME/varnok, else ~/.local/share/varnok, else ./.varnok-data)\n"
+         "  --assets DIR     the assets folder to read (default $VARNOK_ASSETS, else this build's)\n"
+         "  --scene NAME     starts at that scene instead of the entry scene\n"
+         "  --seconds S      headless: runs S seconds of game\n"
+         "  --frames N       runs N frames (headless, or in the window with --screenshot)\n"
+         "  --seed N         the seed of the game's random numbers\n"
+         "  --fps N          the virtual clock's frames per game second (default 60)\n"
+         "  --screenshot FILE.png\n"
+         "                   draws frames in the window (3 unless --frames says) and saves the last\n"
+         "  --width W        the window's width (default 1280)\n"
+         "  --height H       the window's height (default 720)\n"
+         "  --fullscreen     opens the window full screen (F11 toggles it)\n"
+         "  --quiet-log      --automation: keeps the debug log off standard error\n"
+         "  -h, --help       prints this\n";
 }
 
 bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
@@ -141,6 +159,20 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     return false;
   }
   return true;
+}
+
+engine::render::WindowOptions WindowSetup(const Options& options) {
+  engine::render::WindowOptions w;
+  w.fullscreen = options.fullscreen;
+  w.width = options.width;
+  w.height = options.height;
+  w.screenshotPath = options.screenshot;
+  w.frames = options.frames;
+  return w;
+}
+
+int64_t HeadlessFrames(const Options& options, double frameSeconds, double capSeconds) {
+  return options.frames >= 0 ? options.frames : static_cast<int64_t>(capSeconds / frameSeconds);
 }
 
 }  // namespace app

@@ -10,7 +10,9 @@
 //     wheels and sounds, the counting volume) in game seconds per wall second, against the raw
 //     world's own rate.
 // The raw world needs wheels too: a truck resting on its wheel spheres keeps a quieter load than
-// one rocking on springs, and the comparison would flatter the raw side.
+// one rocking on springs, and the comparison would flatter the raw side. Its bodies start in the
+// same sleeping state as the game's and follow the same sleeping rule: a world whose load is awake
+// against one whose load sleeps measures sleeping, not the engine's overhead.
 #include <benchmark/benchmark.h>
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
@@ -177,6 +179,8 @@ struct RawWorld : RawBulletWorld {
       b->setSleepingThresholds(v, v);
       b->setLinearVelocity(Bt(like->velocity()));
       b->setAngularVelocity(Bt(like->angularVelocity()));
+      b->forceActivationState(like->IsSleeping() ? ISLAND_SLEEPING : ACTIVE_TAG);
+      b->setDeactivationTime(0);
     }
     objects.emplace_back(b);
     world.addRigidBody(b);
@@ -242,7 +246,6 @@ struct RawWorld : RawBulletWorld {
     }
     truck = Body(t.mass(), compound, bodyPose, &t);
     truck->setFriction(std::sqrt(parts ? frictionSum / parts : 0.6f));
-    truck->setActivationState(DISABLE_DEACTIVATION);  // a running truck never sleeps
 
     // Bullet's raycast vehicle on the same wheel points, springs tuned like ours.
     rays.world = &world;
@@ -278,6 +281,24 @@ struct RawWorld : RawBulletWorld {
     }
   }
 
+  // Puts each raw body in the sleeping state its game body is in. The raw truck on Bullet's
+  // springs never settles as quietly as the game's, and left to itself would keep its load awake.
+  void FollowSleep(const GameScene& g) {
+    auto follow = [](btRigidBody* raw, const Rigidbody* game) {
+      const bool sleeping = game->IsSleeping();
+      if (sleeping == !raw->isActive()) return;
+      if (sleeping) {
+        raw->forceActivationState(ISLAND_SLEEPING);
+        raw->setLinearVelocity(btVector3(0, 0, 0));
+        raw->setAngularVelocity(btVector3(0, 0, 0));
+      } else {
+        raw->activate(true);
+      }
+    };
+    follow(truck, g.truck);
+    for (size_t i = 0; i < crates.size() && i < g.crates.size(); ++i) follow(crates[i], g.crates[i]);
+  }
+
   void Step() {
     world.stepSimulation(0.02f, 0, 0.02f);
     bedVolume->setWorldTransform(truck->getWorldTransform() * bedOffset);
@@ -303,7 +324,7 @@ void BM_PhysicsStep(benchmark::State& state) {
   double engineSeconds = 0, rawSeconds = 0, hookSeconds = 0;
   // How restless the load is in each world: cargo that shuffles about on the bed touches more
   // neighbours and keeps the solver busy, which is where a difference in Bullet's own time shows.
-  double engineSpin = 0, rawSpin = 0, engineAwake = 0, rawAwake = 0;
+  double engineSpin = 0, rawSpin = 0, engineAwake = 0, rawAwake = 0, truckAwake = 0, rawTruckAwake = 0;
   int64_t steps = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
@@ -315,10 +336,12 @@ void BM_PhysicsStep(benchmark::State& state) {
     physics.FixedStep();
     Time::inFixedStep = false;
     const auto t1 = Clock::now();
+    raw.FollowSleep(*game);
+    const auto t1r = Clock::now();
     raw.Step();
     const auto t2 = Clock::now();
     engineSeconds += Seconds(t1 - t0);
-    rawSeconds += Seconds(t2 - t1);
+    rawSeconds += Seconds(t2 - t1r);
     ++steps;
     state.SetIterationTime(Seconds(t1 - t0));
     for (const Rigidbody* c : game->crates) {
@@ -329,12 +352,17 @@ void BM_PhysicsStep(benchmark::State& state) {
       rawSpin += c->getAngularVelocity().length();
       rawAwake += c->isActive() ? 1 : 0;
     }
+    truckAwake += game->truck->IsSleeping() ? 0 : 1;
+    rawTruckAwake += raw.truck->isActive() ? 1 : 0;
   }
   const double samples = static_cast<double>(steps) * static_cast<double>(std::max<size_t>(1, game->crates.size()));
   state.counters["crate_spin"] = engineSpin / samples;
   state.counters["raw_crate_spin"] = rawSpin / samples;
   state.counters["crates_awake"] = engineAwake / static_cast<double>(steps);
   state.counters["raw_crates_awake"] = rawAwake / static_cast<double>(steps);
+  // Fractions of the steps the truck was awake: far apart, the ratio below is not like for like.
+  state.counters["truck_awake"] = truckAwake / static_cast<double>(steps);
+  state.counters["raw_truck_awake"] = rawTruckAwake / static_cast<double>(steps);
   state.counters["engine_us"] = engineSeconds / static_cast<double>(steps) * 1e6;
   state.counters["hooks_us"] = hookSeconds / static_cast<double>(steps) * 1e6;
   state.counters["raw_us"] = rawSeconds / static_cast<double>(steps) * 1e6;

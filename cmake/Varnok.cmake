@@ -1,18 +1,40 @@
 # Helpers that keep every module's CMake to one line.
 #
 # Modules self-register their component types from static initialisers next to each class, so
-# executables link them whole: a plain static link would drop object files nothing names.
+# every object file of a module must end up in the program even when nothing names it.
+#
+# Each module is a shared library (VARNOK_SHARED_MODULES, the default): a shared library keeps all
+# of its object files, its initialisers run when it is loaded, and the loader runs a library's
+# dependencies first, so the engine's registry exists before a game module registers into it. One
+# copy of each module serves the game, every test suite and every benchmark, which keeps the build
+# folder small and a change to one module relinks one library. With the option off, modules are
+# static archives linked whole into each program (as a fully static program needs them).
+
+# The browser build cannot load shared libraries: there every module is static.
+if(EMSCRIPTEN)
+  set(VARNOK_SHARED_MODULES OFF CACHE BOOL "" FORCE)
+endif()
+option(VARNOK_SHARED_MODULES "Build the engine, outside and game modules as shared libraries" ON)
 
 set_property(GLOBAL PROPERTY VARNOK_MODULES "")
 
-# varnok_module(NAME DIR <dir> [DEPS ...]) — a static library of every .cpp under DIR.
+# varnok_module(NAME DIR <dir> [DEPS ...]) — a library of every .cpp under DIR.
 function(varnok_module name)
   cmake_parse_arguments(M "" "DIR" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${M_DIR}/*.cpp)
   if(NOT sources)
     set(sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()
-  add_library(${name} STATIC ${sources})
+  if(VARNOK_SHARED_MODULES)
+    add_library(${name} SHARED ${sources})
+    # All modules side by side, so a program finds them through one run path.
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib
+                                             OUTPUT_NAME varnok_${name})
+    # A module must name every module it uses: a missing dependency fails here, not at load time.
+    target_link_options(${name} PRIVATE "LINKER:--no-undefined")
+  else()
+    add_library(${name} STATIC ${sources})
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${M_DEPS} varnok_warnings)
   set_property(GLOBAL APPEND PROPERTY VARNOK_MODULES ${name})
@@ -24,6 +46,12 @@ function(varnok_link_modules target)
   set(mods ${ARGN})
   if(NOT mods)
     get_property(mods GLOBAL PROPERTY VARNOK_MODULES)
+  endif()
+  if(VARNOK_SHARED_MODULES)
+    # A module the program names no symbol of must still be loaded for its registrations.
+    target_link_options(${target} PRIVATE "LINKER:--no-as-needed")
+    target_link_libraries(${target} PRIVATE ${mods})
+    return()
   endif()
   # Whole archives up front (their members all come in), then the same libraries as plain links so
   # usage requirements, build order and the outside libraries follow as usual.

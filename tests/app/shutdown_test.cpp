@@ -23,70 +23,7 @@ using Json = nlohmann::json;
 
 namespace {
 
-// The driver as a child with its input and output on pipes.
-struct Driver {
-  pid_t pid = -1;
-  int in = -1, out = -1;
-
-  explicit Driver(const std::string& dataDir) {
-    int toChild[2], fromChild[2];
-    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-      dup2(toChild[0], 0);
-      dup2(fromChild[1], 1);
-      const int devnull = open("/dev/null", O_WRONLY);
-      dup2(devnull, 2);
-      for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1], devnull}) close(fd);
-      execl(testsupport::VarnokExecutable().c_str(), "varnok", "--automation", "--headless", "--quiet-log",
-            "--data-dir", dataDir.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(toChild[0]);
-    close(fromChild[1]);
-    in = toChild[1];
-    out = fromChild[0];
-  }
-  ~Driver() {
-    if (in >= 0) close(in);
-    if (out >= 0) close(out);
-    if (pid > 0) Wait();
-  }
-  void Send(const std::string& line) {
-    const std::string l = line + "\n";
-    ASSERT_EQ(write(in, l.data(), l.size()), static_cast<ssize_t>(l.size()));
-  }
-  Json Read() {
-    std::string line;
-    char c;
-    while (read(out, &c, 1) == 1 && c != '\n') line += c;
-    return Json::parse(line, nullptr, false);
-  }
-  // As Wait, but gives up after `seconds`: the process is then killed and -1 returned.
-  int WaitFor(double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        Wait();
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    pid = -1;
-    // Killed by the signal itself (it came before the handlers were in place) reads as a shell
-    // reads it, the same 128 + signal.
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  // The exit code, or 1000 + the signal that killed it.
-  int Wait() {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-  }
-};
+using Driver = testsupport::DriverProcess;
 
 int RunCommandLine(const std::string& args, const std::string& dataDir, std::string* err = nullptr) {
   const std::string errFile = dataDir + "/stderr.txt";
@@ -123,7 +60,7 @@ TEST_F(Shutdown, AStopSignalWritesEveryUnflushedValueAndEndsInOrder) {
       Driver d(dir_);
       d.Send(R"({"cmd":"pref.set","key":")" + key + R"(","value":7})");
       ASSERT_EQ(d.Read()["ok"], true);  // set, not flushed, and the driver waits for more
-      kill(d.pid, sig);
+      kill(d.pid(), sig);
       EXPECT_EQ(d.Wait(), 128 + sig) << "ended by its own shutdown, not killed";
     }
     EXPECT_EQ(StoredValue(key), 7);
@@ -138,9 +75,9 @@ TEST_F(Shutdown, AStopSignalAtAnyMomentOfStartUpEndsTheSession) {
     const int delay = delayUs(rng);
     SCOPED_TRACE("SIGTERM " + std::to_string(delay) + " us after start");
     Driver d(dir_);
-    ASSERT_GT(d.pid, 0);
+    ASSERT_GT(d.pid(), 0);
     std::this_thread::sleep_for(std::chrono::microseconds(delay));
-    kill(d.pid, SIGTERM);
+    kill(d.pid(), SIGTERM);
     EXPECT_EQ(d.WaitFor(20), 128 + SIGTERM);
   }
 }
@@ -150,8 +87,7 @@ TEST_F(Shutdown, AnAnswerReaderThatGoesAwayEndsTheSessionWithValuesWritten) {
     Driver d(dir_);
     d.Send(R"({"cmd":"pref.set","key":"reader_gone","value":3})");
     ASSERT_EQ(d.Read()["ok"], true);
-    close(d.out);
-    d.out = -1;
+    d.CloseOutput();
     d.Send(R"({"cmd":"frames","n":1})");  // its answer has nowhere to go
     d.Send(R"({"cmd":"frames","n":1})");
     EXPECT_EQ(d.Wait(), 0) << "the session ends as at the end of its input";

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/render/image_io.h"
+#include "support/display.h"
 #include "support/game_process.h"
 
 namespace {
@@ -15,8 +16,8 @@ class FirstFrameTest : public testsupport::ExecutableTest {
   FirstFrameTest() : ExecutableTest("varnok-first-frame") {}
   void SetUp() override {
     ExecutableTest::SetUp();
-    if (IsSkipped()) return;
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display";
+    if (IsSkipped() || HasFatalFailure()) return;
+    VARNOK_NEED_DISPLAY(std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"));
   }
 
   // A fresh process drawing `frames` frames of the scene; the last one comes back.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/display.h"
 #include "support/game_process.h"
 
 namespace fs = std::filesystem;
@@ -78,7 +79,7 @@ TEST_F(AutomationObjectsTest, AScreenshotNeedsTheWindow) {
 }
 
 TEST_F(AutomationObjectsTest, InTheWindowAScreenshotSavesTheFrameDrawnLast) {
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display";
+  VARNOK_NEED_DISPLAY(std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"));
   const std::string file = dir_ + "/menu.png";
   auto a = Drive(dir_,
                  {R"({"cmd":"screenshot","file":")" + file + R"("})", R"({"cmd":"load","scene":"MainMenu"})",

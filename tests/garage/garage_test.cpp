@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "engine/audio/audio_source.h"
@@ -93,6 +94,46 @@ TEST_F(Garage, ALockedTruckShowsItsPriceAndUnlocksOnceTheCoinsSuffice) {
   const auto unlocks = Events("car_unlock");
   ASSERT_EQ(unlocks.size(), 1u);
   EXPECT_EQ(unlocks[0]["parameters"]["car_num"], 3);
+}
+
+// The unlock button's own binding fired whether it shows or not (a double tap, Enter on a hidden
+// button, the automation driver): only a locked truck the balance covers is bought.
+TEST_F(Garage, UnlockBuysOnlyALockedTruckTheBalanceCovers) {
+  struct Case {
+    const char* what;
+    bool locked;
+    int coins;
+    bool bought;
+    const char* logLine;
+  };
+  StartAds();  // analytics among the entry scene's services, to see what a purchase reports
+  for (const Case& c : {Case{"locked, short", true, 999, false, "the balance is 999; nothing bought"},
+                        Case{"locked, enough", true, 1300, true, nullptr},
+                        Case{"unlocked, short", false, 10, false, "is already unlocked; nothing bought"},
+                        Case{"unlocked, enough", false, 5000, false, "is already unlocked; nothing bought"}}) {
+    SCOPED_TRACE(c.what);
+    Store(3, c.coins);
+    if (!c.locked) SaveData::SetCarLock(3, 0);
+    OpenGarage();
+    const size_t unlocksBefore = Events("car_unlock").size();
+    engine::Log::ClearCaptured();
+    auto* unlock = world().Find("Canvas/Unlock")->GetComponent<engine::ui::Button>();
+    ASSERT_NE(unlock, nullptr);
+    unlock->Click();
+    unlock->Click();  // the second tap of a double tap
+    world().RunFrames(2);
+    EXPECT_EQ(SaveData::GetCarLock(3), c.locked && !c.bought ? 1 : 0);
+    EXPECT_EQ(SaveData::Coins(), c.bought ? c.coins - 1000 : c.coins) << "never below zero, never charged twice";
+    EXPECT_EQ(engine::Prefs::GetInt("Coins", -1), SaveData::Coins()) << "the store holds what the screen shows";
+    EXPECT_EQ(Events("car_unlock").size() - unlocksBefore, c.bought ? 1u : 0u);
+    EXPECT_EQ(world().Find("Canvas/Coins/CoinsAmount")->GetComponent<engine::ui::Text>()->text,
+              std::to_string(SaveData::Coins()));
+    if (c.logLine) {
+      EXPECT_EQ(CountLines(c.logLine), 2) << "one line for each refused tap";
+    } else {
+      EXPECT_EQ(CountLines("is already unlocked; nothing bought"), 1) << "the double tap's second half buys nothing";
+    }
+  }
 }
 
 TEST_F(Garage, ATruckWithoutAStoredLockFlagCountsAsUnlocked) {
@@ -384,6 +425,34 @@ TEST_F(Garage, EachTrucksFiguresComeFromItsDataFile) {
     std::snprintf(bed, sizeof bed, "%.1f x %.1f m", setup.bed.length, setup.bed.width);
     EXPECT_NE(shown.find(bed), std::string::npos) << shown;
   }
+}
+
+}  // namespace
+}  // namespace garage_test
+
+namespace garage_test {
+namespace {
+
+// The garage where it is drawn (no window opened): the balance counts to a new sum.
+class DrawnGarage : public GarageFixture {
+ protected:
+  DrawnGarage() { drawn_ = true; }
+};
+
+TEST_F(DrawnGarage, AWatchedAdvertisementsCoinsCountUpOnTheBalance) {
+  Store(2, 40);
+  StartAds();
+  OpenGarage();
+  auto* label = world().Find("Canvas/Coins/CoinsAmount")->GetComponent<engine::ui::Text>();
+  ASSERT_EQ(label->text, "40");
+  Tap("Canvas/AdsButton");
+  std::set<std::string> seen;
+  RunFor(6, [&] { seen.insert(label->text); });
+  EXPECT_EQ(SaveData::Coins(), 140);
+  EXPECT_EQ(label->text, "140");
+  int between = 0;
+  for (const std::string& s : seen) between += std::stoi(s) > 40 && std::stoi(s) < 140;
+  EXPECT_GE(between, 5) << "the balance jumps instead of counting";
 }
 
 }  // namespace

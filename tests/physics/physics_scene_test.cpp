@@ -138,6 +138,68 @@ INSTANTIATE_TEST_SUITE_P(Shapes, TriggerOverlapOnly,
                          ::testing::Values(ShapeThroughTrigger{"capsule", true}, ShapeThroughTrigger{"hull", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A box volume against a box, sphere or capsule is answered by exact geometry, not by bounding boxes:
+// turned shapes near the volume's edges and corners, where a box around the piece would overlap
+// and the piece itself may not. Each case is a pose where the gap is well clear of the contact
+// offset either way, so only a wrong answer changes the outcome.
+TEST_F(PhysicsScene, TurnedShapesNearAVolumesEdgesAreInsideExactlyWhenTheyOverlapIt) {
+  enum Shape { Cube, Ball, Rod };
+  struct Case {
+    const char* what;
+    Shape shape;
+    Vec3 at, eulerDeg;
+    float volumeTurnDeg;  // about y
+    bool inside;
+  };
+  const Case cases[] = {
+      // A 1 m cube turned 45 degrees reaches 0.71 m from its centre along x; the volume's face is at x = 1.
+      {"turned cube, corner past the face", Cube, Vec3(1.6f, 0, 0), Vec3(0, 45, 0), 0, true},
+      {"turned cube, corner short of the face", Cube, Vec3(1.8f, 0, 0), Vec3(0, 45, 0), 0, false},
+      // By the volume's edge along z, a cube turned 45 degrees about z: boxes around both overlap
+      // in both poses; only the cube's own faces tell them apart.
+      {"turned cube by the edge, overlapping", Cube, Vec3(1.3f, 1.3f, 0), Vec3(0, 0, 45), 0, true},
+      {"turned cube by the edge, apart", Cube, Vec3(1.45f, 1.45f, 0), Vec3(0, 0, 45), 0, false},
+      // A ball of 0.5 m by the volume's edge along z: 0.42 m from it, then 0.57 m.
+      {"ball by the edge, overlapping", Ball, Vec3(1.3f, 1.3f, 0), Vec3(0), 0, true},
+      {"ball by the edge, apart", Ball, Vec3(1.4f, 1.4f, 0), Vec3(0), 0, false},
+      // The volume turned 45 degrees puts its edge at x = 1.41; a ball of 0.3 m at 1.6, then 1.8.
+      {"ball at a turned volume's edge, overlapping", Ball, Vec3(1.6f, 0, 0), Vec3(0), 45, true},
+      {"ball at a turned volume's edge, apart", Ball, Vec3(1.8f, 0, 0), Vec3(0), 45, false},
+      // A rod (radius 0.25 m, 1 m between its ends' centres) across the diagonal by the volume's
+      // edge: its middle, not an end, is nearest, 0.21 m from the edge and then 0.35 m.
+      {"rod across the edge, overlapping", Rod, Vec3(1.15f, 1.15f, 0), Vec3(0, 0, -45), 0, true},
+      {"rod across the edge, apart", Rod, Vec3(1.25f, 1.25f, 0), Vec3(0, 0, -45), 0, false},
+      // Lying on the volume's top face, its axis 0.2 m over it, then 0.3 m.
+      {"rod along the top, overlapping", Rod, Vec3(0, 1.2f, 0), Vec3(0), 0, true},
+      {"rod along the top, apart", Rod, Vec3(0, 1.3f, 0), Vec3(0), 0, false},
+  };
+  for (const Case& c : cases) {
+    Object* volume = Trigger("Volume", Vec3(0), Vec3(2, 2, 2));
+    volume->transform().SetLocalRotation(math::FromEuler(Vec3(0, c.volumeTurnDeg, 0)));
+    auto* probe = volume->AddComponent<PhysicsProbe>();
+    Object* piece = world().CreateObject("Piece");
+    piece->transform().SetLocalPosition(c.at);
+    piece->transform().SetLocalRotation(math::FromEuler(c.eulerDeg));
+    switch (c.shape) {
+      case Cube: piece->AddComponent<BoxCollider>()->SetSize(Vec3(1)); break;
+      case Ball: piece->AddComponent<SphereCollider>()->SetRadius(c.volumeTurnDeg != 0 ? 0.3f : 0.5f); break;
+      case Rod: {
+        auto* capsule = piece->AddComponent<CapsuleCollider>();
+        capsule->SetRadius(0.25f);
+        capsule->SetHeight(1.5f);
+        capsule->SetDirection(CapsuleDirection::X);
+        break;
+      }
+    }
+    piece->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    Run(0.1);
+    EXPECT_EQ(probe->Count(true) - probe->Count(false), c.inside ? 1 : 0) << c.what;
+    world().Destroy(piece);
+    world().Destroy(volume);
+    Run(0.05);
+  }
+}
+
 // A pile that has gone to sleep costs little per step, but what changes around it is still heard:
 // a volume moved by code, a newcomer landing on it, a piece taken away.
 TEST_F(PhysicsScene, ASleepingPileStillHearsWhatChangesAroundIt) {

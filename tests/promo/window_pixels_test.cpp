@@ -1,6 +1,7 @@
 // The promotion window in a real window: the picture on screen is the video's, decoded frame by
 // frame (Mesa's software rasteriser; skipped without a display).
 #include "promo/promo_fixture.h"
+#include "support/display.h"
 
 #include <chrono>
 #include <thread>
@@ -19,8 +20,8 @@ class WindowPixelsTest : public PromoFixture {
   void SetUp() override {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     PromoFixture::SetUp();
-    if (IsSkipped()) return;
-    if (!engine::render::DisplayAvailable()) GTEST_SKIP() << "no display to open a window on";
+    if (IsSkipped() || HasFatalFailure()) return;
+    VARNOK_NEED_DISPLAY(engine::render::DisplayAvailable());
     engine::WorldConfig config = world_->config();
     config.headless = false;
     world_.reset();

@@ -44,7 +44,7 @@ class Showcase : public WindowedWorld {
  protected:
   void SetUp() override {
     WindowedWorld::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(world().LoadSceneNow("Showcase"));
   }
 };

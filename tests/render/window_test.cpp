@@ -38,7 +38,7 @@ class Window : public WindowedWorld {
  protected:
   void SetUp() override {
     WindowedWorld::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     LoadScene("W", R"({"objects": [{"name": "Probe", "components": [{"type": "FocusProbe"}]},
         {"name": "Cam", "components": [{"type": "Camera", "clearFlags": 2}]}]})");
     probe_ = world().Find("Probe")->GetComponent<FocusProbe>();

@@ -7,6 +7,7 @@
 #include "engine/core/screen.h"
 #include "engine/render/image_io.h"
 #include "engine/render/window.h"
+#include "support/display.h"
 #include "support/world_fixture.h"
 
 namespace rendertest {
@@ -17,7 +18,7 @@ class WindowedWorld : public testsupport::WorldFixture {
     // Mesa's software rasteriser gives the same picture on every machine.
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     testsupport::WorldFixture::SetUp();
-    if (!engine::render::DisplayAvailable()) GTEST_SKIP() << "no display to open a window on";
+    VARNOK_NEED_DISPLAY(engine::render::DisplayAvailable());
     engine::WorldConfig config = world_->config();
     config.headless = false;
     world_.reset();

@@ -38,7 +38,7 @@ void WorldFixture::SetUp() {
   engine::Application::SetPersistentDataPath(dataDir_);
   engine::Prefs::OpenInMemory();
   engine::WorldConfig config;
-  config.headless = true;
+  config.headless = !drawn_;
   if (const char* assets = std::getenv("VARNOK_ASSETS")) config.assetsDir = assets;
   config.dataDir = dataDir_;
   world_ = std::make_unique<engine::World>(config);

@@ -35,6 +35,9 @@ class WorldFixture : public ::testing::Test {
 
   std::unique_ptr<engine::World> world_;
   std::string dataDir_;
+  // Set in a constructor, before SetUp, for a world that would draw: no window is opened, but
+  // what runs only where the game is seen (looks, interface sounds) runs.
+  bool drawn_ = false;
 };
 
 // A fresh empty folder under the system's temporary folder.

@@ -54,6 +54,27 @@ TEST_F(AutomationInputTest, PressHoldsAButtonUntilReleaseAndClickTakesTwoFrames)
                                            "click Gas"}));
 }
 
+TEST_F(AutomationInputTest, LocateTellsWhereAPressWouldLandAndTouchesNothing) {
+  LoadScene("bots", CanvasScene(ButtonJson("Gas", 300, -200) + "," + ButtonJson("Menu", -300, 200)));
+  Frame();
+  UiProbe::events.clear();
+  const Json gas = Run({{"cmd", "locate"}, {"path", "Canvas/Gas"}});
+  const Json menu = Run({{"cmd", "locate"}, {"path", "Canvas/Menu"}});
+  ASSERT_FALSE(Failed(gas)) << gas.dump();
+  EXPECT_FALSE(gas.contains("pointer"));
+  EXPECT_EQ(gas["interactable"], true);
+  // Screen pixels from the top left: the pedal sits right of and below the menu button.
+  EXPECT_GT(gas["x"].get<float>(), menu["x"].get<float>());
+  EXPECT_GT(gas["y"].get<float>(), menu["y"].get<float>());
+  Frame(2);
+  EXPECT_EQ(engine::Input::touchCount(), 0);
+  EXPECT_TRUE(UiProbe::events.empty());
+  const Json pressed = Run({{"cmd", "press"}, {"path", "Canvas/Gas"}});
+  EXPECT_EQ(pressed["x"], gas["x"]);
+  EXPECT_EQ(pressed["y"], gas["y"]);
+  EXPECT_TRUE(Failed(Run({{"cmd", "locate"}, {"path", "Canvas/Nope"}})));
+}
+
 TEST_F(AutomationInputTest, ElementCommandsReportWhatTheyCannotDo) {
   LoadScene("bad",
             CanvasScene(ButtonJson("A", 0, 0) +

@@ -2,6 +2,7 @@
 // alpha, the GUI pass's styled boxes on top, and GUI buttons that answer taps.
 #include <imgui.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "engine/core/log.h"
@@ -75,6 +76,35 @@ TEST_F(DrawingTest, CanvasElementsDrawWithTintAndGroupAlpha) {
   EXPECT_EQ(VerticesOfColour(engine::ui::PackColor({1, 0, 0, 0.5f})), 4);  // pressed tint, still faded
   Up(0, Centre("Canvas/Faded/A"));
   Frame();
+}
+
+// A headless run of the game turns drawing off: nothing reaches the draw lists, yet the elements
+// are laid out, hit and clicked as before, and a text still reports its fitted size. Turned back
+// on, the same frame draws again.
+TEST_F(DrawingTest, HeadlessWithoutDrawingStillLaysOutHitsAndClicks) {
+  LoadScene("quiet", CanvasScene(ButtonJson("A", 0, 0, 200, 100) + R"(,
+      {"name": "Plain", "components": [{"type": "RectTransform", "anchoredPosition": [300, 0]}, {"type": "Image", "color": [0, 0, 1, 1]}]},
+      {"name": "Label", "components": [{"type": "RectTransform", "anchoredPosition": [0, 200], "sizeDelta": [100, 40]},
+          {"type": "Text", "text": "a caption far too long for its box", "fontSize": 30, "bestFit": true,
+           "minFontSize": 6, "color": [0, 1, 0, 1]}]})"));
+  ui().SetDrawsWhenHeadless(false);
+  Frame();
+  EXPECT_EQ(VerticesOfColour(engine::ui::PackColor({0, 0, 1, 1})), 0);
+  EXPECT_EQ(VerticesOfColour(engine::ui::PackColor({0, 1, 0, 1})), 0);
+  EXPECT_EQ(ui().Raycast(Centre("Canvas/A")), &Find("Canvas/A"));
+  auto& label = Get<engine::ui::Text>("Canvas/Label");
+  const auto rect = Get<engine::ui::RectTransform>("Canvas/Label").rect();
+  EXPECT_TRUE(label.Fits(rect));
+  EXPECT_LT(label.drawnFontSize(), 30);
+  Down(0, Centre("Canvas/A"));
+  Frame();
+  Up(0, Centre("Canvas/A"));
+  Frame();
+  EXPECT_NE(std::find(UiProbe::events.begin(), UiProbe::events.end(), "click A"), UiProbe::events.end());
+
+  ui().SetDrawsWhenHeadless(true);
+  Frame();
+  EXPECT_EQ(VerticesOfColour(engine::ui::PackColor({0, 0, 1, 1})), 4);
 }
 
 TEST_F(DrawingTest, FilledImagesCoverOnlyTheirShare) {

@@ -226,6 +226,49 @@ Mono GearShift() {
   return out;
 }
 
+// Bell-like tones: each note a handful of partials ringing down, struck at its own time.
+struct Note {
+  double at, hz, decay, level;
+};
+
+Mono Chime(const std::vector<Note>& notes, double seconds, uint64_t seed) {
+  Rng rng(seed);
+  const size_t n = Frames(seconds);
+  Mono out(n, 0.0f);
+  for (const Note& note : notes) {
+    const size_t s = Frames(note.at);
+    for (size_t j = 0; s + j < n; ++j) {
+      const double t = static_cast<double>(j) / kRate;
+      const double env = std::exp(-t * note.decay) * std::min(1.0, t / 0.002);
+      out[s + j] += static_cast<float>(note.level * env *
+                                       (std::sin(kTau * note.hz * t) + 0.45 * std::sin(kTau * 2.01 * note.hz * t) +
+                                        0.2 * std::exp(-t * 30) * std::sin(kTau * 3.98 * note.hz * t)));
+    }
+    // A breath of noise on the strike, so it reads as struck rather than switched on.
+    for (size_t j = 0; s + j < n && j < Frames(0.01); ++j) out[s + j] += 0.05f * rng.Noise();
+  }
+  Normalize(out, 0.8);
+  Fade(out, 0.0005, 0.05);
+  return out;
+}
+
+// A dull knock falling in pitch: something went over the side.
+Mono Thud() {
+  Rng rng(91);
+  const size_t n = Frames(0.45);
+  Mono out(n, 0.0f);
+  double phase = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    phase += kTau * (150 * std::exp(-t * 5) + 55) / kRate;
+    out[i] = static_cast<float>(std::exp(-t * 9) * std::sin(phase) + 0.35 * std::exp(-t * 40) * rng.Noise());
+  }
+  Filter(out, Biquad::Make("low", 1400, 0.7));
+  Normalize(out, 0.85);
+  Fade(out, 0.001, 0.05);
+  return out;
+}
+
 // A bird song: a sequence of chirps, each a short glide with a touch of its octave.
 struct Chirp {
   double at, length, fromHz, toHz, trillHz, trillDepth;
@@ -271,6 +314,12 @@ std::vector<Clip> EffectClips() {
   add("skid.wav", Skid());
   add("wind.wav", Wind());
   add("gear_shift.wav", GearShift());
+  // The result screen and the shop: a star, a counted coin, a lost piece, a purchase.
+  add("star.wav", Chime({{0.0, 1046.5, 7, 1.0}, {0.06, 1568.0, 9, 0.6}}, 0.7, 81));
+  add("coin.wav", Chime({{0.0, 2093.0, 38, 1.0}, {0.025, 2637.0, 42, 0.7}}, 0.16, 82));
+  add("cargo_lost.wav", Thud());
+  add("purchase.wav", Chime({{0.0, 523.3, 6, 1.0}, {0.09, 659.3, 6, 0.9}, {0.18, 784.0, 6, 0.9}, {0.27, 1046.5, 4, 1.0}},
+                            1.3, 83));
   add("bird_call_1.wav", BirdCall({{0.05, 0.09, 2600, 3900, 0, 0},
                                    {0.22, 0.09, 2600, 3900, 0, 0},
                                    {0.39, 0.09, 2700, 4100, 0, 0},

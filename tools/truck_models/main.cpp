@@ -2,7 +2,8 @@
 // (ASSETS/trucks/N.json) into OUTDIR/meshes/truckN/: one OBJ per material and model.json, which
 // names the meshes with their materials and places the lamps' lights. The body, bed and wheels
 // are sized and placed from the same numbers the physics reads, so the model cannot drift from
-// the truck that drives. Also the headlight button's pictures (OUTDIR/ui/). Then
+// the truck that drives. Also the cargo pieces (OUTDIR/meshes/cargo/) and the headlight button's
+// pictures (OUTDIR/ui/). Then
 // OUTDIR/meshes/.trucks_stamp so the build knows the set is complete.
 #include <chrono>
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "truck_models/cargo.h"
 #include "truck_models/lamp_icons.h"
 #include "truck_models/truck.h"
 
@@ -55,6 +57,13 @@ int main(int argc, char** argv) {
     total += triangles;
     summary += " " + std::to_string(n) + ":" + std::to_string(triangles);
   }
+  size_t cargoTriangles = 0;
+  std::string cargoError;
+  if (!trucks::WriteCargoModels(out, cargoTriangles, cargoError)) {
+    std::fprintf(stderr, "varnok_truck_models: %s\n", cargoError.c_str());
+    return 1;
+  }
+  summary += " cargo:" + std::to_string(cargoTriangles);
   std::string iconError;
   if (!trucks::WriteLampIcons(out / "ui", iconError)) {
     std::fprintf(stderr, "varnok_truck_models: %s\n", iconError.c_str());

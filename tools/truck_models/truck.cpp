@@ -203,6 +203,27 @@ void BuildBody(const TruckData& t, Parts& p, std::vector<Lamp>& headBeams, std::
     const float x1 = s * (std::fabs(w.position.x) + tyreWidth / 2 + 0.05f);
     Arch(p.paint, std::min(x0, x1), std::max(x0, x1), hubY, w.position.z, r + 0.06f, r + 0.11f, 0.15f, kPi - 0.15f, 10);
   }
+  // Panel lines: the door's seams on both sides, a hair proud of the paint so they never flicker.
+  {
+    const float back = zr + 0.3f * cabLen, front = zf - 0.1f, w = 0.012f;
+    const float y0 = cabBottom + 0.06f, y1 = yt - 0.06f;
+    for (float s : {-1.0f, 1.0f}) {
+      const float x = s * (K.size.x / 2 + 0.004f);
+      const V n{s, 0, 0};
+      p.trim.Quad({x, y0, back - w}, {x, y0, back + w}, {x, y1, back + w}, {x, y1, back - w}, n);
+      p.trim.Quad({x, y0, front - w}, {x, y0, front + w}, {x, yw, front + w}, {x, yw, front - w}, n);
+      p.trim.Quad({x, y0 - w, back}, {x, y0 - w, front}, {x, y0 + w, front}, {x, y0 + w, back}, n);
+    }
+  }
+  // Mudguards over the wheels behind the cab, in the trim's colour.
+  for (const WheelPlace& w : t.wheels) {
+    if (w.position.z == frontZ) continue;
+    const float s = w.position.x < 0 ? -1.0f : 1.0f;
+    const float x0 = s * (std::fabs(w.position.x) - tyreWidth / 2 - 0.03f);
+    const float x1 = s * (std::fabs(w.position.x) + tyreWidth / 2 + 0.04f);
+    Arch(p.trim, std::min(x0, x1), std::max(x0, x1), w.position.y - restDrop, w.position.z, r + 0.05f, r + 0.09f, 0.35f,
+         kPi - 0.35f, 10);
+  }
   // Mirrors on arms from the cab's front corners.
   for (float s : {-1.0f, 1.0f}) {
     const float armY = yw + 0.12f, armZ = zf - 0.3f;

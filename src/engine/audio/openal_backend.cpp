@@ -15,6 +15,7 @@
 
 #include "engine/audio/audio_backend.h"
 #include "engine/audio/audio_decoding.h"
+#include "engine/audio/device_chatter.h"
 #include "engine/core/log.h"
 
 namespace engine::audio {
@@ -45,6 +46,7 @@ class OpenAlBackend final : public Backend {
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(context_);
     alcCloseDevice(device_);
+    ForwardDeviceChatter();
   }
 
   const char* name() const override { return "openal"; }
@@ -319,13 +321,17 @@ class OpenAlBackend final : public Backend {
 }  // namespace
 
 std::unique_ptr<Backend> MakeOpenAlBackend() {
+  CaptureDeviceChatter();
   ALCdevice* device = alcOpenDevice(nullptr);
+  ForwardDeviceChatter();
   if (!device) {
     Log::Write("audio: no output device; sounds are tracked but not heard");
     return nullptr;
   }
   ALCcontext* context = alcCreateContext(device, nullptr);
-  if (!context || !alcMakeContextCurrent(context)) {
+  const bool current = context && alcMakeContextCurrent(context);
+  ForwardDeviceChatter();
+  if (!current) {
     Log::Write("audio: the output device could not be set up; sounds are tracked but not heard");
     if (context) alcDestroyContext(context);
     alcCloseDevice(device);

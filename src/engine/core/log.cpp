@@ -46,12 +46,10 @@ void Rotate(LogState& s) {
   s.fileBytes = 0;
 }
 
-}  // namespace
-
-void Log::Write(std::string_view line) {
+void Put(std::string_view line, bool toStderr) {
   LogState& s = State();
   std::lock_guard lock(s.mutex);
-  if (s.toStderr) {
+  if (toStderr && s.toStderr) {
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fputc('\n', stderr);
   }
@@ -66,6 +64,11 @@ void Log::Write(std::string_view line) {
   Keep(s.pending, line);
   Keep(s.captured, line);
 }
+
+}  // namespace
+
+void Log::Write(std::string_view line) { Put(line, true); }
+void Log::WriteDetail(std::string_view line) { Put(line, false); }
 
 void Log::OpenFile(const std::string& path) {
   LogState& s = State();

@@ -12,6 +12,9 @@ namespace engine {
 class Log {
  public:
   static void Write(std::string_view line);
+  // A line for the log file (and Drain, Captured) only, never standard error: the detail behind a
+  // line the player does see, such as what the sound libraries said about a missing device.
+  static void WriteDetail(std::string_view line);
 
   // Opens (appends to) the log file; lines written before this are not copied into it. A file
   // that reaches the limit becomes PATH.1 (the one before goes) and a new file begins.

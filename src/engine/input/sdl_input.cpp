@@ -2,7 +2,13 @@
 
 #include <SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#endif
+
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/core/log.h"
@@ -76,6 +82,18 @@ Vec3 ToScreenGravity(const float* data) {
   }
 }
 
+#ifdef __EMSCRIPTEN__
+// A page has no accelerometer through SDL: the browser reports the device's orientation instead.
+EM_BOOL OnDeviceOrientation(int, const EmscriptenDeviceOrientationEvent* e, void*) {
+  const int angle = EM_ASM_INT({
+    if (screen.orientation && typeof screen.orientation.angle === "number") return screen.orientation.angle;
+    return typeof window.orientation === "number" ? window.orientation : 0;
+  });
+  Input::QueueAcceleration(GravityFromOrientation(static_cast<float>(e->beta), static_cast<float>(e->gamma), angle));
+  return EM_FALSE;
+}
+#endif
+
 // Window coordinates to drawable pixels: the two differ on high-density displays, and the game
 // lays out and draws in pixels.
 Vec2 PixelScale(Uint32 windowId) {
@@ -145,6 +163,9 @@ SdlInput::SdlInput() : impl_(std::make_unique<Impl>()) {
     return;
   }
   ok_ = true;
+#ifdef __EMSCRIPTEN__
+  emscripten_set_deviceorientation_callback(nullptr, EM_FALSE, &OnDeviceOrientation);
+#endif
   for (int i = 0; i < SDL_NumSensors(); ++i) {
     if (SDL_SensorGetDeviceType(i) != SDL_SENSOR_ACCEL) continue;
     impl_->accel = SDL_SensorOpen(i);
@@ -161,6 +182,9 @@ SdlInput::SdlInput() : impl_(std::make_unique<Impl>()) {
 
 SdlInput::~SdlInput() {
   if (!ok_) return;
+#ifdef __EMSCRIPTEN__
+  emscripten_set_deviceorientation_callback(nullptr, EM_FALSE, nullptr);
+#endif
   Input::SetRumbleBackend({});
   for (auto& [id, pad] : impl_->pads) SDL_GameControllerClose(pad);
   if (impl_->accel) SDL_SensorClose(impl_->accel);
@@ -252,6 +276,19 @@ void SdlInput::Poll(World& world) {
         break;
       default: break;
     }
+  }
+}
+
+Vec3 GravityFromOrientation(float betaDegrees, float gammaDegrees, int screenAngleDegrees) {
+  // The device's frame first: lying face up reads (0, 0, -1), held upright (0, -1, 0).
+  const float beta = betaDegrees * math::kDeg2Rad, gamma = gammaDegrees * math::kDeg2Rad;
+  const Vec3 d(std::sin(gamma) * std::cos(beta), -std::sin(beta), -std::cos(gamma) * std::cos(beta));
+  // Then the screen's, turned with the page.
+  switch (((screenAngleDegrees % 360) + 360) % 360) {
+    case 90: return Vec3(-d.y, d.x, d.z);
+    case 180: return Vec3(-d.x, -d.y, d.z);
+    case 270: return Vec3(d.y, -d.x, d.z);
+    default: return d;
   }
 }
 

@@ -5,9 +5,16 @@
 #include <map>
 #include <memory>
 
+#include "engine/core/math.h"
+
 namespace engine {
 
 class World;
+
+// Gravity in units of g in the screen's axes (as Input::acceleration() reads it) from a browser's
+// device orientation: beta and gamma in degrees, and the angle the screen is turned by (0, 90,
+// 180 or 270, counter-clockwise from the device's natural upright position).
+Vec3 GravityFromOrientation(float betaDegrees, float gammaDegrees, int screenAngleDegrees);
 
 class SdlInput {
  public:

@@ -1,7 +1,13 @@
 #include "engine/net/web_request.h"
 #include <cctype>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/fetch.h>
+
+#include <cstring>
+#else
 #include <curl/curl.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -58,11 +64,17 @@ struct Transfer {
   size_t maxBodyBytes = 0;
   std::function<void(std::string&)> onWorker;
 
-  CURL* easy = nullptr;
-  curl_slist* headerList = nullptr;
   std::string body;
   bool tooLarge = false;
+#ifdef __EMSCRIPTEN__
+  emscripten_fetch_t* fetch = nullptr;
+  std::vector<std::string> headerParts;      // name, value, name, value...
+  std::vector<const char*> headerPointers;  // into headerParts, ended by a null
+#else
+  CURL* easy = nullptr;
+  curl_slist* headerList = nullptr;
   char errorBuffer[CURL_ERROR_SIZE] = {};
+#endif
 };
 
 struct Finished {
@@ -73,6 +85,24 @@ struct Finished {
   std::string error;
 };
 
+// A successful answer's work for the worker. The browser has no worker thread: there it runs when
+// the answer comes, between frames.
+void RunOnWorker(Transfer& t, Finished& f) {
+  if (!t.onWorker) return;
+  try {
+    t.onWorker(f.body);
+  } catch (const std::exception& e) {
+    f.result = WebResult::DataProcessingError;
+    f.error = std::string("the answer could not be taken in: ") + e.what();
+    f.body.clear();
+  } catch (...) {
+    f.result = WebResult::DataProcessingError;
+    f.error = "the answer could not be taken in";
+    f.body.clear();
+  }
+}
+
+#ifndef __EMSCRIPTEN__
 size_t OnBodyData(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t length = size * count;
@@ -240,21 +270,6 @@ class WebClient {
     Publish(std::move(f));
   }
 
-  static void RunOnWorker(Transfer& t, Finished& f) {
-    if (!t.onWorker) return;
-    try {
-      t.onWorker(f.body);
-    } catch (const std::exception& e) {
-      f.result = WebResult::DataProcessingError;
-      f.error = std::string("the answer could not be taken in: ") + e.what();
-      f.body.clear();
-    } catch (...) {
-      f.result = WebResult::DataProcessingError;
-      f.error = "the answer could not be taken in";
-      f.body.clear();
-    }
-  }
-
   void Publish(Finished f) {
     std::lock_guard lock(mutex_);
     finished_.push_back(std::move(f));
@@ -280,6 +295,133 @@ class WebClient {
   std::vector<std::unique_ptr<Transfer>> active_;  // worker thread only
   const std::string userAgent_ = "Varnok/" + Application::version();
 };
+
+#else
+// The browser side: the page's own fetch. Its callbacks come on the main thread between frames and
+// only queue what finished; the web system hands it over at the start of the next frame, as on the
+// desktop.
+class WebClient {
+ public:
+  ~WebClient() {
+    for (auto& t : active_) Close(*t);
+  }
+
+  void Submit(std::unique_ptr<Transfer> t) {
+    emscripten_fetch_attr_t attr;
+    emscripten_fetch_attr_init(&attr);
+    std::strncpy(attr.requestMethod, t->method.c_str(), sizeof(attr.requestMethod) - 1);
+    attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+    const double seconds =
+        std::isfinite(t->timeoutSeconds) && t->timeoutSeconds > 0 ? t->timeoutSeconds : kDefaultTimeoutSeconds;
+    attr.timeoutMSecs = static_cast<unsigned long>(std::max(1.0, std::round(seconds * 1000.0)));
+    for (const auto& h : t->headers) {
+      const size_t colon = h.find(':');
+      if (colon == std::string::npos) continue;
+      const size_t value = h.find_first_not_of(' ', colon + 1);
+      t->headerParts.push_back(h.substr(0, colon));
+      t->headerParts.push_back(value == std::string::npos ? std::string() : h.substr(value));
+    }
+    for (const auto& part : t->headerParts) t->headerPointers.push_back(part.c_str());
+    t->headerPointers.push_back(nullptr);
+    attr.requestHeaders = t->headerPointers.data();
+    if (t->method == "POST") {
+      attr.requestData = t->postBody.data();
+      attr.requestDataSize = t->postBody.size();
+    }
+    Transfer* raw = t.get();
+    attr.userData = this;
+    attr.onsuccess = &OnDone;
+    attr.onerror = &OnDone;
+    attr.onprogress = &OnProgress;
+    active_.push_back(std::move(t));
+    emscripten_fetch_t* fetch = emscripten_fetch(&attr, raw->url.c_str());
+    if (Find(fetch) == active_.end()) return;  // already finished while starting
+    raw->fetch = fetch;
+  }
+
+  void Cancel(const WebRequest* request) {
+    auto it = std::find_if(active_.begin(), active_.end(), [&](const auto& t) { return t->request.get() == request; });
+    if (it == active_.end()) return;  // already finished; the delivery knows it was aborted
+    finished_.push_back(Finished{std::move((*it)->request), WebResult::ConnectionError, 0, {}, kAbortedText});
+    Close(**it);
+    active_.erase(it);
+  }
+
+  void TakeFinished(std::vector<Finished>& out) {
+    // An answer that outgrew its limit is stopped here, outside the fetch's own callback.
+    for (auto it = active_.begin(); it != active_.end();) {
+      if (!(*it)->tooLarge) {
+        ++it;
+        continue;
+      }
+      finished_.push_back(Finished{std::move((*it)->request), WebResult::DataProcessingError, 0, {},
+                                   "the answer is larger than " + std::to_string((*it)->maxBodyBytes) + " bytes"});
+      Close(**it);
+      it = active_.erase(it);
+    }
+    out.swap(finished_);
+  }
+
+ private:
+  using Active = std::vector<std::unique_ptr<Transfer>>;
+
+  // A transfer without its fetch yet is the one being submitted: a fetch that fails at once calls
+  // back from inside emscripten_fetch(), before Submit has its handle.
+  Active::iterator Find(emscripten_fetch_t* fetch) {
+    return std::find_if(active_.begin(), active_.end(), [&](const auto& t) { return t->fetch == fetch || !t->fetch; });
+  }
+
+  static void OnProgress(emscripten_fetch_t* fetch) {
+    auto* self = static_cast<WebClient*>(fetch->userData);
+    auto it = self->Find(fetch);
+    if (it == self->active_.end()) return;
+    Transfer& t = **it;
+    if (fetch->totalBytes > t.maxBodyBytes || fetch->dataOffset + fetch->numBytes > t.maxBodyBytes) t.tooLarge = true;
+  }
+
+  static void OnDone(emscripten_fetch_t* fetch) {
+    auto* self = static_cast<WebClient*>(fetch->userData);
+    auto it = self->Find(fetch);
+    if (it == self->active_.end()) {
+      emscripten_fetch_close(fetch);
+      return;
+    }
+    Transfer& t = **it;
+    t.fetch = fetch;
+    Finished f;
+    f.request = std::move(t.request);
+    f.code = fetch->status;
+    if (fetch->numBytes > t.maxBodyBytes || t.tooLarge) {
+      f.result = WebResult::DataProcessingError;
+      f.error = "the answer is larger than " + std::to_string(t.maxBodyBytes) + " bytes";
+    } else if (fetch->status == 0) {
+      f.result = WebResult::ConnectionError;
+      f.error = "the server could not be reached";
+    } else {
+      f.body.assign(fetch->data ? fetch->data : "", static_cast<size_t>(fetch->numBytes));
+      if (fetch->status >= 400) {
+        f.result = WebResult::ProtocolError;
+        f.error = "HTTP " + std::to_string(fetch->status);
+      } else {
+        f.result = WebResult::Success;
+        RunOnWorker(t, f);
+      }
+    }
+    self->finished_.push_back(std::move(f));
+    self->Close(t);
+    self->active_.erase(it);
+  }
+
+  static void Close(Transfer& t) {
+    if (t.fetch) emscripten_fetch_close(t.fetch);
+    t.fetch = nullptr;
+  }
+
+  std::vector<Finished> finished_;
+  Active active_;
+};
+
+#endif  // __EMSCRIPTEN__
 
 // The world's side: sends requests to the worker and hands finished ones back at the start of
 // each frame. Requests still running when the world goes are finished as aborted, silently.

@@ -1,6 +1,7 @@
 #pragma once
 // Private to the physics module: how colliders and bodies map onto Bullet objects. Nothing outside
 // src/engine/physics includes this (or any Bullet header).
+#include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
 #include <BulletCollision/NarrowPhaseCollision/btConvexPenetrationDepthSolver.h>
 #include <btBulletDynamicsCommon.h>
@@ -204,6 +205,36 @@ struct OverlapOnlyDepth : btConvexPenetrationDepthSolver {
                     btVector3& pointOnB, btIDebugDraw* debugDraw) override;
 };
 
+// A trigger pair of a box against a box, sphere or capsule, answered once by a closed form
+// (trigger_overlap.cpp).
+class TriggerOverlapAlgorithm : public btActivatingCollisionAlgorithm {
+ public:
+  TriggerOverlapAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
+                          const btCollisionObjectWrapper* b);
+  ~TriggerOverlapAlgorithm() override;
+  void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                        const btDispatcherInfo& info, btManifoldResult* result) override;
+  btScalar calculateTimeOfImpact(btCollisionObject* a, btCollisionObject* b, const btDispatcherInfo& info,
+                                 btManifoldResult* result) override;
+  void getAllContactManifolds(btManifoldArray& manifolds) override;
+
+  // Whether the pair of shapes is one this algorithm answers.
+  static bool Handles(const btCollisionShape* a, const btCollisionShape* b);
+  // The gap between the box's surface and the other shape's: negative (not a depth) when they
+  // overlap; for two boxes only whether they do (a large gap when not).
+  static float Separation(const btCollisionShape* box, const btTransform& boxPose, const btCollisionShape* other,
+                          const btTransform& otherPose);
+
+  struct CreateFunc : btCollisionAlgorithmCreateFunc {
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                   const btCollisionObjectWrapper* a,
+                                                   const btCollisionObjectWrapper* b) override;
+  };
+
+ private:
+  btPersistentManifold* manifold_ = nullptr;
+};
+
 class Dispatcher : public btCollisionDispatcher {
  public:
   explicit Dispatcher(btCollisionConfiguration* config);
@@ -213,6 +244,7 @@ class Dispatcher : public btCollisionDispatcher {
  private:
   OverlapOnlyDepth overlapOnly_;
   btConvexConvexAlgorithm::CreateFunc triggerConvex_{&overlapOnly_};
+  TriggerOverlapAlgorithm::CreateFunc triggerClosedForm_;
 };
 
 // Broad-phase filter: bodies never meet themselves, static never meets static, and the layer

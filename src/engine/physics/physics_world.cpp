@@ -80,17 +80,16 @@ btCollisionAlgorithm* Dispatcher::findAlgorithm(const btCollisionObjectWrapper* 
   };
   const btCollisionShape* sa = a->getCollisionShape();
   const btCollisionShape* sb = b->getCollisionShape();
-  // Box against box and anything against a sphere already have cheap algorithms of their own.
-  const bool cheapAlready = (sa->getShapeType() == BOX_SHAPE_PROXYTYPE && sb->getShapeType() == BOX_SHAPE_PROXYTYPE) ||
-                            sa->getShapeType() == SPHERE_SHAPE_PROXYTYPE ||
-                            sb->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
-  if (type == BT_CONTACT_POINT_ALGORITHMS && (trigger(a) || trigger(b)) && sa->isConvex() && sb->isConvex() &&
-      !cheapAlready) {
-    btCollisionAlgorithmConstructionInfo ci;
-    ci.m_dispatcher1 = this;
-    ci.m_manifold = manifold;
+  if (type != BT_CONTACT_POINT_ALGORITHMS || !(trigger(a) || trigger(b)) || !sa->isConvex() || !sb->isConvex())
+    return btCollisionDispatcher::findAlgorithm(a, b, manifold, type);
+  btCollisionAlgorithmConstructionInfo ci;
+  ci.m_dispatcher1 = this;
+  ci.m_manifold = manifold;
+  // A box against a box, sphere or capsule has a closed form; anything against a sphere otherwise
+  // already has a cheap algorithm of its own.
+  if (TriggerOverlapAlgorithm::Handles(sa, sb)) return triggerClosedForm_.CreateCollisionAlgorithm(ci, a, b);
+  if (sa->getShapeType() != SPHERE_SHAPE_PROXYTYPE && sb->getShapeType() != SPHERE_SHAPE_PROXYTYPE)
     return triggerConvex_.CreateCollisionAlgorithm(ci, a, b);
-  }
   return btCollisionDispatcher::findAlgorithm(a, b, manifold, type);
 }
 

@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -45,6 +49,7 @@ struct Store {
   std::set<std::string, std::less<>> changed;
   std::set<std::string, std::less<>> deleted;
   bool wipe = false;  // DeleteAll() since the last flush: the file's rows go first
+  bool saveAtFrameEnd = false;
 
   struct Saved {
     std::map<std::string, Value, std::less<>> values;
@@ -529,6 +534,10 @@ sqlite3* PrefsDatabase() { return S().db; }
 
 uint64_t PrefsDatabaseGeneration() { return gGeneration; }
 
+void Prefs::SaveAtFrameEnd() { S().saveAtFrameEnd = true; }
+
+bool Prefs::saveAtFrameEndWanted() { return S().saveAtFrameEnd; }
+
 bool Prefs::Save() {
   std::string why;
   return Save(why);
@@ -541,6 +550,9 @@ std::string Prefs::memoryOnlyReason() { return S().db ? std::string() : S().memo
 bool SavePrefsWith(const std::function<bool(sqlite3*, std::string&)>& alongside, std::string& why) {
   Store& s = S();
   why.clear();
+  // Whatever its outcome, this save answers the request: a file that refuses a flush is not
+  // retried every frame, only at the next save asked for.
+  s.saveAtFrameEnd = false;
   // Nothing of a sandbox reaches the file; what was pending before it waits for its end.
   if (s.sandbox) return !alongside;
   if (!s.db) {
@@ -601,6 +613,11 @@ bool SavePrefsWith(const std::function<bool(sqlite3*, std::string&)>& alongside,
   s.changed.clear();
   s.deleted.clear();
   s.wipe = false;
+#ifdef __EMSCRIPTEN__
+  // In the page the data folder is memory kept in the browser's storage: a commit is kept only
+  // once the folder is written back, which the page does without holding up the frame.
+  EM_ASM({ if (Module.varnokSyncData) Module.varnokSyncData(); });
+#endif
   for (const std::string& key : rejected) {
     Log::Write("prefs: key \"" + key + "\" was not saved: its value cannot be stored (" +
                (std::holds_alternative<float>(s.values[key]) ? "not a number" : "rejected by the file") + ")");

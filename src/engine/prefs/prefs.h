@@ -2,8 +2,9 @@
 // The persistent preference store: string keys to an int, a float or a string.
 //
 // Writes change memory at once; Save() writes every changed key to prefs.sqlite3 in the data
-// folder in one transaction. The engine saves on scene switch, on focus loss and on quit. A
-// missing, locked or corrupt file never stops the game (see prefs.cpp for what happens).
+// folder in one transaction. The engine saves on scene switch, on focus loss, on quit and at the
+// end of a frame in which SaveAtFrameEnd() was asked for. A missing, locked or corrupt file never
+// stops the game (see prefs.cpp for what happens).
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,11 @@ class Prefs {
   static bool Save();
   // The same; on false `why` says what failed (the file's own error, or a key it refuses).
   static bool Save(std::string& why);
+  // Asks for Save() at the end of the current frame (of the next one when called between frames):
+  // a screen applying a change the player sees keeps it safe from a kill without paying a
+  // transaction for each of the frame's writes.
+  static void SaveAtFrameEnd();
+  static bool saveAtFrameEndWanted();
   // Why the store has no file this run (a read-only or unusable data folder...); empty when it has one.
   static std::string memoryOnlyReason();
 

@@ -13,6 +13,10 @@ void PrefsFlushSystem::FocusChanged(bool focused) {
 
 void PrefsFlushSystem::Quitting() { Prefs::Save(); }
 
+void PrefsFlushSystem::EndFrame() {
+  if (Prefs::saveAtFrameEndWanted()) Prefs::Save();
+}
+
 // Late in the order, so writes other systems make on the same notification are in the flush.
 VARNOK_SYSTEM(PrefsFlushSystem, frame_order::kPrefsFlush);
 

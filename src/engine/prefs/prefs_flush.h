@@ -1,6 +1,7 @@
 #pragma once
 // Saves the preference store at the moments a player may leave without warning: a scene switch,
-// the window losing focus (a phone app going to the background) and quitting.
+// the window losing focus (a phone app going to the background) and quitting; and at the end of a
+// frame whose writes asked for it.
 #include "engine/core/world.h"
 
 namespace engine {
@@ -11,6 +12,7 @@ class PrefsFlushSystem : public System {
   void SceneSwitched(Scene&) override;
   void FocusChanged(bool focused) override;
   void Quitting() override;
+  void EndFrame() override;
 };
 
 }  // namespace engine

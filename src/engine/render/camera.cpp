@@ -28,6 +28,13 @@ Mat4 Camera::worldToCameraMatrix() const {
   return flipZ * glm::inverse(cameraToWorld);
 }
 
+Mat4 Camera::drawnWorldToCameraMatrix() const {
+  const Mat4 view = worldToCameraMatrix();
+  if (viewOffset == Vec3(0, 0, 0)) return view;
+  // View space looks down -z while the camera's own forward is +z.
+  return glm::translate(Mat4(1), -Vec3(viewOffset.x, viewOffset.y, -viewOffset.z)) * view;
+}
+
 Mat4 Camera::ProjectionFor(float a) const {
   const float n = std::max(1e-4f, nearClipPlane);
   const float f = std::max(n + 1e-3f, farClipPlane);

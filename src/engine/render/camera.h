@@ -32,6 +32,9 @@ class Camera : public Component {
   // that only ever looks at something close (the garage's truck) spends the shadow map on it.
   float shadowDistance = 0;
   RenderTexture* targetTexture = nullptr;  // null: the window
+  // A displacement of the drawn picture only, in the camera's own axes (metres): a shake moves
+  // what is seen without moving the transform that aiming, rays and game code read.
+  Vec3 viewOffset{0, 0, 0};
 
   // Size in pixels of what the camera draws into (its rect of the window or of its target).
   int pixelWidth() const;
@@ -40,6 +43,8 @@ class Camera : public Component {
 
   // View space looks down -z (the GL convention); the camera's forward is +z in the world.
   Mat4 worldToCameraMatrix() const;
+  // The matrix pictures are drawn with: worldToCameraMatrix moved by `viewOffset`.
+  Mat4 drawnWorldToCameraMatrix() const;
   Mat4 projectionMatrix() const { return ProjectionFor(aspect()); }
   Mat4 ProjectionFor(float aspect) const;
 

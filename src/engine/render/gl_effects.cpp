@@ -1,5 +1,5 @@
 // A camera's image effects and the full-screen blits they draw with.
-#include <epoxy/gl.h>
+#include "engine/render/gl_api.h"
 
 #include "engine/render/gl_renderer_internal.h"
 

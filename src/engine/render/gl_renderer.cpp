@@ -123,7 +123,7 @@ void GlRenderer::Impl::CollectEffects(Camera& cam) {
 }
 
 void GlRenderer::Impl::SetupCameraPass(Camera& cam, float aspect) {
-  pass.view = cam.worldToCameraMatrix();
+  pass.view = cam.drawnWorldToCameraMatrix();
   pass.proj = cam.ProjectionFor(aspect);
   pass.viewProj = pass.proj * pass.view;
   pass.invViewProj = glm::inverse(pass.viewProj);
@@ -281,9 +281,9 @@ GlRenderer::~GlRenderer() {
 
 bool GlRenderer::Init(std::string& error) {
   Impl& d = *impl_;
-  if (epoxy_gl_version() < 33) {
-    error = "OpenGL 3.3 is needed, this context offers " + std::to_string(epoxy_gl_version() / 10) + "." +
-            std::to_string(epoxy_gl_version() % 10);
+  if (GlVersion() < 33) {
+    error = "OpenGL 3.3 is needed, this context offers " + std::to_string(GlVersion() / 10) + "." +
+            std::to_string(GlVersion() % 10);
     return false;
   }
   glGenBuffers(1, &d.instanceVbo);

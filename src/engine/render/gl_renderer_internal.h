@@ -1,7 +1,7 @@
 #pragma once
 // What the renderer's parts share: the GPU-side records, the pass state and the renderer's private
 // state with the steps of a frame. Only the renderer's own files include it.
-#include <epoxy/gl.h>
+#include "engine/render/gl_api.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,81 @@
 // Shader programs: sources with their includes, one compiled variant per keyword set, and the
 // per-pass and per-material uniforms.
-#include <epoxy/gl.h>
+#include "engine/render/gl_api.h"
+
+#include <cstdlib>
 
 #include "engine/render/gl_renderer_internal.h"
 
 namespace engine::render {
+
+namespace {
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+// "1.0", "vec4(1.0)" or "vec3(0.2, 0.4, 1)" into `components` floats; false for anything else.
+bool ParseInitialiser(std::string_view expr, int components, float* out) {
+  std::vector<float> numbers;
+  std::string_view args = expr;
+  if (const size_t open = expr.find('('); open != std::string_view::npos) {
+    if (expr.back() != ')' || Trim(expr.substr(0, open)) != "vec" + std::to_string(components)) return false;
+    args = expr.substr(open + 1, expr.size() - open - 2);
+  }
+  while (!args.empty()) {
+    const size_t comma = args.find(',');
+    const std::string number(Trim(args.substr(0, comma)));
+    char* end = nullptr;
+    const float v = std::strtof(number.c_str(), &end);
+    if (number.empty() || end != number.c_str() + number.size()) return false;
+    numbers.push_back(v);
+    if (comma == std::string_view::npos) break;
+    args.remove_prefix(comma + 1);
+  }
+  if (numbers.size() == 1) numbers.resize(components, numbers[0]);  // vec4(1.0) fills every component
+  if (static_cast<int>(numbers.size()) != components) return false;
+  for (int i = 0; i < components; ++i) out[i] = numbers[i];
+  return true;
+}
+}  // namespace
+
+std::vector<UniformInitialiser> TakeUniformInitialisers(std::string& text) {
+  std::vector<UniformInitialiser> found;
+  std::string out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + start, end - start);
+    start = end + 1;
+    const std::string_view code = Trim(line);
+    const size_t eq = code.find('='), semi = code.find(';');
+    bool taken = false;
+    if (code.rfind("uniform ", 0) == 0 && eq != std::string_view::npos && semi != std::string_view::npos && eq < semi) {
+      const std::string_view decl = Trim(code.substr(8, eq - 8));
+      const size_t space = decl.find(' ');
+      const std::string_view type = decl.substr(0, space);
+      UniformInitialiser u;
+      u.components = type == "float" ? 1 : type == "vec2" ? 2 : type == "vec3" ? 3 : type == "vec4" ? 4 : 0;
+      if (u.components > 0 && space != std::string_view::npos) {
+        u.name = std::string(Trim(decl.substr(space + 1)));
+        if (ParseInitialiser(Trim(code.substr(eq + 1, semi - eq - 1)), u.components, u.value)) {
+          out.append("uniform ").append(type).append(" ").append(u.name).append(";").append(code.substr(semi + 1));
+          out += '\n';
+          found.push_back(std::move(u));
+          taken = true;
+        }
+      }
+    }
+    if (!taken) {
+      out.append(line);
+      out += '\n';
+    }
+  }
+  text = std::move(out);
+  return found;
+}
 
 const std::string* GlRenderer::Impl::Source(const std::string& file) {
   if (auto it = sources.find(file); it != sources.end()) return &it->second;
@@ -59,7 +130,8 @@ GLuint GlRenderer::Impl::Compile(GLenum stage, const std::string& text, std::str
 
 void GlRenderer::Impl::Build(Program& p) {
   std::string error;
-  std::string header = "#version 330 core\n";
+  std::vector<UniformInitialiser> initialisers;
+  std::string header = kGlslHeader;
   for (const auto& k : p.keywords) header += "#define " + k + " 1\n";
   std::string vs = header, fs = header;
   std::string vertFile = p.name + ".vert";
@@ -69,6 +141,10 @@ void GlRenderer::Impl::Build(Program& p) {
   else if (Expand(vertFile, vs, 0, error) && Expand(p.name + ".frag", fs, 0, error)) {
     // An effect shader may ask to be blended over what its target holds (accumulation).
     p.blend = fs.find("#pragma varnok_blend alpha") != std::string::npos;
+    if (!kGlslUniformInitialisers) {
+      initialisers = TakeUniformInitialisers(vs);
+      for (auto& u : TakeUniformInitialisers(fs)) initialisers.push_back(std::move(u));
+    }
     GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
     GLuint f = v ? Compile(GL_FRAGMENT_SHADER, fs, error) : 0;
     if (v && f) {
@@ -98,6 +174,13 @@ void GlRenderer::Impl::Build(Program& p) {
   }
   glUseProgram(p.id);
   current = nullptr;
+  for (const auto& u : initialisers) {
+    const GLint at = glGetUniformLocation(p.id, u.name.c_str());
+    if (u.components == 1) glUniform1fv(at, 1, u.value);
+    else if (u.components == 2) glUniform2fv(at, 1, u.value);
+    else if (u.components == 3) glUniform3fv(at, 1, u.value);
+    else glUniform4fv(at, 1, u.value);
+  }
   GLint count = 0;
   glGetProgramiv(p.id, GL_ACTIVE_UNIFORMS, &count);
   int unit = 0;

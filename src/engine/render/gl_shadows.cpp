@@ -1,5 +1,5 @@
 // The sun's shadow map: fitted around the view, drawn from the casters before the camera's pass.
-#include <epoxy/gl.h>
+#include "engine/render/gl_api.h"
 
 #include "engine/render/gl_renderer_internal.h"
 
@@ -18,7 +18,7 @@ void GlRenderer::Impl::EnsureShadowMap(int size) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
-  glDrawBuffer(GL_NONE);
+  GlDrawBuffer(GL_NONE);
   glReadBuffer(GL_NONE);
   shadowSize = size;
 }

@@ -1,5 +1,5 @@
 // Terrain drawn in chunks, and its trees: near ones as meshes, far ones as billboards.
-#include <epoxy/gl.h>
+#include "engine/render/gl_api.h"
 
 #include "engine/render/gl_renderer_internal.h"
 

@@ -1,6 +1,6 @@
 // GPU copies of meshes, textures and render targets, made on first use and freed when the
 // resource is gone.
-#include <epoxy/gl.h>
+#include "engine/render/gl_api.h"
 
 #include "engine/render/gl_renderer_internal.h"
 

@@ -1,16 +1,23 @@
 #include "engine/render/imgui_gl.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/gl_api.h"
 
 #if __has_include(<imgui.h>)
 #define VARNOK_WITH_IMGUI 1
-// The stock OpenGL 3 backend, built here against epoxy instead of its own loader.
-#define IMGUI_IMPL_OPENGL_LOADER_CUSTOM
+#ifdef __EMSCRIPTEN__
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #pragma GCC diagnostic ignored "-Wunused-function"
-#include "/usr/share/doc/libimgui-dev/examples/backends/imgui_impl_opengl3.cpp"
+// The browser build compiles ImGui from its source package; the backend picks GLES 3 by itself,
+// and names again a constant the GLES 3 header has already given.
+#pragma GCC diagnostic ignored "-Wmacro-redefined"
+#include "backends/imgui_impl_opengl3.cpp"
 #pragma GCC diagnostic pop
+#else
+// The stock OpenGL 3 backend as the ImGui library itself ships it compiled; it finds the GL
+// entry points of the current context with its own small loader, beside epoxy.
+#include <backends/imgui_impl_opengl3.h>
+#endif
 #endif
 
 namespace engine::render {
@@ -44,7 +51,7 @@ void ImGuiPrepare() {
   ImGuiContext* ctx = ImGui::GetCurrentContext();
   if (!ctx) return;
   // A context without our backend (the interface module made a new one): set it up on it.
-  if (ImGui::GetIO().BackendRendererUserData == nullptr) ImGui_ImplOpenGL3_Init("#version 330 core");
+  if (ImGui::GetIO().BackendRendererUserData == nullptr) ImGui_ImplOpenGL3_Init(kImGuiGlslVersion);
   gPrepared = ctx;
   ImGui_ImplOpenGL3_NewFrame();
   TrackFontTexture();

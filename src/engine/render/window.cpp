@@ -1,12 +1,18 @@
 #include "engine/render/window.h"
 
 #include <SDL2/SDL.h>
-#include <epoxy/gl.h>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#endif
+#include "engine/render/gl_api.h"
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
+#include "engine/prefs/prefs.h"
 #include "engine/render/frame_pacer.h"
 #include "engine/render/game_window.h"
 #include "engine/render/gl_renderer.h"
@@ -94,9 +100,16 @@ bool GameWindow::Open(const WindowOptions& options) {
     d.video.reset();
     return false;
   }
+#ifdef __EMSCRIPTEN__
+  // WebGL 2: OpenGL ES 3.0.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
@@ -210,6 +223,50 @@ void GameWindow::Close() {
   d.video.reset();
 }
 
+#ifdef __EMSCRIPTEN__
+namespace {
+struct PageLoop {
+  World& world;
+  GameWindow window;
+  WindowOptions options;
+  double last = -1;  // ms of the previous frame; -1 before the first
+  explicit PageLoop(World& w, const WindowOptions& o) : world(w), window(w), options(o) {}
+};
+
+void PageFrame(void* user) {
+  auto& loop = *static_cast<PageLoop*>(user);
+  if (loop.world.quitRequested()) {
+    // A page cannot close itself: the game stops drawing and keeps what the player has.
+    emscripten_cancel_main_loop();
+    Prefs::Save();
+    return;
+  }
+  const double now = emscripten_get_now();
+  const double live = loop.last < 0 ? -1 : (now - loop.last) / 1000.0;
+  loop.last = now;
+  loop.window.Step(loop.options.frameDelta ? loop.options.frameDelta(live) : live);
+  loop.window.Present();
+}
+}  // namespace
+
+// The browser owns the frame loop: each animation frame runs one of ours, with the same fixed
+// physics step inside it. It never returns; the loop lives as long as the page.
+int RunWindowed(World& world, const WindowOptions& options) {
+  WindowOptions o = options;
+  double cssWidth = 0, cssHeight = 0;
+  if (emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight) == EMSCRIPTEN_RESULT_SUCCESS && cssWidth > 0) {
+    o.width = static_cast<int>(cssWidth);
+    o.height = static_cast<int>(cssHeight);
+  }
+  auto* loop = new PageLoop(world, o);
+  if (!loop->window.Open(o)) {
+    delete loop;
+    return 1;
+  }
+  emscripten_set_main_loop_arg(&PageFrame, loop, 0, 1);
+  return 0;
+}
+#else
 int RunWindowed(World& world, const WindowOptions& options) {
   GameWindow window(world);
   if (!window.Open(options)) return 1;
@@ -253,5 +310,7 @@ int RunWindowed(World& world, const WindowOptions& options) {
   }
   return exitCode;
 }
+
+#endif  // __EMSCRIPTEN__
 
 }  // namespace engine::render

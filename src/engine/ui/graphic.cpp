@@ -169,6 +169,16 @@ void Image::Draw(const DrawContext& ctx) {
   const Rect full = preserveAspect ? PreserveAspect(ctx.rect, tex) : ctx.rect;
   const Vec4 uvAll(0, 0, 1, 1);
   if (imageType != Filled) {
+    if (!tex && cornerRadius > 0) {
+      const Vec2 a = ctx.toScreen.Apply(full.min()), b = ctx.toScreen.Apply(full.max());
+      const Vec2 side = ctx.toScreen.Apply(Vec2(full.x, full.y + full.height));
+      if (std::fabs(side.x - a.x) < 0.5f) {
+        const ImVec2 lo(std::min(a.x, b.x), std::min(a.y, b.y)), hi(std::max(a.x, b.x), std::max(a.y, b.y));
+        const float r = std::min(cornerRadius * ctx.unitsToPixels, 0.5f * std::min(hi.x - lo.x, hi.y - lo.y));
+        ctx.list->AddRectFilled(lo, hi, col, r);
+        return;
+      }
+    }
     DrawLocalRect(ctx, tex, full, full, uvAll, col);
     return;
   }
@@ -220,6 +230,7 @@ VARNOK_COMPONENT(Image, Graphic) {
   t.Field("fillOrigin", &Image::fillOrigin);
   t.Field("fillClockwise", &Image::fillClockwise);
   t.Field("preserveAspect", &Image::preserveAspect);
+  t.Field("cornerRadius", &Image::cornerRadius);
 }
 
 VARNOK_COMPONENT(RawImage, Graphic) {

@@ -51,6 +51,9 @@ class Image : public Graphic {
   int fillOrigin = 0;
   bool fillClockwise = true;
   bool preserveAspect = false;
+  // Rounds the corners of a plain-colour rectangle, in reference units; drawn square when the
+  // element is turned, where a rounded box would not follow it.
+  float cornerRadius = 0;
 
   // A picture made in code instead of `sprite`.
   void SetTexture(std::shared_ptr<Texture> texture);

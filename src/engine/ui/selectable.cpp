@@ -69,7 +69,7 @@ void Selectable::Disabled() {
   if (UiSystem* ui = UiSystem::Current()) ui->SelectableGone(*this);
 }
 
-Graphic* Selectable::graphic() const { return targetGraphic ? targetGraphic : Find<Graphic>(object()); }
+Graphic* Selectable::graphic() const { return targetGraphic ? targetGraphic.get() : Find<Graphic>(object()); }
 
 bool Selectable::IsInteractable() const { return interactable && GroupsAllowInteraction(object()); }
 
@@ -192,7 +192,11 @@ void Button::OnSubmit() {
   if (IsInteractable()) Click();
 }
 
-void Button::Click() { InvokeSafely(onClick, clickListeners_, "click", object()); }
+void Button::Click() {
+  InvokeSafely(onClick, clickListeners_, "click", object());
+  // Pedals and held buttons have no click action; a sound on their release would be noise.
+  if (clickObserver && (!onClick.empty() || !clickListeners_.empty())) clickObserver(*this);
+}
 
 VARNOK_COMPONENT(Selectable, engine::Component) {
   t.Field("interactable", &Selectable::interactable);

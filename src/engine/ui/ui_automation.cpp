@@ -111,7 +111,22 @@ Json ClickCommand(World& world, const Json& req) {
   return Answer(path, id, e);
 }
 
+// Where an element is, touching nothing: a driver outside the game (a browser's touch events) aims
+// its own fingers there.
+Json LocateCommand(World& world, const Json& req) {
+  UiSystem* ui = nullptr;
+  Element e;
+  std::string path;
+  Json err;
+  if (!FindTarget(world, req, ui, e, path, err)) return err;
+  Json a = Answer(path, -1, e);
+  a.erase("pointer");
+  return a;
+}
+
 [[maybe_unused]] const bool kRegistered = [] {
+  AutomationCommands::Register("locate", "locate {path}: where an on-screen element's centre is, in screen pixels",
+                               LocateCommand);
   AutomationCommands::Register("press", "press {path}: put a finger down on an on-screen element and hold it",
                                PressCommand);
   AutomationCommands::Register("release", "release {path}: lift the finger that \"press\" put on the element",

@@ -544,7 +544,7 @@ void UiSystem::Render() {
 
   UpdateWidgets(Time::unscaledDeltaTime);
   Layout();
-  Draw();
+  if (!world_.headless() || drawsHeadless_) Draw();
 }
 
 void UiSystem::Gui() {

@@ -71,6 +71,11 @@ class UiSystem : public System {
   const std::vector<UiNode>& nodes() const { return nodes_; }
   void Layout();
 
+  // Whether a headless world still draws its canvases into the draw lists (it does unless told
+  // otherwise: tests read them). A headless run of the game shows nothing and turns it off;
+  // layout, hit tests and the GUI pass run either way.
+  void SetDrawsWhenHeadless(bool draws) { drawsHeadless_ = draws; }
+
   // ---- state for the GUI pass and tests ----
   bool guiFrameOpen() const { return frameOpen_; }
   const std::vector<PointerRelease>& releasedThisFrame() const { return released_; }
@@ -122,6 +127,7 @@ class UiSystem : public System {
   // Behaviours whose OnGui may still draw: a base hook marks itself unused on its first call.
   std::vector<Behaviour*> guiHooks_;
   bool frameOpen_ = false;
+  bool drawsHeadless_ = true;
   // Navigation repeat.
   int lastMove_ = -1;
   size_t focusable_ = 0;          // elements that could take the focus last frame

@@ -1,6 +1,8 @@
 #include "engine/video/video_decoder.h"
 
+#ifndef __EMSCRIPTEN__
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +11,8 @@
 #include <string>
 #include <utility>
 
+// The browser build has no FFmpeg: the page never decodes a video file itself.
+#ifndef __EMSCRIPTEN__
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavcodec/version.h>
@@ -21,10 +25,12 @@ extern "C" {
 #include <libswscale/swscale.h>
 #include <libswscale/version.h>
 }
+#endif
 
 #include "engine/core/scene.h"
 
 namespace engine::video {
+#ifndef __EMSCRIPTEN__
 namespace {
 
 // The FFmpeg libraries and the hundred more they bring are opened the first time a video is
@@ -147,10 +153,15 @@ struct Scaler {
 int Interrupt(void* opaque) { return static_cast<std::atomic<bool>*>(opaque)->load() ? 1 : 0; }
 
 }  // namespace
+#endif  // __EMSCRIPTEN__
 
 VideoDecoder::VideoDecoder(std::string path, int outputWidth, int outputHeight, bool loop)
     : path_(std::move(path)), askedWidth_(outputWidth), askedHeight_(outputHeight), loop_(loop) {
+#ifdef __EMSCRIPTEN__
+  Fail("this build decodes no video files");
+#else
   worker_ = std::thread([this] { Run(); });
+#endif
 }
 
 VideoDecoder::~VideoDecoder() {
@@ -226,6 +237,13 @@ bool VideoDecoder::TakeFrameAt(double time, DecodedFrame& out) {
   return took;
 }
 
+#ifdef __EMSCRIPTEN__
+void VideoDecoder::Run() {}
+
+bool VideoLibrariesOpened() { return false; }
+bool CanDecodeCodec(const std::string&) { return false; }
+bool CanReadContainer(const std::string&) { return false; }
+#else
 void VideoDecoder::Run() {
   if (!Ffmpeg().ready) return Fail(Ffmpeg().error);
   // Only a plain file: a FIFO would hold the worker for ever, and the decoder's own protocols
@@ -388,5 +406,7 @@ bool CanReadContainer(const std::string& formatName) {
     return Ffmpeg().av_find_input_format("mov,mp4,m4a,3gp,3g2,mj2") || Ffmpeg().av_find_input_format("mov");
   return false;
 }
+
+#endif  // __EMSCRIPTEN__
 
 }  // namespace engine::video

@@ -14,6 +14,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "engine/vehicle/vehicle_setup.h"
+#include "game/ambient/juice.h"
 #include "game/cameras/menu_cameras.h"
 #include "game/localization/text_library.h"
 #include "game/monetization/ads.h"
@@ -182,9 +183,22 @@ void CarLock::NextPrev() {
 }
 
 void CarLock::OnClickUnlockCar() {
-  SaveData::SetCarLock(carNum, 0);
-  SaveData::SetCoins(SaveData::Coins() - carCost);
-  AnalyticsEvents::CarUnlock(carNum);
+  // The button's visibility is no guard: a double tap, Enter on a hidden button or the automation
+  // driver reach this too, so the purchase is checked against the store, not the screen's cache.
+  const int car = StoredCarInRoster();
+  const int cost = GameSystem::carPrice[car];
+  const int balance = SaveData::Coins();
+  if (!Locked(car)) {
+    engine::Log::Write("Garage: truck " + std::to_string(car) + " is already unlocked; nothing bought");
+  } else if (balance < cost) {
+    engine::Log::Write("Garage: truck " + std::to_string(car) + " costs " + std::to_string(cost) + ", the balance is " +
+                       std::to_string(balance) + "; nothing bought");
+  } else {
+    SaveData::SetCarLock(car, 0);
+    SaveData::SetCoins(balance - cost);
+    AnalyticsEvents::CarUnlock(car);
+    juice::Play("audio/purchase.wav");
+  }
   UpdateUI();
 }
 

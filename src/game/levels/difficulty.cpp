@@ -21,9 +21,13 @@ VARNOK_COMPONENT(DifficultySettingsRow, engine::Behaviour) {
 
 namespace {
 
-// Direct writes: they reach the disk with the store's next save (at the latest the scene change).
+// Direct writes, saved by the end of their frame: the settings screen's row shows the new choice
+// at once, and a game killed on the next frame must still have it.
 int Stored() { return engine::Prefs::GetInt(SaveKeys::kDifficult, 0); }
-void Store(int value) { engine::Prefs::SetInt(SaveKeys::kDifficult, value); }
+void Store(int value) {
+  engine::Prefs::SetInt(SaveKeys::kDifficult, value);
+  engine::Prefs::SaveAtFrameEnd();
+}
 
 void PlayClick(engine::Object& o) {
   if (auto* source = o.GetComponent<engine::AudioSource>()) source->Play();

@@ -45,13 +45,20 @@ int StoredNumber() { return engine::Prefs::GetInt(SaveKeys::kLanguageNum, 0); }
 }  // namespace language
 
 namespace {
-// Direct writes, persisted with the engine's next flush: the switch writes every frame, which must
-// not cost a disk transaction each time.
-void SetNumber(int n) { engine::Prefs::SetInt(SaveKeys::kLanguageNum, n); }
+// Direct writes: the switch writes every frame, which must not cost a disk transaction each
+// time, so only a change is written, and it is saved by the end of its frame: the language the
+// player saw applied survives a kill on the next one.
+void SetNumber(int n) {
+  if (engine::Prefs::HasKey(SaveKeys::kLanguageNum) && language::StoredNumber() == n) return;
+  engine::Prefs::SetInt(SaveKeys::kLanguageNum, n);
+  engine::Prefs::SaveAtFrameEnd();
+}
 // The switch's late tick names the code every frame; the store only hears of a change.
 void SetCode(const std::string& code) {
-  if (!engine::Prefs::HasKey(SaveKeys::kLanguageName) || engine::Prefs::GetString(SaveKeys::kLanguageName) != code)
-    engine::Prefs::SetString(SaveKeys::kLanguageName, code);
+  if (engine::Prefs::HasKey(SaveKeys::kLanguageName) && engine::Prefs::GetString(SaveKeys::kLanguageName) == code)
+    return;
+  engine::Prefs::SetString(SaveKeys::kLanguageName, code);
+  engine::Prefs::SaveAtFrameEnd();
 }
 }  // namespace
 
@@ -129,9 +136,8 @@ void LanguageRoundSwitch::OnLateTick() {
 
 void LanguageMarkers::ShowStored() {
   const int n = language::StoredNumber();
-  engine::Object* shown = n == 1 ? EnActive : n == 7 ? CnActive : n == 10 ? RuActive : n == 11 ? UaActive : nullptr;
-  // All hidden but the one shown; a marker already in its state is left alone, so the changer's
-  // every-frame run does not switch the shown marker off and on again.
-  for (engine::Object* marker : {EnActive, RuActive, CnActive, UaActive})
-    if (marker && marker->activeSelf() != (marker == shown)) marker->SetActive(marker == shown);
+  // All hidden but the one shown; a marker already in its state is left alone (setting an object
+  // active as it is changes nothing), so the changer's every-frame run does not blink it.
+  engine::Object* const markers[] = {EnActive, RuActive, CnActive, UaActive};
+  engine::ShowOnly(markers, n == 1 ? 0 : n == 10 ? 1 : n == 7 ? 2 : n == 11 ? 3 : -1);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
 #include "engine/core/time.h"
@@ -12,12 +13,15 @@
 #include "engine/input/input.h"
 #include "engine/input/input_bindings.h"
 #include "engine/input/input_record.h"
+#include "engine/net/web_request.h"
 #include "engine/prefs/prefs.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "game/levels/level_catalogue.h"
 #include "game/levels/level_operations.h"
 #include "game/localization/text_library.h"
+#include "game/records/board_rules.h"
+#include "game/records/board_uploader.h"
 #include "game/records/ghost.h"
 #include "game/records/replay_director.h"
 #include "game/records/run_recorder.h"
@@ -43,6 +47,10 @@ constexpr const char* kNoRunsEntry = "160";
 constexpr const char* kNoLevelsEntry = "161";
 constexpr const char* kCannotPlayEntry = "162";
 constexpr const char* kRowEntry = "163";
+constexpr const char* kOfflineEntry = "164";
+constexpr const char* kOwnRankEntry = "165";
+constexpr const char* kGlobalRowEntry = "166";
+constexpr const char* kBoardEmptyEntry = "167";
 const engine::Color kGold{1.0f, 0.78f, 0.2f, 1};
 const engine::Color kWhite{1, 1, 1, 1};
 
@@ -115,7 +123,7 @@ void LeaderboardScreen::OnStart() {
     for (const auto& g : catalogue->Groups)
       for (const auto& e : g.SceneObject_) levels.push_back(e.NameScene);
   // Open on the level last played when it has runs, otherwise on the first that has any.
-  const auto withRuns = engine::RunRecords::Levels();
+  const auto withRuns = RunRecords::Levels();
   auto has = [&](const std::string& level) {
     return std::find(withRuns.begin(), withRuns.end(), level) != withRuns.end();
   };
@@ -136,37 +144,128 @@ void LeaderboardScreen::Show() {
   }
   Page = (Page % static_cast<int>(levels.size()) + static_cast<int>(levels.size())) % static_cast<int>(levels.size());
   const std::string& level = levels[static_cast<size_t>(Page)];
-  shown = engine::RunRecords::Best(level, kRows);
+  shown = RunRecords::Best(level, kRows);
   if (Title)
     Title->text = Caption(kHeadingEntry, "LEADERBOARDS") + "  -  " + LevelCaption(level) + "  (" +
                   std::to_string(Page + 1) + "/" + std::to_string(levels.size()) + ")";
+  Cancel();
+  global.clear();
+  ownRank = 0;
+  const std::string address = BoardUploader::ServiceAddress();
+  if (address.empty()) {
+    online = Online::Off;
+    return ShowLocal(level);
+  }
+  online = Online::Loading;
+  if (Status) Status->text = Caption(kLoadingEntry, "Loading leaderboard");
+  for (int i = 0; i < kRows; ++i) FillRow(i, "");
+  engine::WebRequestOptions options;
+  options.timeoutSeconds = 10;
+  options.maxBodyBytes = 64 * 1024;
+  request_ = engine::WebRequest::Get(
+      address + "/board/" + level + "?player=" + BoardUploader::PlayerId(), options,
+      [this, level](const engine::WebRequest& r) {
+        request_.reset();
+        const engine::Json answer = engine::Json::parse(r.text(), nullptr, false);
+        if (r.result() != engine::WebResult::Success || !answer.is_object() || !answer.contains("top") ||
+            !answer["top"].is_array()) {
+          engine::Log::Write("leaderboard: the online board cannot be read (" + std::string(engine::ToString(r.result())) +
+                             "); showing the player's own runs");
+          online = Online::Offline;
+          return ShowLocal(level);
+        }
+        try {
+          for (const auto& row : answer["top"]) {
+            if (static_cast<int>(global.size()) >= kRows) break;
+            GlobalBoardRow g;
+            g.rank = row.value("rank", 0);
+            g.run = row.value("run", 0LL);
+            g.name = row.value("name", std::string());
+            g.stars = row.value("stars", 0);
+            g.truck = row.value("truck", 0);
+            g.time = row.value("time", 0.0);
+            g.cargo = row.value("cargo", 0.0);
+            // The service checks names; a name it should never have sent is not drawn either.
+            if (!ValidDisplayName(g.name)) g.name = "?";
+            global.push_back(std::move(g));
+          }
+          if (answer["you"].is_object()) ownRank = answer["you"].value("rank", 0);
+        } catch (const std::exception&) {
+          online = Online::Offline;
+          global.clear();
+          return ShowLocal(level);
+        }
+        online = Online::Shown;
+        ShowGlobal(level);
+      });
+}
+
+void LeaderboardScreen::FillRow(int i, const std::string& text) {
+  engine::Transform* row = Rows ? Rows->transform().Find("Row" + std::to_string(i)) : nullptr;
+  if (!row) return;
+  row->object().SetActive(!text.empty());
+  if (text.empty()) return;
+  if (engine::Transform* label = row->Find("Label"))
+    if (auto* t = label->object().GetComponent<engine::ui::Text>()) t->text = text;
+}
+
+void LeaderboardScreen::ShowGlobal(const std::string& level) {
   if (Status)
-    Status->text = shown.empty() ? FillIn(Caption(kNoRunsEntry, "No finished runs of {level} yet"),
-                                          {{"level", LevelCaption(level)}})
+    Status->text = global.empty() ? FillIn(Caption(kBoardEmptyEntry, "No runs of {level} on the board yet"),
+                                           {{"level", LevelCaption(level)}})
+                   : ownRank > 0 ? FillIn(Caption(kOwnRankEntry, "Your rank: {rank}"), {{"rank", std::to_string(ownRank)}})
                                  : "";
   for (int i = 0; i < kRows; ++i) {
-    engine::Transform* row = Rows ? Rows->transform().Find("Row" + std::to_string(i)) : nullptr;
-    if (!row) continue;
-    const bool used = i < static_cast<int>(shown.size());
-    row->object().SetActive(used);
-    if (!used) continue;
-    const engine::RunRecord& r = shown[static_cast<size_t>(i)];
+    if (i >= static_cast<int>(global.size())) {
+      FillRow(i, "");
+      continue;
+    }
+    const GlobalBoardRow& g = global[static_cast<size_t>(i)];
+    char cargo[16];
+    std::snprintf(cargo, sizeof cargo, "%.0f", g.cargo);
+    FillRow(i, FillIn(Caption(kGlobalRowEntry, "{place}.   {name}   {time}   {stars}/3 stars   cargo {cargo}%   truck {truck}"),
+                      {{"place", std::to_string(g.rank)},
+                       {"name", g.name},
+                       {"time", FormatRunTime(g.time)},
+                       {"stars", std::to_string(g.stars)},
+                       {"cargo", cargo},
+                       {"truck", std::to_string(g.truck)}}));
+  }
+}
+
+void LeaderboardScreen::ShowLocal(const std::string& level) {
+  std::string status = shown.empty() ? FillIn(Caption(kNoRunsEntry, "No finished runs of {level} yet"),
+                                              {{"level", LevelCaption(level)}})
+                                     : "";
+  if (online == Online::Offline)
+    status = Caption(kOfflineEntry, "Offline: your own best runs") + (status.empty() ? "" : "  -  " + status);
+  if (Status) Status->text = status;
+  for (int i = 0; i < kRows; ++i) {
+    if (i >= static_cast<int>(shown.size())) {
+      FillRow(i, "");
+      continue;
+    }
+    const RunRecord& r = shown[static_cast<size_t>(i)];
     // "2026-12-25T13:31:53Z" reads as "2026-12-25 13:31".
     const std::string date = r.date.size() >= 16 ? r.date.substr(0, 10) + " " + r.date.substr(11, 5) : r.date;
     char cargo[16];
     std::snprintf(cargo, sizeof cargo, "%.0f", r.cargo);
-    const std::string text =
-        FillIn(Caption(kRowEntry, "{place}.   {time}   {stars}/3 stars   cargo {cargo}%   truck {truck}   {date}"),
-               {{"place", std::to_string(i + 1)},
-                {"time", FormatRunTime(r.seconds)},
-                {"stars", std::to_string(r.stars)},
-                {"cargo", cargo},
-                {"truck", std::to_string(r.truck)},
-                {"date", date}});
-    if (engine::Transform* label = row->Find("Label"))
-      if (auto* t = label->object().GetComponent<engine::ui::Text>()) t->text = text;
+    FillRow(i, FillIn(Caption(kRowEntry, "{place}.   {time}   {stars}/3 stars   cargo {cargo}%   truck {truck}   {date}"),
+                      {{"place", std::to_string(i + 1)},
+                       {"time", FormatRunTime(r.seconds)},
+                       {"stars", std::to_string(r.stars)},
+                       {"cargo", cargo},
+                       {"truck", std::to_string(r.truck)},
+                       {"date", date}}));
   }
 }
+
+void LeaderboardScreen::Cancel() {
+  if (request_) request_->Abort();
+  request_.reset();
+}
+
+void LeaderboardScreen::OnDestroy() { Cancel(); }
 
 void LeaderboardScreen::OnTick() {
   if (engine::Input::GetButtonDown("Cancel")) Back();
@@ -183,8 +282,44 @@ void LeaderboardScreen::PreviousPage() {
 }
 
 void LeaderboardScreen::PlayRow(int row) {
+  if (online == Online::Shown) {
+    if (row < 0 || row >= static_cast<int>(global.size()) || request_) return;
+    const GlobalBoardRow g = global[static_cast<size_t>(row)];
+    const std::string level = levels.empty() ? std::string() : levels[static_cast<size_t>(Page)];
+    engine::WebRequestOptions options;
+    options.timeoutSeconds = 20;
+    options.maxBodyBytes = 4u << 20;
+    if (Status) Status->text = Caption(kLoadingEntry, "Loading leaderboard");
+    request_ = engine::WebRequest::Get(
+        BoardUploader::ServiceAddress() + "/runs/" + std::to_string(g.run) + "/replay", options,
+        [this, g, level](const engine::WebRequest& r) {
+          request_.reset();
+          std::string error;
+          if (r.result() != engine::WebResult::Success) {
+            error = std::string("the download failed: ") + engine::ToString(r.result());
+          } else {
+            const fs::path folder = fs::path(engine::Application::persistentDataPath()) / "board" / "downloaded";
+            std::error_code ec;
+            fs::create_directories(folder, ec);
+            const std::string path = (folder / ("run-" + std::to_string(g.run) + ".vrp")).string();
+            ReplayFile file;
+            // Checked before it is kept or played: it came over the network.
+            if (ReplayFile::Decode(r.text(), file, error) && file.level == level && file.Write(path, error))
+              ReplayDirector::Play(path, "Leaderboard", error);
+            else if (error.empty())
+              error = "the run is of another level";
+          }
+          if (!error.empty()) {
+            engine::Log::Write("leaderboard: the online run " + std::to_string(g.run) + " cannot be played: " + error);
+            if (Status) Status->text = Caption(kCannotPlayEntry, "This replay cannot be played");
+          } else if (Status) {
+            Status->text = "";
+          }
+        });
+    return;
+  }
   if (row < 0 || row >= static_cast<int>(shown.size())) return;
-  const engine::RunRecord& r = shown[static_cast<size_t>(row)];
+  const RunRecord& r = shown[static_cast<size_t>(row)];
   std::string error;
   if (r.replay.empty()) error = "this run kept no replay";
   else if (const std::string path = RunRecorder::ReplayPath(r.replay, error); !path.empty())

@@ -1,14 +1,19 @@
 #pragma once
 // What the player sees of the records: this run's and the best time on the finish menu, and the
 // leaderboard screen with the ten best runs of each level, each of which can be watched again.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/static_fields.h"
 #include "engine/input/controls.h"
-#include "engine/prefs/run_records.h"
+#include "game/records/board_rules.h"
+#include "game/records/run_records.h"
 
+namespace engine {
+class WebRequest;
+}
 namespace engine::ui {
 class Text;
 }
@@ -20,8 +25,8 @@ std::string FormatRunTime(double seconds);
 // best, drawn gold when this run set it.
 class FinishRunTimes : public engine::Behaviour {
  public:
-  engine::ui::Text* CurrentTime = nullptr;
-  engine::ui::Text* BestTime = nullptr;
+  engine::Ref<engine::ui::Text> CurrentTime;
+  engine::Ref<engine::ui::Text> BestTime;
   bool newBest = false;  // what the menu shows now (tests read it)
 
   void OnTick() override;
@@ -30,19 +35,30 @@ class FinishRunTimes : public engine::Behaviour {
   int64_t shownRecord_ = -1;
 };
 
+using GlobalBoardRow = BoardEntry;
+
 // The leaderboard screen: one level per page, its ten best runs (most stars, then fewest seconds,
-// then the earlier date), a row's button plays that run's replay.
+// then the earlier date), a row's button plays that run's replay. With the online board's address
+// set it shows the board's top ten and the player's own rank, "Loading leaderboard" until they
+// come, and the player's own runs under an offline line when they cannot; a row of the online
+// board downloads that run's replay and plays it.
 class LeaderboardScreen : public engine::Behaviour {
  public:
   static constexpr int kRows = 10;
-  engine::ui::Text* Title = nullptr;
-  engine::ui::Text* Status = nullptr;
-  engine::Object* Rows = nullptr;  // children "Row0".."Row9", each a button with a "Label" text
+  // Where the online board stands for the page shown.
+  enum class Online { Off, Loading, Shown, Offline };
+  Online online = Online::Off;
+  std::vector<GlobalBoardRow> global;
+  int ownRank = 0;  // 0: the player has no run on the board
+  engine::Ref<engine::ui::Text> Title;
+  engine::Ref<engine::ui::Text> Status;
+  engine::Ref<engine::Object> Rows;  // children "Row0".."Row9", each a button with a "Label" text
   int Page = 0;                    // index into the catalogue's levels
   std::vector<std::string> levels;
-  std::vector<engine::RunRecord> shown;
+  std::vector<RunRecord> shown;
 
   void OnStart() override;
+  void OnDestroy() override;
   void OnTick() override;  // Escape or the gamepad's B goes back
   void NextPage();
   void PreviousPage();
@@ -55,6 +71,11 @@ class LeaderboardScreen : public engine::Behaviour {
 
  private:
   void Show();
+  void ShowLocal(const std::string& level);
+  void ShowGlobal(const std::string& level);
+  void FillRow(int i, const std::string& text);
+  void Cancel();
+  std::shared_ptr<engine::WebRequest> request_;
 };
 
 // A button that opens the leaderboard and remembers where from.
@@ -67,7 +88,7 @@ class LeaderboardLink : public engine::Behaviour {
 // The options screen's "Ghost" row: shows and flips the stored switch (on unless set to 0).
 class GhostOption : public engine::Behaviour {
  public:
-  engine::ui::Text* Label = nullptr;
+  engine::Ref<engine::ui::Text> Label;
   void OnStart() override;
   void Toggle();
 
@@ -82,13 +103,13 @@ class BindingsPanel : public engine::Behaviour {
  public:
   // Children "Row0".., each a button with texts "Label" (the action), "Keys", "Buttons" and
   // "Prompt" (while it waits); a row with only "Label" gets all of it in one line.
-  engine::Object* Rows = nullptr;
-  engine::ui::Text* Message = nullptr;
+  engine::Ref<engine::Object> Rows;
+  engine::Ref<engine::ui::Text> Message;
   // The panel is a page of its own over the options screen: these are hidden while it is open, so
   // neither a tap nor the keys' navigation reaches a row beneath it.
-  std::vector<engine::Object*> Hides;
-  engine::Object* Opener = nullptr;  // selected again on closing, where the player left the screen
-  engine::Object* First = nullptr;   // selected on opening, for the keys and the gamepad
+  std::vector<engine::Ref<engine::Object>> Hides;
+  engine::Ref<engine::Object> Opener;  // selected again on closing, where the player left the screen
+  engine::Ref<engine::Object> First;   // selected on opening, for the keys and the gamepad
   int waiting = -1;                  // the action waiting for its key or button
 
   void OnStart() override;

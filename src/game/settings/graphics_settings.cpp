@@ -1,6 +1,7 @@
 #include "game/settings/graphics_settings.h"
 
 #include "engine/audio/audio_source.h"
+#include "engine/core/frame_order.h"
 #include "engine/core/reflection.h"
 #include "engine/core/world.h"
 #include "engine/prefs/prefs.h"
@@ -15,10 +16,15 @@
 
 namespace {
 
-// The four options other than the frame rate are written directly and persisted with the
-// engine's next flush, as every direct write is.
+// The four options other than the frame rate are written directly. A change the screen has
+// applied is saved by the end of its frame, so a game killed on the next one still has it; a
+// write that changes nothing (the scenes re-apply these every frame) costs no flush.
 int GetNum(std::string_view key) { return engine::Prefs::GetInt(key, 0); }
-void SetNum(std::string_view key, int v) { engine::Prefs::SetInt(key, v); }
+void SetNum(std::string_view key, int v) {
+  if (engine::Prefs::HasKey(key) && GetNum(key) == v) return;
+  engine::Prefs::SetInt(key, v);
+  engine::Prefs::SaveAtFrameEnd();
+}
 
 }  // namespace
 
@@ -115,7 +121,7 @@ class StoredGraphicsSystem : public engine::System {
 
 }  // namespace
 
-VARNOK_SYSTEM(StoredGraphicsSystem, 800);
+VARNOK_SYSTEM(StoredGraphicsSystem, engine::frame_order::kSceneSettings);
 
 // ---- switchers ----
 

@@ -1,0 +1,316 @@
+"""The browser build in headless Chromium: the page as a player meets it. Run by scripts/test-web.
+
+Each test prints one "ok"/"FAIL" line; figures are printed as "figure: ..." lines. Exit code 1 when
+any test failed."""
+import json
+import math
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cdp  # noqa: E402
+import png  # noqa: E402
+import serve  # noqa: E402
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+WEB = os.path.join(ROOT, "build-web")
+DESKTOP = os.path.join(ROOT, "build", "varnok")
+WIDTH, HEIGHT = 1280, 720
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Page:
+    def __init__(self, browser, base):
+        self.b = browser
+        self.base = base
+
+    def open(self, query="", path="index.html"):
+        self.b.navigate(self.base + path + query)
+
+    def forget_progress(self):
+        """A first visit: nothing kept in the browser's storage from an earlier test."""
+        self.b.navigate("about:blank")
+        # The game's page must be gone first: its open database would hold the clearing up.
+        self.wait("the blank page", lambda: self.b.evaluate("location.href") == "about:blank", 30)
+        self.b.call("Storage.clearDataForOrigin", origin=self.base.rstrip("/"), storageTypes="indexeddb")
+
+    def start_level1_with_controls(self, scheme):
+        """Level1 on a first visit, with the given control scheme (1 buttons, 2 tilt, 3 wheel)."""
+        self.forget_progress()
+        self.open()
+        self.wait_scene("MainMenu", 90)
+        self.command({"cmd": "pref.set", "key": "ControlType", "value": scheme, "type": "int"})
+        self.command({"cmd": "load", "scene": "Level_1"})
+        self.b.pump(1)
+
+    def run_route_driver(self):
+        """Level1 driven by the route driver in the page; its result line once the run's saves are kept."""
+        self.open("?arg=--autopilot&arg=--level&arg=Level1&arg=--headless")
+        line = self.wait("the autopilot's result line",
+                         lambda: next((l for l in self.b.console if l.startswith("autopilot ")), None), 600, step=1)
+        self.wait("the saved data written back", lambda: not self.b.evaluate("window.varnokSyncPending()"), 30)
+        return line
+
+    def wait(self, what, predicate, seconds, step=0.25):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            value = predicate()
+            if value:
+                return value
+            self.b.pump(step)
+        raise Failure(f"{what}: not within {seconds} s; console tail: {self.b.console[-8:]}")
+
+    def scene(self):
+        answer = self.b.automation({"cmd": "scene"})
+        return answer.get("scene") if answer and answer.get("ok") else None
+
+    def wait_scene(self, name, seconds=60):
+        return self.wait(f"scene {name}", lambda: self.scene() == name, seconds)
+
+    def command(self, command):
+        answer = self.b.automation(command)
+        check(answer and answer.get("ok"), f"{command} answered {answer}")
+        return answer
+
+    def tap(self, path, hold=0.15):
+        """A finger of the browser's own touch events on the element's centre."""
+        where = self.command({"cmd": "locate", "path": path})
+        x, y = where["x"], where["y"]
+        self.b.touch("touchStart", [(x, y)])
+        self.b.pump(hold)
+        self.b.touch("touchEnd", [])
+        self.b.pump(0.1)
+
+
+def test_menu_loads(page, figures):
+    page.forget_progress()
+    start = time.time()
+    page.open()
+    page.wait_scene("MainMenu", 90)
+    figures["page load to MainMenu (s)"] = round(time.time() - start, 2)
+    page.b.pump(1)
+    status = page.b.evaluate("getComputedStyle(document.getElementById('status')).display")
+    check(status == "none", f"the loading text still shows ({status})")
+
+
+def test_touches_reach_level1(page, figures):
+    page.open()
+    page.wait_scene("MainMenu", 90)
+    page.b.pump(0.5)
+    for button, next_scene in [("Canvas/Buttons/Play", "Difficult"), ("Canvas/Panel/SelectLevel", "LevelManager"),
+                               ("Canvas/Viewport/Pages/Page1/Level1", "Level_1")]:
+        page.tap(button)
+        page.wait_scene(next_scene, 90)
+
+
+def test_tilt_follows_device_orientation(page, figures):
+    page.start_level1_with_controls(2)  # the tilt scheme
+
+    def steer(beta, gamma):
+        page.b.call("DeviceOrientation.setDeviceOrientationOverride", alpha=0, beta=beta, gamma=gamma)
+        page.b.pump(0.5)  # the page's own frames take the reading in
+        return page.command({"cmd": "static", "class": "GameSystem", "field": "TouchSteerGS"})["value"]
+
+    right, left, level = steer(20, 30), steer(20, -30), steer(20, 0)
+    check(right > 0.1 and left < -0.1, f"tilting right steers {right}, left {left}")
+    check(abs(right + left) < 1e-3 and abs(level) < 1e-3, f"right {right}, left {left}, level {level} are not even")
+    page.b.call("DeviceOrientation.clearDeviceOrientationOverride")
+
+
+def test_gas_and_wheel_held_together(page, figures):
+    page.start_level1_with_controls(3)  # pedals and wheel
+    controls = "LevelCommon/Canvas/Controll/"
+    gas = page.command({"cmd": "locate", "path": controls + "Pedals/Throttle"})
+    wheel = page.command({"cmd": "locate", "path": controls + "SteeringWheelControl/Wheel"})
+    pedal = (gas["x"], gas["y"])
+    page.b.touch("touchStart", [pedal])
+    current_speed = lambda: page.command({"cmd": "static", "class": "VehicleController", "field": "Speed"})["value"]
+    speed = page.wait("the truck moving with GAS held", lambda: current_speed() > 2 and current_speed(), 20)
+    # A second finger turns the wheel clockwise, from its top round to its right, the first still on GAS.
+    cx, cy, r = wheel["x"], wheel["y"], 60
+    path = [(cx + r * math.sin(a), cy - r * math.cos(a)) for a in [i * math.pi / 12 for i in range(7)]]
+    page.b.touch("touchStart", [pedal, path[0]])
+    for point in path[1:]:
+        page.b.pump(0.05)
+        page.b.touch("touchMove", [pedal, point])
+    page.b.pump(0.5)
+    steer = page.command({"cmd": "static", "class": "GameSystem", "field": "TouchSteerGS"})["value"]
+    still = page.command({"cmd": "static", "class": "VehicleController", "field": "Speed"})["value"]
+    page.b.touch("touchEnd", [])
+    check(steer > 0.05, f"the wheel turned clockwise steers {steer}")
+    check(still > speed * 0.5, f"the truck kept going while steering: {speed} then {still}")
+
+
+def desktop_autopilot_line():
+    with tempfile.TemporaryDirectory() as data:
+        out = subprocess.run([DESKTOP, "--autopilot", "--level", "Level1", "--headless", "--data-dir", data],
+                             capture_output=True, text=True, timeout=600)
+    lines = [l for l in out.stdout.splitlines() if l.startswith("autopilot ")]
+    check(lines, "the desktop autopilot printed no result line")
+    return lines[-1]
+
+
+def test_route_driver_matches_desktop(page, figures):
+    want = desktop_autopilot_line()
+    page.forget_progress()
+    start = time.time()
+    line = page.run_route_driver()
+    wall = time.time() - start
+    # The same route, truck and outcome; the browser's maths library rounds a few functions
+    # differently from the desktop's, so the physics drifts by a few frames over a level.
+    fields = lambda l: dict(kv.split("=", 1) for kv in l.split()[1:])
+    got, expected = fields(line), fields(want)
+    for key in ("level", "result", "stars", "cargo"):
+        check(got.get(key) == expected.get(key), f"the page drove '{line}', the desktop '{want}'")
+    check(abs(float(got["time"]) - float(expected["time"])) <= 0.5, f"the page drove '{line}', the desktop '{want}'")
+    figures["route driver result, page / desktop"] = f"{line} / {want}"
+    m = re.search(r"time=([\d.]+)", line)
+    if m:
+        figures["route driver in page, page load included (game s per wall s)"] = round(float(m.group(1)) / wall, 1)
+
+
+def test_progress_survives_reload(page, figures):
+    page.forget_progress()
+    page.run_route_driver()
+    page.open()
+    page.wait_scene("MainMenu", 90)
+    stars = page.command({"cmd": "pref.get", "key": "Unlocked_Level1"})
+    check(stars.get("value") == 3, f"the stars of the route driver's run are not kept: {stars}")
+    page.command({"cmd": "pref.set", "key": "Coins", "value": 1234, "type": "int"})
+    page.command({"cmd": "pref.flush"})
+    page.wait("the flush written back", lambda: not page.b.evaluate("window.varnokSyncPending()"), 30)
+    page.open()
+    page.wait_scene("MainMenu", 90)
+    coins = page.command({"cmd": "pref.get", "key": "Coins"})
+    check(coins.get("value") == 1234, f"coins after a reload: {coins}")
+    stars = page.command({"cmd": "pref.get", "key": "Unlocked_Level1"})
+    check(stars.get("value") == 3, f"stars after a reload: {stars}")
+
+
+def test_missing_assets_say_so(page, figures):
+    page.open(path="broken/index.html")
+    text = page.wait("a message about the missing files",
+                     lambda: page.b.evaluate("window.varnokLoadFailed ? document.getElementById('status').textContent : ''"),
+                     60)
+    check("could not be loaded" in text, f"the page says '{text}'")
+    shown = page.b.evaluate("getComputedStyle(document.getElementById('status')).display")
+    check(shown != "none", "the message is hidden")
+
+
+def frame_seconds(run_frames):
+    """Wall seconds a drawn frame of Level1 takes, after a warm-up; run_frames(n) -> seconds."""
+    run_frames(30)
+    return run_frames(120) / 120
+
+
+def test_level1_frame_time(page, figures):
+    page.open("?arg=--automation&arg=--scene&arg=Level_1")
+    page.wait_scene("Level_1", 90)
+    def in_page(n):
+        # Timed inside the page: the call's round trip to this process is no part of a frame. The
+        # browser draws in another process; reading a pixel back waits until it has drawn them all.
+        line = json.dumps(json.dumps({"cmd": "frames", "n": n}))
+        return page.b.evaluate("(() => { const gl = document.getElementById('canvas').getContext('webgl2');"
+                               " const t = performance.now(); varnokAutomation(" + line + ");"
+                               " gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));"
+                               " return (performance.now() - t) / 1000; })()")
+
+    web = frame_seconds(in_page)
+    figures["Level1 frame time in page, SwiftShader (ms)"] = round(web * 1000, 1)
+    if not os.environ.get("DISPLAY"):
+        return  # the desktop's figure needs a display to draw on
+    with tempfile.TemporaryDirectory() as data:
+        desktop = subprocess.Popen([DESKTOP, "--automation", "--quiet-log", "--scene", "Level_1", "--data-dir", data,
+                                    "--width", str(WIDTH), "--height", str(HEIGHT)],
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+
+        def run(n):
+            start = time.time()
+            desktop.stdin.write(json.dumps({"cmd": "frames", "n": n}) + "\n")
+            desktop.stdin.flush()
+            check(json.loads(desktop.stdout.readline()).get("ok"), "the desktop did not run its frames")
+            return time.time() - start
+
+        try:
+            figures["Level1 frame time on desktop, software rasteriser (ms)"] = round(frame_seconds(run) * 1000, 1)
+        finally:
+            desktop.stdin.write('{"cmd":"quit"}\n')
+            desktop.stdin.close()
+            desktop.wait(60)
+
+
+def test_frames_look_like_desktop(page, figures):
+    if not os.environ.get("DISPLAY"):
+        raise Failure("needs a display for the desktop's frames (run under xvfb-run)")
+    page.forget_progress()
+    with tempfile.TemporaryDirectory() as scratch:
+        for scene in ("MainMenu", "Level_1"):
+            desktop_png = os.path.join(scratch, f"{scene}-desktop.png")
+            web_png = os.path.join(scratch, f"{scene}-web.png")
+            subprocess.run([DESKTOP, "--scene", scene, "--screenshot", desktop_png, "--frames", "30", "--width",
+                            str(WIDTH), "--height", str(HEIGHT), "--data-dir", os.path.join(scratch, "data")],
+                           check=True, capture_output=True, timeout=300)
+            page.open(f"?arg=--automation&arg=--scene&arg={scene}")
+            page.wait_scene(scene, 90)
+            page.command({"cmd": "frames", "n": 30})
+            page.b.screenshot(web_png)
+            worst, mean = png.difference(png.read(desktop_png), png.read(web_png))
+            figures[f"{scene} page vs desktop, block brightness difference (max, mean of 255)"] = \
+                f"{worst:.1f}, {mean:.1f}"
+            # A missing label or a moved panel changes whole blocks by far more than two
+            # rasterisers drawing the same frame do.
+            check(worst < 15 and mean < 3, f"{scene} differs from the desktop's frame: max {worst:.1f}, mean {mean:.1f}")
+
+
+TESTS = [test_menu_loads, test_touches_reach_level1, test_gas_and_wheel_held_together, test_tilt_follows_device_orientation, test_route_driver_matches_desktop,
+         test_progress_survives_reload, test_missing_assets_say_so, test_frames_look_like_desktop,
+         test_level1_frame_time]
+
+
+def main():
+    only = sys.argv[1:]
+    for f in ("varnok.js", "varnok.wasm", "varnok.data", "index.html"):
+        if not os.path.exists(os.path.join(WEB, f)):
+            print(f"build-web/{f} is missing: build the web build first (scripts/play --web builds it)")
+            return 2
+    server = serve.serve(WEB)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    base = f"http://127.0.0.1:{server.server_address[1]}/"
+    figures = {}
+    failed = 0
+    browser = cdp.Browser(WIDTH, HEIGHT)
+    try:
+        page = Page(browser, base)
+        for test in TESTS:
+            if only and test.__name__ not in only:
+                continue
+            start = time.time()
+            try:
+                test(page, figures)
+                print(f"ok   {test.__name__} ({time.time() - start:.1f} s)", flush=True)
+            except Exception as e:  # one test's failure must not hide the others'
+                failed += 1
+                print(f"FAIL {test.__name__}: {e}", flush=True)
+    finally:
+        browser.close()
+        server.shutdown()
+    for name, value in figures.items():
+        print(f"figure: {name}: {value}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
