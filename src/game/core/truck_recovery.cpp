@@ -133,8 +133,13 @@ void TruckRecovery::Withdraw() {
   if (Offer && Offer->activeSelf()) Offer->SetActive(false);
 }
 
+const LevelRoute* TruckRecovery::Route() const {
+  if (!route_.peek() || !route_->isActiveAndEnabled()) route_ = LevelRoute::Active();
+  return route_.peek();
+}
+
 void TruckRecovery::TrackProgress(const Vec3& at) {
-  const LevelRoute* route = LevelRoute::Active();
+  const LevelRoute* route = Route();
   if (!route || route->points.empty()) return;
   const auto& pts = route->points;
   // Near where it was, so a track that bends back near itself keeps the stretch being driven;
@@ -206,7 +211,7 @@ void TruckRecovery::PlaceOnRoad(const engine::Object& truck, Vec3& position, Qua
   Vec3 spot = tr.position();
   Vec3 along = Flat(tr.forward());
   if (glm::length(along) < 0.1f) along = Flat(glm::cross(tr.right(), Vec3(0, 1, 0)));
-  if (const LevelRoute* route = LevelRoute::Active(); route && route->points.size() >= 2) {
+  if (const LevelRoute* route = Route(); route && route->points.size() >= 2) {
     const auto& pts = route->points;
     size_t i = std::min(progress_, pts.size() - 1);
     float back = 0;
