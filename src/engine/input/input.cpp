@@ -94,6 +94,8 @@ struct State {
   bool settled = false;
 
   std::vector<Event> queue;
+  std::vector<TextEdit> textQueue, textLater, text;
+  bool textInput = false;
   std::vector<Event> later;     // waits for the frame after the next
   std::vector<Event> applying;  // kept between frames so its storage is reused
   int deferring = 0;
@@ -336,6 +338,11 @@ void Push(Event e) {
   (s.deferring > 0 ? s.later : s.queue).push_back(std::move(e));
 }
 
+void PushText(TextEdit e) {
+  State& s = S();
+  (s.deferring > 0 ? s.textLater : s.textQueue).push_back(std::move(e));
+}
+
 }  // namespace
 
 // ---- frame --------------------------------------------------------------------------------------
@@ -391,6 +398,10 @@ void Input::BeginFrame(float dt, double now) {
   s.applying.clear();
   for (Event& e : s.later) s.queue.push_back(std::move(e));
   s.later.clear();
+  s.text.clear();
+  s.text.swap(s.textQueue);
+  for (TextEdit& e : s.textLater) s.textQueue.push_back(std::move(e));
+  s.textLater.clear();
   if (events) s.edges = true;
   // A parked truck's frames bring no events: its named inputs stay as they were.
   if (events || !s.settled) {
@@ -402,6 +413,17 @@ void Input::BeginFrame(float dt, double now) {
 }
 
 void Input::SetRumbleBackend(RumbleBackend backend) { S().rumbleBackend = std::move(backend); }
+
+void Input::QueueText(std::string utf8) {
+  if (!utf8.empty()) PushText({std::move(utf8), false});
+}
+void Input::QueueTextErase() { PushText({std::string(), true}); }
+
+void Input::StartTextInput() { S().textInput = true; }
+void Input::StopTextInput() { S().textInput = false; }
+
+bool Input::textInputActive() { return S().textInput; }
+const std::vector<TextEdit>& Input::textEdits() { return S().text; }
 
 void Input::ResetStatics() {
   State& s = S();
@@ -593,6 +615,8 @@ void ClearDevices() {
   fresh.named.assign(fresh.map.inputs().size(), Named{});
   fresh.tap = std::move(s.tap);
   fresh.rumbleBackend = std::move(s.rumbleBackend);
+  // A field still typing keeps the keyboard; only what was typed and not yet read goes.
+  fresh.textInput = s.textInput;
   fresh.now = s.now;
   s = std::move(fresh);
 }
