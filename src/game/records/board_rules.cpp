@@ -12,8 +12,8 @@ NameProblem DisplayNameProblem(std::string_view name) {
     if (!letter && !digit && c != ' ') return NameProblem::Characters;
     any = any || c != ' ';
   }
-  if (name.size() < kMinNameLength || name.size() > kMaxNameLength) return NameProblem::Length;
-  return any ? NameProblem::None : NameProblem::Blank;
+  if (!any) return NameProblem::Blank;
+  return name.size() < kMinNameLength || name.size() > kMaxNameLength ? NameProblem::Length : NameProblem::None;
 }
 
 bool ValidDisplayName(std::string_view name) { return DisplayNameProblem(name) == NameProblem::None; }

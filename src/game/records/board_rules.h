@@ -20,7 +20,7 @@ constexpr int kMinNameLength = 3;
 constexpr int kMaxNameLength = 16;
 bool ValidDisplayName(std::string_view name);
 // Why a name is refused, for the player: the characters first (a Cyrillic name is told about its
-// letters, not its byte count), then the length, then a name of nothing but spaces.
+// letters, not its byte count), then a name of nothing but spaces (or nothing), then the length.
 enum class NameProblem { None, Characters, Length, Blank };
 NameProblem DisplayNameProblem(std::string_view name);
 // The anonymous id a game makes once: 32 lower-case hexadecimal digits.
