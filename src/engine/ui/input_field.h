@@ -10,15 +10,14 @@
 #include <vector>
 
 #include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
 
 namespace engine::ui {
 
-class Text;
-
 class InputField : public Selectable, public IPointerClickHandler {
  public:
-  Text* textComponent = nullptr;  // shows the text and, while typing, the caret
-  Text* placeholder = nullptr;    // the caption shown while the text is empty
+  Ref<Text> textComponent;  // shows the text and, while typing, the caret
+  Ref<Text> placeholder;    // the caption shown while the text is empty
   int characterLimit = 0;         // in characters (code points); 0: no limit
   float caretBlinkRate = 0.85f;   // blinks a second; 0 keeps it on
   std::string text;  // read freely; write with SetText
