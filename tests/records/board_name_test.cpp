@@ -68,11 +68,11 @@ TEST_F(BoardNameTest, AnInvalidNameIsRefusedWithTheReasonInThePlayersLanguage) {
     const char* entry;
   };
   const Case cases[] = {
-      {"en", "ab", "172"},                        // too short
-      {"ru", "<b>x</b>", "173"},                  // markup
-      {"uk", "Robert'); DROP", "173"},            // a quote and a bracket
-      {"zh", "   ", "174"},                       // nothing but spaces
-      {"en", "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", "173"},  // Cyrillic letters are not the board's
+      {"en", "ab", "172"},              // too short
+      {"ru", "<b>x</b>", "173"},        // markup
+      {"uk", "Robert'); DROP", "173"},  // a quote and a bracket
+      {"zh", "   ", "174"},             // nothing but spaces
+      {"en", "Иван", "173"},            // Cyrillic letters are not the board's
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.language) + " " + c.typed);

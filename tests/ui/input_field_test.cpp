@@ -1,8 +1,8 @@
 // The text field, driven as a player drives it: a tap or Submit gives it the keyboard, typed text
 // and Backspace arrive through the input queue, Return keeps the text and Escape puts it back.
+#include "engine/ui/input_field.h"
 #include "engine/core/automation.h"
 #include "engine/core/time.h"
-#include "engine/ui/input_field.h"
 #include "engine/ui/text.h"
 #include "ui_scene.h"
 
@@ -77,13 +77,13 @@ TEST_F(InputFieldTest, ATapGivesItTheKeyboardAndTypingKeepsValidCharactersUpToTh
     const char* text;
   };
   const Step steps[] = {
-      {"\xC3\xA9t\x01\xFF" "a", false, "\xC3\xA9t" "a"},  // control characters and broken UTF-8 dropped
-      {nullptr, false, "\xC3\xA9t"},
-      {nullptr, true, "\xC3\xA9"},
-      {nullptr, false, ""},  // one Backspace takes the whole two-byte character
-      {nullptr, false, ""},  // nothing left to erase
-      {"\xD0\x96" "abcdef", false, "\xD0\x96" "abcd"},  // five characters, however many bytes
-      {"x", false, "\xD0\x96" "abcd"},
+      {"ét\x01\xFFz", false, "étz"},  // control characters and broken UTF-8 dropped
+      {nullptr, false, "ét"},         // a Backspace
+      {nullptr, true, "é"},           // a held one repeating
+      {nullptr, false, ""},           // one Backspace takes the whole two-byte character
+      {nullptr, false, ""},           // nothing left to erase
+      {"Жabcdef", false, "Жabcd"},    // five characters, however many bytes
+      {"x", false, "Жabcd"},
   };
   for (const Step& s : steps) {
     if (s.typed) Type(s.typed);

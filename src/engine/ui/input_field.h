@@ -16,11 +16,11 @@ namespace engine::ui {
 
 class InputField : public Selectable, public IPointerClickHandler {
  public:
-  Ref<Text> textComponent;  // shows the text and, while typing, the caret
-  Ref<Text> placeholder;    // the caption shown while the text is empty
-  int characterLimit = 0;         // in characters (code points); 0: no limit
-  float caretBlinkRate = 0.85f;   // blinks a second; 0 keeps it on
-  std::string text;  // read freely; write with SetText
+  Ref<Text> textComponent;       // shows the text and, while typing, the caret
+  Ref<Text> placeholder;         // the caption shown while the text is empty
+  int characterLimit = 0;        // in characters (code points); 0: no limit
+  float caretBlinkRate = 0.85f;  // blinks a second; 0 keeps it on
+  std::string text;              // read freely; write with SetText
   EventList onSubmit;
   EventList onCancel;
 

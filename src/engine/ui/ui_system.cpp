@@ -20,10 +20,10 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/font_atlas.h"
 #include "engine/ui/gui.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/pointer_dispatcher.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
-#include "engine/ui/input_field.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 

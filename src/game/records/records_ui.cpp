@@ -290,7 +290,8 @@ void LeaderboardScreen::OnTick() {
 
 bool LeaderboardScreen::SubmitName(const std::string& typed) {
   const size_t first = typed.find_first_not_of(' ');
-  const std::string name = first == std::string::npos ? std::string() : typed.substr(first, typed.find_last_not_of(' ') - first + 1);
+  const std::string name =
+      first == std::string::npos ? std::string() : typed.substr(first, typed.find_last_not_of(' ') - first + 1);
   const NameProblem problem = DisplayNameProblem(name);
   if (problem == NameProblem::None && BoardUploader::SetDisplayName(name)) {
     if (NameField) NameField->SetText(name);
@@ -302,9 +303,10 @@ bool LeaderboardScreen::SubmitName(const std::string& typed) {
   }
   // The refused name stays in the field for the player to mend; the stored one is unchanged.
   if (NameMessage) {
-    NameMessage->text = problem == NameProblem::Characters ? Caption(kNameCharactersEntry, "Only Latin letters, digits and spaces")
-                        : problem == NameProblem::Blank    ? Caption(kNameBlankEntry, "A name needs a letter or a digit")
-                                                           : Caption(kNameLengthEntry, "A name needs 3 to 16 characters");
+    NameMessage->text = problem == NameProblem::Characters
+                            ? Caption(kNameCharactersEntry, "Only Latin letters, digits and spaces")
+                        : problem == NameProblem::Blank ? Caption(kNameBlankEntry, "A name needs a letter or a digit")
+                                                        : Caption(kNameLengthEntry, "A name needs 3 to 16 characters");
     NameMessage->color = kRefused;
   }
   return false;
