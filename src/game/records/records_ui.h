@@ -16,6 +16,7 @@ namespace engine {
 class WebRequest;
 }
 namespace engine::ui {
+class InputField;
 class Text;
 }
 
@@ -44,7 +45,8 @@ using GlobalBoardRow = BoardEntry;
 // come, and the player's own runs under an offline line when they cannot; a row of the online
 // board downloads that run's replay and plays it. "Race" arms the next row of the online board to be
 // raced instead: its ghost (the path the service recorded when it verified the run) is downloaded
-// and the level starts with it driving beside the player, in that run's truck.
+// and the level starts with it driving beside the player, in that run's truck. The player's display
+// name is set here too.
 class LeaderboardScreen : public engine::Behaviour {
  public:
   static constexpr int kRows = 10;
@@ -56,6 +58,9 @@ class LeaderboardScreen : public engine::Behaviour {
   engine::Ref<engine::ui::Text> Title;
   engine::Ref<engine::ui::Text> Status;
   engine::Ref<engine::Object> Rows;  // children "Row0".."Row9", each a button with a "Label" text
+  // The name the board lists the player under, and what became of the last one submitted.
+  engine::Ref<engine::ui::InputField> NameField;
+  engine::Ref<engine::ui::Text> NameMessage;
   int Page = 0;                    // index into the catalogue's levels
   std::vector<std::string> levels;
   std::vector<RunRecord> shown;
@@ -71,6 +76,8 @@ class LeaderboardScreen : public engine::Behaviour {
   void ArmRace();
   void RaceRow(int row);
   void Back();
+  // Stores a valid name (spaces at either end dropped), or says why it cannot be one. True: stored.
+  bool SubmitName(const std::string& name);
   // returnTo: the scene the back button returns to (the menu the screen was opened from).
 #define VARNOK_LEADERBOARD_SCREEN_STATICS(F, K) F(std::string, returnTo, "MainMenu")
   VARNOK_STATIC_FIELDS(VARNOK_LEADERBOARD_SCREEN_STATICS)
