@@ -250,8 +250,8 @@ TEST_F(CaptionScreens, ScreenTitlesAreSetInTheDisplayFace) {
         Title{"Level_1", "LevelCommon/Canvas/PauseMenu/Panel/Heading"},
         Title{"Level_1", "LevelCommon/Canvas/TimeEnd/Text"}}) {
     SCOPED_TRACE(std::string(t.scene) + " " + t.path);
+    // Read before the first frame: the loading screen moves on to the next scene in its first ones.
     ASSERT_TRUE(world().LoadSceneNow(t.scene));
-    world().RunFrames(2);
     engine::Object* o = world().Find(t.path);
     ASSERT_NE(o, nullptr);
     auto* title = o->GetComponent<engine::ui::Text>();
@@ -264,9 +264,11 @@ TEST_F(CaptionScreens, ScreenTitlesAreSetInTheDisplayFace) {
   }
   // The body captions around them keep the body face.
   ASSERT_TRUE(world().LoadSceneNow("MainMenu"));
-  for (engine::ui::Text* label : world().FindObjectsOfType<engine::ui::Text>())
-    if (label->object().Path() != "Canvas/Title")
+  for (engine::ui::Text* label : world().FindObjectsOfType<engine::ui::Text>()) {
+    if (label->object().Path() != "Canvas/Title") {
       EXPECT_EQ(label->face(), engine::ui::FontFace::Body) << label->object().Path();
+    }
+  }
 }
 
 // The pages that fill in at run time, as a player meets them, at the screen sizes the game runs
