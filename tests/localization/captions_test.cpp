@@ -12,13 +12,13 @@
 #include "engine/platform/url_opener.h"
 #include "engine/platform/version.h"
 #include "engine/prefs/prefs.h"
-#include "engine/prefs/run_records.h"
 #include "engine/ui/font_atlas.h"
 #include "engine/ui/text.h"
 #include "game/localization/localized_labels.h"
 #include "game/localization/text_library.h"
 #include "game/monetization/cross_promo.h"
 #include "game/records/records_ui.h"
+#include "game/records/run_records.h"
 #include "game/session/game_system.h"
 #include "game/session/level_session.h"
 #include "game/session/save_data.h"
@@ -343,7 +343,7 @@ TEST_P(FilledScreens, TheKeysPageReadsInEachLanguage) {
 }
 
 TEST_P(FilledScreens, TheLeaderboardReadsInEachLanguageWithAndWithoutRuns) {
-  engine::RunRecord run;
+  RunRecord run;
   run.level = "Level2";
   run.truck = 7;
   run.seconds = 754.4;
@@ -352,9 +352,9 @@ TEST_P(FilledScreens, TheLeaderboardReadsInEachLanguageWithAndWithoutRuns) {
   run.date = "2026-12-25T13:31:53Z";
   run.replay = "none.replay";
   for (int i = 0; i < LeaderboardScreen::kRows; ++i) {
-    engine::RunRecord r = run;
+    RunRecord r = run;
     r.seconds += i * 61;
-    ASSERT_TRUE(engine::RunRecords::Add(r));
+    ASSERT_TRUE(RunRecords::Add(r));
   }
   for (const char* code : {"en", "zh", "ru", "uk"}) {
     SCOPED_TRACE(code);
