@@ -234,16 +234,23 @@ TEST(FontAtlasTest, SizesOversamplingFilesAndRangesTheAtlasCannotBakeAreLoggedAn
   ASSERT_TRUE(FontAtlas::BuildFrom(Json::parse(shipped), error)) << error;
 }
 
-// Headings are set in a face of their own: a font of its own in the atlas, with wider and heavier
-// glyphs than the body's, falling back to WenQuanYi for Chinese like the body face. A document that
-// names no display face, or a face of no known name, still builds: display text takes the body face.
-TEST(FontAtlasTest, TheDisplayFaceIsAFontOfItsOwnAndTheBodyStandsInWhereADocumentHasNone) {
+// The atlas from the shipped fonts.json; `shipped` keeps its text to build it again after a test's
+// own documents.
+void BuildShippedAtlas(std::string& shipped) {
   const char* assets = std::getenv("VARNOK_ASSETS");
   ASSERT_NE(assets, nullptr);
   Assets::SetRoot(assets);
-  std::string shipped, error;
+  std::string error;
   ASSERT_TRUE(Assets::ReadText("fonts.json", shipped, &error)) << error;
   ASSERT_TRUE(FontAtlas::BuildFrom(Json::parse(shipped), error)) << error;
+}
+
+// Headings are set in a face of their own: a font of its own in the atlas, with heavier glyphs of
+// other widths than the body's, falling back to WenQuanYi for Chinese like the body face. A document that
+// names no display face, or a face of no known name, still builds: display text takes the body face.
+TEST(FontAtlasTest, TheDisplayFaceIsAFontOfItsOwnAndTheBodyStandsInWhereADocumentHasNone) {
+  std::string shipped, error;
+  ASSERT_NO_FATAL_FAILURE(BuildShippedAtlas(shipped));
   ASSERT_TRUE(FontAtlas::HasFace(FontFace::Display));
   ImFont* body = FontAtlas::font(FontFace::Body);
   ImFont* display = FontAtlas::font(FontFace::Display);
@@ -285,12 +292,8 @@ TEST(FontAtlasTest, TheDisplayFaceIsAFontOfItsOwnAndTheBodyStandsInWhereADocumen
 
 // A display caption with a character no font has asks for one rebuild, not one every frame.
 TEST(FontAtlasTest, ACharacterNoDisplayFontHasIsAskedForOnce) {
-  const char* assets = std::getenv("VARNOK_ASSETS");
-  ASSERT_NE(assets, nullptr);
-  Assets::SetRoot(assets);
-  std::string shipped, error;
-  ASSERT_TRUE(Assets::ReadText("fonts.json", shipped, &error)) << error;
-  ASSERT_TRUE(FontAtlas::BuildFrom(Json::parse(shipped), error)) << error;
+  std::string shipped;
+  ASSERT_NO_FATAL_FAILURE(BuildShippedAtlas(shipped));
   const std::string privateUse = "TITLE \xEE\x80\x81";  // U+E001
   FontAtlas::NoteText(privateUse, FontFace::Display);
   EXPECT_TRUE(FontAtlas::RebuildIfNeeded());
