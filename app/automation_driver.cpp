@@ -241,6 +241,24 @@ Json GetSetCommand(engine::World& world, const Json& req, bool set) {
   return {{"ok", true}, {"value", Readable(world, f->get(*c))}};
 }
 
+// Objects and components go at the end of the frame, as a game's own Destroy does: until then
+// `find` still sees them.
+Json DestroyCommand(engine::World& world, const Json& req) {
+  Json answer;
+  if (req.contains("component")) {
+    engine::Component* c = FindComponent(world, req, answer);
+    if (!c) return answer;
+    world.Destroy(c);
+    return {{"ok", true}};
+  }
+  std::string path;
+  if (!NeedString(req, "path", path, answer)) return answer;
+  engine::Object* o = world.Find(path);
+  if (!o) return Fail("no object " + path);
+  world.Destroy(o);
+  return {{"ok", true}};
+}
+
 Json CallCommand(engine::World& world, const Json& req) {
   Json answer;
   engine::Component* c = FindComponent(world, req, answer);
@@ -375,6 +393,9 @@ void RegisterBuiltins() {
   AutomationCommands::Register("set", "set {path, component, field, value}: write a field; answers value as read back",
                                [](World& w, const Json& r) { return GetSetCommand(w, r, true); });
   AutomationCommands::Register("call", "call {path, component, handler, arg}: call a registered handler", CallCommand);
+  AutomationCommands::Register(
+      "destroy", "destroy {path, component}: destroy the object, or only its component when one is named, at frame end",
+      DestroyCommand);
   AutomationCommands::Register(
       "static", "static {class, field, value}: read, or write when value is given, a class-level field; answers value",
       StaticCommand);

@@ -96,17 +96,10 @@ int RunAutopilot(engine::World& world, const Options& options, bool windowed) {
   watch->level = options.level;
   watch->speed = options.autopilotSpeed;
   if (windowed) {
-    engine::render::WindowOptions w;
-    w.fullscreen = options.fullscreen;
-    w.width = options.width;
-    w.height = options.height;
-    w.screenshotPath = options.screenshot;
-    w.frames = options.frames;
-    engine::render::RunWindowed(world, w);
+    engine::render::RunWindowed(world, WindowSetup(options));
   } else {
-    // The level's own clock ends every run; this bound only guards against a run that never ends.
-    const int64_t cap = static_cast<int64_t>(30.0 * 60.0 / world.config().virtualFrameSeconds);
-    const int64_t frames = options.frames >= 0 ? options.frames : cap;
+    // The level's own clock ends every run, within minutes; half an hour is far past any level.
+    const int64_t frames = HeadlessFrames(options, world.config().virtualFrameSeconds, 30.0 * 60.0);
     for (int64_t i = 0; i < frames && !world.quitRequested(); ++i) world.Frame();
   }
   const bool finished = watch->done && watch->pilot.result().finished;

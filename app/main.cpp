@@ -213,18 +213,15 @@ int main(int argc, char** argv) {
     } else if (opt.automation) {
       code = app::RunAutomation(world, std::cin, std::cout);
     } else if (windowed) {
-      engine::render::WindowOptions w;
-      w.fullscreen = opt.fullscreen;
-      w.width = opt.width;
-      w.height = opt.height;
-      w.screenshotPath = opt.screenshot;
-      w.frames = opt.screenshot.empty() ? opt.frames : (opt.frames > 0 ? opt.frames : 3);
+      engine::render::WindowOptions w = app::WindowSetup(opt);
+      if (!opt.screenshot.empty() && opt.frames <= 0) w.frames = 3;  // a screenshot alone is taken on the third frame
       w.frameDelta = app::ReplayFrameDelta;  // a replay started from the leaderboard
       code = engine::render::RunWindowed(world, w);
     } else {
+      // A scene has no end of its own: --seconds says how long, else a short demo run of ten.
       int64_t frames = opt.frames;
       if (frames < 0 && opt.seconds >= 0) frames = static_cast<int64_t>(opt.seconds / config.virtualFrameSeconds + 0.5);
-      if (frames < 0) frames = static_cast<int64_t>(10.0 / config.virtualFrameSeconds);  // a short demo run
+      if (frames < 0) frames = app::HeadlessFrames(opt, config.virtualFrameSeconds, 10.0);
       world.RunFrames(frames);
       engine::Log::Write("headless run ended after " + std::to_string(engine::Time::frameCount) + " frames, " +
                          std::to_string(engine::Time::time) + " s of game time");

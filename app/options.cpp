@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/render/window.h"
+
 namespace app {
 namespace {
 
@@ -157,6 +159,20 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     return false;
   }
   return true;
+}
+
+engine::render::WindowOptions WindowSetup(const Options& options) {
+  engine::render::WindowOptions w;
+  w.fullscreen = options.fullscreen;
+  w.width = options.width;
+  w.height = options.height;
+  w.screenshotPath = options.screenshot;
+  w.frames = options.frames;
+  return w;
+}
+
+int64_t HeadlessFrames(const Options& options, double frameSeconds, double capSeconds) {
+  return options.frames >= 0 ? options.frames : static_cast<int64_t>(capSeconds / frameSeconds);
 }
 
 }  // namespace app

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <string>
 
+namespace engine::render {
+struct WindowOptions;
+}
+
 namespace app {
 
 struct Options {
@@ -28,6 +32,14 @@ struct Options {
 };
 
 bool ParseOptions(int argc, char** argv, Options& out, std::string& error);
+
+// The game window as the options ask for it: size, full screen, the frames to run (-1 until
+// closed) and the screenshot to save after them.
+engine::render::WindowOptions WindowSetup(const Options& options);
+// Frames of a headless run: --frames when given, else `capSeconds` of game time on the world's
+// virtual clock. The cap differs by what is run (see each caller): it is there only so a run that
+// never ends by itself cannot hang a script.
+int64_t HeadlessFrames(const Options& options, double frameSeconds, double capSeconds);
 std::string Usage();
 
 }  // namespace app

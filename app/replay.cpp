@@ -65,18 +65,14 @@ int RunReplay(engine::World& world, const Options& options, bool windowed) {
   ReplayWatch* watch = host->AddComponent<ReplayWatch>();
   watch->file = std::move(file);
   if (windowed) {
-    engine::render::WindowOptions w;
-    w.fullscreen = options.fullscreen;
-    w.width = options.width;
-    w.height = options.height;
-    w.frames = options.frames;
-    w.screenshotPath = options.screenshot;
+    engine::render::WindowOptions w = WindowSetup(options);
     // Recorded frames take their recorded deltas, whatever the display's pace.
     w.frameDelta = ReplayFrameDelta;
     engine::render::RunWindowed(world, w);
   } else {
-    const int64_t cap = static_cast<int64_t>(60.0 * 60.0 / world.config().virtualFrameSeconds);
-    const int64_t frames = options.frames >= 0 ? options.frames : cap;
+    // A replay ends with its last recorded frame, but it holds a player's run, paused or left
+    // standing for as long as they liked: an hour, twice the autopilot's bound.
+    const int64_t frames = HeadlessFrames(options, world.config().virtualFrameSeconds, 60.0 * 60.0);
     for (int64_t i = 0; i < frames && !world.quitRequested(); ++i) {
       double delta = -1;
       if (!ReplayRun::NextDelta(delta)) delta = -1;

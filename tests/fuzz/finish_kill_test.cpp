@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "engine/prefs/prefs.h"
-#include "engine/prefs/run_records.h"
+#include "game/records/run_records.h"
 #include "support/game_process.h"
 
 extern char** environ;
@@ -57,7 +57,7 @@ class FinishKill : public testsupport::ExecutableTest {
   FinishKill() : ExecutableTest("varnok-finish-kill") {}
   void TearDown() override {
     engine::Prefs::Close();
-    engine::RunRecords::ResetStatics();
+    RunRecords::ResetStatics();
     ExecutableTest::TearDown();
   }
 };
@@ -87,10 +87,10 @@ TEST_F(FinishKill, AKillAtAnyMomentAroundAFinishNeverLeavesARecordWithoutItsProg
     kill(pid, SIGKILL);
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
 
-    engine::RunRecords::ResetStatics();
+    RunRecords::ResetStatics();
     engine::Prefs::Open(dir);
     ASSERT_TRUE(engine::Prefs::persistent());
-    for (const engine::RunRecord& r : engine::RunRecords::All()) {
+    for (const RunRecord& r : RunRecords::All()) {
       ++withRecord;
       ASSERT_EQ(r.level, "Level1");
       EXPECT_TRUE(engine::Prefs::HasKey("Unlocked_Level1")) << "a record of a level the progress never finished";

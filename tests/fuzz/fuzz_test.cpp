@@ -32,6 +32,7 @@
 #include "game/records/replay_file.h"
 #include "game/records/replay_run.h"
 #include "game/records/run_recorder.h"
+#include "game/vehicle/route_driver.h"
 #include "support/world_fixture.h"
 
 namespace {
@@ -282,6 +283,8 @@ TEST_F(Automation, MutatedRequestsAlwaysGetOneAnswerLine) {
       Json::parse(R"({"cmd":"pointer","id":0,"phase":"down","x":100,"y":100})"),
       Json::parse(R"({"cmd":"accel","x":0,"y":0,"z":-1})"),
       Json::parse(R"({"cmd":"ads","fill":0.5,"latency":1})"),
+      Json::parse(R"({"cmd":"destroy","path":"Truck","component":"AxisCarController"})"),
+      Json::parse(R"({"cmd":"destroy","path":"Truck/BedTrigger"})"),
       Json::parse(R"({"cmd":"load","scene":"DrivingRange"})"),
   };
   std::mt19937 rng(Seed());
@@ -307,6 +310,47 @@ TEST_F(Automation, MutatedRequestsAlwaysGetOneAnswerLine) {
     }
     ASSERT_FALSE(quit);
     engine::Log::ClearCaptured();
+  }
+}
+
+// A level played by the route driver while, each game second, a random object of the level goes:
+// whatever kept a reference to it carries on with the reference empty, and the run still comes
+// to an outcome (a finish, or a failure with its reason) in bounded time.
+TEST_F(Automation, ALevelLosingARandomObjectEverySecondStillEndsInAResult) {
+  engine::Log::SetStderr(false);
+  std::mt19937 rng(Seed());
+  for (int run = 0, runs = Iterations(4); run < runs; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    LevelAutopilot pilot;
+    std::string error;
+    ASSERT_TRUE(pilot.Start("Level" + std::to_string(1 + run % 10), error)) << error;
+    const float limit = LevelAutopilot::kLoadLimit + 300 + LevelAutopilot::kOvertime;
+    bool ended = false;
+    int destroyed = 0;
+    for (int frame = 1; frame <= static_cast<int>(limit * 60) && !ended; ++frame) {
+      world().Frame();
+      ended = pilot.Update();
+      const engine::Scene* scene = world().activeScene();
+      if (ended || frame % 60 != 0 || !scene || scene->name().rfind("Level_", 0) != 0) continue;
+      bool quit = false;
+      const Json listed = Json::parse(app::AnswerLine(world(), R"({"cmd":"objects","name":"*"})", quit));
+      std::vector<std::string> paths;
+      for (const auto& p : listed["paths"]) {
+        engine::Object* o = world().Find(p.get<std::string>());
+        if (o && o->scene() == scene) paths.push_back(p.get<std::string>());  // kept hosts are not the level's
+      }
+      if (paths.empty()) continue;
+      const std::string path = paths[std::uniform_int_distribution<size_t>(0, paths.size() - 1)(rng)];
+      Trace("destroy", path);
+      const Json answer = Json::parse(app::AnswerLine(world(), Json{{"cmd", "destroy"}, {"path", path}}.dump(), quit));
+      ASSERT_EQ(answer["ok"], true) << path << ": " << answer.dump();
+      ++destroyed;
+      engine::Log::ClearCaptured();
+    }
+    ASSERT_TRUE(ended) << "no outcome within " << limit << " s, " << destroyed << " objects destroyed";
+    EXPECT_GT(destroyed, 0);
+    const LevelAutopilot::Result& r = pilot.result();
+    EXPECT_TRUE(r.finished || !r.reason.empty()) << pilot.Line();
   }
 }
 

@@ -68,7 +68,7 @@ class MenuScreens : public MenuSceneTest, public ::testing::WithParamInterface<c
     return o ? o->GetComponent<Selectable>() : nullptr;
   }
   static engine::ui::Graphic* GraphicOf(Selectable& s) {
-    return s.targetGraphic ? s.targetGraphic : s.object().GetComponent<engine::ui::Graphic>();
+    return s.targetGraphic ? s.targetGraphic.get() : s.object().GetComponent<engine::ui::Graphic>();
   }
   // Every element a press can reach now.
   std::vector<Selectable*> Pressable() {

@@ -12,7 +12,7 @@
 #include "engine/platform/url_opener.h"
 #include "engine/platform/version.h"
 #include "engine/prefs/prefs.h"
-#include "engine/prefs/run_records.h"
+#include "game/records/run_records.h"
 #include "engine/ui/text.h"
 #include "game/localization/localized_labels.h"
 #include "game/localization/text_library.h"
@@ -303,7 +303,7 @@ TEST_P(FilledScreens, TheKeysPageReadsInEachLanguage) {
 }
 
 TEST_P(FilledScreens, TheLeaderboardReadsInEachLanguageWithAndWithoutRuns) {
-  engine::RunRecord run;
+  RunRecord run;
   run.level = "Level2";
   run.truck = 7;
   run.seconds = 754.4;
@@ -312,9 +312,9 @@ TEST_P(FilledScreens, TheLeaderboardReadsInEachLanguageWithAndWithoutRuns) {
   run.date = "2026-12-25T13:31:53Z";
   run.replay = "none.replay";
   for (int i = 0; i < LeaderboardScreen::kRows; ++i) {
-    engine::RunRecord r = run;
+    RunRecord r = run;
     r.seconds += i * 61;
-    ASSERT_TRUE(engine::RunRecords::Add(r));
+    ASSERT_TRUE(RunRecords::Add(r));
   }
   for (const char* code : {"en", "zh", "ru", "uk"}) {
     SCOPED_TRACE(code);

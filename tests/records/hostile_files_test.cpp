@@ -19,12 +19,12 @@
 #include "engine/input/input_map.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/build_settings.h"
-#include "engine/prefs/run_records.h"
 #include "engine/render/texture.h"
 #include "engine/ui/font_atlas.h"
 #include "game/records/records_ui.h"
 #include "game/records/replay_director.h"
 #include "game/records/run_recorder.h"
+#include "game/records/run_records.h"
 #include "game/vehicle/route_driver.h"
 #include "records_fixture.h"
 
@@ -92,14 +92,14 @@ class HostileFiles : public records_test::RecordsFixture {
   };
 
   void PlayRecordedRow(const std::string& replayName) {
-    engine::RunRecord r;
+    RunRecord r;
     r.level = "Level1";
     r.truck = 1;
     r.seconds = --seconds_;  // the newest row is the best, so it is the one shown first
     r.stars = 3;
     r.date = "2026-12-25T13:14:25Z";
     r.replay = replayName;
-    ASSERT_TRUE(engine::RunRecords::Add(r));
+    ASSERT_TRUE(RunRecords::Add(r));
     ASSERT_TRUE(world().LoadSceneNow("Leaderboard"));
     world().Frame();
     world().Frame();
@@ -110,14 +110,14 @@ class HostileFiles : public records_test::RecordsFixture {
   }
 
   void StartLevelWithBest(const std::string& replayName) {
-    engine::RunRecord r;
+    RunRecord r;
     r.level = "Level1";
     r.truck = 1;
     r.seconds = --seconds_;  // the best there is
     r.stars = 3;
     r.date = "2026-12-25T13:14:25Z";
     r.replay = replayName;
-    ASSERT_TRUE(engine::RunRecords::Add(r));
+    ASSERT_TRUE(RunRecords::Add(r));
     LevelAutopilot pilot;
     std::string error;
     ASSERT_TRUE(pilot.Start("Level1", error)) << error;

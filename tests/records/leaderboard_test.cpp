@@ -8,7 +8,7 @@
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
-#include "engine/prefs/run_records.h"
+#include "game/records/run_records.h"
 #include "engine/ui/text.h"
 #include "game/records/records_ui.h"
 #include "game/records/replay_director.h"
@@ -78,7 +78,7 @@ TEST_F(LeaderboardTest, TheScreenListsEachLevelsRunsPageByPageAndPlaysTheRunShow
   screen->NextPage();
   EXPECT_EQ(screen->levels.at(static_cast<size_t>(screen->Page)), "Level2");
   ASSERT_EQ(screen->shown.size(), 1u);
-  const engine::RunRecord shown = screen->shown[0];
+  const RunRecord shown = screen->shown[0];
   auto* label = world().Find("Canvas/Rows/Row0/Label")->GetComponent<engine::ui::Text>();
   EXPECT_NE(label->text.find(FormatRunTime(shown.seconds)), std::string::npos) << label->text;
   EXPECT_NE(TextOf(screen->Title).find("LEVEL 2  (2/"), std::string::npos) << TextOf(screen->Title);
@@ -91,7 +91,7 @@ TEST_F(LeaderboardTest, TheScreenListsEachLevelsRunsPageByPageAndPlaysTheRunShow
   screen->NextPage();
 
   // The row's button plays that run.
-  const int64_t records = engine::RunRecords::Count();
+  const int64_t records = RunRecords::Count();
   screen->PlayRow(0);
   ReplayDirector* d = ReplayDirector::Current();
   ASSERT_NE(d, nullptr);
@@ -115,7 +115,7 @@ TEST_F(LeaderboardTest, TheScreenListsEachLevelsRunsPageByPageAndPlaysTheRunShow
   ASSERT_EQ(world().activeScene()->name(), "Leaderboard");
   EXPECT_EQ(ReplayDirector::Current(), nullptr);
   EXPECT_FALSE(engine::Prefs::sandboxed());
-  EXPECT_EQ(engine::RunRecords::Count(), records);
+  EXPECT_EQ(RunRecords::Count(), records);
 
   // Escape leaves a replay at once, back to the board.
   screen = world().FindObjectOfType<LeaderboardScreen>();
@@ -130,7 +130,7 @@ TEST_F(LeaderboardTest, TheScreenListsEachLevelsRunsPageByPageAndPlaysTheRunShow
   EXPECT_EQ(world().activeScene()->name(), "Leaderboard");
   EXPECT_EQ(ReplayDirector::Current(), nullptr);
   EXPECT_FALSE(engine::Prefs::sandboxed());
-  EXPECT_EQ(engine::RunRecords::Count(), records);
+  EXPECT_EQ(RunRecords::Count(), records);
 }
 
 }  // namespace

@@ -21,13 +21,13 @@
 #include "engine/input/input_record.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/prefs/prefs.h"
-#include "engine/prefs/run_records.h"
 #include "game/core/level_outcome.h"
 #include "game/levels/level_operations.h"
 #include "game/monetization/ads.h"
 #include "game/records/replay_file.h"
 #include "game/records/replay_run.h"
 #include "game/records/run_recorder.h"
+#include "game/records/run_records.h"
 #include "game/services/statistics.h"
 #include "game/session/game_system.h"
 #include "game/session/level_session.h"
@@ -212,7 +212,7 @@ TEST_F(ReplayTest, AReplayLeavesTheStoreAndTheRecordsAsTheyWere) {
   engine::Prefs::SetInt(stars, 1);
   engine::Prefs::DeleteKey(next);
   ASSERT_TRUE(engine::Prefs::Save());
-  const int64_t records = engine::RunRecords::Count();
+  const int64_t records = RunRecords::Count();
   const auto replays = std::distance(fs::directory_iterator(RunRecorder::ReplayFolder()), fs::directory_iterator());
 
   RestartWorld();
@@ -226,7 +226,7 @@ TEST_F(ReplayTest, AReplayLeavesTheStoreAndTheRecordsAsTheyWere) {
   EXPECT_EQ(engine::Prefs::GetInt("Coins", -1), 5);
   EXPECT_EQ(engine::Prefs::GetInt(stars, -1), 1);
   EXPECT_FALSE(engine::Prefs::HasKey(next));
-  EXPECT_EQ(engine::RunRecords::Count(), records);
+  EXPECT_EQ(RunRecords::Count(), records);
   EXPECT_EQ(std::distance(fs::directory_iterator(RunRecorder::ReplayFolder()), fs::directory_iterator()), replays);
   // And the file says the same after the store is closed and opened again.
   engine::Prefs::Close();
@@ -234,7 +234,7 @@ TEST_F(ReplayTest, AReplayLeavesTheStoreAndTheRecordsAsTheyWere) {
   EXPECT_EQ(engine::Prefs::GetInt("Coins", -1), 5);
   EXPECT_EQ(engine::Prefs::GetInt(stars, -1), 1);
   EXPECT_FALSE(engine::Prefs::HasKey(next));
-  EXPECT_EQ(engine::RunRecords::Count(), records);
+  EXPECT_EQ(RunRecords::Count(), records);
 }
 
 // Every file the outside services wrote, with its bytes.
@@ -254,7 +254,7 @@ std::map<std::string, std::string> AnalyticsFiles(const std::string& dataDir) {
 TEST_F(ReplayTest, AReplayedFinishSendsNoEventAsksForNoAdvertisementAndKeepsNoRecord) {
   Trace live;
   const std::string path = DriveLevel(live);
-  const int64_t records = engine::RunRecords::Count();
+  const int64_t records = RunRecords::Count();
   const auto replays = std::distance(fs::directory_iterator(RunRecorder::ReplayFolder()), fs::directory_iterator());
 
   RestartWorld();
@@ -291,7 +291,7 @@ TEST_F(ReplayTest, AReplayedFinishSendsNoEventAsksForNoAdvertisementAndKeepsNoRe
   ASSERT_EQ(after.size(), sent.size());
   for (const auto& [name, bytes] : sent)
     EXPECT_EQ(after.at(name).size(), bytes.size()) << name << " grew in the replay";
-  EXPECT_EQ(engine::RunRecords::Count(), records);
+  EXPECT_EQ(RunRecords::Count(), records);
   EXPECT_EQ(std::distance(fs::directory_iterator(RunRecorder::ReplayFolder()), fs::directory_iterator()), replays);
 }
 

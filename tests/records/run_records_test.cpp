@@ -13,8 +13,8 @@
 #include "engine/core/log.h"
 #include "engine/prefs/prefs.h"
 #include "engine/platform/build_settings.h"
-#include "engine/prefs/run_records.h"
 #include "game/records/run_recorder.h"
+#include "game/records/run_records.h"
 #include "game/session/game_system.h"
 #include "support/world_fixture.h"
 
@@ -24,8 +24,8 @@ namespace {
 
 class RunRecordsTest : public testsupport::WorldFixture {};
 
-engine::RunRecord Record(const char* level, int stars, double seconds, const char* date) {
-  engine::RunRecord r;
+RunRecord Record(const char* level, int stars, double seconds, const char* date) {
+  RunRecord r;
   r.level = level;
   r.stars = stars;
   r.seconds = seconds;
@@ -64,11 +64,11 @@ TEST_F(RunRecordsTest, BestRunsComeMostStarsFirstThenFewestSecondsThenTheEarlier
   // The same records in both stores: a file, and memory when the store has none.
   for (const bool file : {true, false}) {
     SCOPED_TRACE(file ? "file" : "memory");
-    engine::RunRecords::ResetStatics();
+    RunRecords::ResetStatics();
     if (file) engine::Prefs::Open(dataDir() + "/order");
     else engine::Prefs::OpenInMemory();
     struct Row {
-      engine::RunRecord run;
+      RunRecord run;
       int rank;  // 0-based place expected on the board; -1: not on it
     };
     std::vector<Row> rows = {
@@ -80,8 +80,8 @@ TEST_F(RunRecordsTest, BestRunsComeMostStarsFirstThenFewestSecondsThenTheEarlier
         {Record("Level3", 2, 50.0, "2026-01-04T10:00:00Z"), 3},
         {Record("Level4", 3, 10.0, "2026-01-01T10:00:00Z"), -1},  // another level
     };
-    for (Row& r : rows) ASSERT_TRUE(engine::RunRecords::Add(r.run));
-    const auto best = engine::RunRecords::Best("Level3");
+    for (Row& r : rows) ASSERT_TRUE(RunRecords::Add(r.run));
+    const auto best = RunRecords::Best("Level3");
     ASSERT_EQ(best.size(), 6u);
     for (const Row& r : rows) {
       if (r.run.level != "Level3") continue;
@@ -90,26 +90,26 @@ TEST_F(RunRecordsTest, BestRunsComeMostStarsFirstThenFewestSecondsThenTheEarlier
           << r.run.stars << " stars, " << r.run.seconds << " s, " << r.run.date << " at " << r.rank;
     }
     EXPECT_EQ(best[0].replay, rows[2].run.replay);
-    EXPECT_EQ(engine::RunRecords::Best("Level4").size(), 1u);
-    EXPECT_TRUE(engine::RunRecords::Best("Level5").empty());
-    EXPECT_EQ(engine::RunRecords::Best("Level3", 2).size(), 2u);
+    EXPECT_EQ(RunRecords::Best("Level4").size(), 1u);
+    EXPECT_TRUE(RunRecords::Best("Level5").empty());
+    EXPECT_EQ(RunRecords::Best("Level3", 2).size(), 2u);
   }
 }
 
 TEST_F(RunRecordsTest, TheBoardHoldsTenRunsAndTheFileKeepsThemAcrossARestart) {
   engine::Prefs::Open(dataDir());
   for (int i = 0; i < 14; ++i) {
-    engine::RunRecord r = Record("Level1", 3, 100.0 - i, "2026-02-01T10:00:00Z");
-    ASSERT_TRUE(engine::RunRecords::Add(r));
+    RunRecord r = Record("Level1", 3, 100.0 - i, "2026-02-01T10:00:00Z");
+    ASSERT_TRUE(RunRecords::Add(r));
   }
   engine::Prefs::Close();
-  engine::RunRecords::ResetStatics();
+  RunRecords::ResetStatics();
   engine::Prefs::Open(dataDir());
-  const auto best = engine::RunRecords::Best("Level1");
+  const auto best = RunRecords::Best("Level1");
   ASSERT_EQ(best.size(), 10u);
   EXPECT_DOUBLE_EQ(best.front().seconds, 87.0);
   EXPECT_DOUBLE_EQ(best.back().seconds, 96.0);
-  EXPECT_EQ(engine::RunRecords::Count(), 14);
+  EXPECT_EQ(RunRecords::Count(), 14);
   // The preference table is the one it always was.
   engine::Prefs::SetInt("Coins", 7);
   engine::Prefs::Close();
@@ -134,9 +134,9 @@ TEST_F(RunRecordsTest, AFileFromAnOlderBuildGetsTheNewColumnsAndKeepsItsRuns) {
   sqlite3_close(db);
   engine::Prefs::Open(dataDir());
   ASSERT_TRUE(engine::Prefs::persistent());
-  engine::RunRecord r = Record("Level2", 3, 80, "2026-03-01T10:00:00Z");
-  ASSERT_TRUE(engine::RunRecords::Add(r));
-  const auto best = engine::RunRecords::Best("Level2");
+  RunRecord r = Record("Level2", 3, 80, "2026-03-01T10:00:00Z");
+  ASSERT_TRUE(RunRecords::Add(r));
+  const auto best = RunRecords::Best("Level2");
   ASSERT_EQ(best.size(), 2u);
   EXPECT_EQ(best[0].stars, 3);  // the new run: the old one reads as no stars
   EXPECT_DOUBLE_EQ(best[1].seconds, 75.5);
@@ -146,10 +146,10 @@ TEST_F(RunRecordsTest, AFileFromAnOlderBuildGetsTheNewColumnsAndKeepsItsRuns) {
 TEST_F(RunRecordsTest, NothingIsAddedWhileTheStoreIsSandboxed) {
   engine::Prefs::Open(dataDir());
   engine::Prefs::BeginSandbox();
-  engine::RunRecord r = Record("Level1", 3, 50, "2026-03-01T10:00:00Z");
-  EXPECT_FALSE(engine::RunRecords::Add(r));
+  RunRecord r = Record("Level1", 3, 50, "2026-03-01T10:00:00Z");
+  EXPECT_FALSE(RunRecords::Add(r));
   engine::Prefs::EndSandbox();
-  EXPECT_EQ(engine::RunRecords::Count(), 0);
+  EXPECT_EQ(RunRecords::Count(), 0);
 }
 
 TEST_F(RunRecordsTest, ARecordIsWrittenInOneTransactionWithTheProgressPendingInTheStore) {
@@ -159,8 +159,8 @@ TEST_F(RunRecordsTest, ARecordIsWrittenInOneTransactionWithTheProgressPendingInT
   // What a finish leaves pending: its grade, the next level's unlock.
   engine::Prefs::SetInt("Unlocked_Level1", 3);
   engine::Prefs::SetInt("Unlocked_Level2", 0);
-  engine::RunRecord r = Record("Level1", 3, 50, "2026-03-01T10:00:00Z");
-  ASSERT_TRUE(engine::RunRecords::Add(r));
+  RunRecord r = Record("Level1", 3, 50, "2026-03-01T10:00:00Z");
+  ASSERT_TRUE(RunRecords::Add(r));
   // No save of the store's own: the file holds both, as a process killed now would leave it.
   EXPECT_EQ(InFile(file, progress), (std::vector<std::string>{"Unlocked_Level1=3", "Unlocked_Level2=0"}));
   EXPECT_EQ(InFile(file, "SELECT level FROM records"), std::vector<std::string>{"Level1"});
@@ -170,8 +170,8 @@ TEST_F(RunRecordsTest, ARecordIsWrittenInOneTransactionWithTheProgressPendingInT
   engine::Prefs::SetInt("Coins", 40);
   engine::Prefs::SetInt("Unlocked_Level2", 2);
   engine::Log::ClearCaptured();
-  engine::RunRecord refused = Record("Level2", 2, 70, "2026-03-01T10:05:00Z");
-  EXPECT_FALSE(engine::RunRecords::Add(refused));
+  RunRecord refused = Record("Level2", 2, 70, "2026-03-01T10:05:00Z");
+  EXPECT_FALSE(RunRecords::Add(refused));
   EXPECT_TRUE(engine::Log::Contains("records: could not keep the run of Level2: disk says no"));
   EXPECT_EQ(InFile(file, progress), (std::vector<std::string>{"Unlocked_Level1=3", "Unlocked_Level2=0"}));
   EXPECT_EQ(InFile(file, "SELECT level FROM records"), std::vector<std::string>{"Level1"});
@@ -206,22 +206,22 @@ TEST_F(ReplayPruneTest, TheLatestRunsTheLeaderboardsAndEachTrucksBestAreKeptAndN
   // Fourteen runs of truck 1, each faster and newer than the one before: the board shows the ten
   // fastest (4 to 13), the newest three are among them.
   for (int i = 0; i < 14; ++i) {
-    engine::RunRecord r = Record("Level1", 3, 100.0 - i, "2026-02-01T10:00:00Z");
+    RunRecord r = Record("Level1", 3, 100.0 - i, "2026-02-01T10:00:00Z");
     r.replay = "L1-" + std::to_string(i) + ".vrp";
-    ASSERT_TRUE(engine::RunRecords::Add(r));
+    ASSERT_TRUE(RunRecords::Add(r));
     Replay(r.replay, 100 - i, true);
   }
   // Truck 2's only run of the level is its best, however slow and old.
-  engine::RunRecord slow = Record("Level1", 1, 300, "2026-01-01T10:00:00Z");
+  RunRecord slow = Record("Level1", 1, 300, "2026-01-01T10:00:00Z");
   slow.truck = 2;
   slow.replay = "L1-truck2.vrp";
-  ASSERT_TRUE(engine::RunRecords::Add(slow));
+  ASSERT_TRUE(RunRecords::Add(slow));
   Replay(slow.replay, 500, true);
   // Another level's board, a run whose record a kill took (the newest file of all) and an old one,
   // and parts of replays: one a kill left, one being written now.
-  engine::RunRecord other = Record("Level2", 2, 80, "2026-02-02T10:00:00Z");
+  RunRecord other = Record("Level2", 2, 80, "2026-02-02T10:00:00Z");
   other.replay = "L2.vrp";
-  ASSERT_TRUE(engine::RunRecords::Add(other));
+  ASSERT_TRUE(RunRecords::Add(other));
   Replay(other.replay, 400);
   Replay("orphan-new.vrp", 0);
   Replay("orphan-old.vrp", 600);
@@ -239,7 +239,7 @@ TEST_F(ReplayPruneTest, TheLatestRunsTheLeaderboardsAndEachTrucksBestAreKeptAndN
   EXPECT_EQ(Left(), expected);
   EXPECT_TRUE(engine::Log::Contains("records: removed 6 old replay files"));
   // Nothing a row on the board or the ghost points at is gone.
-  for (const auto& r : engine::RunRecords::Best("Level1"))
+  for (const auto& r : RunRecords::Best("Level1"))
     EXPECT_TRUE(fs::exists(fs::path(RunRecorder::ReplayFolder()) / r.replay)) << r.replay;
 
   // With none of the latest kept, only what the records need stays; a finish prunes by itself.
@@ -284,14 +284,14 @@ TEST_F(RunRecordsTest, ATimeIsMarkedAsANewBestOnlyWhenItIsFewerSecondsThanEveryE
     EXPECT_FALSE(RunRecorder::recording());
     EXPECT_TRUE(fs::exists(fs::path(RunRecorder::ReplayFolder()) / RunRecorder::lastFinish()->record.replay));
   }
-  EXPECT_EQ(engine::RunRecords::Count(), 5);
+  EXPECT_EQ(RunRecords::Count(), 5);
   EXPECT_FLOAT_EQ(static_cast<float>(*RunRecorder::BestTime("Level1")), 59.9f);
   // Leaving for a menu drops a run in progress: no record, no replay.
   RunRecorder::LoadRequested("Level1");
   world().Frame();
   RunRecorder::LoadRequested("MainMenu");
   RunRecorder::Finished();
-  EXPECT_EQ(engine::RunRecords::Count(), 5);
+  EXPECT_EQ(RunRecords::Count(), 5);
 }
 
 }  // namespace

@@ -11,6 +11,12 @@ namespace engine {
 
 // ---- Component --------------------------------------------------------------------------------
 
+Component::~Component() {
+  if (!anchor_) return;
+  anchor_->gone = true;
+  anchor_->what = (type_ ? type_->name : std::string("a component")) + " on '" + (object_ ? object_->name() : "") + "'";
+}
+
 Transform& Component::transform() const { return object_->transform(); }
 const std::string& Component::name() const { return object_->name(); }
 
@@ -27,7 +33,11 @@ bool Component::isActiveAndEnabled() const { return live_; }
 Object::Object(World& world, std::string name)
     : world_(&world), id_(world.NextObjectId()), name_(std::move(name)), transform_(*this) {}
 
-Object::~Object() = default;
+Object::~Object() {
+  if (!anchor_) return;
+  anchor_->gone = true;
+  anchor_->what = "object '" + name_ + "'";
+}
 
 bool Object::activeInHierarchy() const {
   for (const Object* o = this; o; o = o->parent_)
@@ -239,5 +249,37 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   }
   if (wasActive != self.activeInHierarchy()) self.world_->OnActiveChanged(self);
 }
+
+void ShowOnly(std::span<Object* const> objects, int index) {
+  for (size_t i = 0; i < objects.size(); ++i)
+    if (objects[i] && static_cast<int>(i) != index) objects[i]->SetActive(false);
+  if (index >= 0 && static_cast<size_t>(index) < objects.size() && objects[index]) objects[index]->SetActive(true);
+}
+
+// ---- weak references --------------------------------------------------------------------------
+
+namespace detail {
+
+const std::shared_ptr<RefAnchor>& AnchorOf(const Object* o) {
+  if (!o->anchor_) o->anchor_ = std::make_shared<RefAnchor>();
+  return o->anchor_;
+}
+const std::shared_ptr<RefAnchor>& AnchorOf(const Component* c) {
+  if (!c->anchor_) c->anchor_ = std::make_shared<RefAnchor>();
+  return c->anchor_;
+}
+const std::shared_ptr<RefAnchor>& AnchorOf(const Transform* t) { return AnchorOf(&t->object()); }
+
+void ReportDropped(RefAnchor& anchor) {
+  if (anchor.reported) return;
+  anchor.reported = true;
+  Log::Write("A reference to " + anchor.what + " is empty now: its target was destroyed");
+}
+
+bool Leaving(const Object* o) { return o->destroyed(); }
+bool Leaving(const Component* c) { return c->destroyed() || c->object().destroyed(); }
+bool Leaving(const Transform* t) { return t->object().destroyed(); }
+
+}  // namespace detail
 
 }  // namespace engine

@@ -6,11 +6,13 @@
 // at the end of the frame, so a pointer taken this frame stays valid until the frame ends.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/ref.h"
 
 namespace engine {
 
@@ -26,7 +28,7 @@ class Component {
   Component() = default;
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
-  virtual ~Component() = default;
+  virtual ~Component();
 
   Object& object() const { return *object_; }
   class Transform& transform() const;
@@ -52,6 +54,8 @@ class Component {
  private:
   friend class Object;
   friend class World;
+  friend const std::shared_ptr<detail::RefAnchor>& detail::AnchorOf(const Component*);
+  mutable std::shared_ptr<detail::RefAnchor> anchor_;  // made by the first reference to it
   Object* object_ = nullptr;
   const TypeInfo* type_ = nullptr;
   bool enabled_ = true;
@@ -187,6 +191,8 @@ class Object {
   friend class World;
   friend class Transform;
   friend class Scene;
+  friend const std::shared_ptr<detail::RefAnchor>& detail::AnchorOf(const Object*);
+  mutable std::shared_ptr<detail::RefAnchor> anchor_;  // made by the first reference to it
   Object(World& world, std::string name);
   Component* Attach(std::unique_ptr<Component> c, const TypeInfo& type);
   void PropagateActive(bool nowActive);
@@ -204,6 +210,10 @@ class Object {
   std::vector<std::unique_ptr<Object>> children_;
   std::vector<std::unique_ptr<Component>> components_;
 };
+
+// Shows the object at `index` and hides the others: the others first, so two of them are never
+// active together. An index outside the list hides them all; empty entries are skipped.
+void ShowOnly(std::span<Object* const> objects, int index);
 
 // ---- template definitions -------------------------------------------------------------------
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/ref.h"
 
 namespace engine {
 
@@ -52,7 +53,7 @@ class RefResolver {
 // A list of calls bound by name in a scene file: [{"target": path, "component": type,
 // "method": name, "arg": value}]. Buttons' click, press and release actions are of this type.
 struct EventCall {
-  Object* target = nullptr;
+  Ref<Object> target;
   std::string component;
   std::string method;
   Json arg;
@@ -223,6 +224,27 @@ template <class C> struct FieldCodec<C*, std::enable_if_t<std::is_base_of_v<Comp
     c = dynamic_cast<C*>(detail::FindComponentOn(o, typeid(C)));
     if (!c) return "the object " + j.dump() + " has no component of the field's type";
     return {};
+  }
+};
+// Weak references read and write exactly as the pointers they stand for.
+template <> struct FieldCodec<Ref<Object>> {
+  static constexpr FieldKind kind = FieldKind::ObjectRef;
+  static Json Get(const Ref<Object>& o) { return detail::RefToJson(o.peek()); }
+  static SetError Set(Ref<Object>& o, const Json& j, const RefResolver* r) {
+    Object* p = nullptr;
+    SetError err = FieldCodec<Object*>::Set(p, j, r);
+    o = p;
+    return err;
+  }
+};
+template <class C> struct FieldCodec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
+  static constexpr FieldKind kind = FieldKind::ComponentRef;
+  static Json Get(const Ref<C>& c) { return FieldCodec<C*>::Get(c.peek()); }
+  static SetError Set(Ref<C>& c, const Json& j, const RefResolver* r) {
+    C* p = nullptr;
+    SetError err = FieldCodec<C*>::Set(p, j, r);
+    c = p;
+    return err;
   }
 };
 template <> struct FieldCodec<EventList> {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "engine/core/application.h"
@@ -25,6 +26,7 @@ World* gCurrent = nullptr;
 
 struct SystemEntry {
   std::type_index type;
+  const char* name;
   World::SystemFactory factory;
   int order;
 };
@@ -38,6 +40,17 @@ std::vector<SystemEntry>& SystemFactories() {
 // ---- construction -----------------------------------------------------------------------------
 
 World::World(WorldConfig config) : config_(std::move(config)), impl_(std::make_unique<Impl>()) {
+  auto factories = SystemFactories();
+  std::stable_sort(factories.begin(), factories.end(), [](auto& a, auto& b) { return a.order < b.order; });
+  // Two systems at one place would run in static-initialisation order, which nobody chose.
+  for (size_t i = 1; i < factories.size(); ++i)
+    if (factories[i - 1].order == factories[i].order) {
+      const std::string error = std::string("systems ") + factories[i - 1].name + " and " + factories[i].name +
+                                " are both registered at frame place " + std::to_string(factories[i].order) +
+                                "; give each its own place in frame_order.h";
+      Log::Write(error);
+      throw std::logic_error(error);
+    }
   assert(!gCurrent && "one world at a time");
   gCurrent = this;
   Time::Reset();
@@ -50,8 +63,6 @@ World::World(WorldConfig config) : config_(std::move(config)), impl_(std::make_u
   persistent_ = std::make_unique<Scene>(*this, "DontDestroyOnLoad", -1);
   persistent_->live_ = true;
 
-  auto factories = SystemFactories();
-  std::stable_sort(factories.begin(), factories.end(), [](auto& a, auto& b) { return a.order < b.order; });
   for (auto& f : factories) {
     auto sys = f.factory(*this);
     systemIndex_[f.type] = sys.get();
@@ -86,8 +97,8 @@ World& World::Get() {
   return *gCurrent;
 }
 
-bool World::RegisterSystem(std::type_index type, SystemFactory factory, int order) {
-  SystemFactories().push_back({type, std::move(factory), order});
+bool World::RegisterSystem(std::type_index type, const char* name, SystemFactory factory, int order) {
+  SystemFactories().push_back({type, name, std::move(factory), order});
   return true;
 }
 

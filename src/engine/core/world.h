@@ -130,7 +130,9 @@ class World {
   }
   // Systems register a factory at static-initialisation time; each world makes one of each.
   using SystemFactory = std::function<std::unique_ptr<System>(World&)>;
-  static bool RegisterSystem(std::type_index type, SystemFactory factory, int order);
+  // `order` is the system's place in frame_order.h; a place holds one system, and a world refuses
+  // to start (std::logic_error naming both) when two are registered at one.
+  static bool RegisterSystem(std::type_index type, const char* name, SystemFactory factory, int order);
 
   // ---- scheduler (used through Behaviour) ----
   void Invoke(Behaviour& owner, std::string_view method, float delay, float repeat);
@@ -218,5 +220,5 @@ template <class T> std::vector<T*> World::FindObjectsOfType(bool includeInactive
 
 #define VARNOK_SYSTEM(Type, order)                                                                                     \
   [[maybe_unused]] static const bool VARNOK_CONCAT(kVarnokSystem_, Type) = ::engine::World::RegisterSystem(            \
-      typeid(Type), [](::engine::World& w) -> std::unique_ptr<::engine::System> { return std::make_unique<Type>(w); }, \
+      typeid(Type), #Type, [](::engine::World& w) -> std::unique_ptr<::engine::System> { return std::make_unique<Type>(w); }, \
       order)

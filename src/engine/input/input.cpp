@@ -1,6 +1,7 @@
 #include "engine/input/input.h"
 
 #include "engine/input/input_events.h"
+#include "engine/input/input_state.h"
 
 #include <array>
 #include <cmath>
@@ -13,100 +14,17 @@
 #include "engine/core/reflection.h"
 
 namespace engine {
-using namespace input_detail;
-namespace {
 
-struct Digital {
-  bool held = false, down = false, up = false;
-  void Set(bool d) {
-    if (d && !held) down = true;
-    if (!d && held) up = true;
-    held = d;
-  }
-  void ClearEdges() { down = up = false; }
-};
-
-struct Pad {
-  int id = 0;
-  std::string name;
-  std::array<Digital, static_cast<size_t>(GamepadButton::Count)> buttons{};
-  std::array<float, static_cast<size_t>(GamepadAxis::Count)> axes{};
-  float rumble = 0;
-  double rumbleUntil = 0;
-};
-
-// Runtime state of one named input.
-struct Named {
-  float raw = 0;
-  float smoothed = 0;  // the keys' share, eased
-  float value = 0;
-  Digital button;
-  bool analogHeld = false;
-  Digital virtualButton;
-  std::optional<float> virtualAxis;
-};
-
-struct StringHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
-// Where one text asked for by name led last time.
-struct Lookup {
-  const char* data = nullptr;
-  size_t size = 0;
-  size_t index = 0;
-};
-
-struct State {
-  InputMap map;
-  std::unordered_map<std::string, size_t, StringHash, std::equal_to<>> index;
-  // The game asks for the same few names every frame, mostly from the same string literals: each
-  // text's place is kept by where the text lies, and used only while it still spells that name.
-  std::array<Lookup, 64> lookups{};
-  std::vector<Named> named;
-  std::set<std::string, std::less<>> warned;
-
-  std::array<Digital, static_cast<size_t>(KeyCode::Count)> keys{};
-  std::array<Digital, kMouseButtonCount> mouse{};
-  Vec2 mousePos{0, 0};
-  Vec2 mouseDelta{0, 0};
-  Vec2 wheel{0, 0};
-  bool anyKeyDown = false;
-  bool claimed = false;  // this frame's keys and pads belong to a full-screen overlay
-
-  std::vector<Touch> touches;
-  std::vector<PointerEvent> pointerEvents;
-  std::vector<Pad> pads;
-  // Buttons a pad held when it was unplugged: they went up this frame.
-  std::array<bool, static_cast<size_t>(GamepadButton::Count)> padReleased{};
-
-  std::optional<Vec3> sensor;
-  Vec3 accel{0, -0.866f, -0.5f};
-  // Where "Tilt X" and "Tilt Y" are among the named inputs (none: the size of the list).
-  size_t tiltX = SIZE_MAX, tiltY = SIZE_MAX;
-
-  // Events were applied since the last clearing of the down and up edges: only then is there
-  // anything to clear.
-  bool edges = false;
-  // After the last update no named input was easing, none went down or up and the mouse stood
-  // still: a frame without events leaves every named input as it is.
-  bool settled = false;
-
-  std::vector<Event> queue;
-  std::vector<Event> later;     // waits for the frame after the next
-  std::vector<Event> applying;  // kept between frames so its storage is reused
-  int deferring = 0;
-  FrameTap tap;
-  Input::RumbleBackend rumbleBackend;
-  RumbleRequest lastRumble;
-  double now = 0;
-};
-
+namespace input_detail {
 State& S() {
   static State s;
   return s;
 }
+}  // namespace input_detail
+
+using namespace input_detail;
+namespace {
+
 
 const Named* FindNamed(std::string_view name) {
   State& s = S();
@@ -552,52 +470,6 @@ void Input::NextFrame(const std::function<void()>& queueEvents) {
   queueEvents();
   --S().deferring;
 }
-
-// ---- recording and playback ----------------------------------------------------------------------
-
-namespace input_detail {
-
-void SetFrameTap(FrameTap tap) { S().tap = std::move(tap); }
-
-void CurrentStateAsEvents(std::vector<Event>& out) {
-  State& s = S();
-  for (const auto& p : s.pads) {
-    out.push_back(PadAddedEv{p.id, p.name});
-    for (size_t b = 0; b < p.buttons.size(); ++b)
-      if (p.buttons[b].held) out.push_back(PadButtonEv{p.id, static_cast<GamepadButton>(b), true});
-    for (size_t a = 0; a < p.axes.size(); ++a)
-      if (p.axes[a] != 0) out.push_back(PadAxisEv{p.id, static_cast<GamepadAxis>(a), p.axes[a]});
-  }
-  for (size_t k = 0; k < s.keys.size(); ++k)
-    if (s.keys[k].held) out.push_back(KeyEv{static_cast<KeyCode>(k), true});
-  out.push_back(MouseMoveEv{s.mousePos});
-  for (size_t b = 0; b < s.mouse.size(); ++b)
-    if (s.mouse[b].held) out.push_back(MouseButtonEv{static_cast<int>(b), true});
-  for (const auto& t : s.touches)
-    if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled)
-      out.push_back(PointerEv{PointerEvent{t.fingerId, PointerEvent::Kind::Down, t.position, 0}});
-  if (s.sensor) out.push_back(AccelEv{s.sensor});
-  for (size_t i = 0; i < s.named.size(); ++i) {
-    if (s.named[i].virtualButton.held) out.push_back(NamedButtonEv{i, true});
-    if (s.named[i].virtualAxis) out.push_back(NamedAxisEv{i, s.named[i].virtualAxis});
-  }
-}
-
-void ClearDevices() {
-  State& s = S();
-  State fresh;
-  fresh.map = std::move(s.map);
-  fresh.index = std::move(s.index);
-  fresh.tiltX = s.tiltX;
-  fresh.tiltY = s.tiltY;
-  fresh.named.assign(fresh.map.inputs().size(), Named{});
-  fresh.tap = std::move(s.tap);
-  fresh.rumbleBackend = std::move(s.rumbleBackend);
-  fresh.now = s.now;
-  s = std::move(fresh);
-}
-
-}  // namespace input_detail
 
 VARNOK_STATICS(Input) { s.Reset(&Input::ResetStatics); }
 

@@ -1,360 +1,26 @@
 #include "engine/input/input_record.h"
 
-#include <zlib.h>
-
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
 
+#include "engine/core/frame_order.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/random.h"
 #include "engine/core/reflection.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/input/input_codec.h"
 #include "engine/input/input_events.h"
+#include "engine/input/input_state.h"
 
 namespace engine {
 using namespace input_detail;
+using namespace input_codec;
 namespace {
-
-// ---- encoding -----------------------------------------------------------------------------------
-// The frames are a byte stream: first the devices as they were at the start (a count and that many
-// events), then per frame a head (fixed steps << 3, bit 0: a new real delta follows, bit 1: events
-// follow, bit 2: a new time scale follows), the delta as 8 bytes and the time scale as 4 when they
-// changed, and the events. Each event is a type byte and its
-// fields; numbers are little-endian varints, floats their 4 bytes (a named axis as a varint, see
-// AxisBits), so a run replays bit for bit.
-
-enum EventType : uint8_t {
-  kKey,
-  kMouseButton,
-  kMouseMove,
-  kWheel,
-  kPointer,
-  kPadAdded,
-  kPadRemoved,
-  kPadButton,
-  kPadAxis,
-  kAccel,
-  kNamedButton,
-  kNamedAxis,
-  kTypeCount
-};
-
-void PutVarint(std::string& out, uint64_t v) {
-  while (v >= 0x80) {
-    out.push_back(static_cast<char>((v & 0x7f) | 0x80));
-    v >>= 7;
-  }
-  out.push_back(static_cast<char>(v));
-}
-void PutFloat(std::string& out, float f) {
-  char b[4];
-  std::memcpy(b, &f, 4);
-  out.append(b, 4);
-}
-void PutDouble(std::string& out, double d) {
-  char b[8];
-  std::memcpy(b, &d, 8);
-  out.append(b, 8);
-}
-void PutString(std::string& out, std::string_view s) {
-  PutVarint(out, s.size());
-  out.append(s);
-}
-
-struct Reader {
-  std::string_view in;
-  size_t at = 0;
-  bool bad = false;
-
-  bool done() const { return at >= in.size(); }
-  uint64_t Varint() {
-    uint64_t v = 0;
-    for (int shift = 0; shift < 64; shift += 7) {
-      if (at >= in.size()) break;
-      const auto b = static_cast<uint8_t>(in[at++]);
-      v |= static_cast<uint64_t>(b & 0x7f) << shift;
-      if (!(b & 0x80)) return v;
-    }
-    bad = true;
-    return 0;
-  }
-  float Float() {
-    float f = 0;
-    if (in.size() - at < 4 || at > in.size()) {
-      bad = true;
-      at = in.size();
-      return 0;
-    }
-    std::memcpy(&f, in.data() + at, 4);
-    at += 4;
-    return f;
-  }
-  double Double() {
-    double d = 0;
-    if (in.size() - at < 8 || at > in.size()) {
-      bad = true;
-      at = in.size();
-      return 0;
-    }
-    std::memcpy(&d, in.data() + at, 8);
-    at += 8;
-    return d;
-  }
-  std::string String() {
-    const uint64_t n = Varint();
-    if (bad || n > in.size() - at) {
-      bad = true;
-      at = in.size();
-      return {};
-    }
-    std::string s(in.substr(at, n));
-    at += n;
-    return s;
-  }
-};
-
-std::string TargetPath(uint64_t id) {
-  World* w = World::Current();
-  Object* o = w && id ? w->FindById(id) : nullptr;
-  return o ? o->Path() : std::string();
-}
-
-// A named axis's value goes as its distance, in steps of the float's ordering, from the value a
-// straight line through its last two predicts: a stick or a driver moves smoothly, so the distance
-// is small and its varint short. Both ends compute the prediction the same way, bit for bit.
-struct AxisBits {
-  struct History {
-    float a = 0, b = 0;  // the last value and the one before it
-    bool line = false;   // the straight line guessed the last value better than holding did
-  };
-  std::vector<History> last;
-  // The values go in a stream of their own, after the events: like with like packs tighter.
-  std::string values;
-  Reader* in = nullptr;
-
-  static uint32_t Ordered(float f) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &f, 4);
-    return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
-  }
-  static float FromOrdered(uint32_t o) {
-    const uint32_t bits = (o & 0x80000000u) ? (o & 0x7fffffffu) : ~o;
-    float f = 0;
-    std::memcpy(&f, &bits, 4);
-    return f;
-  }
-  static int64_t Distance(float from, float to) {
-    return static_cast<int64_t>(Ordered(to)) - static_cast<int64_t>(Ordered(from));
-  }
-  History& At(size_t index) {
-    if (index >= last.size()) last.resize(index + 1);
-    return last[index];
-  }
-  static float Line(const History& h) {
-    const float p = 2.0f * h.a - h.b;
-    return std::isfinite(p) ? p : h.a;
-  }
-  // A steering wheel moves smoothly, a pedal under a speed keeper jitters: each axis is guessed by
-  // whichever of the two did better on its last value.
-  static float Predict(const History& h) { return h.line ? Line(h) : h.a; }
-  static void Push(History& h, float value) {
-    h.line = std::llabs(Distance(Line(h), value)) < std::llabs(Distance(h.a, value));
-    h.b = h.a;
-    h.a = value;
-  }
-  uint64_t Swap(size_t index, float value) {
-    History& h = At(index);
-    const int64_t d = Distance(Predict(h), value);
-    Push(h, value);
-    return (static_cast<uint64_t>(d) << 1) ^ static_cast<uint64_t>(d >> 63);  // zigzag
-  }
-  bool Restore(size_t index, uint64_t z, float& value) {
-    History& h = At(index);
-    const int64_t d = static_cast<int64_t>(z >> 1) ^ -static_cast<int64_t>(z & 1);
-    const int64_t o = static_cast<int64_t>(Ordered(Predict(h))) + d;
-    if (o < 0 || o > 0xffffffffll) return false;
-    value = FromOrdered(static_cast<uint32_t>(o));
-    Push(h, value);
-    return true;
-  }
-};
-
-void PutEvent(std::string& out, const Event& event, AxisBits& axes) {
-  struct Put {
-    std::string& o;
-    AxisBits& axes;
-    void operator()(const KeyEv& e) {
-      o.push_back(kKey);
-      PutVarint(o, (static_cast<uint64_t>(e.key) << 1) | e.down);
-    }
-    void operator()(const MouseButtonEv& e) {
-      o.push_back(kMouseButton);
-      PutVarint(o, (static_cast<uint64_t>(e.button + 1) << 1) | e.down);
-    }
-    void operator()(const MouseMoveEv& e) {
-      o.push_back(kMouseMove);
-      PutFloat(o, e.position.x);
-      PutFloat(o, e.position.y);
-    }
-    void operator()(const WheelEv& e) {
-      o.push_back(kWheel);
-      PutFloat(o, e.notches.x);
-      PutFloat(o, e.notches.y);
-    }
-    void operator()(const PointerEv& e) {
-      // An aimed pointer names its object by path: object ids depend on everything made before.
-      o.push_back(kPointer);
-      PutVarint(o, static_cast<uint64_t>(e.e.id + 1));
-      o.push_back(static_cast<char>(e.e.kind));
-      PutFloat(o, e.e.position.x);
-      PutFloat(o, e.e.position.y);
-      PutString(o, e.e.targetObject ? TargetPath(e.e.targetObject) : std::string());
-    }
-    void operator()(const PadAddedEv& e) {
-      o.push_back(kPadAdded);
-      PutVarint(o, static_cast<uint32_t>(e.id));
-      PutString(o, e.name);
-    }
-    void operator()(const PadRemovedEv& e) {
-      o.push_back(kPadRemoved);
-      PutVarint(o, static_cast<uint32_t>(e.id));
-    }
-    void operator()(const PadButtonEv& e) {
-      o.push_back(kPadButton);
-      PutVarint(o, static_cast<uint32_t>(e.id));
-      PutVarint(o, (static_cast<uint64_t>(e.button) << 1) | e.down);
-    }
-    void operator()(const PadAxisEv& e) {
-      o.push_back(kPadAxis);
-      PutVarint(o, static_cast<uint32_t>(e.id));
-      o.push_back(static_cast<char>(e.axis));
-      PutFloat(o, e.value);
-    }
-    void operator()(const AccelEv& e) {
-      o.push_back(kAccel);
-      o.push_back(e.reading ? 1 : 0);
-      if (e.reading) {
-        PutFloat(o, e.reading->x);
-        PutFloat(o, e.reading->y);
-        PutFloat(o, e.reading->z);
-      }
-    }
-    void operator()(const NamedButtonEv& e) {
-      o.push_back(kNamedButton);
-      PutVarint(o, (e.index << 1) | e.down);
-    }
-    void operator()(const NamedAxisEv& e) {
-      o.push_back(kNamedAxis);
-      PutVarint(o, (e.index << 1) | (e.value ? 1 : 0));
-      if (e.value) PutVarint(axes.values, axes.Swap(e.index, *e.value));
-    }
-  };
-  std::visit(Put{out, axes}, event);
-}
-
-// Pointer targets by path, resolved when the frame is played; index+1 in targetObject meanwhile.
-bool ReadEvent(Reader& r, std::vector<std::string>& paths, size_t namedCount, AxisBits& axes, Event& out) {
-  if (r.done()) return false;
-  const auto type = static_cast<uint8_t>(r.in[r.at++]);
-  switch (type) {
-    case kKey: {
-      const uint64_t v = r.Varint();
-      if ((v >> 1) >= static_cast<uint64_t>(KeyCode::Count)) return false;
-      out = KeyEv{static_cast<KeyCode>(v >> 1), (v & 1) != 0};
-      break;
-    }
-    case kMouseButton: {
-      const uint64_t v = r.Varint();
-      if ((v >> 1) < 1 || (v >> 1) > static_cast<uint64_t>(kMouseButtonCount)) return false;
-      out = MouseButtonEv{static_cast<int>(v >> 1) - 1, (v & 1) != 0};
-      break;
-    }
-    case kMouseMove: {
-      const float x = r.Float();
-      out = MouseMoveEv{Vec2(x, r.Float())};
-      break;
-    }
-    case kWheel: {
-      const float x = r.Float();
-      out = WheelEv{Vec2(x, r.Float())};
-      break;
-    }
-    case kPointer: {
-      PointerEvent e;
-      e.id = static_cast<int>(r.Varint()) - 1;
-      if (r.done()) return false;
-      const auto kind = static_cast<uint8_t>(r.in[r.at++]);
-      if (kind > static_cast<uint8_t>(PointerEvent::Kind::Up)) return false;
-      e.kind = static_cast<PointerEvent::Kind>(kind);
-      e.position.x = r.Float();
-      e.position.y = r.Float();
-      std::string path = r.String();
-      if (!path.empty()) {
-        paths.push_back(std::move(path));
-        e.targetObject = paths.size();
-      }
-      out = PointerEv{e};
-      break;
-    }
-    case kPadAdded: {
-      const int id = static_cast<int>(r.Varint());
-      out = PadAddedEv{id, r.String()};
-      break;
-    }
-    case kPadRemoved: out = PadRemovedEv{static_cast<int>(r.Varint())}; break;
-    case kPadButton: {
-      const int id = static_cast<int>(r.Varint());
-      const uint64_t v = r.Varint();
-      if ((v >> 1) >= static_cast<uint64_t>(GamepadButton::Count)) return false;
-      out = PadButtonEv{id, static_cast<GamepadButton>(v >> 1), (v & 1) != 0};
-      break;
-    }
-    case kPadAxis: {
-      const int id = static_cast<int>(r.Varint());
-      if (r.done()) return false;
-      const auto axis = static_cast<uint8_t>(r.in[r.at++]);
-      if (axis >= static_cast<uint8_t>(GamepadAxis::Count)) return false;
-      out = PadAxisEv{id, static_cast<GamepadAxis>(axis), r.Float()};
-      break;
-    }
-    case kAccel: {
-      if (r.done()) return false;
-      const bool has = r.in[r.at++] != 0;
-      std::optional<Vec3> reading;
-      if (has) {
-        const float x = r.Float(), y = r.Float();
-        reading = Vec3(x, y, r.Float());
-      }
-      out = AccelEv{reading};
-      break;
-    }
-    case kNamedButton: {
-      const uint64_t v = r.Varint();
-      if ((v >> 1) >= namedCount) return false;
-      out = NamedButtonEv{static_cast<size_t>(v >> 1), (v & 1) != 0};
-      break;
-    }
-    case kNamedAxis: {
-      const uint64_t v = r.Varint();
-      if ((v >> 1) >= namedCount) return false;
-      std::optional<float> value;
-      if (v & 1) {
-        float f = 0;
-        if (!axes.Restore(static_cast<size_t>(v >> 1), axes.in->Varint(), f) || axes.in->bad) return false;
-        value = f;
-      }
-      out = NamedAxisEv{static_cast<size_t>(v >> 1), value};
-      break;
-    }
-    default: return false;
-  }
-  return !r.bad;
-}
 
 // ---- state ----------------------------------------------------------------------------------------
 
@@ -535,7 +201,7 @@ class RunTapeSystem : public System {
 
 }  // namespace
 
-VARNOK_SYSTEM(RunTapeSystem, 5);
+VARNOK_SYSTEM(RunTapeSystem, frame_order::kRunTape);
 
 // ---- recording ------------------------------------------------------------------------------------
 
@@ -680,27 +346,50 @@ void InputPlayback::Stop() {
   t.prelude.clear();
 }
 
-// ---- compression ----------------------------------------------------------------------------------
+// ---- the devices' side of a tape -----------------------------------------------------------------
 
-std::string CompressBytes(std::string_view raw) {
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  std::string out(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-                static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION) != Z_OK)
-    return {};
-  out.resize(size);
-  return out;
+namespace input_detail {
+
+void SetFrameTap(FrameTap tap) { S().tap = std::move(tap); }
+
+void CurrentStateAsEvents(std::vector<Event>& out) {
+  State& s = S();
+  for (const auto& p : s.pads) {
+    out.push_back(PadAddedEv{p.id, p.name});
+    for (size_t b = 0; b < p.buttons.size(); ++b)
+      if (p.buttons[b].held) out.push_back(PadButtonEv{p.id, static_cast<GamepadButton>(b), true});
+    for (size_t a = 0; a < p.axes.size(); ++a)
+      if (p.axes[a] != 0) out.push_back(PadAxisEv{p.id, static_cast<GamepadAxis>(a), p.axes[a]});
+  }
+  for (size_t k = 0; k < s.keys.size(); ++k)
+    if (s.keys[k].held) out.push_back(KeyEv{static_cast<KeyCode>(k), true});
+  out.push_back(MouseMoveEv{s.mousePos});
+  for (size_t b = 0; b < s.mouse.size(); ++b)
+    if (s.mouse[b].held) out.push_back(MouseButtonEv{static_cast<int>(b), true});
+  for (const auto& t : s.touches)
+    if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled)
+      out.push_back(PointerEv{PointerEvent{t.fingerId, PointerEvent::Kind::Down, t.position, 0}});
+  if (s.sensor) out.push_back(AccelEv{s.sensor});
+  for (size_t i = 0; i < s.named.size(); ++i) {
+    if (s.named[i].virtualButton.held) out.push_back(NamedButtonEv{i, true});
+    if (s.named[i].virtualAxis) out.push_back(NamedAxisEv{i, s.named[i].virtualAxis});
+  }
 }
 
-bool DecompressBytes(std::string_view compressed, size_t size, std::string& out) {
-  // A few hundred megabytes is no replay: refuse before allocating what a damaged size asks for.
-  if (size > (size_t{256} << 20)) return false;
-  out.assign(size, '\0');
-  uLongf got = static_cast<uLongf>(size);
-  uLong used = static_cast<uLong>(compressed.size());
-  const int rc =
-      uncompress2(reinterpret_cast<Bytef*>(out.data()), &got, reinterpret_cast<const Bytef*>(compressed.data()), &used);
-  return rc == Z_OK && got == size && used == compressed.size();
+void ClearDevices() {
+  State& s = S();
+  State fresh;
+  fresh.map = std::move(s.map);
+  fresh.index = std::move(s.index);
+  fresh.tiltX = s.tiltX;
+  fresh.tiltY = s.tiltY;
+  fresh.named.assign(fresh.map.inputs().size(), Named{});
+  fresh.tap = std::move(s.tap);
+  fresh.rumbleBackend = std::move(s.rumbleBackend);
+  fresh.now = s.now;
+  s = std::move(fresh);
 }
+
+}  // namespace input_detail
 
 }  // namespace engine

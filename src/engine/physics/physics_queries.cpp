@@ -50,44 +50,48 @@ void FillHit(RaycastHit& hit, ColliderState& s, const btVector3& point, const bt
   hit.rigidbody = s.body && s.body->live ? s.body->rb : nullptr;
 }
 
-struct ClosestRay : btCollisionWorld::RayResultCallback {
+// A Bullet result callback that lets through only what the query's filter does.
+template <class Callback> struct Filtered : Callback {
   QueryFilter filter;
-  ColliderState* best = nullptr;
-  btVector3 normal{0, 1, 0};
-  explicit ClosestRay(QueryFilter f) : filter(f) { m_flags |= kExactConvexRays; }
+  explicit Filtered(QueryFilter f) : filter(f) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return filter.Object(static_cast<const btCollisionObject*>(proxy->m_clientObject));
   }
+};
+
+// Bullet hands hit normals in the hit object's space unless it says otherwise.
+btVector3 WorldNormal(const btCollisionObject* o, const btVector3& normal, bool inWorldSpace) {
+  return inWorldSpace ? normal : o->getWorldTransform().getBasis() * normal;
+}
+
+struct ClosestRay : Filtered<btCollisionWorld::RayResultCallback> {
+  ColliderState* best = nullptr;
+  btVector3 normal{0, 1, 0};
+  explicit ClosestRay(QueryFilter f) : Filtered(f) { m_flags |= kExactConvexRays; }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
     ColliderState* s = filter.Collider(r.m_collisionObject, r.m_localShapeInfo);
     if (!s || r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
     m_closestHitFraction = r.m_hitFraction;
     m_collisionObject = r.m_collisionObject;
     best = s;
-    normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    normal = WorldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorldSpace);
     return r.m_hitFraction;
   }
 };
 
-struct AllRays : btCollisionWorld::RayResultCallback {
-  QueryFilter filter;
+struct AllRays : Filtered<btCollisionWorld::RayResultCallback> {
   struct Hit {
     ColliderState* s;
     float fraction;
     btVector3 normal;
   };
   std::vector<Hit> hits;
-  explicit AllRays(QueryFilter f) : filter(f) { m_flags |= kExactConvexRays; }
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    return filter.Object(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-  }
+  explicit AllRays(QueryFilter f) : Filtered(f) { m_flags |= kExactConvexRays; }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
     ColliderState* s = filter.Collider(r.m_collisionObject, r.m_localShapeInfo);
     if (!s) return m_closestHitFraction;
     m_collisionObject = r.m_collisionObject;
-    const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                           : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    const btVector3 n = WorldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorldSpace);
     // A mesh reports each triangle it crosses; one hit per collider is what callers count.
     for (Hit& h : hits)
       if (h.s == s) {
@@ -99,22 +103,17 @@ struct AllRays : btCollisionWorld::RayResultCallback {
   }
 };
 
-struct ClosestSweep : btCollisionWorld::ConvexResultCallback {
-  QueryFilter filter;
+struct ClosestSweep : Filtered<btCollisionWorld::ConvexResultCallback> {
   ColliderState* best = nullptr;
   btVector3 point{0, 0, 0}, normal{0, 1, 0};
-  explicit ClosestSweep(QueryFilter f) : filter(f) {}
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    return filter.Object(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-  }
+  explicit ClosestSweep(QueryFilter f) : Filtered(f) {}
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
     ColliderState* s = filter.Collider(r.m_hitCollisionObject, r.m_localShapeInfo);
     if (!s || r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
     m_closestHitFraction = r.m_hitFraction;
     best = s;
     point = r.m_hitPointLocal;
-    normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    normal = WorldNormal(r.m_hitCollisionObject, r.m_hitNormalLocal, normalInWorldSpace);
     return r.m_hitFraction;
   }
 };

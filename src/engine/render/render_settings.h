@@ -27,7 +27,7 @@ class RenderSettings {
   // Null leaves cameras that clear to the sky with their background colour.
   static std::shared_ptr<Material> skybox;
   // Null: the brightest live directional light.
-  static inline Light* sun = nullptr;
+  static inline Ref<Light> sun;
   // The moon: once the sun is below the horizon, the scene is lit from the opposite side of the
   // sky in this colour (times intensity). Black: nights are lit by the ambient light alone.
   static inline Color moonColor{0, 0, 0, 1};
@@ -52,7 +52,7 @@ class RenderEnvironment : public Component {
   // Material description of the sky (see Material::ReadJson); empty: the default sky. JSON null:
   // no sky.
   Json skybox = Json::object();
-  Light* sun = nullptr;
+  Ref<Light> sun;
   Color moonColor{0, 0, 0, 1};
 
  protected:

@@ -10,7 +10,7 @@ namespace engine::ui {
 
 class EventSystem : public Component {
  public:
-  Object* firstSelected = nullptr;
+  Ref<Object> firstSelected;
   int pixelDragThreshold = 10;  // screen pixels a pointer moves before a drag begins
   bool sendNavigationEvents = true;
   std::string horizontalAxis = "Horizontal";

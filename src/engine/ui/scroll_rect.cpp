@@ -28,7 +28,7 @@ bool ScreenToSpace(const Object& o, Vec2 screen, Vec2& local) {
 
 }  // namespace
 
-const RectTransform* ScrollRect::view() const { return viewport ? viewport : GetComponent<RectTransform>(); }
+const RectTransform* ScrollRect::view() const { return viewport ? viewport.get() : GetComponent<RectTransform>(); }
 
 ScrollRect::Bounds ScrollRect::Measure() const {
   Bounds b;

@@ -13,16 +13,16 @@ class ScrollRect : public Component, public IBeginDragHandler, public IDragHandl
  public:
   enum MovementType { Unrestricted = 0, Clamped = 2 };
 
-  RectTransform* content = nullptr;
-  RectTransform* viewport = nullptr;  // its own rectangle when not set
+  Ref<RectTransform> content;
+  Ref<RectTransform> viewport;  // its own rectangle when not set
   bool horizontal = true;
   bool vertical = true;
   int movementType = Clamped;
   bool inertia = true;
   float decelerationRate = 0.135f;  // share of the speed left after one second
   float scrollSensitivity = 30;     // reference units per wheel notch
-  Scrollbar* horizontalScrollbar = nullptr;
-  Scrollbar* verticalScrollbar = nullptr;
+  Ref<Scrollbar> horizontalScrollbar;
+  Ref<Scrollbar> verticalScrollbar;
 
   float horizontalNormalizedPosition() const;
   float verticalNormalizedPosition() const;

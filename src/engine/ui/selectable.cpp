@@ -69,7 +69,7 @@ void Selectable::Disabled() {
   if (UiSystem* ui = UiSystem::Current()) ui->SelectableGone(*this);
 }
 
-Graphic* Selectable::graphic() const { return targetGraphic ? targetGraphic : Find<Graphic>(object()); }
+Graphic* Selectable::graphic() const { return targetGraphic ? targetGraphic.get() : Find<Graphic>(object()); }
 
 bool Selectable::IsInteractable() const { return interactable && GroupsAllowInteraction(object()); }
 

@@ -24,7 +24,7 @@ class Selectable : public Component,
 
   bool interactable = true;
   int transition = ColorTint;
-  Graphic* targetGraphic = nullptr;  // the graphic on the same object when not set
+  Ref<Graphic> targetGraphic;  // the graphic on the same object when not set
   Color normalColor{1, 1, 1, 1};
   Color highlightedColor{0.96f, 0.96f, 0.96f, 1};
   Color pressedColor{0.78f, 0.78f, 0.78f, 1};
@@ -33,10 +33,10 @@ class Selectable : public Component,
   float colorMultiplier = 1;
   float fadeDuration = 0.1f;  // real seconds
   int navigation = NavAutomatic;
-  Selectable* selectOnUp = nullptr;
-  Selectable* selectOnDown = nullptr;
-  Selectable* selectOnLeft = nullptr;
-  Selectable* selectOnRight = nullptr;
+  Ref<Selectable> selectOnUp;
+  Ref<Selectable> selectOnDown;
+  Ref<Selectable> selectOnLeft;
+  Ref<Selectable> selectOnRight;
 
   // Its own flag and every canvas group above it allow interaction.
   bool IsInteractable() const;

@@ -11,8 +11,8 @@ enum class SliderDirection { LeftToRight = 0, RightToLeft = 1, BottomToTop = 2, 
 
 class Slider : public Selectable, public IBeginDragHandler, public IDragHandler, public IEndDragHandler {
  public:
-  RectTransform* fillRect = nullptr;
-  RectTransform* handleRect = nullptr;
+  Ref<RectTransform> fillRect;
+  Ref<RectTransform> handleRect;
   int direction = static_cast<int>(SliderDirection::LeftToRight);
   float minValue = 0;
   float maxValue = 1;
@@ -41,7 +41,7 @@ class Slider : public Selectable, public IBeginDragHandler, public IDragHandler,
 
 class Scrollbar : public Selectable, public IBeginDragHandler, public IDragHandler, public IEndDragHandler {
  public:
-  RectTransform* handleRect = nullptr;
+  Ref<RectTransform> handleRect;
   int direction = static_cast<int>(SliderDirection::BottomToTop);
   float value = 0;        // 0..1
   float size = 0.2f;      // share of the track the handle covers

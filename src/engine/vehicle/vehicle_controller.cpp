@@ -42,7 +42,15 @@ void VehicleController::GetInput(float& throttleInput, float& brakeInput, float&
 void VehicleController::FindParts() {
   body_ = GetComponent<Rigidbody>();
   drivetrain_ = GetComponent<Drivetrain>();
-  wheels_ = object().GetComponentsInChildren<Wheel>(true);
+  const std::vector<Wheel*> wheels = object().GetComponentsInChildren<Wheel>(true);
+  wheels_.assign(wheels.begin(), wheels.end());
+}
+
+std::vector<Wheel*> VehicleController::wheels() const {
+  std::vector<Wheel*> out;
+  for (Wheel* w : wheels_)
+    if (w) out.push_back(w);
+  return out;
 }
 
 void VehicleController::OnCreate() {
@@ -246,6 +254,8 @@ bool VehicleController::ControlsTouched() {
 
 void VehicleController::OnPhysicsStep() {
   if (!body_ || !drivetrain_) return;
+  // A wheel taken off (its object destroyed) leaves the truck on the ones it still has.
+  std::erase_if(wheels_, [](const Ref<Wheel>& w) { return !w; });
   const float dt = Time::fixedDeltaTime;
   // A parked truck with nobody at the controls lets Bullet put it and its load to sleep: its
   // wheels hold without waking the chassis, and a sleeping truck is not pushed at all (nothing

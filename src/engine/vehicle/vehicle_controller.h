@@ -76,15 +76,15 @@ class VehicleController : public engine::Behaviour {
 
   Drivetrain* drivetrain() const { return drivetrain_; }
   Rigidbody* body() const { return body_; }
-  const std::vector<Wheel*>& wheels() const { return wheels_; }
+  std::vector<Wheel*> wheels() const;
   // Applies a truck data file now (also used by OnCreate); false with a log line when it is bad.
   bool ApplySetup(const VehicleSetup& setup);
 
  private:
   void FindParts();
-  Drivetrain* drivetrain_ = nullptr;
-  Rigidbody* body_ = nullptr;
-  std::vector<Wheel*> wheels_;
+  Ref<Drivetrain> drivetrain_;
+  Ref<Rigidbody> body_;
+  std::vector<Ref<Wheel>> wheels_;
   DriverInput input_;
   int pendingGear_ = 0;
   bool hasPendingGear_ = false;

@@ -88,7 +88,7 @@ void VehicleSound::OnCreate() {
   wind_ = MakeLoop(*holder_, windClip);
   skid_ = MakeLoop(*holder_, skidClip);
   scrape_ = MakeLoop(*holder_, scrapeClip);
-  for (AudioSource** one : {&crashHigh_, &effects_}) {
+  for (Ref<AudioSource>* one : {&crashHigh_, &effects_}) {
     *one = holder_->AddComponent<AudioSource>();
     (*one)->spatial = true;
     (*one)->minDistance = 6;
@@ -105,8 +105,16 @@ void VehicleSound::OnStart() {
   }
 }
 
+// A sound source taken away (its holder destroyed) silences the truck rather than half of it.
+bool VehicleSound::SourcesThere() const {
+  for (const Ref<AudioSource>* s :
+       {&engineOn_, &engineOff_, &transmission_, &brakes_, &wind_, &skid_, &scrape_, &crashHigh_, &effects_})
+    if (!*s) return false;
+  return true;
+}
+
 void VehicleSound::OnTick() {
-  if (!controller_ || !controller_->drivetrain() || !engineOn_) return;
+  if (!controller_ || !controller_->drivetrain() || !SourcesThere()) return;
   const Drivetrain& d = *controller_->drivetrain();
   const float dt = Time::deltaTime;
   const bool running = d.engine.running;

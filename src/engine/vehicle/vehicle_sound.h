@@ -63,10 +63,11 @@ class VehicleSound : public engine::Behaviour {
 
  private:
   AudioSource* MakeLoop(Object& holder, const AudioClipPtr& clip);
-  VehicleController* controller_ = nullptr;
-  Object* holder_ = nullptr;
-  AudioSource *engineOn_ = nullptr, *engineOff_ = nullptr, *transmission_ = nullptr, *brakes_ = nullptr;
-  AudioSource *wind_ = nullptr, *skid_ = nullptr, *scrape_ = nullptr, *crashHigh_ = nullptr, *effects_ = nullptr;
+  bool SourcesThere() const;
+  Ref<VehicleController> controller_;
+  Ref<Object> holder_;
+  Ref<AudioSource> engineOn_, engineOff_, transmission_, brakes_;
+  Ref<AudioSource> wind_, skid_, scrape_, crashHigh_, effects_;
   int lastGear_ = -1;
   bool engineWasRunning_ = true;
   bool absOn_ = false;

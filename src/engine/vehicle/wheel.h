@@ -36,7 +36,7 @@ class Wheel : public engine::Behaviour {
   float load = 0;         // newtons on the tyre
   Vec3 contactPoint{0, 0, 0};
   Vec3 contactNormal{0, 1, 0};
-  Collider* groundCollider = nullptr;
+  Ref<Collider> groundCollider;
   Vec3 contactVelocity{0, 0, 0};  // of the body at the contact, against the ground's own motion
   float steerAngle = 0;           // degrees, positive to the right
   float rpm = 0;                  // signed, forward positive
@@ -64,7 +64,7 @@ class Wheel : public engine::Behaviour {
   Vec3 hubPosition() const;  // world
 
  private:
-  Object* model_ = nullptr;
+  Ref<Object> model_;
   bool modelLooked_ = false;
   // The turn the model was last given: a standing wheel whose model nobody else turned keeps it
   // without working it out again.

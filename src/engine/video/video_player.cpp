@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/core/frame_order.h"
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
 #include "engine/core/time.h"
@@ -118,7 +119,7 @@ class VideoSystem : public System {
  private:
   std::vector<VideoPlayer*> players_;
 };
-VARNOK_SYSTEM(VideoSystem, 690);
+VARNOK_SYSTEM(VideoSystem, frame_order::kVideo);
 
 VARNOK_COMPONENT(VideoPlayer, engine::Behaviour) {
   t.Field("url", &VideoPlayer::url);

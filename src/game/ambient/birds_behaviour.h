@@ -8,7 +8,7 @@
 
 class BirdsBehaviour : public engine::Behaviour {
  public:
-  engine::Object* birdsPrefab = nullptr;  // the flock to copy, usually kept inactive in the scene
+  engine::Ref<engine::Object> birdsPrefab;  // the flock to copy, usually kept inactive in the scene
   float birdTimer = 0;                    // game time at which the next flock starts
 
   void OnStart() override;

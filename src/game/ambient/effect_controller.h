@@ -11,10 +11,10 @@ class EffectController : public engine::Behaviour {
   // Any of the four may be missing. A scene reference names an object and takes its first
   // component of the field's type, so the two effects without a type of their own here are best
   // kept on objects holding no other behaviour.
-  engine::Behaviour* generate2dReflection = nullptr;
-  engine::Behaviour* glowEffect = nullptr;
-  MotionBlurEdge* motionBlur = nullptr;
-  ColorCorrectionEffect* colorCorrection = nullptr;
+  engine::Ref<engine::Behaviour> generate2dReflection;
+  engine::Ref<engine::Behaviour> glowEffect;
+  engine::Ref<MotionBlurEdge> motionBlur;
+  engine::Ref<ColorCorrectionEffect> colorCorrection;
 
   void OnTick() override;
 };

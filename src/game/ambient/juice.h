@@ -70,7 +70,7 @@ class CargoLossNote : public engine::Behaviour {
  public:
   static constexpr float kShowSeconds = 1.6f;
   // Editor-set: the note's label; hidden while there is nothing to say.
-  engine::Object* Note = nullptr;
+  engine::Ref<engine::Object> Note;
 
   void OnStart() override;
   void OnTick() override;

@@ -24,7 +24,7 @@ class MotionBlurEdge : public ImageEffectBase {
   float speedFactor = 0;
   float speed = 0;
   engine::Vec3 lastPos{0, 0, 0};
-  engine::Transform* myTransform = nullptr;
+  engine::Ref<engine::Transform> myTransform;
   std::unique_ptr<engine::RenderTexture> accumTexture;
 
   void OnCreate() override;

@@ -13,12 +13,12 @@ class AudioSource;
 
 class RandomMusicPlayer : public engine::Behaviour {
  public:
-#define VARNOK_RANDOM_MUSIC_PLAYER_STATICS(F, K) K(RandomMusicPlayer*, Instance, nullptr) F(bool, m_firstStart, true)
+#define VARNOK_RANDOM_MUSIC_PLAYER_STATICS(F, K) K(engine::Ref<RandomMusicPlayer>, Instance, nullptr) F(bool, m_firstStart, true)
   VARNOK_STATIC_FIELDS(VARNOK_RANDOM_MUSIC_PLAYER_STATICS)
 
   std::vector<engine::AudioClipPtr> StartTracks;  // the first track of the run; may be empty
   std::vector<engine::AudioClipPtr> MusicTracks;  // every later track
-  engine::AudioSource* _AudioSource = nullptr;
+  engine::Ref<engine::AudioSource> _AudioSource;
   float m_volume = 0.8f;
 
   void OnCreate() override;

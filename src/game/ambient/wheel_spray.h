@@ -45,7 +45,7 @@ class WheelSpray : public engine::Behaviour {
   bool InWater(const engine::Vec3& at) const;
   void Rebuild(Kind kind, const engine::Vec3& right, const engine::Vec3& up);
 
-  engine::vehicle::VehicleController* truck_ = nullptr;
+  engine::Ref<engine::vehicle::VehicleController> truck_;
   std::vector<Particle> particles_[kKinds];
   float owed_[kKinds * 8] = {};  // fractional emissions carried per wheel and kind
   std::shared_ptr<engine::Mesh> meshes_[kKinds];

@@ -25,7 +25,7 @@ class CameraSteerRotation : public engine::Behaviour {
 // Turns the driver's-view pivot round while reverse is selected.
 class POV : public engine::Behaviour {
  public:
-  engine::Object* PoV = nullptr;
+  engine::Ref<engine::Object> PoV;
 
   void OnCreate() override;
   void OnPhysicsStep() override;
@@ -34,9 +34,9 @@ class POV : public engine::Behaviour {
 // Keeps its object pointed at the truck chosen in the garage.
 class LookAt : public engine::Behaviour {
  public:
-  std::vector<engine::Object*> Targets;  // by truck number, entry 0 is truck 1
+  std::vector<engine::Ref<engine::Object>> Targets;  // by truck number, entry 0 is truck 1
 
-  engine::Object* Target = nullptr;
+  engine::Ref<engine::Object> Target;
 
   void OnTick() override;
 };

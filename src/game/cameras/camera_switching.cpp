@@ -34,11 +34,9 @@ void CameraCheck::OnStart() {
 void CameraCheck::OnTick() {
   const int wanted = GameSystem::CamNumGS;
   if (wanted == CurrentCamera || wanted < 1 || wanted > 3) return;
-  engine::Object* cams[] = {Cam1, Cam2, Cam3};
-  // Switch the others off first so two cameras are never live together, even for a moment.
-  for (int i = 0; i < 3; ++i)
-    if (cams[i] && i + 1 != wanted) cams[i]->SetActive(false);
-  if (cams[wanted - 1]) cams[wanted - 1]->SetActive(true);
+  // The others go off first, so two cameras are never live together, even for a moment.
+  engine::Object* const cams[] = {Cam1, Cam2, Cam3};
+  engine::ShowOnly(cams, wanted - 1);
   CurrentCamera = wanted;
 }
 

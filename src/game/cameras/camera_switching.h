@@ -27,12 +27,12 @@ class CameraChanger : public engine::Behaviour {
 // Activates the camera object whose number is in CamNumGS, once per change.
 class CameraCheck : public engine::Behaviour {
  public:
-  engine::Object* Cam1 = nullptr;
-  engine::Object* Cam2 = nullptr;
-  engine::Object* Cam3 = nullptr;
-  engine::Camera* Camera1 = nullptr;
-  engine::Camera* Camera2 = nullptr;
-  engine::Camera* Camera3 = nullptr;
+  engine::Ref<engine::Object> Cam1;
+  engine::Ref<engine::Object> Cam2;
+  engine::Ref<engine::Object> Cam3;
+  engine::Ref<engine::Camera> Camera1;
+  engine::Ref<engine::Camera> Camera2;
+  engine::Ref<engine::Camera> Camera3;
 
   int CurrentCamera = 0;
 

@@ -8,7 +8,7 @@
 // keeps its heading while the truck stands or creeps.
 class CamSmoothFollow : public engine::Behaviour {
  public:
-  engine::Object* target = nullptr;
+  engine::Ref<engine::Object> target;
   float distance = 10;
   float height = 5;
   float targetHeightRatio = 0.5f;
@@ -32,7 +32,7 @@ class CamSmoothFollow : public engine::Behaviour {
 // Trails behind the truck's heading.
 class SmoothFollowCS : public engine::Behaviour {
  public:
-  engine::Object* target = nullptr;
+  engine::Ref<engine::Object> target;
   float distance = 10;
   float height = 5;
   float heightDamping = 2;

@@ -42,12 +42,12 @@ class CamSmoothLookAt : public engine::Behaviour {
   float m_fov = 60;
   float m_savedFov = 60;
   bool started_ = false;
-  engine::Camera* m_Camera = nullptr;
+  engine::Ref<engine::Camera> m_Camera;
 };
 
 class CamSmoothLookAtLevelMenu : public CamSmoothLookAt {
  public:
-  engine::Object* target = nullptr;
+  engine::Ref<engine::Object> target;
 
  protected:
   engine::Object* CurrentTarget() override { return target; }
@@ -55,7 +55,7 @@ class CamSmoothLookAtLevelMenu : public CamSmoothLookAt {
 
 class CamSmoothLookAtDifficultMenu : public CamSmoothLookAt {
  public:
-  engine::Object* target = nullptr;
+  engine::Ref<engine::Object> target;
 
  protected:
   engine::Object* CurrentTarget() override { return target; }
@@ -64,8 +64,8 @@ class CamSmoothLookAtDifficultMenu : public CamSmoothLookAt {
 // Frames the hard view ("Targets2") while the stored "Difficult" is 2, the easy one otherwise.
 class ObjMenuSmoothLookAt : public CamSmoothLookAt {
  public:
-  engine::Object* Targets1 = nullptr;
-  engine::Object* Targets2 = nullptr;
+  engine::Ref<engine::Object> Targets1;
+  engine::Ref<engine::Object> Targets2;
 
   void OnTick() override;
   engine::Object* target() const { return target_; }
@@ -74,19 +74,19 @@ class ObjMenuSmoothLookAt : public CamSmoothLookAt {
   engine::Object* CurrentTarget() override { return target_; }
 
  private:
-  engine::Object* target_ = nullptr;
+  engine::Ref<engine::Object> target_;
 };
 
 // The rig rides on its target: its world position and rotation every frame tick.
 class OrbitCamMoveforTarget : public engine::Behaviour {
  public:
-  engine::Object* Target = nullptr;
+  engine::Ref<engine::Object> Target;
 
   void OnStart() override;
   void OnTick() override;
 
  private:
-  engine::Transform* LocalTransform = nullptr;
+  engine::Ref<engine::Transform> LocalTransform;
 };
 
 // Where fingers and the mouse that went down on the garage's own screen area are. Buttons lie
@@ -125,7 +125,7 @@ class PinchZoom : public engine::Behaviour {
   float speed = 1;
   int maxIn = 40;
   int maxOut = 80;
-  GarageTouchArea* touchArea = nullptr;  // without one the pinch sleeps
+  engine::Ref<GarageTouchArea> touchArea;  // without one the pinch sleeps
 
   void OnTick() override;
 
@@ -145,7 +145,7 @@ class VertPivot : public engine::Behaviour {
   float minimumTilt = -15;
   float maximumTilt = 70;
   float fading = 1.1f;
-  GarageTouchArea* touchArea = nullptr;  // without one the drag sleeps
+  engine::Ref<GarageTouchArea> touchArea;  // without one the drag sleeps
 
   void OnStart() override;
   void OnLateTick() override;
@@ -168,7 +168,7 @@ class HoriPivot : public engine::Behaviour {
   float rotationSpeed = 3;
   float lerpSpeed = 2;
   float fading = 1.1f;
-  GarageTouchArea* touchArea = nullptr;
+  engine::Ref<GarageTouchArea> touchArea;
 
   void OnLateTick() override;
 

@@ -21,7 +21,7 @@ class TrigerCounter : public engine::Behaviour {
 class Timer_and_Cargo_Counter : public engine::Behaviour {
  public:
   // ---- editor-set ----
-  std::vector<::TrigerCounter*> TrigerCounter;  // the counting volumes
+  std::vector<engine::Ref<::TrigerCounter>> TrigerCounter;  // the counting volumes
   float TrigersOnStart = 0;                     // cargo colliders counted on a fully loaded truck; must be above 0
 
   // ---- worked out every frame ----

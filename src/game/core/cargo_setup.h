@@ -8,7 +8,7 @@
 
 class TagGiver : public engine::Behaviour {
  public:
-  std::vector<engine::Object*> Objects;     // the object and everything below it, filled at start
+  std::vector<engine::Ref<engine::Object>> Objects;     // the object and everything below it, filled at start
   std::string Tag = "PlayerPrefToDisable";  // the cargo tag; fixed
 
   void OnCreate() override;
@@ -20,7 +20,7 @@ class TagGiver : public engine::Behaviour {
 
 class CargoRandomChanger : public engine::Behaviour {
  public:
-  std::vector<engine::Object*> Cargos;  // editor-set: the alternative loads of the level
+  std::vector<engine::Ref<engine::Object>> Cargos;  // editor-set: the alternative loads of the level
 
   void OnCreate() override;
 };

@@ -7,8 +7,8 @@
 
 class LevelConfig : public engine::Behaviour {
  public:
-  engine::Object* m_p1 = nullptr;  // editor-set: the layout of argument 1
-  engine::Object* m_p2 = nullptr;  // editor-set: the layout of every other argument
+  engine::Ref<engine::Object> m_p1;  // editor-set: the layout of argument 1
+  engine::Ref<engine::Object> m_p2;  // editor-set: the layout of every other argument
 
   // The argument as a decimal integer; a text that is empty or not a whole number reads as 0.
   static int ParseArgument(std::string_view text);

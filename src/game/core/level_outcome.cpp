@@ -165,29 +165,10 @@ void GameCanvasController::OnStart() {
 }
 
 void GameCanvasController::UpdateStars() {
-  switch (GameSystem::YouHaveStarsGS) {
-    case 3:
-      Show(Star3, true);
-      Show(Star2, false);
-      Show(Star1, false);
-      break;
-    case 2:
-      Show(Star3, false);
-      Show(Star2, true);
-      Show(Star1, false);
-      break;
-    case 1:
-      Show(Star3, false);
-      Show(Star2, false);
-      Show(Star1, true);
-      break;
-    case 0:
-      Show(Star3, false);
-      Show(Star2, false);
-      Show(Star1, false);
-      break;
-    default: break;
-  }
+  const int stars = GameSystem::YouHaveStarsGS;
+  if (stars < 0 || stars > 3) return;  // not a grade: the stars stay as they are
+  engine::Object* const shown[] = {Star1, Star2, Star3};
+  engine::ShowOnly(shown, stars - 1);
 }
 
 void GameCanvasController::OnTick() {

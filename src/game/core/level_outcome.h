@@ -27,7 +27,7 @@ class OnFinishTriggerEnter : public engine::Behaviour {
   void Cross();
   // What came in while the attempt stood failed and has not left: after a continue it is in the
   // finish, so it finishes. Compared by address only, never followed.
-  std::vector<const engine::Collider*> enteredWhileFailed_;
+  std::vector<engine::Ref<const engine::Collider>> enteredWhileFailed_;
 };
 
 // On the truck: notices the first touch of a volume tagged "Water".
@@ -45,33 +45,33 @@ class GameCanvasController : public engine::Behaviour {
   static constexpr float kFailDelay = 2;
 
   // ---- editor-set: parts of the canvas, each shown or hidden as a whole ----
-  engine::Object* Stars = nullptr;
-  engine::Object* UI = nullptr;
-  engine::Object* Controll = nullptr;
-  engine::Object* ContinueButton = nullptr;
-  engine::Object* FinishMenu = nullptr;
-  engine::Object* FailScreen = nullptr;
-  engine::Object* TimeEnd = nullptr;
-  engine::Object* CargoLost = nullptr;
-  engine::Object* TimeEndText = nullptr;
-  engine::Object* CargoLostText = nullptr;
-  engine::Object* Star1 = nullptr;
-  engine::Object* Star2 = nullptr;
-  engine::Object* Star3 = nullptr;
+  engine::Ref<engine::Object> Stars;
+  engine::Ref<engine::Object> UI;
+  engine::Ref<engine::Object> Controll;
+  engine::Ref<engine::Object> ContinueButton;
+  engine::Ref<engine::Object> FinishMenu;
+  engine::Ref<engine::Object> FailScreen;
+  engine::Ref<engine::Object> TimeEnd;
+  engine::Ref<engine::Object> CargoLost;
+  engine::Ref<engine::Object> TimeEndText;
+  engine::Ref<engine::Object> CargoLostText;
+  engine::Ref<engine::Object> Star1;
+  engine::Ref<engine::Object> Star2;
+  engine::Ref<engine::Object> Star3;
   // The overlay shown while the truck sits in water, before the fail screen.
-  engine::Object* WaterOverlay = nullptr;
+  engine::Ref<engine::Object> WaterOverlay;
   // The fail screen's caption for a truck lost in water, as the other two failures have theirs.
-  engine::Object* WaterText = nullptr;
+  engine::Ref<engine::Object> WaterText;
   // The overlay and the fail screen's caption for a truck left where it could not go on.
-  engine::Object* StrandedOverlay = nullptr;
-  engine::Object* StrandedText = nullptr;
+  engine::Ref<engine::Object> StrandedOverlay;
+  engine::Ref<engine::Object> StrandedText;
   // ---- editor-set labels ----
-  engine::ui::Text* txtX1Button = nullptr;
-  engine::ui::Text* txtX2Button = nullptr;
-  engine::ui::Text* txtX1ContinueButton = nullptr;
-  engine::ui::Text* txtX2ContinueButton = nullptr;
-  engine::ui::Text* txtReward = nullptr;
-  engine::ui::Text* txtProfit = nullptr;
+  engine::Ref<engine::ui::Text> txtX1Button;
+  engine::Ref<engine::ui::Text> txtX2Button;
+  engine::Ref<engine::ui::Text> txtX1ContinueButton;
+  engine::Ref<engine::ui::Text> txtX2ContinueButton;
+  engine::Ref<engine::ui::Text> txtReward;
+  engine::Ref<engine::ui::Text> txtProfit;
 
   // Coins for a finish: the truck's profit times the whole cargo percent, over 100, in integers.
   static int CargoProfit(int carNum, float percentage);

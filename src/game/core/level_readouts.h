@@ -12,7 +12,7 @@ class Text;
 
 class DisplayTimerPlayerPref : public engine::Behaviour {
  public:
-  engine::ui::Text* TimerText = nullptr;
+  engine::Ref<engine::ui::Text> TimerText;
   float minutes = 0;
   float seconds = 0;
   std::string minutesText;
@@ -25,7 +25,7 @@ class DisplayTimerPlayerPref : public engine::Behaviour {
 
 class DisplayCargoText : public engine::Behaviour {
  public:
-  engine::ui::Text* CargoText = nullptr;
+  engine::Ref<engine::ui::Text> CargoText;
   float RoundCargoText = 0;
 
   // "88%" for 87.5: the nearest whole number, halves to the even neighbour.
@@ -35,9 +35,9 @@ class DisplayCargoText : public engine::Behaviour {
 
 class FinishStarSwitcher : public engine::Behaviour {
  public:
-  engine::Object* win1 = nullptr;
-  engine::Object* win2 = nullptr;
-  engine::Object* win3 = nullptr;
+  engine::Ref<engine::Object> win1;
+  engine::Ref<engine::Object> win2;
+  engine::Ref<engine::Object> win3;
 
   void OnStart() override;
   void OnTick() override;
@@ -45,9 +45,9 @@ class FinishStarSwitcher : public engine::Behaviour {
 
 class TimerEnableObj : public engine::Behaviour {
  public:
-  engine::Object* EnableObj = nullptr;
+  engine::Ref<engine::Object> EnableObj;
   float Timer = 3;
-  engine::Object* FailScreen = nullptr;
+  engine::Ref<engine::Object> FailScreen;
 
   void OnTick() override;
 };
@@ -56,7 +56,7 @@ class TimerEnableObj : public engine::Behaviour {
 // around it, so a screen offering one button of two shows it in the middle, not off to a side.
 class CentredRow : public engine::Behaviour {
  public:
-  std::vector<engine::Object*> Items;  // left to right
+  std::vector<engine::Ref<engine::Object>> Items;  // left to right
   float Spacing = 300;                 // between the centres of neighbours
 
   void OnLateTick() override;

@@ -12,8 +12,8 @@ class PauseMenu : public engine::Behaviour {
   static constexpr const char* kMainMenuScene = "MainMenu";
 
   // ---- editor-set ----
-  engine::Object* Menu = nullptr;         // the pause panel
-  engine::Object* PauseButton = nullptr;  // the on-screen pause button, hidden while paused
+  engine::Ref<engine::Object> Menu;         // the pause panel
+  engine::Ref<engine::Object> PauseButton;  // the on-screen pause button, hidden while paused
 
   bool paused() const { return paused_; }
 
@@ -37,7 +37,7 @@ class PauseMenu : public engine::Behaviour {
   void HoldTruck();
   void ReleaseTruck();
   bool paused_ = false;
-  std::vector<const engine::Component*> held_;
+  std::vector<engine::Ref<const engine::Component>> held_;
 };
 
 // On a screen of the level canvas (pause, finish menu, fail screen): when the screen is shown,
@@ -46,7 +46,7 @@ class PauseMenu : public engine::Behaviour {
 class FocusOnShow : public engine::Behaviour {
  public:
   // ---- editor-set ----
-  std::vector<engine::Object*> Buttons;  // in order of preference
+  std::vector<engine::Ref<engine::Object>> Buttons;  // in order of preference
 
   void OnEnable() override;
   void OnTick() override;
@@ -63,7 +63,7 @@ class PressOnCancel : public engine::Behaviour {
  public:
   static constexpr const char* kCancelButton = "Cancel";
   // ---- editor-set ----
-  engine::Object* Button = nullptr;
+  engine::Ref<engine::Object> Button;
 
   void OnTick() override;
 };

@@ -25,7 +25,7 @@ class TruckRecovery : public engine::Behaviour {
   static constexpr float kBackMetres = 6;
 
   // ---- editor-set ----
-  engine::Object* Offer = nullptr;  // the reset button and its note, shown while offered
+  engine::Ref<engine::Object> Offer;  // the reset button and its note, shown while offered
 
   // Why a reset is offered now: "overturned", "stuck", or empty.
   const std::string& offered() const { return reason_; }

@@ -16,22 +16,22 @@ class GarageTouchArea;
 
 class CarLock : public engine::Behaviour {
  public:
-  engine::Object* LockIcon = nullptr;
-  engine::ui::Text* m_txtCoinsAmount = nullptr;
-  engine::ui::Text* m_txtCoinsText = nullptr;
-  engine::ui::Text* m_carUnlockText = nullptr;
-  engine::ui::Text* m_txtMaxPrice = nullptr;
-  engine::Object* MinButton = nullptr;
-  engine::Object* MaxButton = nullptr;
-  engine::Object* m_btnSelect = nullptr;
-  engine::ui::Text* m_txtSelect = nullptr;
-  engine::Object* m_unlockButton = nullptr;
-  engine::ui::Text* m_txtUnlockButton = nullptr;
-  engine::ui::Button* m_btnAdsButton = nullptr;
-  engine::Object* m_activeButtonInfo = nullptr;
-  engine::ui::Text* m_txtAdsReward = nullptr;
-  engine::ui::Text* m_txtAdsInfo = nullptr;
-  engine::ui::Text* m_txtNoInternet = nullptr;
+  engine::Ref<engine::Object> LockIcon;
+  engine::Ref<engine::ui::Text> m_txtCoinsAmount;
+  engine::Ref<engine::ui::Text> m_txtCoinsText;
+  engine::Ref<engine::ui::Text> m_carUnlockText;
+  engine::Ref<engine::ui::Text> m_txtMaxPrice;
+  engine::Ref<engine::Object> MinButton;
+  engine::Ref<engine::Object> MaxButton;
+  engine::Ref<engine::Object> m_btnSelect;
+  engine::Ref<engine::ui::Text> m_txtSelect;
+  engine::Ref<engine::Object> m_unlockButton;
+  engine::Ref<engine::ui::Text> m_txtUnlockButton;
+  engine::Ref<engine::ui::Button> m_btnAdsButton;
+  engine::Ref<engine::Object> m_activeButtonInfo;
+  engine::Ref<engine::ui::Text> m_txtAdsReward;
+  engine::Ref<engine::ui::Text> m_txtAdsInfo;
+  engine::Ref<engine::ui::Text> m_txtNoInternet;
 
   static constexpr int m_coinsPerAds = 100;
 
@@ -40,7 +40,7 @@ class CarLock : public engine::Behaviour {
 #define VARNOK_CAR_LOCK_PUBLIC(F, K) \
   F(int, carNum, 1) F(int, carCost, 0) F(int, coins, 0) F(int, isCarLocked, 0) F(int, lastUnlockedCar, 1)
   // live_: the garage on screen, for a late ad callback.
-#define VARNOK_CAR_LOCK_PRIVATE(F, K) K(CarLock*, live_, nullptr)
+#define VARNOK_CAR_LOCK_PRIVATE(F, K) K(engine::Ref<CarLock>, live_, nullptr)
 #define VARNOK_CAR_LOCK_STATICS(F, K) VARNOK_CAR_LOCK_PUBLIC(F, K) VARNOK_CAR_LOCK_PRIVATE(F, K)
   VARNOK_STATIC_FIELDS(VARNOK_CAR_LOCK_PUBLIC)
   VARNOK_STATICS_MEMBERS();
@@ -77,8 +77,8 @@ class CarSwitchGarageKeyboard : public engine::Behaviour {
 // The truck-unlocked panel while `GameSystem::NewCarUnlocked` is 1, the tips otherwise.
 class CarLockScreenEnable : public engine::Behaviour {
  public:
-  engine::Object* CarUnlockSreen = nullptr;
-  engine::Object* Tips = nullptr;
+  engine::Ref<engine::Object> CarUnlockSreen;
+  engine::Ref<engine::Object> Tips;
 
   void OnTick() override;
 };
@@ -87,17 +87,17 @@ class CarLockScreenEnable : public engine::Behaviour {
 // camera's pivot on the truck's middle, the camera far enough back for the whole truck.
 class GarageShowcase : public engine::Behaviour {
  public:
-  CarStartSwitcher* switcher = nullptr;
-  engine::Object* pivot = nullptr;
-  engine::Object* cameraObject = nullptr;
+  engine::Ref<CarStartSwitcher> switcher;
+  engine::Ref<engine::Object> pivot;
+  engine::Ref<engine::Object> cameraObject;
   float distanceScale = 2.2f;           // camera distance per metre of the truck's half-diagonal
   float easing = 4;                     // per second, towards the new framing
-  engine::ui::Text* figures = nullptr;  // power, top speed and bed of the shown truck
+  engine::Ref<engine::ui::Text> figures;  // power, top speed and bed of the shown truck
   // Left alone, the view walks slowly round the truck (degrees per second), after `idleSeconds`
   // without a finger on `touchArea`; 0 keeps it still.
   float idleTurnSpeed = 6;
   float idleSeconds = 4;
-  GarageTouchArea* touchArea = nullptr;
+  engine::Ref<GarageTouchArea> touchArea;
 
   void OnStart() override;
   void OnTick() override;
@@ -118,8 +118,8 @@ class GarageShowcase : public engine::Behaviour {
 // when it can be bought. The arrows and the stick browse, so this is all a pad player needs.
 class GarageSubmit : public engine::Behaviour {
  public:
-  engine::ui::Button* selectButton = nullptr;
-  engine::ui::Button* unlockButton = nullptr;
+  engine::Ref<engine::ui::Button> selectButton;
+  engine::Ref<engine::ui::Button> unlockButton;
 
   void OnTick() override;
 };

@@ -153,7 +153,7 @@ void CarPrefabChanger::HandOver(engine::Object& truck) {
   for (Timer_and_Cargo_Counter* counter : world.FindObjectsOfType<Timer_and_Cargo_Counter>(true)) {
     bool hasVolume = false;
     for (TrigerCounter* v : counter->TrigerCounter) hasVolume = hasVolume || v != nullptr;
-    if (!hasVolume) counter->TrigerCounter = volumes;
+    if (!hasVolume) counter->TrigerCounter.assign(volumes.begin(), volumes.end());
   }
 
   for (CamSmoothFollow* cam : world.FindObjectsOfType<CamSmoothFollow>(true))

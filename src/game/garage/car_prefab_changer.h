@@ -16,19 +16,19 @@ class CarPrefabChanger : public engine::Behaviour {
   // ---- editor-set ----
   // Optional templates by truck number (CarNum1 is truck 1); left empty, truck N is built from the
   // prefab "TruckN". Templates that are not chosen are removed.
-  engine::Object* CarNum1 = nullptr;
-  engine::Object* CarNum2 = nullptr;
-  engine::Object* CarNum3 = nullptr;
-  engine::Object* CarNum4 = nullptr;
-  engine::Object* CarNum5 = nullptr;
-  engine::Object* CarNum6 = nullptr;
-  engine::Object* CarNum7 = nullptr;
-  engine::Object* CarNum8 = nullptr;
-  engine::Object* CarNum9 = nullptr;
-  engine::Object* CarNum10 = nullptr;
+  engine::Ref<engine::Object> CarNum1;
+  engine::Ref<engine::Object> CarNum2;
+  engine::Ref<engine::Object> CarNum3;
+  engine::Ref<engine::Object> CarNum4;
+  engine::Ref<engine::Object> CarNum5;
+  engine::Ref<engine::Object> CarNum6;
+  engine::Ref<engine::Object> CarNum7;
+  engine::Ref<engine::Object> CarNum8;
+  engine::Ref<engine::Object> CarNum9;
+  engine::Ref<engine::Object> CarNum10;
   // The level's loads: each one's pieces are laid out around the centre of the bed floor's top
   // face, in the truck's frame; the load root is put there when the truck is built.
-  std::vector<engine::Object*> Loads;
+  std::vector<engine::Ref<engine::Object>> Loads;
 
   // The truck built; nullptr before start or when it could not be built.
   engine::Object* truck() const { return truck_; }
@@ -42,6 +42,6 @@ class CarPrefabChanger : public engine::Behaviour {
  private:
   std::array<engine::Object*, 10> Templates() const;
   void HandOver(engine::Object& truck);
-  engine::Object* truck_ = nullptr;
+  engine::Ref<engine::Object> truck_;
   int carNum_ = 0;
 };

@@ -31,7 +31,7 @@ class YouCanChangeDiffycultyLater : public engine::Behaviour {
 // does not count as the first choice: until one is stored the row shows the initial one, hard.
 class DifficultySettingsRow : public engine::Behaviour {
  public:
-  engine::ui::Text* Value = nullptr;  // editor-set: the name of the choice
+  engine::Ref<engine::ui::Text> Value;  // editor-set: the name of the choice
 
   // The choice in force: 1 easy, 2 hard (also when none was stored yet).
   static int Choice();

@@ -23,11 +23,11 @@ class LevelManager_LevelsGroupsButtons : public engine::Behaviour,
                                          public engine::ui::IDeselectHandler {
  public:
   std::string GroupName;
-  engine::ui::Text* LevelNumTex = nullptr;
-  engine::ui::Image* Star1 = nullptr;
-  engine::ui::Image* Star2 = nullptr;
-  engine::ui::Image* Star3 = nullptr;
-  engine::ui::Image* Lock = nullptr;
+  engine::Ref<engine::ui::Text> LevelNumTex;
+  engine::Ref<engine::ui::Image> Star1;
+  engine::Ref<engine::ui::Image> Star2;
+  engine::Ref<engine::ui::Image> Star3;
+  engine::Ref<engine::ui::Image> Lock;
 
   std::string LevelNumString;
   int LevelNum = 0;
@@ -40,7 +40,7 @@ class LevelManager_LevelsGroupsButtons : public engine::Behaviour,
   int LevelStars = 0;
   std::string LevelNameString;
 
-#define VARNOK_LEVEL_BUTTONS_STATICS(F, K) K(LevelManager_LevelsGroups*, m_levelManager_LevelsGroups, nullptr)
+#define VARNOK_LEVEL_BUTTONS_STATICS(F, K) K(engine::Ref<LevelManager_LevelsGroups>, m_levelManager_LevelsGroups, nullptr)
   VARNOK_STATIC_FIELDS(VARNOK_LEVEL_BUTTONS_STATICS)
 
   void OnStart() override;
@@ -66,7 +66,7 @@ class LevelManager_LevelPage : public engine::Behaviour {
   static constexpr float kVerticalStep = 750;
   static constexpr float kHorizontalStep = -1250;
 
-  std::vector<engine::Object*> Page;
+  std::vector<engine::Ref<engine::Object>> Page;
   int _AnimationPage = Vertical;
   int PageChangeSpeed = 5;
   float PageStep = kVerticalStep;
@@ -79,7 +79,7 @@ class LevelManager_LevelPage : public engine::Behaviour {
   // Declared for the scene files; nothing reads them.
   std::string GroupName;
   int LevelsCount = 0;
-  std::vector<engine::Object*> Levels;
+  std::vector<engine::Ref<engine::Object>> Levels;
   float Startpos = 0;
 
   void OnCreate() override;
@@ -106,10 +106,10 @@ class LevelManager_LevelsPageSwithButtons : public engine::Behaviour {
 // Shows the page buttons only where they lead somewhere, and not while a level button has the focus.
 class LevelManager_PagesSwitchButtonDisabler : public engine::Behaviour {
  public:
-  engine::Object* NextButton = nullptr;
-  engine::Object* PrevButton = nullptr;
-  engine::Object* Up = nullptr;    // not used
-  engine::Object* Down = nullptr;  // not used
+  engine::Ref<engine::Object> NextButton;
+  engine::Ref<engine::Object> PrevButton;
+  engine::Ref<engine::Object> Up;    // not used
+  engine::Ref<engine::Object> Down;  // not used
 
   void OnCreate() override;
   void OnTick() override;
@@ -119,7 +119,7 @@ class LevelManager_PagesSwitchButtonDisabler : public engine::Behaviour {
 class LM_LevelMenu : public engine::Behaviour {
  public:
   enum ScrollOrientation { vertical = 0, horizontal = 1 };
-  engine::ui::ScrollRect* m_scrollRect = nullptr;
+  engine::Ref<engine::ui::ScrollRect> m_scrollRect;
   int m_levels = 0;
   int m_levelsScrollOffet = 6;
   int m_scrollOrientation = vertical;  // not used
@@ -133,7 +133,7 @@ class LM_LevelMenu : public engine::Behaviour {
 // (the stored "LastLevel"), so the first arrow press does not slide the menu back to page 1.
 class LevelMenuFocus : public engine::Behaviour {
  public:
-  engine::Object* eventSystem = nullptr;  // the object with the scene's EventSystem
+  engine::Ref<engine::Object> eventSystem;  // the object with the scene's EventSystem
   void OnStart() override;
 };
 
@@ -165,6 +165,6 @@ class LevelManager_DisableStartButton : public engine::Behaviour, public engine:
 // Shows the menu's first mode when the scene comes up.
 class LevelManager_ModeSelect : public engine::Behaviour {
  public:
-  engine::Object* Mode1 = nullptr;
+  engine::Ref<engine::Object> Mode1;
   void OnCreate() override;
 };

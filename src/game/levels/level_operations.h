@@ -14,8 +14,8 @@ class LevelManager_LevelsGroups;
 
 // _LevelManager_LevelsGroups: the catalogue last found, refreshed by the operations that read the
 // catalogue. _instance: the component the instance operations run on.
-#define VARNOK_LEVEL_MANAGER_FUNCTIONS_PUBLIC(F, K) K(LevelManager_LevelsGroups*, _LevelManager_LevelsGroups, nullptr)
-#define VARNOK_LEVEL_MANAGER_FUNCTIONS_PRIVATE(F, K) K(LevelManager_Functions*, _instance, nullptr)
+#define VARNOK_LEVEL_MANAGER_FUNCTIONS_PUBLIC(F, K) K(engine::Ref<LevelManager_LevelsGroups>, _LevelManager_LevelsGroups, nullptr)
+#define VARNOK_LEVEL_MANAGER_FUNCTIONS_PRIVATE(F, K) K(engine::Ref<LevelManager_Functions>, _instance, nullptr)
 #define VARNOK_LEVEL_MANAGER_FUNCTIONS_STATICS(F, K) \
   VARNOK_LEVEL_MANAGER_FUNCTIONS_PUBLIC(F, K) VARNOK_LEVEL_MANAGER_FUNCTIONS_PRIVATE(F, K)
 

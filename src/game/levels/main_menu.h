@@ -20,7 +20,7 @@ class MenuCoinBalance : public engine::Behaviour {
 // selection do not rev an engine behind it.
 class MenuTruckDisplay : public engine::Behaviour {
  public:
-  engine::Object* Truck = nullptr;  // this object when not set
+  engine::Ref<engine::Object> Truck;  // this object when not set
   // The player's own truck stands in the place of `Truck`: the one chosen in the garage.
   bool ShowStoredTruck = false;
   // The truck a menu shows for the stored "CarNum": that truck when it is one of the roster and
@@ -38,7 +38,7 @@ class MenuBackOnCancel : public engine::Behaviour {
   std::string target = "MainMenu";  // a catalogue name or a scene, through the loading scene
   // A page open over the screen takes the press for itself (it closes); the screen is left only
   // when no such page was open at this tick nor the one before, whichever of the two ticks first.
-  engine::Object* overlay = nullptr;
+  engine::Ref<engine::Object> overlay;
   void OnTick() override;
 
  private:

@@ -136,9 +136,8 @@ void LanguageRoundSwitch::OnLateTick() {
 
 void LanguageMarkers::ShowStored() {
   const int n = language::StoredNumber();
-  engine::Object* shown = n == 1 ? EnActive : n == 7 ? CnActive : n == 10 ? RuActive : n == 11 ? UaActive : nullptr;
-  // All hidden but the one shown; a marker already in its state is left alone, so the changer's
-  // every-frame run does not switch the shown marker off and on again.
-  for (engine::Object* marker : {EnActive, RuActive, CnActive, UaActive})
-    if (marker && marker->activeSelf() != (marker == shown)) marker->SetActive(marker == shown);
+  // All hidden but the one shown; a marker already in its state is left alone (setting an object
+  // active as it is changes nothing), so the changer's every-frame run does not blink it.
+  engine::Object* const markers[] = {EnActive, RuActive, CnActive, UaActive};
+  engine::ShowOnly(markers, n == 1 ? 0 : n == 10 ? 1 : n == 7 ? 2 : n == 11 ? 3 : -1);
 }

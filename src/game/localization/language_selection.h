@@ -71,10 +71,10 @@ class LanguageRoundSwitch : public engine::Behaviour {
 // number, the others hidden.
 class LanguageMarkers : public engine::Behaviour {
  public:
-  engine::Object* EnActive = nullptr;
-  engine::Object* RuActive = nullptr;
-  engine::Object* CnActive = nullptr;
-  engine::Object* UaActive = nullptr;
+  engine::Ref<engine::Object> EnActive;
+  engine::Ref<engine::Object> RuActive;
+  engine::Ref<engine::Object> CnActive;
+  engine::Ref<engine::Object> UaActive;
 
  protected:
   void ShowStored();

@@ -15,7 +15,7 @@ class Tips_Text : public engine::Behaviour {
   static constexpr const char* newline = " ";
   static constexpr const char* kHeadingEntry = "49";
 
-  engine::ui::Text* text = nullptr;  // the label of this object
+  engine::Ref<engine::ui::Text> text;  // the label of this object
   std::string tipstext;              // the heading in the current language
   int currenttip = 0;                // 2..6
 

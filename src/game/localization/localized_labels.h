@@ -16,7 +16,7 @@ class LocalizedLabel : public engine::Behaviour {
  public:
   enum class Runs { Created, Starts, Tick };
 
-  engine::ui::Text* text = nullptr;  // the label of its own object, looked up on every run
+  engine::Ref<engine::ui::Text> text;  // the label of its own object, looked up on every run
 
   LocalizedLabel(std::string_view entry, Runs runs) : entry_(entry), runs_(runs) {}
   std::string_view entry() const { return entry_; }
@@ -112,7 +112,7 @@ class EntryCaption : public LocalizedLabel {
 // A font size per language code (0 or below keeps the label's own), set when it starts.
 class TextSizeChanger : public engine::Behaviour {
  public:
-  engine::ui::Text* text = nullptr;
+  engine::Ref<engine::ui::Text> text;
   int en = 0, sp = 0, de = 0, fr = 0, pt = 0, it = 0, zh = 0, ja = 0, ko = 0, ru = 0, uk = 0, ar = 0;
 
   void OnStart() override;

@@ -14,8 +14,6 @@
 
 namespace {
 
-bool Alive(const engine::Component* c) { return c && !c->destroyed() && !c->object().destroyed(); }
-
 engine::ui::GuiStyle Style(engine::Color background, int fontSize, engine::Color text = engine::Color::White()) {
   engine::ui::GuiStyle s;
   s.background = background;
@@ -27,7 +25,7 @@ engine::ui::GuiStyle Style(engine::Color background, int fontSize, engine::Color
 
 }  // namespace
 
-AdTestScreen* AdTestScreen::Instance() { return Alive(s_instance) ? s_instance : nullptr; }
+AdTestScreen* AdTestScreen::Instance() { return s_instance.live(); }
 
 void AdTestScreen::OnCloseButton() {
   if (auto* sdk = outside::SimulatedAdSdk::Current()) sdk->ViewerClose();

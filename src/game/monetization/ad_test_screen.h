@@ -45,7 +45,7 @@ class AdTestScreen : public engine::Behaviour {
 
  private:
   friend class AdTestScreenSystem;
-#define VARNOK_AD_TEST_SCREEN_STATICS(F, K) K(AdTestScreen*, s_instance, nullptr)
+#define VARNOK_AD_TEST_SCREEN_STATICS(F, K) K(engine::Ref<AdTestScreen>, s_instance, nullptr)
   VARNOK_STATIC_FIELDS(VARNOK_AD_TEST_SCREEN_STATICS)
   Focus focus_ = Focus::Close;
   int lastMove_ = 0;  // the direction held last frame: one press moves the focus once

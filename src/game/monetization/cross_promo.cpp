@@ -33,8 +33,6 @@ constexpr float kLoaderDelaySeconds = 2.0f;
 constexpr float kGrowSeconds = 0.2f, kGrowTo = 1.2f;
 constexpr float kSettleStart = 0.3f, kSettleSeconds = 0.15f, kSettleFrom = 1.1f, kSettleTo = 1.0f;
 
-bool Alive(const engine::Component* c) { return c && !c->destroyed() && !c->object().destroyed(); }
-
 float Blend(float from, float to, float elapsed, float duration) {
   const float k = std::clamp(elapsed / duration, 0.0f, 1.0f);
   return from + (to - from) * k;
@@ -309,8 +307,9 @@ void CrossPromoLoader::InitLoadAndSaveAllVideo(const std::vector<CrossVideoData>
   loader->m_videos = videoOnServer;
   s_instance = loader;
   LiveOperations::RunWithDelay(
-      [loader] {
-        if (s_instance == loader && Alive(loader)) loader->StartRoutine(loader->LoadAndSaveAllVideo());
+      [loader = engine::Ref<CrossPromoLoader>(loader)] {
+        CrossPromoLoader* live = loader.live();
+        if (live && s_instance == live) live->StartRoutine(live->LoadAndSaveAllVideo());
       },
       kLoaderDelaySeconds);
 }

@@ -47,14 +47,14 @@ class CrossPromo : public engine::Behaviour {
   ~CrossPromo() override;
 
   // Editor-set.
-  engine::Object* m_crosspromoWnd = nullptr;
-  engine::ui::Text* m_gameName = nullptr;
-  engine::ui::RawImage* m_videoTexture = nullptr;
+  engine::Ref<engine::Object> m_crosspromoWnd;
+  engine::Ref<engine::ui::Text> m_gameName;
+  engine::Ref<engine::ui::RawImage> m_videoTexture;
   bool m_showDebug = false;
 
   std::shared_ptr<engine::RenderTexture> m_renderTexture;
-  engine::VideoPlayer* m_videoPlayer = nullptr;
-  engine::ui::RawImage* m_rawImage = nullptr;
+  engine::Ref<engine::VideoPlayer> m_videoPlayer;
+  engine::Ref<engine::ui::RawImage> m_rawImage;
   std::vector<CrossVideoData> m_videoOnServer;
   CrossVideoData m_video;
   std::string m_crossName = "ad_cross_promo_";
@@ -110,7 +110,7 @@ class CrossPromo : public engine::Behaviour {
 class CrossPromoLoader : public engine::Behaviour {
  public:
 #define VARNOK_CROSS_PROMO_LOADER_PUBLIC(F, K) F(bool, m_isStarted, false)
-#define VARNOK_CROSS_PROMO_LOADER_PRIVATE(F, K) K(CrossPromoLoader*, s_instance, nullptr)
+#define VARNOK_CROSS_PROMO_LOADER_PRIVATE(F, K) K(engine::Ref<CrossPromoLoader>, s_instance, nullptr)
 #define VARNOK_CROSS_PROMO_LOADER_STATICS(F, K) \
   VARNOK_CROSS_PROMO_LOADER_PUBLIC(F, K) VARNOK_CROSS_PROMO_LOADER_PRIVATE(F, K)
   VARNOK_STATIC_FIELDS(VARNOK_CROSS_PROMO_LOADER_PUBLIC)
@@ -140,6 +140,6 @@ class OpenUrlMarket_MoreGames : public engine::Behaviour {
   void OpenMarket();
   void HideNotice();
 
-  engine::Object* notice = nullptr;
+  engine::Ref<engine::Object> notice;
   float noticeSeconds = 4;
 };

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/frame_order.h"
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
 #include "engine/core/scene.h"
@@ -16,7 +17,7 @@
 #include "engine/input/input_record.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/prefs/prefs.h"
-#include "engine/prefs/run_records.h"
+#include "game/records/run_records.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "game/garage/car_prefab_changer.h"
@@ -215,7 +216,7 @@ void PlaceGhost(engine::World& w, engine::Object& truck) {
   if (!GhostCar::enabled() || engine::InputPlayback::active()) return;
   const std::string level = RunRecorder::currentLevel();
   if (level.empty()) return;
-  const auto best = engine::RunRecords::BestOf(level);
+  const auto best = RunRecords::BestOf(level);
   if (!best || best->replay.empty()) return;
   GhostTrack track;
   std::string error;
@@ -291,5 +292,5 @@ class GhostSystem : public engine::System {
 
 }  // namespace
 
-VARNOK_SYSTEM(GhostSystem, 900);
+VARNOK_SYSTEM(GhostSystem, engine::frame_order::kRunFollowers);
 VARNOK_STATICS(GhostTrack) { engine::DescribeStateStruct(s, &ghosts::S, &ghosts::ResetStatics); }

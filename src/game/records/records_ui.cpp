@@ -123,7 +123,7 @@ void LeaderboardScreen::OnStart() {
     for (const auto& g : catalogue->Groups)
       for (const auto& e : g.SceneObject_) levels.push_back(e.NameScene);
   // Open on the level last played when it has runs, otherwise on the first that has any.
-  const auto withRuns = engine::RunRecords::Levels();
+  const auto withRuns = RunRecords::Levels();
   auto has = [&](const std::string& level) {
     return std::find(withRuns.begin(), withRuns.end(), level) != withRuns.end();
   };
@@ -144,7 +144,7 @@ void LeaderboardScreen::Show() {
   }
   Page = (Page % static_cast<int>(levels.size()) + static_cast<int>(levels.size())) % static_cast<int>(levels.size());
   const std::string& level = levels[static_cast<size_t>(Page)];
-  shown = engine::RunRecords::Best(level, kRows);
+  shown = RunRecords::Best(level, kRows);
   if (Title)
     Title->text = Caption(kHeadingEntry, "LEADERBOARDS") + "  -  " + LevelCaption(level) + "  (" +
                   std::to_string(Page + 1) + "/" + std::to_string(levels.size()) + ")";
@@ -245,7 +245,7 @@ void LeaderboardScreen::ShowLocal(const std::string& level) {
       FillRow(i, "");
       continue;
     }
-    const engine::RunRecord& r = shown[static_cast<size_t>(i)];
+    const RunRecord& r = shown[static_cast<size_t>(i)];
     // "2026-12-25T13:31:53Z" reads as "2026-12-25 13:31".
     const std::string date = r.date.size() >= 16 ? r.date.substr(0, 10) + " " + r.date.substr(11, 5) : r.date;
     char cargo[16];
@@ -319,7 +319,7 @@ void LeaderboardScreen::PlayRow(int row) {
     return;
   }
   if (row < 0 || row >= static_cast<int>(shown.size())) return;
-  const engine::RunRecord& r = shown[static_cast<size_t>(row)];
+  const RunRecord& r = shown[static_cast<size_t>(row)];
   std::string error;
   if (r.replay.empty()) error = "this run kept no replay";
   else if (const std::string path = RunRecorder::ReplayPath(r.replay, error); !path.empty())

@@ -211,7 +211,7 @@ void RunRecorder::Finished() {
 
   Finish finish;
   finish.previousBest = BestTime(f.level);
-  engine::RunRecord& r = finish.record;
+  RunRecord& r = finish.record;
   r.level = f.level;
   r.truck = f.truck;
   r.seconds = f.result.time;
@@ -221,7 +221,7 @@ void RunRecorder::Finished() {
   r.date = f.date;
   r.replay = name;
   finish.newBest = !finish.previousBest || r.seconds < *finish.previousBest;
-  engine::RunRecords::Add(r);
+  RunRecords::Add(r);
   s.last = finish;
   engine::Log::Write("records: " + r.level + " finished in " + std::to_string(r.seconds) + " s" +
                      (finish.newBest ? " (a new best)" : "") + (name.empty() ? "" : ", replay " + name));
@@ -234,7 +234,7 @@ const std::optional<RunRecorder::Finish>& RunRecorder::lastFinish() { return S()
 
 std::optional<double> RunRecorder::BestTime(const std::string& level) {
   std::optional<double> best;
-  for (const auto& r : engine::RunRecords::Best(level, 1 << 20))
+  for (const auto& r : RunRecords::Best(level, 1 << 20))
     if (!best || r.seconds < *best) best = r.seconds;
   return best;
 }
@@ -272,7 +272,7 @@ void RunRecorder::PruneReplays() {
   std::set<std::string> keep;
   std::map<std::string, int> shown;
   std::set<std::pair<std::string, int>> trucks;
-  for (const engine::RunRecord& r : engine::RunRecords::All()) {
+  for (const RunRecord& r : RunRecords::All()) {
     const bool onBoard = shown[r.level]++ < LeaderboardScreen::kRows;
     const bool truckBest = trucks.insert({r.level, r.truck}).second;
     if (!r.replay.empty() && (onBoard || truckBest)) keep.insert(r.replay);

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/prefs/run_records.h"
+#include "game/records/run_records.h"
 
 class RunRecorder {
  public:
@@ -24,7 +24,7 @@ class RunRecorder {
 
   // The last finish this process recorded, for the finish menu.
   struct Finish {
-    engine::RunRecord record;
+    RunRecord record;
     std::optional<double> previousBest;  // fewest seconds of the level before this run
     bool newBest = false;
   };

@@ -6,7 +6,6 @@
 #include "engine/core/static_fields.h"
 
 namespace kept_host {
-bool Alive(const engine::Component* c);
 // A new root object of that name in the running world; nullptr, with a log line, without one.
 engine::Object* MakeHostObject(const char* objectName);
 // Keeps the root of the component's object across scene loads.
@@ -15,7 +14,7 @@ void KeepRoot(engine::Component& c);
 void Leave(engine::Component& c);
 }  // namespace kept_host
 
-#define VARNOK_KEPT_HOST_STATICS(F, K) K(Derived*, instance_, nullptr)
+#define VARNOK_KEPT_HOST_STATICS(F, K) K(engine::Ref<Derived>, instance_, nullptr)
 
 // `Derived` names its host object with `static constexpr const char* kObjectName`.
 template <class Derived> class KeptHost : public engine::Behaviour {
@@ -25,7 +24,7 @@ template <class Derived> class KeptHost : public engine::Behaviour {
 
   // The host; made when there is none. nullptr, with a log line, only when no world is running.
   static Derived* Instance() {
-    if (kept_host::Alive(instance_)) return instance_;
+    if (Derived* live = instance_.live()) return live;
     instance_ = nullptr;
     engine::Object* object = kept_host::MakeHostObject(Derived::kObjectName);
     if (!object) return nullptr;
@@ -40,7 +39,7 @@ template <class Derived> class KeptHost : public engine::Behaviour {
   // For a host that may also come with a scene: becomes the host and keeps its root, or, when a
   // host already exists, removes its own object and returns false.
   bool ClaimOrLeave() {
-    if (kept_host::Alive(instance_) && instance_ != this) {
+    if (instance_.live() && instance_ != this) {
       kept_host::Leave(*this);
       return false;
     }
@@ -53,6 +52,6 @@ template <class Derived> class KeptHost : public engine::Behaviour {
 
  private:
   void Forget() {
-    if (instance_ == this) instance_ = nullptr;
+    if (instance_.peek() == this) instance_ = nullptr;
   }
 };

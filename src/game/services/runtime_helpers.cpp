@@ -26,11 +26,6 @@ engine::Routine RunAfter(RuntimeAction action, float delay) {
   action();
 }
 
-template <class Host> void StartDelayed(Host* host, RuntimeAction action, float delay) {
-  if (!action || !(delay >= 0)) return;
-  if (host) host->StartRoutine(RunAfter(std::move(action), delay));
-}
-
 // A check whose routine dies (its host destroyed) gives up its request instead of leaving it to
 // run out its time-out.
 struct AbortUnlessDone {
@@ -45,8 +40,6 @@ struct AbortUnlessDone {
 // ---- the hosts ------------------------------------------------------------------------------
 
 namespace kept_host {
-
-bool Alive(const engine::Component* c) { return c && !c->destroyed() && !c->object().destroyed(); }
 
 engine::Object* MakeHostObject(const char* objectName) {
   engine::World* world = engine::World::Current();
@@ -67,14 +60,9 @@ void Leave(engine::Component& c) { c.object().world().Destroy(&c.object()); }
 
 }  // namespace kept_host
 
-void OperationsRuntime::RunWithDelay(RuntimeAction action, float delay) {
+void runtime_helpers::StartDelayed(engine::Behaviour* host, RuntimeAction action, float delay) {
   if (!action || !(delay >= 0)) return;
-  StartDelayed(Instance(), std::move(action), delay);
-}
-
-void LiveOperations::RunWithDelay(RuntimeAction action, float delay) {
-  if (!action || !(delay >= 0)) return;
-  StartDelayed(Instance(), std::move(action), delay);
+  if (host) host->StartRoutine(RunAfter(std::move(action), delay));
 }
 
 // ---- ListenerObject -------------------------------------------------------------------------

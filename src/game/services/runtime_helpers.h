@@ -9,23 +9,33 @@
 
 using RuntimeAction = std::function<void()>;
 
-class OperationsRuntime : public KeptHost<OperationsRuntime> {
- public:
-  static constexpr const char* kObjectName = "OperationsRuntime";
-  // Runs `action` on a later frame, after `delay` seconds of real time (the time scale does not
-  // stop it). A missing action or a negative delay does nothing.
-  static void RunWithDelay(RuntimeAction action, float delay);
+namespace runtime_helpers {
+// Starts the delayed call on `host`'s routines; nothing without a host.
+void StartDelayed(engine::Behaviour* host, RuntimeAction action, float delay);
+}  // namespace runtime_helpers
 
-  static inline OperationsRuntime*& s_instance = instance_;
+// A kept host for delayed calls. The game has two of them under their own names (their calls die
+// with their own host), with one behaviour.
+template <class Derived> class DelayedCallHost : public KeptHost<Derived> {
+ public:
+  // Runs `action` on a later frame, after `delay` seconds of real time (the time scale does not
+  // stop it). A missing action or a negative delay does nothing, and makes no host.
+  static void RunWithDelay(RuntimeAction action, float delay) {
+    if (!action || !(delay >= 0)) return;
+    runtime_helpers::StartDelayed(KeptHost<Derived>::Instance(), std::move(action), delay);
+  }
 };
 
-class LiveOperations : public KeptHost<LiveOperations> {
+class OperationsRuntime : public DelayedCallHost<OperationsRuntime> {
+ public:
+  static constexpr const char* kObjectName = "OperationsRuntime";
+  static inline engine::Ref<OperationsRuntime>& s_instance = instance_;
+};
+
+class LiveOperations : public DelayedCallHost<LiveOperations> {
  public:
   static constexpr const char* kObjectName = "LiveOperations";
-  // Same contract as OperationsRuntime::RunWithDelay, on this host.
-  static void RunWithDelay(RuntimeAction action, float delay);
-
-  static inline LiveOperations*& _instance = instance_;
+  static inline engine::Ref<LiveOperations>& _instance = instance_;
 };
 
 // Checks every 2 seconds whether the internet answers and keeps the answer of the last finished
@@ -42,7 +52,7 @@ class ListenerObject : public KeptHost<ListenerObject> {
   void OnCreate() override;
   void Update2s();
 
-  static inline ListenerObject*& s_instance = instance_;
+  static inline engine::Ref<ListenerObject>& s_instance = instance_;
   bool m_isHasConnection = false;
   // Real seconds a check may take; kept below the 2-second period.
   float checkTimeoutSeconds = 1.5f;

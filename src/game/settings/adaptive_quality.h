@@ -17,8 +17,8 @@ class AutoQuality : public engine::Behaviour {
   float AFpsSumm = 0;        // frame ticks counted since start
   float ATimeSumm = 0;       // game seconds over those ticks
   int m_levelOfQuality = 0;  // the stored level when the component started
-  engine::Camera* _Camera = nullptr;
-  engine::Terrain* m_terrain = nullptr;
+  engine::Ref<engine::Camera> _Camera;
+  engine::Ref<engine::Terrain> m_terrain;
 
   void OnStart() override;
   void OnTick() override;

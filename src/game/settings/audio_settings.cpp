@@ -97,27 +97,31 @@ int SteerSensitivityCoefText::Percent() const {
 int MusicVolumeCoefText::Percent() const { return audio_settings::VolumePercent(SaveData::MusicVolume()); }
 int SoundEffectsVolumeCoefText::Percent() const { return audio_settings::VolumePercent(SaveData::SoundVolume()); }
 
-void SoundEffectsVolumeChanger::OnCreate() {
-  if (auto* source = GetComponent<engine::AudioSource>()) source->volume = SaveData::SoundVolume() * MaxVolume;
+namespace {
+
+// The one rule for a sound effect's loudness: the player's sound volume, times a further factor,
+// times what the source plays at full volume.
+float EffectVolume(float maxVolume, float factor = 1) { return SaveData::SoundVolume() * factor * maxVolume; }
+
+// The stored effects factor (1 from the first run on); 1 when none is stored.
+float StoredEffectsFactor() {
+  return engine::Prefs::HasKey(SaveKeys::kSoundEffectsVolume) ? engine::Prefs::GetFloat(SaveKeys::kSoundEffectsVolume, 1)
+                                                               : 1.0f;
 }
 
-void SoundEffectsVolumeChanger::OnStart() {
-  // Every effect follows the player's sound volume; the stored factor (1 from the first run on)
-  // scales it further.
-  if (auto* source = GetComponent<engine::AudioSource>()) {
-    float factor = 1;
-    if (engine::Prefs::HasKey(SaveKeys::kSoundEffectsVolume))
-      factor = engine::Prefs::GetFloat(SaveKeys::kSoundEffectsVolume, 1);
-    source->volume = SaveData::SoundVolume() * factor * MaxVolume;
-  }
+void SetOwnVolume(const engine::Component& c, float volume) {
+  if (auto* source = c.GetComponent<engine::AudioSource>()) source->volume = volume;
 }
+
+}  // namespace
+
+void SoundEffectsVolumeChanger::OnCreate() { SetOwnVolume(*this, EffectVolume(MaxVolume)); }
+
+// Every effect follows the player's sound volume; the stored factor scales it further.
+void SoundEffectsVolumeChanger::OnStart() { SetOwnVolume(*this, EffectVolume(MaxVolume, StoredEffectsFactor())); }
 
 void SoundEffectsVolumeChangerUpdate::OnStart() {
-  if (auto* source = GetComponent<engine::AudioSource>();
-      source && !engine::Prefs::HasKey(SaveKeys::kSoundEffectsVolume))
-    source->volume = MaxVolume;
+  if (!engine::Prefs::HasKey(SaveKeys::kSoundEffectsVolume)) SetOwnVolume(*this, MaxVolume);
 }
 
-void SoundEffectsVolumeChangerUpdate::OnTick() {
-  if (auto* source = GetComponent<engine::AudioSource>()) source->volume = SaveData::SoundVolume() * MaxVolume;
-}
+void SoundEffectsVolumeChangerUpdate::OnTick() { SetOwnVolume(*this, EffectVolume(MaxVolume)); }

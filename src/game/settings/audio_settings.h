@@ -22,21 +22,21 @@ int VolumePercent(float volume);
 
 class SteerSensitivitySlider : public engine::Behaviour {
  public:
-  engine::ui::Slider* Sensitivity = nullptr;
+  engine::Ref<engine::ui::Slider> Sensitivity;
   void OnStart() override;
   void OnTick() override;  // writes only a changed value, to the store and to GameSystem
 };
 
 class MusicVolumeSlider : public engine::Behaviour {
  public:
-  engine::ui::Slider* volume = nullptr;
+  engine::Ref<engine::ui::Slider> volume;
   void OnStart() override;
   void OnTick() override;  // the stored music volume, and the music player's
 };
 
 class SoundEffectVolumeSlider : public engine::Behaviour {
  public:
-  engine::ui::Slider* volume = nullptr;
+  engine::Ref<engine::ui::Slider> volume;
   void OnStart() override;
   void OnTick() override;
 };
@@ -44,7 +44,7 @@ class SoundEffectVolumeSlider : public engine::Behaviour {
 // Percentage labels beside the sliders: the value followed by "%".
 class CoefText : public engine::Behaviour {
  public:
-  engine::ui::Text* text = nullptr;
+  engine::Ref<engine::ui::Text> text;
   int coef = 0;  // the last shown percentage
   void OnStart() override;
   void OnTick() override;

@@ -18,7 +18,7 @@ class Image;
 
 class DayNightOnOff : public engine::Behaviour {
  public:
-  engine::ui::Image* ButtonImage = nullptr;
+  engine::Ref<engine::ui::Image> ButtonImage;
   std::string DayNightOn;   // picture shown while the cycle is on
   std::string DayNightOff;  // and while it is off
   // Tints of the button image for the two states, so the state reads even without pictures.
@@ -40,8 +40,8 @@ class DayNightLight : public engine::Behaviour {
   engine::Color sunColor{1, 1, 1, 1};
   float Speed = 10;  // Speed / 1000 degrees per physics step
 
-  engine::Transform* Sun = nullptr;
-  engine::Light* SunLight = nullptr;
+  engine::Ref<engine::Transform> Sun;
+  engine::Ref<engine::Light> SunLight;
   float StartPosY = 0, StartPosZ = 0;
   float PosX = 0;
   engine::Color ColorRGB{1, 1, 1, 1};

@@ -1,6 +1,7 @@
 #include "game/settings/graphics_settings.h"
 
 #include "engine/audio/audio_source.h"
+#include "engine/core/frame_order.h"
 #include "engine/core/reflection.h"
 #include "engine/core/world.h"
 #include "engine/prefs/prefs.h"
@@ -120,7 +121,7 @@ class StoredGraphicsSystem : public engine::System {
 
 }  // namespace
 
-VARNOK_SYSTEM(StoredGraphicsSystem, 800);
+VARNOK_SYSTEM(StoredGraphicsSystem, engine::frame_order::kSceneSettings);
 
 // ---- switchers ----
 

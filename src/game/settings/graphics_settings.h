@@ -99,32 +99,32 @@ class FrameRateSwitcher : public QualitySwitcher {
 // Value labels, each on the text label of its own object.
 class ShadowDistanceNumText : public engine::Behaviour {
  public:
-  engine::ui::Text* text = nullptr;
+  engine::Ref<engine::ui::Text> text;
   void OnTick() override;  // shows the value and sets the engine's shadow distance
 };
 
 class TextureQualityNumText : public engine::Behaviour {
  public:
-  engine::ui::Text* text = nullptr;
+  engine::Ref<engine::ui::Text> text;
   void OnTick() override;  // shows the value and sets the engine's texture limit
 };
 
 class TreeDistanceNumText : public engine::Behaviour {
  public:
-  engine::ui::Text* text = nullptr;
+  engine::Ref<engine::ui::Text> text;
   void OnTick() override;
 };
 
 class FrameRateText : public engine::Behaviour {
  public:
-  engine::ui::Text* text = nullptr;
+  engine::Ref<engine::ui::Text> text;
   void OnTick() override;
 };
 
 // Hides the shadow-distance row while shadows are off.
 class ShadowDistanceHider : public engine::Behaviour {
  public:
-  engine::Object* ShadowDistanceMenu = nullptr;
+  engine::Ref<engine::Object> ShadowDistanceMenu;
   void OnTick() override;
 };
 

@@ -88,26 +88,13 @@ void ControlChanger::OnStart() {
 }
 
 void ControlChanger::ApplyScheme() {
-  switch (GameSystem::ControlType) {
-    case ControlScheme::kButtons:
-      Show(ButtonControl, true);
-      Show(AccControl, false);
-      Show(SteeringWheelControl, false);
-      AnalyticsEvents::ContolType("buttons");
-      break;
-    case ControlScheme::kTilt:
-      Show(AccControl, true);
-      Show(ButtonControl, false);
-      Show(SteeringWheelControl, false);
-      AnalyticsEvents::ContolType("accelerator");
-      break;
-    case ControlScheme::kWheel:
-      Show(SteeringWheelControl, true);
-      Show(ButtonControl, false);
-      Show(AccControl, false);
-      AnalyticsEvents::ContolType("wheel");
-      break;
-    default: break;
+  // In the order of the scheme numbers, kButtons first.
+  engine::Object* const schemes[] = {ButtonControl, AccControl, SteeringWheelControl};
+  static const char* const kEventNames[] = {"buttons", "accelerator", "wheel"};
+  const int scheme = GameSystem::ControlType;
+  if (scheme >= ControlScheme::kButtons && scheme <= ControlScheme::kWheel) {
+    engine::ShowOnly(schemes, scheme - ControlScheme::kButtons);
+    AnalyticsEvents::ContolType(kEventNames[scheme - ControlScheme::kButtons]);
   }
   CurrentControl = GameSystem::ControlType;
   ApplyTransmission();

@@ -14,11 +14,11 @@ inline constexpr int kWheel = 3;
 class ControlChanger : public engine::Behaviour {
  public:
   // ---- editor-set ----
-  engine::Object* ButtonControl = nullptr;
-  engine::Object* AccControl = nullptr;
-  engine::Object* SteeringWheelControl = nullptr;
-  engine::Object* GearsButtons = nullptr;
-  engine::Object* GearsDirectionsButtons = nullptr;
+  engine::Ref<engine::Object> ButtonControl;
+  engine::Ref<engine::Object> AccControl;
+  engine::Ref<engine::Object> SteeringWheelControl;
+  engine::Ref<engine::Object> GearsButtons;
+  engine::Ref<engine::Object> GearsDirectionsButtons;
   // ---- the values last applied ----
   int CurrentControl = 0;
   int AutoTransmission = 0;
@@ -45,11 +45,11 @@ class ControlRoundSwitcher : public engine::Behaviour {
 
 class ControlCheckerChanger : public engine::Behaviour {
  public:
-  engine::Object* Buttons = nullptr;
-  engine::Object* Accelerometer = nullptr;
-  engine::Object* SteeringWheel = nullptr;
-  engine::Object* SteerSensitivitySlider = nullptr;
-  engine::Object* SensitivityText = nullptr;
+  engine::Ref<engine::Object> Buttons;
+  engine::Ref<engine::Object> Accelerometer;
+  engine::Ref<engine::Object> SteeringWheel;
+  engine::Ref<engine::Object> SteerSensitivitySlider;
+  engine::Ref<engine::Object> SensitivityText;
   void OnTick() override;
 };
 
@@ -67,22 +67,22 @@ class ChangeAutoRevers : public engine::Behaviour {
 
 class AutoTransmissionChanger : public engine::Behaviour {
  public:
-  engine::Object* AutoTransmissionOn = nullptr;
-  engine::Object* AutoTransmissionOff = nullptr;
+  engine::Ref<engine::Object> AutoTransmissionOn;
+  engine::Ref<engine::Object> AutoTransmissionOff;
   void OnTick() override;
 };
 
 class AutoReversChanger : public engine::Behaviour {
  public:
-  engine::Object* AutoReversOn = nullptr;
-  engine::Object* AutoReversOff = nullptr;
+  engine::Ref<engine::Object> AutoReversOn;
+  engine::Ref<engine::Object> AutoReversOff;
   void OnTick() override;
 };
 
 class HideRevesTransButtonsInOptions : public engine::Behaviour {
  public:
-  engine::Object* Revers = nullptr;
-  engine::Object* Transmission = nullptr;
+  engine::Ref<engine::Object> Revers;
+  engine::Ref<engine::Object> Transmission;
   void OnTick() override;
 };
 

@@ -20,7 +20,7 @@ class ShowSpeed : public engine::Behaviour {
   static constexpr int kFramesPerRefresh = 8;
 
   float Speed = 0;                        // last value shown
-  engine::ui::Text* SpeedText = nullptr;  // taken from the own object when started
+  engine::Ref<engine::ui::Text> SpeedText;  // taken from the own object when started
   int timer = 0;
 
   void OnStart() override;
@@ -34,8 +34,8 @@ class ShowSpeed : public engine::Behaviour {
 // at once a second; it only changes from the options screen.
 class ShowGearNum : public engine::Behaviour {
  public:
-  engine::ui::Text* gearnumText = nullptr;
-  engine::ui::Text* gearMode = nullptr;
+  engine::Ref<engine::ui::Text> gearnumText;
+  engine::Ref<engine::ui::Text> gearMode;
 
   int gearnum = 0;
   std::string gearnumtotext;
@@ -49,7 +49,7 @@ class ShowGearNum : public engine::Behaviour {
 // engine's maximum, to the tachometer through GameSystem::rpmrate.
 class TachomertoGS : public engine::Behaviour {
  public:
-  engine::Object* Car = nullptr;  // kept for scene compatibility; the own object's drivetrain is read
+  engine::Ref<engine::Object> Car;  // kept for scene compatibility; the own object's drivetrain is read
 
   void OnTick() override;
 };
@@ -61,7 +61,7 @@ class TachomertUI : public engine::Behaviour {
   static constexpr float kDegreesAtMaxRpm = 200;
   static constexpr float kMaxRate = 99;
 
-  engine::ui::RectTransform* Arrow = nullptr;
+  engine::Ref<engine::ui::RectTransform> Arrow;
 
   void OnTick() override;
 };
@@ -69,8 +69,8 @@ class TachomertUI : public engine::Behaviour {
 // Development readout of the on-screen steering wheel: its value, its angle and whether it is held.
 class DebugInfo : public engine::Behaviour {
  public:
-  engine::ui::Text* debugText = nullptr;
-  SteeringWheelControl* steeringWheelController = nullptr;
+  engine::Ref<engine::ui::Text> debugText;
+  engine::Ref<SteeringWheelControl> steeringWheelController;
 
   void OnTick() override;
 

@@ -61,9 +61,9 @@ class RouteDriver : public engine::Behaviour {
   void Send(float throttleValue, float brakeValue, float steerValue);
   void Release();
 
-  LevelRoute* route_ = nullptr;
-  AxisCarController* controller_ = nullptr;
-  engine::Rigidbody* body_ = nullptr;
+  engine::Ref<LevelRoute> route_;
+  engine::Ref<AxisCarController> controller_;
+  engine::Ref<engine::Rigidbody> body_;
   float stuckFor_ = 0;
   float reverseFor_ = 0;
   float reverseSteer_ = 0;
@@ -103,6 +103,6 @@ class LevelAutopilot {
   std::string scene_;
   float phaseStart_ = 0;
   float levelTime_ = 0;
-  RouteDriver* driver_ = nullptr;
+  engine::Ref<RouteDriver> driver_;
   Result result_;
 };

@@ -30,7 +30,7 @@ float Turn(float wheelAngle, engine::Vec2 touch, engine::Vec2 center, float from
 
 class SteeringWheelControl : public engine::Behaviour {
  public:
-  engine::ui::Image* steeringWheel = nullptr;
+  engine::Ref<engine::ui::Image> steeringWheel;
   float maxAngle = 500;
   float wheelFreeSpeed = 10;       // degrees per physics step
   float centerDeadZoneRadius = 5;  // screen pixels
@@ -61,13 +61,13 @@ class SteeringWheelControl : public engine::Behaviour {
  private:
   void SetAlpha(float a);
   void ShowRotation();
-  engine::ui::RectTransform* rect_ = nullptr;
-  engine::ui::CanvasGroup* group_ = nullptr;
+  engine::Ref<engine::ui::RectTransform> rect_;
+  engine::Ref<engine::ui::CanvasGroup> group_;
 };
 
 class SteerByWheel : public engine::Behaviour {
  public:
-  engine::ui::Graphic* UI_Element = nullptr;
+  engine::Ref<engine::ui::Graphic> UI_Element;
   float maximumSteeringAngle = 200;
   float wheelReleasedSpeed = 200;   // degrees per second
   float centerDeadZoneRadius = 20;  // screen pixels; fixed for this wheel, not set by scenes
@@ -89,5 +89,5 @@ class SteerByWheel : public engine::Behaviour {
   void OnTick() override;
 
  private:
-  engine::ui::RectTransform* rectT_ = nullptr;
+  engine::Ref<engine::ui::RectTransform> rectT_;
 };

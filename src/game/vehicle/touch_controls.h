@@ -18,7 +18,7 @@ class TouchButton : public engine::Behaviour {
  protected:
   void Tint();
   void White();
-  engine::ui::Image* image_ = nullptr;
+  engine::Ref<engine::ui::Image> image_;
 };
 
 class MoveUpUI : public TouchButton {

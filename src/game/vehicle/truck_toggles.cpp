@@ -55,9 +55,9 @@ engine::Object* CarStartSwitcher::Car(int n) const {
 }
 
 void CarStartSwitcher::OnCreate() {
-  for (int n = 1; n <= 7; ++n)
-    if (engine::Object* car = Car(n)) car->SetActive(false);
-  CheckCar();
+  // Read directly: an absent number shows no truck rather than guessing one.
+  engine::Object* const cars[] = {Car(1), Car(2), Car(3), Car(4), Car(5), Car(6), Car(7)};
+  engine::ShowOnly(cars, engine::Prefs::GetInt(std::string(SaveKeys::kCarNum), 0) - 1);
 }
 
 void CarStartSwitcher::OnStart() {

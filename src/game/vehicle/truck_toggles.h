@@ -17,13 +17,13 @@ class Image;
 // Shows the object of the stored truck number ("CarNum" 1..7); any other number shows none.
 class CarStartSwitcher : public engine::Behaviour {
  public:
-  engine::Object* CarNum1 = nullptr;
-  engine::Object* CarNum2 = nullptr;
-  engine::Object* CarNum3 = nullptr;
-  engine::Object* CarNum4 = nullptr;
-  engine::Object* CarNum5 = nullptr;
-  engine::Object* CarNum6 = nullptr;
-  engine::Object* CarNum7 = nullptr;
+  engine::Ref<engine::Object> CarNum1;
+  engine::Ref<engine::Object> CarNum2;
+  engine::Ref<engine::Object> CarNum3;
+  engine::Ref<engine::Object> CarNum4;
+  engine::Ref<engine::Object> CarNum5;
+  engine::Ref<engine::Object> CarNum6;
+  engine::Ref<engine::Object> CarNum7;
 
   void OnCreate() override;
   void OnStart() override;
@@ -43,15 +43,15 @@ class CarLightSwitchButton : public engine::Behaviour {
   void SwitchImage();
 
  private:
-  engine::ui::Image* ThisImage = nullptr;
+  engine::Ref<engine::ui::Image> ThisImage;
 };
 
 // Shows the headlamps while the lights are on, and the reversing lamp with them while reverse is
 // selected.
 class CarLightSwitcher : public engine::Behaviour {
  public:
-  engine::Object* HeadLight = nullptr;
-  engine::Object* RearLight = nullptr;
+  engine::Ref<engine::Object> HeadLight;
+  engine::Ref<engine::Object> RearLight;
 
   void OnTick() override;
 };
@@ -69,6 +69,6 @@ class BeepSoundChanger : public engine::Behaviour {
   bool firstPlay() const { return FirtsPlay; }
 
  private:
-  engine::AudioSource* Sound = nullptr;
+  engine::Ref<engine::AudioSource> Sound;
   bool FirtsPlay = true;
 };

@@ -2,14 +2,12 @@
 // Finished runs, in a table of their own beside `prefs` in the store's file: the best times and
 // the local leaderboard read them. The table is made, and brought up to the current columns, the
 // first time it is used. While the store is in memory the records are too; while the store is
-// sandboxed (a replay plays) nothing is added.
+// sandboxed (a replay plays) nothing is added. The store keeps the table; what a run is, is ours.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace engine {
 
 struct RunRecord {
   int64_t id = 0;
@@ -40,5 +38,3 @@ class RunRecords {
   // The in-memory records (a store without a file); tests start clean with this.
   static void ResetStatics();
 };
-
-}  // namespace engine
