@@ -3,9 +3,11 @@
 // without one. Real level scenes, headless, on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/input/input.h"
+#include "engine/physics/collider.h"
 #include "engine/ui/selectable.h"
 #include "game/core/truck_recovery.h"
 #include "game/vehicle/route_driver.h"
@@ -88,6 +90,21 @@ TEST_F(TruckReset, ATippedTruckIsOfferedAResetThatStandsItOnTheRouteBehindWithIt
   const float timer = GameSystem::Timer;
   PressR();
   EXPECT_NEAR(GameSystem::Timer, timer - TruckRecovery::kResetCost, 0.1f) << "a reset costs ten seconds";
+  // The pieces, brought in from the side wall the truck lay on, are put back beside or on top of
+  // one another, never into one another: no two centres nearer than their boxes' thinnest halves.
+  const auto pieces = Load().object().GetComponentsInChildren<engine::BoxCollider>();
+  auto thinnest = [](const engine::BoxCollider* b) {
+    const Vec3 half = b->size() * b->transform().lossyScale() * 0.5f;
+    return std::min({half.x, half.y, half.z});
+  };
+  for (size_t i = 0; i < pieces.size(); ++i)
+    for (size_t j = i + 1; j < pieces.size(); ++j) {
+      if (pieces[i]->isTrigger() || pieces[j]->isTrigger()) continue;
+      const float apart =
+          glm::length(pieces[i]->transform().position() - pieces[j]->transform().position());
+      EXPECT_GE(apart, thinnest(pieces[i]) + thinnest(pieces[j]))
+          << pieces[i]->object().name() << " put into " << pieces[j]->object().name();
+    }
   EXPECT_FALSE(Shown("ResetOffer"));
   EXPECT_EQ(Recovery().offered(), "");
   Run(3);

@@ -254,6 +254,11 @@ void Push(Event e) {
   (s.deferring > 0 ? s.later : s.queue).push_back(std::move(e));
 }
 
+void PushText(TextEdit e) {
+  State& s = S();
+  (s.deferring > 0 ? s.textLater : s.textQueue).push_back(std::move(e));
+}
+
 }  // namespace
 
 // ---- frame --------------------------------------------------------------------------------------
@@ -309,6 +314,10 @@ void Input::BeginFrame(float dt, double now) {
   s.applying.clear();
   for (Event& e : s.later) s.queue.push_back(std::move(e));
   s.later.clear();
+  s.text.clear();
+  s.text.swap(s.textQueue);
+  for (TextEdit& e : s.textLater) s.textQueue.push_back(std::move(e));
+  s.textLater.clear();
   if (events) s.edges = true;
   // A parked truck's frames bring no events: its named inputs stay as they were.
   if (events || !s.settled) {
@@ -320,6 +329,16 @@ void Input::BeginFrame(float dt, double now) {
 }
 
 void Input::SetRumbleBackend(RumbleBackend backend) { S().rumbleBackend = std::move(backend); }
+
+void Input::QueueText(std::string utf8) {
+  if (!utf8.empty()) PushText({std::move(utf8), false});
+}
+void Input::QueueTextErase() { PushText({std::string(), true}); }
+
+void Input::StartTextInput() { S().textInput = true; }
+void Input::StopTextInput() { S().textInput = false; }
+bool Input::textInputActive() { return S().textInput; }
+const std::vector<TextEdit>& Input::textEdits() { return S().text; }
 
 void Input::ResetStatics() {
   State& s = S();

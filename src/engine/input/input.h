@@ -38,6 +38,12 @@ struct PointerEvent {
   uint64_t targetObject = 0;  // non-zero: aimed at that object (automation), not hit-tested
 };
 
+// One step of typing while a text field has the keyboard, in arrival order.
+struct TextEdit {
+  std::string text;    // UTF-8 as the keyboard or input method composed it
+  bool erase = false;  // a held Backspace repeating: remove one character (text is empty)
+};
+
 struct RumbleRequest {
   float strength = 0;
   float seconds = 0;
@@ -108,6 +114,10 @@ class Input {
   // stays until changed (nullopt removes it). False when the name is not mapped.
   static bool QueueNamedButton(std::string_view name, bool down);
   static bool QueueNamedAxis(std::string_view name, std::optional<float> value);
+  // Typed text (SDL's text input, a phone's on-screen keyboard, automation) and the repeats of a
+  // held Backspace. Only a text field reads them; they are no part of a recorded run.
+  static void QueueText(std::string utf8);
+  static void QueueTextErase();
   // Events queued inside `queueEvents` wait one frame longer than the rest: the second half of a
   // tap (its release) lands a frame after its press, without holding back anything else.
   static void NextFrame(const std::function<void()>& queueEvents);
@@ -120,6 +130,14 @@ class Input {
   // still read the mouse and touches. The claim ends with the next frame.
   static void ClaimFrame();
   static bool frameClaimed();
+
+  // ---- text entry -------------------------------------------------------------------------
+  // A field takes the keyboard for typing: the window's backend follows the flag when it polls,
+  // turning its text input on (a phone shows its on-screen keyboard) and off again.
+  static void StartTextInput();
+  static void StopTextInput();
+  static bool textInputActive();
+  static const std::vector<TextEdit>& textEdits();  // this frame's, in order
 
   // ---- frame ------------------------------------------------------------------------------
   static void SetMap(InputMap map);

@@ -104,7 +104,19 @@ Json PointerCommand(World&, const Json& req) {
   return Json{{"id", id < 0 ? -1 : id}, {"phase", phase}, {"x", pos.x}, {"y", pos.y}};
 }
 
+// Typing as the keyboard's text input would: each character reaches the field with the keyboard in
+// the next frame. Backspace, Return and Escape are keys ("key" command), as a player presses them.
+Json TypeCommand(World&, const Json& req) {
+  if (!req.contains("text") || !req["text"].is_string()) return Error("type needs a \"text\" string");
+  const std::string text = req["text"].get<std::string>();
+  if (text.empty()) return Error("type needs some \"text\"");
+  Input::QueueText(text);
+  return Json{{"text", text}, {"typing", Input::textInputActive()}};
+}
+
 [[maybe_unused]] const bool kRegistered = [] {
+  AutomationCommands::Register(
+      "type", "type {text}: UTF-8 text typed into the text field that has the keyboard (keys: \"key\")", TypeCommand);
   AutomationCommands::Register(
       "axis", "axis {name, value|null}: hold a named axis at a value (-1..1) until changed; null lets go", AxisCommand);
   AutomationCommands::Register(

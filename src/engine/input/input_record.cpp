@@ -386,6 +386,8 @@ void ClearDevices() {
   fresh.named.assign(fresh.map.inputs().size(), Named{});
   fresh.tap = std::move(s.tap);
   fresh.rumbleBackend = std::move(s.rumbleBackend);
+  // A field still typing keeps the keyboard; only what was typed and not yet read goes.
+  fresh.textInput = s.textInput;
   fresh.now = s.now;
   s = std::move(fresh);
 }

@@ -95,6 +95,8 @@ struct State {
   bool settled = false;
 
   std::vector<Event> queue;
+  std::vector<TextEdit> textQueue, textLater, text;  // typed text, as `queue`, `later` and this frame's
+  bool textInput = false;
   std::vector<Event> later;     // waits for the frame after the next
   std::vector<Event> applying;  // kept between frames so its storage is reused
   int deferring = 0;

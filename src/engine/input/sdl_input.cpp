@@ -192,6 +192,11 @@ SdlInput::~SdlInput() {
 }
 
 void SdlInput::Poll(World& world) {
+  // SDL types into nothing by default on a desktop; only a field that has the keyboard turns it on.
+  if (Input::textInputActive() != (SDL_IsTextInputActive() == SDL_TRUE)) {
+    if (Input::textInputActive()) SDL_StartTextInput();
+    else SDL_StopTextInput();
+  }
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -211,8 +216,14 @@ void SdlInput::Poll(World& world) {
           default: break;
         }
         break;
+      case SDL_TEXTINPUT:
+        if (Input::textInputActive()) Input::QueueText(e.text.text);
+        break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
+        // A held Backspace keeps erasing while a field types; the first press is an ordinary key.
+        if (e.key.repeat && e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_BACKSPACE && Input::textInputActive())
+          Input::QueueTextErase();
         if (e.key.repeat) break;
         if (KeyCode k = FromSdl(e.key.keysym.sym); k != KeyCode::None) Input::QueueKey(k, e.type == SDL_KEYDOWN);
         break;

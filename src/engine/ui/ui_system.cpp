@@ -20,6 +20,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/font_atlas.h"
 #include "engine/ui/gui.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/pointer_dispatcher.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
@@ -111,6 +112,7 @@ void UiSystem::ComponentActiveChanged(Component& c, bool live) {
   track(dynamic_cast<ScrollRect*>(&c), scrollRects_);
   track(dynamic_cast<Slider*>(&c), sliders_);
   track(dynamic_cast<Scrollbar*>(&c), scrollbars_);
+  track(dynamic_cast<InputField*>(&c), inputFields_);
   if (dynamic_cast<Text*>(&c)) liveTexts_ += live ? 1 : -1;
   if (auto* b = dynamic_cast<Behaviour*>(&c)) {
     if (!live) std::erase(guiHooks_, b);
@@ -473,6 +475,8 @@ void UiSystem::BeginFrame() {
   if (!covered_ && (wheel.x != 0 || wheel.y != 0))
     if (ScrollRect* s = FindComponentUp<ScrollRect>(Raycast(Input::mousePosition()))) s->Scroll(wheel);
   Navigate();
+  // After navigation, so a field that Submit just gave the keyboard reads this frame's typing.
+  for (size_t i = 0; i < inputFields_.size(); ++i) inputFields_[i]->ProcessInput();
 }
 
 // ---- drawing --------------------------------------------------------------------------------------
@@ -482,6 +486,7 @@ void UiSystem::UpdateWidgets(float dt) {
   for (size_t i = 0; i < scrollRects_.size(); ++i) scrollRects_[i]->UpdateScroll(dt);
   for (size_t i = 0; i < sliders_.size(); ++i) sliders_[i]->UpdateVisuals();
   for (size_t i = 0; i < scrollbars_.size(); ++i) scrollbars_[i]->UpdateVisuals();
+  for (size_t i = 0; i < inputFields_.size(); ++i) inputFields_[i]->UpdateVisuals();
   for (Selectable* s : Selectable::all()) s->UpdateTint(dt);
 }
 

@@ -22,6 +22,7 @@
 namespace engine::ui {
 
 class EventSystem;
+class InputField;
 class ScrollRect;
 class Scrollbar;
 class Selectable;
@@ -116,6 +117,7 @@ class UiSystem : public System {
   std::vector<ScrollRect*> scrollRects_;
   std::vector<Slider*> sliders_;
   std::vector<Scrollbar*> scrollbars_;
+  std::vector<InputField*> inputFields_;
   std::vector<UiNode> nodes_;
   int64_t laidOutFrame_ = -1;
   std::vector<PointerState> pointers_;

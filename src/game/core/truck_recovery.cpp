@@ -41,6 +41,8 @@ constexpr float kPieceReach = 0.5f;
 // How far in from the volume's sides a carried piece's centre is put: a piece that hung over the
 // side wall of a truck lying on its side would fall off the truck stood back up.
 constexpr float kPieceInset = 0.4f;
+// Air left between pieces stacked back on the bed.
+constexpr float kPieceGap = 0.02f;
 
 // A point in a volume's own frame, from its centre, in metres along its axes.
 Vec3 InVolume(const engine::BoxCollider& box, const Vec3& point) {
@@ -53,6 +55,22 @@ struct OnBoard {
   engine::Rigidbody* body;
   const engine::BoxCollider* volume;
 };
+
+// Half the room a piece takes along a volume's axes, turned as it lies (so never less than it
+// takes), from its box colliders.
+Vec3 HalfRoomIn(const engine::BoxCollider& volume, const engine::Rigidbody& piece) {
+  const glm::mat3 turn = glm::mat3_cast(glm::inverse(volume.transform().rotation()) * piece.transform().rotation());
+  glm::mat3 across;
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r) across[c][r] = std::fabs(turn[c][r]);
+  Vec3 half(0);
+  for (const engine::BoxCollider* box : piece.object().GetComponentsInChildren<engine::BoxCollider>()) {
+    if (box->isTrigger()) continue;
+    const Vec3 scale = box->transform().lossyScale();
+    half = glm::max(half, across * (box->size() * scale * 0.5f) + glm::abs(turn * (box->center() * scale)));
+  }
+  return half;
+}
 
 // The pieces of the loads in play that the bed counts: what the cargo count calls on board.
 std::vector<OnBoard> CargoOnBoard(engine::World& world) {
@@ -115,8 +133,13 @@ void TruckRecovery::Withdraw() {
   if (Offer && Offer->activeSelf()) Offer->SetActive(false);
 }
 
+const LevelRoute* TruckRecovery::Route() const {
+  if (!route_.peek() || !route_->isActiveAndEnabled()) route_ = LevelRoute::Active();
+  return route_.peek();
+}
+
 void TruckRecovery::TrackProgress(const Vec3& at) {
-  const LevelRoute* route = LevelRoute::Active();
+  const LevelRoute* route = Route();
   if (!route || route->points.empty()) return;
   const auto& pts = route->points;
   // Near where it was, so a track that bends back near itself keeps the stretch being driven;
@@ -188,7 +211,7 @@ void TruckRecovery::PlaceOnRoad(const engine::Object& truck, Vec3& position, Qua
   Vec3 spot = tr.position();
   Vec3 along = Flat(tr.forward());
   if (glm::length(along) < 0.1f) along = Flat(glm::cross(tr.right(), Vec3(0, 1, 0)));
-  if (const LevelRoute* route = LevelRoute::Active(); route && route->points.size() >= 2) {
+  if (const LevelRoute* route = Route(); route && route->points.size() >= 2) {
     const auto& pts = route->points;
     size_t i = std::min(progress_, pts.size() - 1);
     float back = 0;
@@ -227,15 +250,49 @@ void TruckRecovery::ResetTruck() {
     const engine::BoxCollider* volume;
     Vec3 place;  // in the volume's frame, metres from its centre
     Quat rotation;  // relative to the truck
+    Vec3 half;  // room it takes, in the volume's frame
   };
   std::vector<Carried> carried;
   const Quat unturn = glm::inverse(tr.rotation());
   for (const OnBoard& piece : CargoOnBoard(world)) {
     const Vec3 room = glm::max(HalfSize(*piece.volume) - Vec3(kPieceInset), Vec3(0));
     const Vec3 place = glm::clamp(InVolume(*piece.volume, piece.body->transform().position()), -room, room);
-    carried.push_back({piece.body, piece.volume, place, unturn * piece.body->transform().rotation()});
+    carried.push_back({piece.body, piece.volume, place, unturn * piece.body->transform().rotation(),
+                       HalfRoomIn(*piece.volume, *piece.body)});
   }
-
+  // Bringing pieces in from the walls of a truck lying on its side puts some into others; put so,
+  // the solver pushes them apart hard enough to throw one off the truck. Each piece, the lowest
+  // first, takes the spot of the bed's room that lets it lie lowest, on top of any piece it would
+  // be in, and of those the nearest to where it lay.
+  std::sort(carried.begin(), carried.end(), [](const Carried& a, const Carried& b) { return a.place.y < b.place.y; });
+  constexpr int kSpots = 6;  // along each side of the room
+  for (size_t i = 0; i < carried.size(); ++i) {
+    Carried& c = carried[i];
+    const Vec3 room = glm::max(HalfSize(*c.volume) - Vec3(kPieceInset), Vec3(0));
+    auto lying = [&](Vec3 at) {
+      for (size_t j = 0; j < i; ++j) {
+        const Carried& below = carried[j];
+        const Vec3 apart = glm::abs(at - below.place), need = c.half + below.half;
+        if (below.volume != c.volume || apart.x >= need.x || apart.y >= need.y || apart.z >= need.z) continue;
+        at.y = below.place.y + need.y + kPieceGap;
+        j = static_cast<size_t>(-1);  // lifted: look again at every piece under it
+      }
+      return at;
+    };
+    Vec3 best = lying(c.place);
+    float bestMiss = 0;
+    for (int xi = 0; xi < kSpots; ++xi)
+      for (int zi = 0; zi < kSpots; ++zi) {
+        const Vec3 spot(room.x * (2.0f * xi / (kSpots - 1) - 1), c.place.y, room.z * (2.0f * zi / (kSpots - 1) - 1));
+        const Vec3 at = lying(spot);
+        const float miss = glm::length(Vec3(at.x - c.place.x, 0, at.z - c.place.z));
+        if (at.y < best.y - 0.01f || (at.y < best.y + 0.01f && miss < bestMiss)) {
+          best = at;
+          bestMiss = miss;
+        }
+      }
+    c.place = best;
+  }
   Vec3 position;
   Quat rotation;
   PlaceOnRoad(*truck, position, rotation);

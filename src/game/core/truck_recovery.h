@@ -8,6 +8,9 @@
 #include <string>
 
 #include "engine/core/behaviour.h"
+#include "engine/core/ref.h"
+
+class LevelRoute;
 
 class TruckRecovery : public engine::Behaviour {
  public:
@@ -45,7 +48,11 @@ class TruckRecovery : public engine::Behaviour {
   // route; without a route, where it lies, on its wheels.
   void PlaceOnRoad(const engine::Object& truck, engine::Vec3& position, engine::Quat& rotation) const;
   void TrackProgress(const engine::Vec3& at);
+  // The level's route, found once: a search of the scene every tick cost more than the rest of
+  // this component.
+  const LevelRoute* Route() const;
 
+  mutable engine::Ref<LevelRoute> route_;
   uint64_t truckId_ = 0;
   std::string reason_;
   float lyingFor_ = 0;

@@ -4,17 +4,19 @@
 #include <cstdint>
 #include <cstdio>
 
-bool ValidDisplayName(std::string_view name) {
-  if (name.size() < 3 || name.size() > 16) return false;
+NameProblem DisplayNameProblem(std::string_view name) {
   bool any = false;
   for (const char c : name) {
     const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
     const bool digit = c >= '0' && c <= '9';
-    if (!letter && !digit && c != ' ') return false;
+    if (!letter && !digit && c != ' ') return NameProblem::Characters;
     any = any || c != ' ';
   }
-  return any;
+  if (!any) return NameProblem::Blank;
+  return name.size() < kMinNameLength || name.size() > kMaxNameLength ? NameProblem::Length : NameProblem::None;
 }
+
+bool ValidDisplayName(std::string_view name) { return DisplayNameProblem(name) == NameProblem::None; }
 
 bool ValidPlayerId(std::string_view id) {
   if (id.size() != 32) return false;

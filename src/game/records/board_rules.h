@@ -16,7 +16,13 @@ struct BoardEntry {
 };
 
 // 3 to 16 letters (A-Z, a-z), digits and spaces, not only spaces.
+constexpr int kMinNameLength = 3;
+constexpr int kMaxNameLength = 16;
 bool ValidDisplayName(std::string_view name);
+// Why a name is refused, for the player: the characters first (a Cyrillic name is told about its
+// letters, not its byte count), then a name of nothing but spaces (or nothing), then the length.
+enum class NameProblem { None, Characters, Length, Blank };
+NameProblem DisplayNameProblem(std::string_view name);
 // The anonymous id a game makes once: 32 lower-case hexadecimal digits.
 bool ValidPlayerId(std::string_view id);
 // "replay level=Level7 result=finished stars=3 cargo=92.5 time=143.2", from the file's own ending.

@@ -15,6 +15,7 @@
 #include "engine/input/input_record.h"
 #include "engine/net/web_request.h"
 #include "engine/prefs/prefs.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "game/levels/level_catalogue.h"
@@ -51,8 +52,14 @@ constexpr const char* kOfflineEntry = "164";
 constexpr const char* kOwnRankEntry = "165";
 constexpr const char* kGlobalRowEntry = "166";
 constexpr const char* kBoardEmptyEntry = "167";
+constexpr const char* kNameSavedEntry = "169";
+constexpr const char* kNameLengthEntry = "172";
+constexpr const char* kNameCharactersEntry = "173";
+constexpr const char* kNameBlankEntry = "174";
 const engine::Color kGold{1.0f, 0.78f, 0.2f, 1};
 const engine::Color kWhite{1, 1, 1, 1};
+const engine::Color kRefused{1.0f, 0.45f, 0.4f, 1};
+const engine::Color kAccepted{0.55f, 0.9f, 0.55f, 1};
 
 std::string Caption(const char* entry, const char* fallback) {
   std::string text = TextLibrary::Instance().Text(entry);
@@ -118,6 +125,15 @@ VARNOK_COMPONENT(FinishRunTimes, engine::Behaviour) {
 
 void LeaderboardScreen::OnStart() {
   if (Status) Status->text = Caption(kLoadingEntry, "Loading leaderboard");
+  if (NameMessage) NameMessage->text = "";
+  if (NameField) {
+    NameField->characterLimit = kMaxNameLength;
+    NameField->SetText(BoardUploader::DisplayName());
+    NameField->AddSubmitListener([this](const std::string& name) { SubmitName(name); });
+    NameField->AddCancelListener([this] {
+      if (NameMessage) NameMessage->text = "";
+    });
+  }
   levels.clear();
   if (LevelManager_LevelsGroups* catalogue = LevelManager_Functions::LevelManager_LevelsGroupsFind())
     for (const auto& g : catalogue->Groups)
@@ -268,7 +284,32 @@ void LeaderboardScreen::Cancel() {
 void LeaderboardScreen::OnDestroy() { Cancel(); }
 
 void LeaderboardScreen::OnTick() {
-  if (engine::Input::GetButtonDown("Cancel")) Back();
+  // Escape while typing the name puts the name back; only the next one leaves the screen.
+  if (engine::Input::GetButtonDown("Cancel") && !engine::ui::InputField::keyboardTaken()) Back();
+}
+
+bool LeaderboardScreen::SubmitName(const std::string& typed) {
+  const size_t first = typed.find_first_not_of(' ');
+  const std::string name =
+      first == std::string::npos ? std::string() : typed.substr(first, typed.find_last_not_of(' ') - first + 1);
+  const NameProblem problem = DisplayNameProblem(name);
+  if (problem == NameProblem::None && BoardUploader::SetDisplayName(name)) {
+    if (NameField) NameField->SetText(name);
+    if (NameMessage) {
+      NameMessage->text = FillIn(Caption(kNameSavedEntry, "Name saved: {name}"), {{"name", name}});
+      NameMessage->color = kAccepted;
+    }
+    return true;
+  }
+  // The refused name stays in the field for the player to mend; the stored one is unchanged.
+  if (NameMessage) {
+    NameMessage->text = problem == NameProblem::Characters
+                            ? Caption(kNameCharactersEntry, "Only Latin letters, digits and spaces")
+                        : problem == NameProblem::Blank ? Caption(kNameBlankEntry, "A name needs a letter or a digit")
+                                                        : Caption(kNameLengthEntry, "A name needs 3 to 16 characters");
+    NameMessage->color = kRefused;
+  }
+  return false;
 }
 
 void LeaderboardScreen::NextPage() {
@@ -336,6 +377,7 @@ void LeaderboardScreen::Back() { LevelManager_Functions::LoadLevel(returnTo); }
 VARNOK_COMPONENT(LeaderboardScreen, engine::Behaviour) {
   using L = LeaderboardScreen;
   t.Field("Title", &L::Title).Field("Status", &L::Status).Field("Rows", &L::Rows).Field("Page", &L::Page);
+  t.Field("NameField", &L::NameField).Field("NameMessage", &L::NameMessage);
   t.Handler("NextPage", &L::NextPage)
       .Handler("PreviousPage", &L::PreviousPage)
       .Handler("PlayRow", &L::PlayRow)

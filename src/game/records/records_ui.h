@@ -15,6 +15,7 @@ namespace engine {
 class WebRequest;
 }
 namespace engine::ui {
+class InputField;
 class Text;
 }
 
@@ -41,7 +42,7 @@ using GlobalBoardRow = BoardEntry;
 // then the earlier date), a row's button plays that run's replay. With the online board's address
 // set it shows the board's top ten and the player's own rank, "Loading leaderboard" until they
 // come, and the player's own runs under an offline line when they cannot; a row of the online
-// board downloads that run's replay and plays it.
+// board downloads that run's replay and plays it. The player's display name is set here too.
 class LeaderboardScreen : public engine::Behaviour {
  public:
   static constexpr int kRows = 10;
@@ -53,6 +54,9 @@ class LeaderboardScreen : public engine::Behaviour {
   engine::Ref<engine::ui::Text> Title;
   engine::Ref<engine::ui::Text> Status;
   engine::Ref<engine::Object> Rows;  // children "Row0".."Row9", each a button with a "Label" text
+  // The name the board lists the player under, and what became of the last one submitted.
+  engine::Ref<engine::ui::InputField> NameField;
+  engine::Ref<engine::ui::Text> NameMessage;
   int Page = 0;                    // index into the catalogue's levels
   std::vector<std::string> levels;
   std::vector<RunRecord> shown;
@@ -64,6 +68,8 @@ class LeaderboardScreen : public engine::Behaviour {
   void PreviousPage();
   void PlayRow(int row);
   void Back();
+  // Stores a valid name (spaces at either end dropped), or says why it cannot be one. True: stored.
+  bool SubmitName(const std::string& name);
   // returnTo: the scene the back button returns to (the menu the screen was opened from).
 #define VARNOK_LEADERBOARD_SCREEN_STATICS(F, K) F(std::string, returnTo, "MainMenu")
   VARNOK_STATIC_FIELDS(VARNOK_LEADERBOARD_SCREEN_STATICS)
