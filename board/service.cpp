@@ -216,13 +216,20 @@ int RunService(const ServiceOptions& options) {
     Answer(res, 200, out);
   });
 
-  server.Get(R"(/runs/(\d{1,18})/replay)", [&](const httplib::Request& req, httplib::Response& res) {
-    std::string err;
-    const auto bytes = store.Replay(std::stoll(req.matches[1]), err);
-    if (!bytes) return Answer(res, err.empty() ? 404 : 503, Problem(err.empty() ? "missing" : "busy", err.empty() ? "no such run" : kBusy));
-    res.status = 200;
-    res.set_content(*bytes, "application/octet-stream");
-  });
+  // A run's replay and the path the verification recorded, as bytes.
+  auto serveRun = [&](const char* route, auto read) {
+    server.Get(route, [&, read](const httplib::Request& req, httplib::Response& res) {
+      std::string err;
+      const auto bytes = (store.*read)(std::stoll(req.matches[1]), err);
+      // A run stored before paths were kept has none to give.
+      if (!bytes || bytes->empty())
+        return Answer(res, err.empty() ? 404 : 503, Problem(err.empty() ? "missing" : "busy", err.empty() ? "no such run" : kBusy));
+      res.status = 200;
+      res.set_content(*bytes, "application/octet-stream");
+    });
+  };
+  serveRun(R"(/runs/(\d{1,18})/replay)", &Store::Replay);
+  serveRun(R"(/runs/(\d{1,18})/ghost)", &Store::Ghost);
 
   server.Get("/health", [&](const httplib::Request&, httplib::Response& res) { Answer(res, 200, Json{{"status", "ok"}}); });
 

@@ -24,7 +24,9 @@ CREATE TABLE IF NOT EXISTS runs (
   replay bytea NOT NULL,
   created timestamptz NOT NULL DEFAULT clock_timestamp(),
   UNIQUE (player, level)
-))sql", "CREATE INDEX IF NOT EXISTS runs_by_rank ON runs (level, stars DESC, time, created, id)"};
+))sql", "CREATE INDEX IF NOT EXISTS runs_by_rank ON runs (level, stars DESC, time, created, id)",
+    // Boards made before the service kept the verified path gain the column; their runs keep none.
+    "ALTER TABLE runs ADD COLUMN IF NOT EXISTS ghost bytea NOT NULL DEFAULT ''::bytea"};
 
 std::string Num(double v) {
   char text[64];
@@ -105,16 +107,16 @@ std::optional<OwnRank> Store::Submit(const std::string& player, const std::strin
   }
   // The stored run gives way only to a better one: more stars, or as many in fewer seconds.
   const PgRows r = c->Exec(
-      "INSERT INTO runs (player, level, stars, time, cargo, truck, build, replay) "
-      "VALUES ($1, $2, $3::integer, $4::double precision, $5::double precision, $6::integer, $7, $8) "
+      "INSERT INTO runs (player, level, stars, time, cargo, truck, build, replay, ghost) "
+      "VALUES ($1, $2, $3::integer, $4::double precision, $5::double precision, $6::integer, $7, $8, $9) "
       "ON CONFLICT (player, level) DO UPDATE SET stars = EXCLUDED.stars, time = EXCLUDED.time, "
       "cargo = EXCLUDED.cargo, truck = EXCLUDED.truck, build = EXCLUDED.build, replay = EXCLUDED.replay, "
-      "created = clock_timestamp() "
+      "ghost = EXCLUDED.ghost, created = clock_timestamp() "
       "WHERE EXCLUDED.stars > runs.stars OR (EXCLUDED.stars = runs.stars AND EXCLUDED.time < runs.time) "
       "RETURNING id",
       {PgParam::Text(player), PgParam::Text(run.level), PgParam::Text(std::to_string(run.stars)),
        PgParam::Text(Num(run.time)), PgParam::Text(Num(run.cargo)), PgParam::Text(std::to_string(run.truck)),
-       PgParam::Text(run.build), PgParam::Bytes(replay)});
+       PgParam::Text(run.build), PgParam::Bytes(replay), PgParam::Bytes(run.ghost)});
   if (!r.ok) {
     error = r.error;
     return std::nullopt;
@@ -153,15 +155,23 @@ std::optional<OwnRank> Store::RankOf(const std::string& player, const std::strin
   return RankOn(*c, player, level, error);
 }
 
-std::optional<std::string> Store::Replay(long long run, std::string& error) {
+std::optional<std::string> Store::Column(const char* query, long long run, std::string& error) {
   Lease c(*this);
-  const PgRows r = c->Exec("SELECT replay FROM runs WHERE id = $1::bigint", {PgParam::Text(std::to_string(run))}, true);
+  const PgRows r = c->Exec(query, {PgParam::Text(std::to_string(run))}, true);
   if (!r.ok) {
     error = r.error;
     return std::nullopt;
   }
   if (r.rows.empty() || !r.rows[0][0]) return std::nullopt;
   return *r.rows[0][0];
+}
+
+std::optional<std::string> Store::Replay(long long run, std::string& error) {
+  return Column("SELECT replay FROM runs WHERE id = $1::bigint", run, error);
+}
+
+std::optional<std::string> Store::Ghost(long long run, std::string& error) {
+  return Column("SELECT ghost FROM runs WHERE id = $1::bigint", run, error);
 }
 
 }  // namespace board

@@ -35,6 +35,9 @@ class Store {
   std::vector<BoardRow> Top(const std::string& level, int count, std::string& error);
   std::optional<OwnRank> RankOf(const std::string& player, const std::string& level, std::string& error);
   std::optional<std::string> Replay(long long run, std::string& error);
+  // The path the service recorded while verifying the run; empty bytes for a run stored before
+  // paths were kept.
+  std::optional<std::string> Ghost(long long run, std::string& error);
 
  private:
   // A connection lent for one call.
@@ -53,6 +56,7 @@ class Store {
   std::condition_variable freed_;
   std::vector<std::unique_ptr<PgConnection>> all_;
   std::vector<PgConnection*> idle_;
+  std::optional<std::string> Column(const char* query, long long run, std::string& error);
   std::optional<OwnRank> RankOn(PgConnection& c, const std::string& player, const std::string& level,
                                 std::string& error);
 };

@@ -12,6 +12,7 @@
 #include "engine/core/world.h"
 #include "engine/prefs/prefs.h"
 #include "game/records/board_rules.h"
+#include "game/records/ghost.h"
 #include "game/records/replay_file.h"
 #include "game/records/replay_run.h"
 
@@ -77,15 +78,20 @@ Verdict VerifyReplay(const std::string& bytes, const std::string& assetsDir) {
     }
     // The frame the level is asked for, then the recorded frames on their recorded deltas; the
     // same bound as the command line's (an hour of game time).
+    GhostTrack path;
     world.Frame();
+    ghosts::Sample(path);
     const int64_t cap = static_cast<int64_t>(60.0 * 60.0 / world.config().virtualFrameSeconds);
     for (int64_t i = 0; i < cap && !run.done(); ++i) {
       double delta = -1;
       if (!ReplayRun::NextDelta(delta)) delta = -1;
       world.Frame(delta);
       run.Update();
+      // Sampled where a driven run samples it: at the end of each frame.
+      ghosts::Sample(path);
     }
     v.played = run.Line();
+    v.ghost = path.Encode();
     run.Stop();
   }
   engine::Prefs::Close();

@@ -16,6 +16,8 @@ struct Verdict {
   int stars = 0, truck = 0;
   double time = 0, cargo = 0;
   std::string build;
+  // The truck's path over the playback, as a finish writes it beside its replay (encoded).
+  std::string ghost;
 };
 
 // The engine's state is the process's: one replay plays at a time, whichever thread asks.

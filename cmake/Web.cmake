@@ -73,6 +73,7 @@ function(varnok_web_page target)
   # The fonts the desktop takes from the system, at the paths fonts.json names.
   file(READ ${CMAKE_SOURCE_DIR}/assets/fonts.json fonts)
   string(REGEX MATCHALL "\"file\": *\"[^\"]+\"" font_files "${fonts}")
+  list(REMOVE_DUPLICATES font_files)  # one file can serve two faces
   foreach(entry ${font_files})
     string(REGEX REPLACE "^\"file\": *\"([^\"]+)\"$" "\\1" font "${entry}")
     if(IS_ABSOLUTE "${font}")

@@ -21,7 +21,7 @@ void Walk(engine::Object& o, std::vector<CaptionFault>& out) {
                            std::to_string(t->drawnFontSize())});
       for (size_t i = 0; i < t->text.size();) {
         const uint32_t c = engine::ui::NextCodepoint(t->text, i);
-        if (c != ' ' && c != '\n' && !engine::ui::FontAtlas::HasGlyph(c)) {
+        if (c != ' ' && c != '\n' && !engine::ui::FontAtlas::HasGlyph(c, t->face())) {
           out.push_back({o.Path(), t->text, "has no glyph for U+" + std::to_string(c)});
           break;
         }

@@ -12,12 +12,13 @@
 #include "engine/platform/url_opener.h"
 #include "engine/platform/version.h"
 #include "engine/prefs/prefs.h"
-#include "game/records/run_records.h"
+#include "engine/ui/font_atlas.h"
 #include "engine/ui/text.h"
 #include "game/localization/localized_labels.h"
 #include "game/localization/text_library.h"
 #include "game/monetization/cross_promo.h"
 #include "game/records/records_ui.h"
+#include "game/records/run_records.h"
 #include "game/session/game_system.h"
 #include "game/session/level_session.h"
 #include "game/session/save_data.h"
@@ -230,6 +231,45 @@ TEST_P(ScreenCaptions, EveryCaptionFitsItsBoxWithRealGlyphsInEachLanguage) {
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenCaptions,
                          ::testing::Values("Options", "LanguageMenu", "MainMenu", "Loading", "LevelManager",
                                            "Difficult", "Leaderboard", "Garage", "Showcase"));
+
+// Every screen's title is set in the display face, which lays the same words out to another width
+// than the body face would: the heading really changes face, not only its field.
+TEST_F(CaptionScreens, ScreenTitlesAreSetInTheDisplayFace) {
+  engine::ui::FontAtlas::EnsureFull();
+  ASSERT_TRUE(engine::ui::FontAtlas::HasFace(engine::ui::FontFace::Display));
+  struct Title {
+    const char* scene;
+    const char* path;
+  };
+  for (const Title& t :
+       {Title{"MainMenu", "Canvas/Title"}, Title{"Options", "Canvas/Title"}, Title{"LanguageMenu", "Canvas/Title"},
+        Title{"LevelManager", "Canvas/Heading"}, Title{"Garage", "Canvas/Title"},
+        Title{"Leaderboard", "Canvas/Heading"}, Title{"Difficult", "Canvas/Heading"},
+        Title{"Loading", "Canvas/Heading"}, Title{"Level_1", "LevelCommon/Canvas/FinishMenu/Panel/Heading"},
+        Title{"Level_1", "LevelCommon/Canvas/FailScreen/Panel/Heading"},
+        Title{"Level_1", "LevelCommon/Canvas/PauseMenu/Panel/Heading"},
+        Title{"Level_1", "LevelCommon/Canvas/TimeEnd/Text"}}) {
+    SCOPED_TRACE(std::string(t.scene) + " " + t.path);
+    // Read before the first frame: the loading screen moves on to the next scene in its first ones.
+    ASSERT_TRUE(world().LoadSceneNow(t.scene));
+    engine::Object* o = world().Find(t.path);
+    ASSERT_NE(o, nullptr);
+    auto* title = o->GetComponent<engine::ui::Text>();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->face(), engine::ui::FontFace::Display);
+    ASSERT_FALSE(title->text.empty());
+    const float display = title->preferredSize().x;
+    title->font = "body";
+    EXPECT_NE(title->preferredSize().x, display) << "\"" << title->text << "\" measures the same in both faces";
+  }
+  // The body captions around them keep the body face.
+  ASSERT_TRUE(world().LoadSceneNow("MainMenu"));
+  for (engine::ui::Text* label : world().FindObjectsOfType<engine::ui::Text>()) {
+    if (label->object().Path() != "Canvas/Title") {
+      EXPECT_EQ(label->face(), engine::ui::FontFace::Body) << label->object().Path();
+    }
+  }
+}
 
 // The pages that fill in at run time, as a player meets them, at the screen sizes the game runs
 // at: the keys page with a row waiting and a refusal shown, and the leaderboard with and without

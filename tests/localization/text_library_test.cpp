@@ -255,6 +255,9 @@ TEST_F(TextLibraryTest, TheShippedTableHoldsEveryEntryWithTextsInEnglishChineseR
       {"172", "A name needs 3 to 16 characters"},
       {"173", "Only Latin letters, digits and spaces"},
       {"174", "A name needs a letter or a digit"},
+      {"241", "Choose a run to race"},
+      {"242", "This run cannot be raced"},
+      {"243", "RACE"},
       {"170", "kW"},
       {"171", "m"},
       {"180", "Start"},
@@ -367,16 +370,21 @@ TEST_F(TextLibraryTest, ADamagedTableKeepsItsWholeEntriesAndReadsTheRestAsEmpty)
 }
 
 // Captions are drawn from one atlas baked at start; a character of the table it lacks would show
-// as a box, so the atlas is built from the table's own file.
+// as a box, so the atlas is built from the table's own file, in the body face and in the display
+// face of headings alike.
 TEST_F(TextLibraryTest, TheFontAtlasHoldsEveryCharacterOfEveryText) {
   ASSERT_TRUE(engine::ui::FontAtlas::EnsureFull()) << "the shipped fonts.json must build";
-  for (const std::string& id : TextLibrary::Ids()) {
-    for (std::string_view code : TextLibrary::kLanguageCodes) {
-      const std::string& text = *TextLibrary::Find(code, id);
-      for (size_t i = 0; i < text.size();) {
-        const uint32_t c = engine::ui::NextCodepoint(text, i);
-        if (c == ' ') continue;
-        EXPECT_TRUE(engine::ui::FontAtlas::HasGlyph(c)) << "U+" << std::hex << c << " in " << code << id;
+  ASSERT_TRUE(engine::ui::FontAtlas::HasFace(engine::ui::FontFace::Display));
+  for (const auto face : {engine::ui::FontFace::Body, engine::ui::FontFace::Display}) {
+    for (const std::string& id : TextLibrary::Ids()) {
+      for (std::string_view code : TextLibrary::kLanguageCodes) {
+        const std::string& text = *TextLibrary::Find(code, id);
+        for (size_t i = 0; i < text.size();) {
+          const uint32_t c = engine::ui::NextCodepoint(text, i);
+          if (c == ' ') continue;
+          EXPECT_TRUE(engine::ui::FontAtlas::HasGlyph(c, face))
+              << "U+" << std::hex << c << " in " << code << id << " in face " << static_cast<int>(face);
+        }
       }
     }
   }

@@ -101,40 +101,46 @@ TEST(FontAtlasTest, AMeasuredAtlasHasTheDrawnAtlassMetricsAndAWindowGetsItDrawn)
   Assets::SetRoot(assets);
   ASSERT_TRUE(FontAtlas::EnsureFull(FontAtlas::Glyphs::MeasuredOnly));
   if (FontAtlas::drawn()) GTEST_SKIP() << "an earlier test of this process asked for drawn glyphs";
-  const std::u16string probe = u"AWgj,.₵ЁжЇґ第关卡车价格";
+  // The display face holds the Chinese characters of the text table only.
+  const std::u16string probe = u"AWgj,.₵ЁжЇґ第关卡车价格", displayProbe = u"AWgj,.₵ЁжЇґ关卡车";
   struct Metrics {
     float advance, x0, y0, x1, y1;
     bool visible;
   };
-  auto read = [&] {
+  auto read = [&](FontFace face) {
     std::vector<Metrics> out;
-    ImFont* f = FontAtlas::font();
-    for (char16_t c : probe) {
+    ImFont* f = FontAtlas::font(face);
+    for (char16_t c : face == FontFace::Body ? probe : displayProbe) {
       const ImFontGlyph* g = f->FindGlyphNoFallback(static_cast<ImWchar>(c));
       EXPECT_NE(g, nullptr) << "U+" << std::hex << static_cast<int>(c);
       if (g) out.push_back({g->AdvanceX, g->X0, g->Y0, g->X1, g->Y1, g->Visible != 0});
     }
     return std::make_pair(out, std::make_pair(f->Ascent, f->Descent));
   };
-  const auto measured = read();
+  const auto measured = read(FontFace::Body);
+  const auto measuredDisplay = read(FontFace::Display);
   const int measuredTexels = ImGui::GetIO().Fonts->TexWidth * ImGui::GetIO().Fonts->TexHeight;
 
   ASSERT_TRUE(FontAtlas::EnsureFull());
   EXPECT_TRUE(FontAtlas::drawn());
   EXPECT_GT(ImGui::GetIO().Fonts->TexWidth * ImGui::GetIO().Fonts->TexHeight, 16 * measuredTexels)
       << "the drawn atlas holds the glyphs' pixels";
-  const auto drawn = read();
-  EXPECT_EQ(measured.second, drawn.second) << "ascent and descent";
-  ASSERT_EQ(measured.first.size(), drawn.first.size());
-  for (size_t i = 0; i < drawn.first.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(measured.first[i].advance, drawn.first[i].advance);
-    EXPECT_EQ(measured.first[i].visible, drawn.first[i].visible);
-    // Rasterised boxes carry a pixel of padding and oversampling offsets.
-    EXPECT_NEAR(measured.first[i].x0, drawn.first[i].x0, 1.5f);
-    EXPECT_NEAR(measured.first[i].y0, drawn.first[i].y0, 1.5f);
-    EXPECT_NEAR(measured.first[i].x1, drawn.first[i].x1, 1.5f);
-    EXPECT_NEAR(measured.first[i].y1, drawn.first[i].y1, 1.5f);
+  for (const auto& [face, before] :
+       {std::make_pair(FontFace::Body, measured), std::make_pair(FontFace::Display, measuredDisplay)}) {
+    SCOPED_TRACE(face == FontFace::Body ? "body" : "display");
+    const auto drawn = read(face);
+    EXPECT_EQ(before.second, drawn.second) << "ascent and descent";
+    ASSERT_EQ(before.first.size(), drawn.first.size());
+    for (size_t i = 0; i < drawn.first.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(before.first[i].advance, drawn.first[i].advance);
+      EXPECT_EQ(before.first[i].visible, drawn.first[i].visible);
+      // Rasterised boxes carry a pixel of padding and oversampling offsets.
+      EXPECT_NEAR(before.first[i].x0, drawn.first[i].x0, 1.5f);
+      EXPECT_NEAR(before.first[i].y0, drawn.first[i].y0, 1.5f);
+      EXPECT_NEAR(before.first[i].x1, drawn.first[i].x1, 1.5f);
+      EXPECT_NEAR(before.first[i].y1, drawn.first[i].y1, 1.5f);
+    }
   }
 }
 
@@ -148,11 +154,16 @@ TEST(FontAtlasTest, EveryGlyphOfTheShowcaseTextsIsInTheAtlas) {
       "УРОВЕНЬ #7 ПРОЙДЕН  Выбор грузовика  Загрузка...  Цена: 1500 ₵  Ёё Її Єє Ґґ",
       "第7关完成  选择卡车  加载中……  价格：1500 ₵  时间到了！货物全部丢失。设置 声音 音乐 灵敏度",
   };
-  for (const std::string& text : showcase) {
-    for (size_t i = 0; i < text.size();) {
-      const uint32_t c = NextCodepoint(text, i);
-      if (c == ' ') continue;
-      EXPECT_TRUE(FontAtlas::HasGlyph(c)) << "U+" << std::hex << c << " in \"" << text << "\"";
+  for (const FontFace face : {FontFace::Body, FontFace::Display}) {
+    for (const std::string& text : showcase) {
+      // The display face's Chinese is the text table's characters (TheFontAtlasHoldsEveryCharacterOfEveryText).
+      if (face == FontFace::Display && &text == &showcase[2]) continue;
+      for (size_t i = 0; i < text.size();) {
+        const uint32_t c = NextCodepoint(text, i);
+        if (c == ' ') continue;
+        EXPECT_TRUE(FontAtlas::HasGlyph(c, face))
+            << "U+" << std::hex << c << " in \"" << text << "\" in face " << static_cast<int>(face);
+      }
     }
   }
   EXPECT_GT(FontAtlas::bakedSize(), 20);
@@ -168,6 +179,7 @@ TEST(FontAtlasTest, AFontsDocumentWithValuesOfTheWrongKindFallsBackInsteadOfThro
       R"({"fonts": [{"file": 5}]})",
       R"({"fonts": [{"file": ")" + font + R"(", "oversample": "twice"}]})",
       R"({"fonts": [")" + font + R"("]})",
+      R"({"fonts": [{"file": ")" + font + R"(", "face": 2}]})",
   };
   for (const std::string& text : docs) {
     SCOPED_TRACE(text);
@@ -220,6 +232,74 @@ TEST(FontAtlasTest, SizesOversamplingFilesAndRangesTheAtlasCannotBakeAreLoggedAn
   std::string shipped, error;
   ASSERT_TRUE(Assets::ReadText("fonts.json", shipped, &error)) << error;
   ASSERT_TRUE(FontAtlas::BuildFrom(Json::parse(shipped), error)) << error;
+}
+
+// The atlas from the shipped fonts.json; `shipped` keeps its text to build it again after a test's
+// own documents.
+void BuildShippedAtlas(std::string& shipped) {
+  const char* assets = std::getenv("VARNOK_ASSETS");
+  ASSERT_NE(assets, nullptr);
+  Assets::SetRoot(assets);
+  std::string error;
+  ASSERT_TRUE(Assets::ReadText("fonts.json", shipped, &error)) << error;
+  ASSERT_TRUE(FontAtlas::BuildFrom(Json::parse(shipped), error)) << error;
+}
+
+// Headings are set in a face of their own: a font of its own in the atlas, with heavier glyphs of
+// other widths than the body's, falling back to WenQuanYi for Chinese like the body face. A document that
+// names no display face, or a face of no known name, still builds: display text takes the body face.
+TEST(FontAtlasTest, TheDisplayFaceIsAFontOfItsOwnAndTheBodyStandsInWhereADocumentHasNone) {
+  std::string shipped, error;
+  ASSERT_NO_FATAL_FAILURE(BuildShippedAtlas(shipped));
+  ASSERT_TRUE(FontAtlas::HasFace(FontFace::Display));
+  ImFont* body = FontAtlas::font(FontFace::Body);
+  ImFont* display = FontAtlas::font(FontFace::Display);
+  ASSERT_NE(display, body);
+  // A bold condensed face: its capitals differ in width from the body's, and its Chinese is the
+  // same WenQuanYi glyph at the same advance.
+  for (const ImWchar c : {u'W', u'Ж', u'S'}) {
+    SCOPED_TRACE(static_cast<int>(c));
+    ASSERT_NE(display->FindGlyphNoFallback(c), nullptr);
+    EXPECT_NE(display->FindGlyphNoFallback(c)->AdvanceX, body->FindGlyphNoFallback(c)->AdvanceX);
+  }
+  ASSERT_NE(display->FindGlyphNoFallback(u'卡'), nullptr);
+  EXPECT_EQ(display->FindGlyphNoFallback(u'卡')->AdvanceX, body->FindGlyphNoFallback(u'卡')->AdvanceX);
+
+  const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  for (const std::string& doc : {R"({"fonts": [{"file": ")" + font + R"(", "ranges": ["latin"]}]})",
+                                 R"({"fonts": [{"file": ")" + font + R"(", "ranges": ["latin"]}, {"file": ")" + font +
+                                     R"(", "ranges": ["latin"], "face": "headline"}]})"}) {
+    SCOPED_TRACE(doc);
+    ASSERT_TRUE(FontAtlas::BuildFrom(Json::parse(doc), error)) << error;
+    EXPECT_FALSE(FontAtlas::HasFace(FontFace::Display));
+    EXPECT_EQ(FontAtlas::font(FontFace::Display), FontAtlas::font(FontFace::Body));
+    EXPECT_TRUE(FontAtlas::HasGlyph('A', FontFace::Display));
+  }
+  // Listed after the body or before it, the body face keeps the first font.
+  const std::string bold = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
+  ASSERT_TRUE(FontAtlas::BuildFrom(
+      Json::parse(R"({"fonts": [{"file": ")" + bold + R"(", "ranges": ["latin"], "face": "display"}, {"file": ")" +
+                  font + R"(", "ranges": ["latin"]}]})"),
+      error))
+      << error;
+  ASSERT_TRUE(FontAtlas::HasFace(FontFace::Display));
+  EXPECT_EQ(FontAtlas::font(FontFace::Body), ImGui::GetIO().Fonts->Fonts[0]);
+  EXPECT_NE(FontAtlas::font(FontFace::Display)->FindGlyphNoFallback('W')->AdvanceX,
+            FontAtlas::font(FontFace::Body)->FindGlyphNoFallback('W')->AdvanceX)
+      << "each face from its own file";
+  ASSERT_TRUE(FontAtlas::BuildFrom(Json::parse(shipped), error)) << error;
+}
+
+// A display caption with a character no font has asks for one rebuild, not one every frame.
+TEST(FontAtlasTest, ACharacterNoDisplayFontHasIsAskedForOnce) {
+  std::string shipped;
+  ASSERT_NO_FATAL_FAILURE(BuildShippedAtlas(shipped));
+  const std::string privateUse = "TITLE \xEE\x80\x81";  // U+E001
+  FontAtlas::NoteText(privateUse, FontFace::Display);
+  EXPECT_TRUE(FontAtlas::RebuildIfNeeded());
+  FontAtlas::NoteText(privateUse, FontFace::Display);
+  EXPECT_FALSE(FontAtlas::RebuildIfNeeded()) << "known to be in no display font";
+  EXPECT_FALSE(FontAtlas::HasGlyph(0xE001, FontFace::Display));
 }
 
 }  // namespace

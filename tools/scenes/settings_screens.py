@@ -44,6 +44,13 @@ def label(name, x, y, w, h, value, size, caption=None, align=4, color=CAPTION, e
     return {"name": name, "components": comps}
 
 
+def heading(name, x, y, w, h, value, size, caption):
+    """A screen's title, set in the display face."""
+    h = label(name, x, y, w, h, value, size, caption, 4, WHITE)
+    h["components"][1]["font"] = "display"
+    return h
+
+
 def call(target, component, method, arg=None):
     c = {"target": target, "component": component, "method": method}
     if arg is not None:
@@ -235,7 +242,7 @@ def options():
         {"name": "Menu", "components": [{"type": "LevelManager_LoadLevelFromFunction"}, {"type": "MenuBackOnCancel"}]},
         {"name": "Language", "components": [{"type": "SetLanguageForFirstStart"}]},
         canvas([
-            label("Title", 0, -18, 1280, 64, "SETTINGS", 46, "Options_Text", 4, WHITE),
+            heading("Title", 0, -18, 1280, 64, "SETTINGS", 46, "Options_Text"),
             control, graphics, audio,
             back_button(520, -632),
         ]),
@@ -269,7 +276,7 @@ def language_menu():
         {"name": "Language", "components": [{"type": "SetLanguageForFirstStart"},
                                             dict({"type": "LanguageCheckerChanger"}, **markers)]},
         canvas([
-            label("Title", 0, -60, 1280, 70, "LANGUAGE", 50, "Language_Text", 4, WHITE),
+            heading("Title", 0, -60, 1280, 70, "LANGUAGE", 50, "Language_Text"),
         ] + tiles + [
             {"name": "Switch", "components": [rect(390, -420, 500, 70), {"type": "AudioSource", "clip": CLICK,
                                                                            "playOnAwake": False},

@@ -27,10 +27,13 @@ struct AtlasState {
   uint64_t generation = 0;
   // ImGui keeps pointers to the ranges for as long as the fonts live.
   std::vector<std::unique_ptr<ImVector<ImWchar>>> ranges;
-  Json doc;                       // what the full atlas was built from, for rebuilds
-  std::set<ImWchar> extra;        // characters texts asked for beyond the document's ranges
-  std::set<ImWchar> pending;      // asked for since the last build
-  std::set<ImWchar> unavailable;  // in none of the fonts: never asked for again
+  Json doc;                   // what the full atlas was built from, for rebuilds
+  std::set<ImWchar> extra;    // characters texts asked for beyond the document's ranges
+  std::set<ImWchar> pending;  // asked for since the last build
+  // In none of a face's fonts: never asked for again for that face.
+  std::set<ImWchar> unavailable[kFontFaces];
+  // Index in the atlas's fonts of each face's merged font; -1 when the face has none.
+  int faceFont[kFontFaces] = {-1, -1};
 };
 
 AtlasState& A() {
@@ -151,11 +154,13 @@ void Reset() {
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
   atlas.Clear();
   A().ranges.clear();
+  for (int& i : A().faceFont) i = -1;
 }
 
 void BuildFallback() {
   Reset();
   ImGui::GetIO().Fonts->AddFontDefault();
+  A().faceFont[static_cast<int>(FontFace::Body)] = 0;
   BuildAtlas(*ImGui::GetIO().Fonts);
   A().size = 13;
   A().built = true;
@@ -164,6 +169,13 @@ void BuildFallback() {
 }
 
 }  // namespace
+
+bool ParseFontFace(std::string_view name, FontFace& out) {
+  if (name == "body") out = FontFace::Body;
+  else if (name == "display") out = FontFace::Display;
+  else return false;
+  return true;
+}
 
 uint32_t NextCodepoint(std::string_view s, size_t& i) {
   const auto c = static_cast<unsigned char>(s[i]);
@@ -288,6 +300,7 @@ bool BuildFromDocument(const Json& doc, std::string& error) {
     if (!f.is_object() || !f.contains("file") || !f["file"].is_string()) return wrongKind(where + ".file");
     if (f.contains("oversample") && !f["oversample"].is_number()) return wrongKind(where + ".oversample");
     if (f.contains("ranges") && !f["ranges"].is_array()) return wrongKind(where + ".ranges");
+    if (f.contains("face") && !f["face"].is_string()) return wrongKind(where + ".face");
   }
   // Pixel sizes and oversampling the atlas can bake; outside them it fails in ways it does not report.
   float size = 32.0f;
@@ -299,72 +312,88 @@ bool BuildFromDocument(const Json& doc, std::string& error) {
   Reset();
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
   int added = 0;
+  // Each face's entries merge into one font of their own, the body face's first, so the body font
+  // keeps the first place whatever order the document lists them in.
+  std::vector<FontFace> faces(doc["fonts"].size(), FontFace::Body);
   for (size_t index = 0; index < doc["fonts"].size(); ++index) {
     const Json& f = doc["fonts"][index];
-    const std::string where = "fonts.json fonts[" + std::to_string(index) + "]";
-    const std::string file = f["file"].get<std::string>();
-    std::string bytes, readError;
-    bool missing = false;
-    if (!Assets::ReadFile(file, kMaxFontFileBytes, bytes, &readError, &missing)) {
-      if (missing)
-        Log::Write("fonts: font file \"" + Assets::PrintableName(file) +
-                   "\" is missing; its characters will show as boxes");
-      else
-        Log::Write("fonts: " + where + ": " + readError + "; its characters will show as boxes");
-      continue;
+    if (f.contains("face") && !ParseFontFace(f["face"].get<std::string>(), faces[index])) {
+      Log::Write("fonts: fonts.json fonts[" + std::to_string(index) + "] names face " + f["face"].dump() +
+                 ", neither \"body\" nor \"display\"; skipped");
+      faces[index] = static_cast<FontFace>(kFontFaces);
     }
-    if (!LooksLikeFont(bytes)) {
-      Log::Write("fonts: " + where + ": " + file + " is not a TrueType or OpenType font; skipped");
-      continue;
-    }
-    int oversample = 1;
-    if (f.contains("oversample")) {
-      if (f["oversample"].is_number_integer() && f["oversample"].get<int64_t>() >= 1 &&
-          f["oversample"].get<int64_t>() <= 8)
-        oversample = f["oversample"].get<int>();
-      else
-        Log::Write("fonts: " + where + ".oversample must be a whole number from 1 to 8, got " + f["oversample"].dump() +
-                   "; using 1");
-    }
-
-    ImFontGlyphRangesBuilder builder;
-    for (const Json& r : f.value("ranges", Json::array())) {
-      if (r.is_string()) {
-        if (!AddNamedRange(builder, r.get<std::string>()))
-          Log::Write("fonts: unknown glyph range \"" + r.get<std::string>() + "\"");
-      } else if (r.is_array() && r.size() == 2 && r[0].is_number_unsigned() && r[1].is_number_unsigned()) {
-        // Character 0 ends a range list, so a range starts at 1 at the lowest.
-        const uint64_t lo = std::max<uint64_t>(1, r[0].get<uint64_t>()),
-                       hi = std::min<uint64_t>(0xFFFF, r[1].get<uint64_t>());
-        for (uint64_t c = lo; c <= hi; ++c) builder.AddChar(static_cast<ImWchar>(c));
-      } else {
-        Log::Write("fonts: glyph range " + r.dump() + " is neither a name nor [first, last]");
+  }
+  for (int face = 0; face < kFontFaces; ++face) {
+    int addedToFace = 0;
+    for (size_t index = 0; index < doc["fonts"].size(); ++index) {
+      if (static_cast<int>(faces[index]) != face) continue;
+      const Json& f = doc["fonts"][index];
+      const std::string where = "fonts.json fonts[" + std::to_string(index) + "]";
+      const std::string file = f["file"].get<std::string>();
+      std::string bytes, readError;
+      bool missing = false;
+      if (!Assets::ReadFile(file, kMaxFontFileBytes, bytes, &readError, &missing)) {
+        if (missing)
+          Log::Write("fonts: font file \"" + Assets::PrintableName(file) +
+                     "\" is missing; its characters will show as boxes");
+        else Log::Write("fonts: " + where + ": " + readError + "; its characters will show as boxes");
+        continue;
       }
+      if (!LooksLikeFont(bytes)) {
+        Log::Write("fonts: " + where + ": " + file + " is not a TrueType or OpenType font; skipped");
+        continue;
+      }
+      int oversample = 1;
+      if (f.contains("oversample")) {
+        if (f["oversample"].is_number_integer() && f["oversample"].get<int64_t>() >= 1 &&
+            f["oversample"].get<int64_t>() <= 8)
+          oversample = f["oversample"].get<int>();
+        else
+          Log::Write("fonts: " + where + ".oversample must be a whole number from 1 to 8, got " +
+                     f["oversample"].dump() + "; using 1");
+      }
+
+      ImFontGlyphRangesBuilder builder;
+      for (const Json& r : f.value("ranges", Json::array())) {
+        if (r.is_string()) {
+          if (!AddNamedRange(builder, r.get<std::string>()))
+            Log::Write("fonts: unknown glyph range \"" + r.get<std::string>() + "\"");
+        } else if (r.is_array() && r.size() == 2 && r[0].is_number_unsigned() && r[1].is_number_unsigned()) {
+          // Character 0 ends a range list, so a range starts at 1 at the lowest.
+          const uint64_t lo = std::max<uint64_t>(1, r[0].get<uint64_t>()),
+                         hi = std::min<uint64_t>(0xFFFF, r[1].get<uint64_t>());
+          for (uint64_t c = lo; c <= hi; ++c) builder.AddChar(static_cast<ImWchar>(c));
+        } else {
+          Log::Write("fonts: glyph range " + r.dump() + " is neither a name nor [first, last]");
+        }
+      }
+      if (f.contains("textsFrom")) AddTextsFrom(builder, f["textsFrom"]);
+      // Whether the entry names a character is its own affair, not that of what texts asked for.
+      if (std::none_of(builder.UsedChars.begin(), builder.UsedChars.end(), [](ImU32 bits) { return bits != 0; })) {
+        Log::Write("fonts: " + where + " names no usable character; skipped");
+        continue;
+      }
+      // Each font is offered the extra characters; ImGui takes a glyph from the first font that has it.
+      for (ImWchar c : A().extra) builder.AddChar(c);
+      auto ranges = std::make_unique<ImVector<ImWchar>>();
+      builder.BuildRanges(ranges.get());
+      ImFontConfig cfg;
+      cfg.MergeMode = addedToFace > 0;
+      cfg.OversampleH = oversample;
+      cfg.OversampleV = 1;
+      cfg.PixelSnapH = false;
+      // The atlas owns and frees the copy it is given.
+      void* data = IM_ALLOC(bytes.size());
+      std::memcpy(data, bytes.data(), bytes.size());
+      if (!atlas.AddFontFromMemoryTTF(data, static_cast<int>(bytes.size()), size, &cfg, ranges->Data)) {
+        Log::Write("fonts: cannot load " + file);
+        continue;
+      }
+      A().ranges.push_back(std::move(ranges));
+      if (addedToFace == 0) A().faceFont[face] = atlas.Fonts.Size - 1;
+      ++addedToFace;
+      ++added;
     }
-    if (f.contains("textsFrom")) AddTextsFrom(builder, f["textsFrom"]);
-    // Whether the entry names a character is its own affair, not that of what texts asked for.
-    if (std::none_of(builder.UsedChars.begin(), builder.UsedChars.end(), [](ImU32 bits) { return bits != 0; })) {
-      Log::Write("fonts: " + where + " names no usable character; skipped");
-      continue;
-    }
-    // Each font is offered the extra characters; ImGui takes a glyph from the first font that has it.
-    for (ImWchar c : A().extra) builder.AddChar(c);
-    auto ranges = std::make_unique<ImVector<ImWchar>>();
-    builder.BuildRanges(ranges.get());
-    ImFontConfig cfg;
-    cfg.MergeMode = added > 0;
-    cfg.OversampleH = oversample;
-    cfg.OversampleV = 1;
-    cfg.PixelSnapH = false;
-    // The atlas owns and frees the copy it is given.
-    void* data = IM_ALLOC(bytes.size());
-    std::memcpy(data, bytes.data(), bytes.size());
-    if (!atlas.AddFontFromMemoryTTF(data, static_cast<int>(bytes.size()), size, &cfg, ranges->Data)) {
-      Log::Write("fonts: cannot load " + file);
-      continue;
-    }
-    A().ranges.push_back(std::move(ranges));
-    ++added;
   }
   if (added == 0 || !BuildAtlas(atlas)) {
     error = "no font of fonts.json could be loaded";
@@ -377,9 +406,10 @@ bool BuildFromDocument(const Json& doc, std::string& error) {
   A().triedFull = true;
   A().doc = doc;
   ++A().generation;
-  // What was asked for and still is not there is in none of the fonts.
+  // What was asked for and still is not there is in none of that face's fonts.
   for (ImWchar c : A().pending)
-    if (!atlas.Fonts[0]->FindGlyphNoFallback(c)) A().unavailable.insert(c);
+    for (int face = 0; face < kFontFaces; ++face)
+      if (!FontAtlas::font(static_cast<FontFace>(face))->FindGlyphNoFallback(c)) A().unavailable[face].insert(c);
   A().pending.clear();
   return true;
 }
@@ -398,15 +428,15 @@ bool FontAtlas::BuildFrom(const Json& doc, std::string& error) {
   }
 }
 
-void FontAtlas::NoteText(std::string_view text) {
+void FontAtlas::NoteText(std::string_view text, FontFace face) {
   if (!A().full) return;
-  ImFont* f = font();
+  ImFont* f = font(face);
   if (!f) return;
   for (size_t i = 0; i < text.size();) {
     const uint32_t c = NextCodepoint(text, i);
     if (c < 0x20 || c > 0xFFFF || c == 0xFFFD) continue;
     const auto w = static_cast<ImWchar>(c);
-    if (f->FindGlyphNoFallback(w) || A().unavailable.count(w)) continue;
+    if (f->FindGlyphNoFallback(w) || A().unavailable[static_cast<int>(face)].count(w)) continue;
     A().extra.insert(w);
     A().pending.insert(w);
   }
@@ -427,17 +457,26 @@ bool FontAtlas::RebuildIfNeeded() {
 bool FontAtlas::full() { return A().full; }
 bool FontAtlas::drawn() { return A().drawn; }
 
-ImFont* FontAtlas::font() {
+ImFont* FontAtlas::font(FontFace face) {
   EnsureBuilt();
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-  return atlas.Fonts.empty() ? nullptr : atlas.Fonts[0];
+  if (atlas.Fonts.empty()) return nullptr;
+  for (const int index : {A().faceFont[static_cast<int>(face)], A().faceFont[static_cast<int>(FontFace::Body)]})
+    if (index >= 0 && index < atlas.Fonts.Size) return atlas.Fonts[index];
+  return atlas.Fonts[0];
+}
+
+bool FontAtlas::HasFace(FontFace face) {
+  EnsureBuilt();
+  const int index = A().faceFont[static_cast<int>(face)];
+  return index >= 0 && index < ImGui::GetIO().Fonts->Fonts.Size;
 }
 
 float FontAtlas::bakedSize() { return A().size; }
 uint64_t FontAtlas::generation() { return A().generation; }
 
-bool FontAtlas::HasGlyph(uint32_t codepoint) {
-  ImFont* f = font();
+bool FontAtlas::HasGlyph(uint32_t codepoint, FontFace face) {
+  ImFont* f = font(face);
   if (!f || codepoint > 0xFFFF) return false;
   return f->FindGlyphNoFallback(static_cast<ImWchar>(codepoint)) != nullptr;
 }

@@ -129,8 +129,8 @@ void LayoutText(std::string_view text, float fontSize, float lineSpacing, const 
   out.size = Vec2(widest, total);
 }
 
-AdvanceFn FontAdvance(float fontSize) {
-  ImFont* font = FontAtlas::font();
+AdvanceFn FontAdvance(float fontSize, FontFace face) {
+  ImFont* font = FontAtlas::font(face);
   const float k = fontSize / (font && font->FontSize > 0 ? font->FontSize : 1.0f);
   return [font, k](uint32_t c) -> float {
     if (!font) return 0;
@@ -140,8 +140,8 @@ AdvanceFn FontAdvance(float fontSize) {
 }
 
 void DrawText(ImDrawList* list, std::string_view text, const TextLayout& layout, float fontSize, const Affine2& m,
-              unsigned color) {
-  ImFont* font = FontAtlas::font();
+              unsigned color, FontFace face) {
+  ImFont* font = FontAtlas::font(face);
   if (!font || (color & IM_COL32_A_MASK) == 0) return;
   const float k = fontSize / (font->FontSize > 0 ? font->FontSize : 1.0f);
   list->PushTextureID(ImGui::GetIO().Fonts->TexID);
@@ -172,12 +172,23 @@ void DrawText(ImDrawList* list, std::string_view text, const TextLayout& layout,
   list->PopTextureID();
 }
 
+FontFace Text::face() {
+  FontFace f = FontFace::Body;
+  if (!ParseFontFace(font, f) && !saidFont_) {
+    saidFont_ = true;
+    Log::Write("Text on " + object().Path() + ": font \"" + font +
+               "\" is neither \"body\" nor \"display\"; set as body");
+  }
+  return f;
+}
+
 const TextLayout& Text::Layout(const Rect& rect) {
   const uint64_t gen = FontAtlas::generation();
+  const FontFace drawnFace = face();
   if (laidText_ != text || !(laidRect_ == rect) || laidSize_ != fontSize || laidAlign_ != alignment ||
       laidWrap_ != wrap || laidSpacing_ != lineSpacing || laidGeneration_ != gen || laidFit_ != bestFit ||
-      laidMin_ != minFontSize) {
-    if (laidText_ != text || laidGeneration_ != gen) FontAtlas::NoteText(text);
+      laidMin_ != minFontSize || laidFace_ != drawnFace) {
+    if (laidText_ != text || laidGeneration_ != gen || laidFace_ != drawnFace) FontAtlas::NoteText(text, drawnFace);
     const auto anchor = static_cast<TextAnchor>(std::clamp(alignment, 0, 8));
     if (fontSize > kMaxFontSize && !saidSize_) {
       saidSize_ = true;
@@ -188,8 +199,8 @@ const TextLayout& Text::Layout(const Rect& rect) {
     int size = largest;
     const int smallest = bestFit ? std::max(1, std::min(minFontSize, largest)) : largest;
     for (;; --size) {
-      LayoutText(text, static_cast<float>(size), lineSpacing, FontAdvance(static_cast<float>(size)), rect, anchor, wrap,
-                 layout_);
+      LayoutText(text, static_cast<float>(size), lineSpacing, FontAdvance(static_cast<float>(size), drawnFace), rect,
+                 anchor, wrap, layout_);
       if (size <= smallest || LayoutFits(text, layout_, rect)) break;
     }
     drawnSize_ = size;
@@ -202,13 +213,14 @@ const TextLayout& Text::Layout(const Rect& rect) {
     laidWrap_ = wrap;
     laidSpacing_ = lineSpacing;
     laidGeneration_ = gen;
+    laidFace_ = drawnFace;
   }
   return layout_;
 }
 
 Vec2 Text::preferredSize() {
   TextLayout l;
-  LayoutText(text, static_cast<float>(fontSize), lineSpacing, FontAdvance(static_cast<float>(fontSize)), Rect{},
+  LayoutText(text, static_cast<float>(fontSize), lineSpacing, FontAdvance(static_cast<float>(fontSize), face()), Rect{},
              TextAnchor::UpperLeft, false, l);
   return l.size;
 }
@@ -236,13 +248,14 @@ void Text::Draw(const DrawContext& ctx) {
   const unsigned col = PackColor(DrawColor(ctx.alpha));
   if ((col & IM_COL32_A_MASK) == 0) return;
   const TextLayout& layout = Layout(ctx.rect);
-  DrawText(ctx.list, text, layout, static_cast<float>(drawnSize_), ctx.toScreen, col);
+  DrawText(ctx.list, text, layout, static_cast<float>(drawnSize_), ctx.toScreen, col, laidFace_);
 }
 
 bool Text::Fits(const Rect& rect) { return LayoutFits(text, Layout(rect), rect); }
 
 VARNOK_COMPONENT(Text, Graphic) {
   t.Field("text", &Text::text);
+  t.Field("font", &Text::font);
   t.Field("fontSize", &Text::fontSize);
   t.Field("alignment", &Text::alignment);
   t.Field("wrap", &Text::wrap);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/ui/font_atlas.h"
 #include "engine/ui/graphic.h"
 
 namespace engine::ui {
@@ -46,9 +47,9 @@ void LayoutText(std::string_view text, float fontSize, float lineSpacing, const 
 
 // Draws laid-out text through `toScreen`; sizes are in the same units as the layout.
 void DrawText(ImDrawList* list, std::string_view text, const TextLayout& layout, float fontSize,
-              const Affine2& toScreen, unsigned color);
-// The advance function for the UI font at `fontSize`.
-AdvanceFn FontAdvance(float fontSize);
+              const Affine2& toScreen, unsigned color, FontFace face = FontFace::Body);
+// The advance function for the UI font of `face` at `fontSize`.
+AdvanceFn FontAdvance(float fontSize, FontFace face = FontFace::Body);
 // The layout stays inside `rect`: no line wider, no more height than it has, and (with `text`)
 // no line break inside a word.
 bool LayoutFits(std::string_view text, const TextLayout& layout, const Rect& rect);
@@ -56,6 +57,8 @@ bool LayoutFits(std::string_view text, const TextLayout& layout, const Rect& rec
 class Text : public Graphic {
  public:
   std::string text;
+  // "body" for captions, "display" for screen titles; anything else is said once and set as body.
+  std::string font = "body";
   int fontSize = 14;
   int alignment = static_cast<int>(TextAnchor::UpperLeft);
   bool wrap = true;
@@ -79,6 +82,8 @@ class Text : public Graphic {
   static constexpr int kMaxFontSize = 1000;
   // The text laid out in `rect` at the drawn size stays inside it (see bestFit).
   bool Fits(const Rect& rect);
+  // The face `font` names.
+  FontFace face();
 
  private:
   TextLayout layout_;
@@ -86,7 +91,8 @@ class Text : public Graphic {
   Rect laidRect_;
   int laidSize_ = -1, laidAlign_ = -1, laidMin_ = -1;
   int drawnSize_ = 0;
-  bool laidWrap_ = false, laidFit_ = false, saidSize_ = false;
+  bool laidWrap_ = false, laidFit_ = false, saidSize_ = false, saidFont_ = false;
+  FontFace laidFace_ = FontFace::Body;
   float laidSpacing_ = 0;
   uint64_t laidGeneration_ = 0;
 };

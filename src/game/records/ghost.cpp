@@ -196,8 +196,16 @@ VARNOK_COMPONENT(GhostCar, engine::Behaviour) {
 namespace ghosts {
 namespace {
 
+struct Raced {
+  std::string level;
+  int truck = 0;
+  GhostTrack track;
+  bool operator==(const Raced&) const = default;
+};
+
 struct State {
   GhostTrack track;
+  Raced raced;
   const engine::Scene* ghostScene = nullptr;  // the level the ghost was looked for in
   bool operator==(const State&) const = default;
 };
@@ -213,40 +221,54 @@ engine::Rigidbody* TruckBody(engine::World& w) {
 }
 
 void PlaceGhost(engine::World& w, engine::Object& truck) {
-  if (!GhostCar::enabled() || engine::InputPlayback::active()) return;
+  if (engine::InputPlayback::active()) return;
   const std::string level = RunRecorder::currentLevel();
   if (level.empty()) return;
-  const auto best = RunRecords::BestOf(level);
-  if (!best || best->replay.empty()) return;
+  State& s = S();
+  if (!s.raced.level.empty() && s.raced.level != level) s.raced = Raced{};
   GhostTrack track;
-  std::string error;
-  const std::string replay = RunRecorder::ReplayPath(best->replay, error);
-  if (replay.empty() || !GhostTrack::Read(GhostTrack::PathFor(replay), track, &error) || track.samples.empty()) {
-    // No ghost is no fault; one that is there and cannot be driven is worth a line.
-    if (!error.empty()) engine::Log::Write("ghost: the best run of " + level + " has no ghost: " + error);
-    return;
+  int truckNum = 0;
+  std::string from;
+  if (!s.raced.level.empty()) {
+    // Asked for by the player, so shown whatever the ghost switch says.
+    track = s.raced.track;
+    truckNum = s.raced.truck;
+    from = "a run of the online board";
+  } else {
+    if (!GhostCar::enabled()) return;
+    const auto best = RunRecords::BestOf(level);
+    if (!best || best->replay.empty()) return;
+    std::string error;
+    const std::string replay = RunRecorder::ReplayPath(best->replay, error);
+    if (replay.empty() || !GhostTrack::Read(GhostTrack::PathFor(replay), track, &error) || track.samples.empty()) {
+      // No ghost is no fault; one that is there and cannot be driven is worth a line.
+      if (!error.empty()) engine::Log::Write("ghost: the best run of " + level + " has no ghost: " + error);
+      return;
+    }
+    truckNum = best->truck;
+    from = "the best run of " + best->date;
   }
+  if (track.samples.empty()) return;
   engine::Object* host = w.CreateObject(GhostCar::kName);
   auto* ghost = host->AddComponent<GhostCar>();
   ghost->track = std::move(track);
   ghost->level = level;
-  ghost->truck = best->truck;
-  // The ghost wears the truck the best run was driven in, which need not be the one driven now.
+  ghost->truck = truckNum;
+  // The ghost wears the truck its run was driven in, which need not be the one driven now.
   auto* changer = w.FindObjectOfType<CarPrefabChanger>(true);
-  const bool known = best->truck >= 1 && best->truck <= CarPrefabChanger::kMaxCars;
-  if (!known || (changer && changer->carNum() == best->truck)) {
+  const bool known = truckNum >= 1 && truckNum <= CarPrefabChanger::kMaxCars;
+  if (!known || (changer && changer->carNum() == truckNum)) {
     ghost->CopyLook(truck);
-  } else if (engine::Object* model = w.InstantiatePrefab("Truck" + std::to_string(best->truck))) {
+  } else if (engine::Object* model = w.InstantiatePrefab("Truck" + std::to_string(truckNum))) {
     // Built only to copy its look, and gone before the next physics step.
     ghost->CopyLook(*model);
     w.Destroy(model);
   } else {
-    engine::Log::Write("ghost: truck " + std::to_string(best->truck) +
-                       " could not be built; the ghost wears this truck");
+    engine::Log::Write("ghost: truck " + std::to_string(truckNum) + " could not be built; the ghost wears this truck");
     ghost->CopyLook(truck);
   }
   ghost->OnLateTick();
-  engine::Log::Write("ghost: " + level + ", the best run of " + best->date);
+  engine::Log::Write("ghost: " + level + ", " + from);
 }
 
 }  // namespace
@@ -257,18 +279,30 @@ void Frame() {
   State& s = S();
   engine::Rigidbody* body = TruckBody(*w);
   if (!body) return;
-  if (RunRecorder::recording()) {
-    const float t = GameSystem::playTime;
-    // The level clock going back is a restart: the finish belongs to the new attempt.
-    if (!s.track.samples.empty() && t < s.track.samples.back().time) s.track.samples.clear();
-    if (s.track.samples.empty() || t > s.track.samples.back().time)
-      s.track.samples.push_back({t, body->position(), body->rotation()});
-  }
+  if (RunRecorder::recording()) Sample(s.track);
   if (s.ghostScene != w->activeScene()) {
     s.ghostScene = w->activeScene();
     PlaceGhost(*w, body->object());
   }
 }
+
+bool Sample(GhostTrack& track) {
+  engine::World* w = engine::World::Current();
+  engine::Rigidbody* body = w ? TruckBody(*w) : nullptr;
+  if (!body) return false;
+  const float t = GameSystem::playTime;
+  // The level clock going back is a restart: the finish belongs to the new attempt.
+  if (!track.samples.empty() && t < track.samples.back().time) track.samples.clear();
+  if (track.samples.empty() || t > track.samples.back().time)
+    track.samples.push_back({t, body->position(), body->rotation()});
+  return true;
+}
+
+void Race(const std::string& level, int truck, GhostTrack track) {
+  S().raced = Raced{level, truck, std::move(track)};
+}
+
+const std::string& racedLevel() { return S().raced.level; }
 
 const GhostTrack& currentTrack() { return S().track; }
 

@@ -55,6 +55,14 @@ class GhostCar : public engine::Behaviour {
 namespace ghosts {
 // Called once a frame (the records system does); public for tests.
 void Frame();
+// Adds the pose of the current world's truck to `track` when the level clock has moved on (a clock
+// gone back is a restart: the track starts again). False when there is no truck.
+bool Sample(GhostTrack& track);
+// The next start of `level` gets this track as its ghost, worn in `truck`'s look, in place of the
+// player's own best run; it stays for restarts of that level until another level is played.
+void Race(const std::string& level, int truck, GhostTrack track);
+// The level a raced ghost waits for (empty: none).
+const std::string& racedLevel();
 // The path of the attempt being recorded.
 const GhostTrack& currentTrack();
 void TakeTrack(GhostTrack& out);

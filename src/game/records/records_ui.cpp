@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
@@ -56,6 +57,8 @@ constexpr const char* kNameSavedEntry = "169";
 constexpr const char* kNameLengthEntry = "172";
 constexpr const char* kNameCharactersEntry = "173";
 constexpr const char* kNameBlankEntry = "174";
+constexpr const char* kChooseRaceEntry = "241";
+constexpr const char* kCannotRaceEntry = "242";
 const engine::Color kGold{1.0f, 0.78f, 0.2f, 1};
 const engine::Color kWhite{1, 1, 1, 1};
 const engine::Color kRefused{1.0f, 0.45f, 0.4f, 1};
@@ -154,6 +157,7 @@ void LeaderboardScreen::OnStart() {
 }
 
 void LeaderboardScreen::Show() {
+  if (Race) Race->SetActive(false);
   if (levels.empty()) {
     if (Status) Status->text = Caption(kNoLevelsEntry, "No levels");
     return;
@@ -167,6 +171,7 @@ void LeaderboardScreen::Show() {
   Cancel();
   global.clear();
   ownRank = 0;
+  racing = false;
   const std::string address = BoardUploader::ServiceAddress();
   if (address.empty()) {
     online = Online::Off;
@@ -226,6 +231,7 @@ void LeaderboardScreen::FillRow(int i, const std::string& text) {
 }
 
 void LeaderboardScreen::ShowGlobal(const std::string& level) {
+  if (Race) Race->SetActive(!global.empty());
   if (Status)
     Status->text = global.empty() ? FillIn(Caption(kBoardEmptyEntry, "No runs of {level} on the board yet"),
                                            {{"level", LevelCaption(level)}})
@@ -322,41 +328,92 @@ void LeaderboardScreen::PreviousPage() {
   Show();
 }
 
+void LeaderboardScreen::ArmRace() {
+  // Only the online board's runs have a ghost to give; a second press changes the mind.
+  if (online != Online::Shown || global.empty() || request_) return;
+  racing = !racing;
+  if (racing && Status) Status->text = Caption(kChooseRaceEntry, "Choose a run to race");
+  else if (!racing) ShowGlobal(levels[static_cast<size_t>(Page)]);
+}
+
+void LeaderboardScreen::FetchRow(int row, const char* what, size_t maxBytes, const std::string& failure,
+                                 const std::function<std::string(const Fetched&)>& take) {
+  if (online != Online::Shown || row < 0 || row >= static_cast<int>(global.size()) || request_) return;
+  const GlobalBoardRow g = global[static_cast<size_t>(row)];
+  const std::string level = levels.empty() ? std::string() : levels[static_cast<size_t>(Page)];
+  engine::WebRequestOptions options;
+  options.timeoutSeconds = 20;
+  options.maxBodyBytes = maxBytes;
+  if (Status) Status->text = Caption(kLoadingEntry, "Loading leaderboard");
+  request_ = engine::WebRequest::Get(
+      BoardUploader::ServiceAddress() + "/runs/" + std::to_string(g.run) + "/" + what, options,
+      [this, g, level, failure, take, what](const engine::WebRequest& r) {
+        request_.reset();
+        std::string error;
+        if (r.result() != engine::WebResult::Success) {
+          error = std::string("the download failed: ") + engine::ToString(r.result());
+        } else {
+          const fs::path folder = fs::path(engine::Application::persistentDataPath()) / "board" / "downloaded";
+          std::error_code ec;
+          fs::create_directories(folder, ec);
+          error = take({g, level, r.text(), (folder / ("run-" + std::to_string(g.run) + ".vrp")).string()});
+        }
+        if (!error.empty()) {
+          engine::Log::Write("leaderboard: the online run " + std::to_string(g.run) + " cannot be " +
+                             (std::string(what) == "ghost" ? "raced" : "played") + ": " + error);
+          if (Status) Status->text = failure;
+        } else if (Status) {
+          Status->text = "";
+        }
+      });
+}
+
+void LeaderboardScreen::RaceRow(int row) {
+  racing = false;
+  FetchRow(row, "ghost", GhostTrack::kMaxFileBytes, Caption(kCannotRaceEntry, "This run cannot be raced"),
+           [](const Fetched& f) -> std::string {
+             const std::string path = GhostTrack::PathFor(f.replayPath);
+             std::string error;
+             GhostTrack track;
+             // Kept, then taken back through the reader every ghost file goes through: it came over
+             // the network.
+             {
+               std::ofstream out(path, std::ios::binary | std::ios::trunc);
+               out.write(f.bytes.data(), static_cast<std::streamsize>(f.bytes.size()));
+               if (!out) error = "the ghost could not be kept in " + path;
+             }
+             if (error.empty() && !GhostTrack::Read(path, track, &error) && error.empty()) error = "the ghost is not there";
+             if (error.empty() && track.samples.empty()) error = "the ghost has no path";
+             std::error_code ec;
+             if (!error.empty()) {
+               fs::remove(path, ec);
+               return error;
+             }
+             ghosts::Race(f.level, f.row.truck, std::move(track));
+             if (!RunRecorder::StartLevel(f.level)) {
+               ghosts::Race("", 0, {});
+               return "the level " + f.level + " is not in the catalogue";
+             }
+             engine::Log::Write("leaderboard: racing the ghost of the online run " + std::to_string(f.row.run) + " (" +
+                                f.level + ", truck " + std::to_string(f.row.truck) + ")");
+             return {};
+           });
+}
+
 void LeaderboardScreen::PlayRow(int row) {
+  if (online == Online::Shown && racing) return RaceRow(row);
   if (online == Online::Shown) {
-    if (row < 0 || row >= static_cast<int>(global.size()) || request_) return;
-    const GlobalBoardRow g = global[static_cast<size_t>(row)];
-    const std::string level = levels.empty() ? std::string() : levels[static_cast<size_t>(Page)];
-    engine::WebRequestOptions options;
-    options.timeoutSeconds = 20;
-    options.maxBodyBytes = 4u << 20;
-    if (Status) Status->text = Caption(kLoadingEntry, "Loading leaderboard");
-    request_ = engine::WebRequest::Get(
-        BoardUploader::ServiceAddress() + "/runs/" + std::to_string(g.run) + "/replay", options,
-        [this, g, level](const engine::WebRequest& r) {
-          request_.reset();
-          std::string error;
-          if (r.result() != engine::WebResult::Success) {
-            error = std::string("the download failed: ") + engine::ToString(r.result());
-          } else {
-            const fs::path folder = fs::path(engine::Application::persistentDataPath()) / "board" / "downloaded";
-            std::error_code ec;
-            fs::create_directories(folder, ec);
-            const std::string path = (folder / ("run-" + std::to_string(g.run) + ".vrp")).string();
-            ReplayFile file;
-            // Checked before it is kept or played: it came over the network.
-            if (ReplayFile::Decode(r.text(), file, error) && file.level == level && file.Write(path, error))
-              ReplayDirector::Play(path, "Leaderboard", error);
-            else if (error.empty())
-              error = "the run is of another level";
-          }
-          if (!error.empty()) {
-            engine::Log::Write("leaderboard: the online run " + std::to_string(g.run) + " cannot be played: " + error);
-            if (Status) Status->text = Caption(kCannotPlayEntry, "This replay cannot be played");
-          } else if (Status) {
-            Status->text = "";
-          }
-        });
+    FetchRow(row, "replay", 4u << 20, Caption(kCannotPlayEntry, "This replay cannot be played"),
+             [](const Fetched& f) -> std::string {
+               std::string error;
+               ReplayFile file;
+               // Checked before it is kept or played: it came over the network.
+               if (ReplayFile::Decode(f.bytes, file, error) && file.level == f.level && file.Write(f.replayPath, error))
+                 ReplayDirector::Play(f.replayPath, "Leaderboard", error);
+               else if (error.empty())
+                 error = "the run is of another level";
+               return error;
+             });
     return;
   }
   if (row < 0 || row >= static_cast<int>(shown.size())) return;
@@ -377,10 +434,12 @@ void LeaderboardScreen::Back() { LevelManager_Functions::LoadLevel(returnTo); }
 VARNOK_COMPONENT(LeaderboardScreen, engine::Behaviour) {
   using L = LeaderboardScreen;
   t.Field("Title", &L::Title).Field("Status", &L::Status).Field("Rows", &L::Rows).Field("Page", &L::Page);
-  t.Field("NameField", &L::NameField).Field("NameMessage", &L::NameMessage);
+  t.Field("NameField", &L::NameField).Field("NameMessage", &L::NameMessage).Field("Race", &L::Race);
   t.Handler("NextPage", &L::NextPage)
       .Handler("PreviousPage", &L::PreviousPage)
       .Handler("PlayRow", &L::PlayRow)
+      .Handler("ArmRace", &L::ArmRace)
+      .Handler("RaceRow", &L::RaceRow)
       .Handler("Back", &L::Back);
 }
 VARNOK_STATICS_FROM_LIST(LeaderboardScreen, VARNOK_LEADERBOARD_SCREEN_STATICS)

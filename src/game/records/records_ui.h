@@ -1,6 +1,7 @@
 #pragma once
 // What the player sees of the records: this run's and the best time on the finish menu, and the
 // leaderboard screen with the ten best runs of each level, each of which can be watched again.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,7 +43,10 @@ using GlobalBoardRow = BoardEntry;
 // then the earlier date), a row's button plays that run's replay. With the online board's address
 // set it shows the board's top ten and the player's own rank, "Loading leaderboard" until they
 // come, and the player's own runs under an offline line when they cannot; a row of the online
-// board downloads that run's replay and plays it. The player's display name is set here too.
+// board downloads that run's replay and plays it. "Race" arms the next row of the online board to be
+// raced instead: its ghost (the path the service recorded when it verified the run) is downloaded
+// and the level starts with it driving beside the player, in that run's truck. The player's display
+// name is set here too.
 class LeaderboardScreen : public engine::Behaviour {
  public:
   static constexpr int kRows = 10;
@@ -67,6 +71,10 @@ class LeaderboardScreen : public engine::Behaviour {
   void NextPage();
   void PreviousPage();
   void PlayRow(int row);
+  engine::Ref<engine::Object> Race;  // the button that arms a race: shown with a board that has runs
+  bool racing = false;  // the next row chosen is raced, not watched
+  void ArmRace();
+  void RaceRow(int row);
   void Back();
   // Stores a valid name (spaces at either end dropped), or says why it cannot be one. True: stored.
   bool SubmitName(const std::string& name);
@@ -81,6 +89,17 @@ class LeaderboardScreen : public engine::Behaviour {
   void ShowGlobal(const std::string& level);
   void FillRow(int i, const std::string& text);
   void Cancel();
+  // What a row's download brought: the bytes, and the replay path they may be kept beside.
+  struct Fetched {
+    GlobalBoardRow row;
+    std::string level;
+    const std::string& bytes;
+    std::string replayPath;
+  };
+  // Downloads `what` ("replay", "ghost") of a row of the online board; `take` uses it and says why
+  // it could not (empty: it did), and then the player reads `failure`.
+  void FetchRow(int row, const char* what, size_t maxBytes, const std::string& failure,
+                const std::function<std::string(const Fetched&)>& take);
   std::shared_ptr<engine::WebRequest> request_;
 };
 

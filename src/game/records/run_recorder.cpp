@@ -131,6 +131,8 @@ void RunRecorder::LoadRequested(const std::string& name) {
     // Back to a menu: whatever was being recorded is not a finished run.
     if (s.run.active) engine::InputRecorder::Abort();
     s.run.active = false;
+    // Leaving the level ends a race against a board run: the level menu starts it without one.
+    ghosts::Race("", 0, {});
     return;
   }
   Begin(name, *entry, ReplayFile::kFromCatalogue);
@@ -160,6 +162,18 @@ void RunRecorder::Restarted() {
 std::string RunRecorder::LevelPlaying() {
   const auto* entry = ChosenLevel();
   return entry ? entry->NameScene : std::string();
+}
+
+bool RunRecorder::StartLevel(const std::string& name) {
+  std::string group;
+  int number = 0;
+  const auto* entry = FindLevel(name, group, number);
+  if (!entry) return false;
+  LevelManager_GS::LevelManager_Argument = entry->Argument;
+  LevelManager_GS::LevelManager_LevelNum = number;
+  LevelManager_GS::LevelManager_GroupName = group;
+  LevelManager_Functions::LoadLevel(name);
+  return true;
 }
 
 bool RunRecorder::recording() { return S().run.active && engine::InputRecorder::recording(); }

@@ -14,6 +14,9 @@ class RunRecorder {
   static void LoadRequested(const std::string& name);
   // The level playing is loaded again (Restart): a new run begins with the reload.
   static void Restarted();
+  // Loads a catalogue level as its level button does (its group and place set first); false when
+  // the catalogue has no such level.
+  static bool StartLevel(const std::string& name);
   // The finish menu shows.
   static void Finished();
   static bool recording();
