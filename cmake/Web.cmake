@@ -45,15 +45,31 @@ target_compile_definitions(web_imgui PRIVATE
   IMGUI_DISABLE_STB_TRUETYPE_IMPLEMENTATION "IMGUI_STB_TRUETYPE_FILENAME=<stb/stb_truetype.h>")
 add_library(PkgConfig::IMGUI ALIAS web_imgui)
 
+# The generated content as the page downloads it: the music as Ogg Vorbis and the ground pictures at
+# half their desktop size (cmake/web_package.cmake); the desktop's own files stay as they are.
+find_program(VARNOK_OGGENC oggenc REQUIRED)
+set(VARNOK_WEB_CONTENT "${CMAKE_BINARY_DIR}/package/generated")
+set(VARNOK_WEB_CONTENT_STAMP "${CMAKE_BINARY_DIR}/package/.stamp")
+add_custom_target(web_package
+  COMMAND ${CMAKE_COMMAND} -DSRC=${VARNOK_DESKTOP_BUILD}/generated -DDST=${VARNOK_WEB_CONTENT}
+    -DSTAMP=${VARNOK_WEB_CONTENT_STAMP} -DOGGENC=${VARNOK_OGGENC} -DOGG_QUALITY=3 "-DOGG_GLOBS=audio/music_*.wav"
+    -DSHRINK=${VARNOK_DESKTOP_BUILD}/tools/varnok_shrink_image -DSHRINK_SIDE=512 "-DSHRINK_GLOBS=textures/*_ground.png"
+    -P ${CMAKE_SOURCE_DIR}/cmake/web_package.cmake
+  BYPRODUCTS ${VARNOK_WEB_CONTENT_STAMP}
+  COMMENT "Packing the generated content for the page"
+  VERBATIM)
+
 # Links the page: assets preloaded into the virtual file system, the data folder kept in IndexedDB.
 function(varnok_web_page target)
   set_target_properties(${target} PROPERTIES SUFFIX ".js")
+  add_dependencies(${target} web_package)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${VARNOK_WEB_CONTENT_STAMP})
   target_link_options(${target} PRIVATE
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sTOTAL_STACK=1048576
     -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,FS,callMain -sEXPORTED_FUNCTIONS=_main,_varnok_automation
     -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1 -lidbfs.js
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
-    "SHELL:--preload-file ${VARNOK_DESKTOP_BUILD}/generated@/generated")
+    "SHELL:--preload-file ${VARNOK_WEB_CONTENT}@/generated")
   # The fonts the desktop takes from the system, at the paths fonts.json names.
   file(READ ${CMAKE_SOURCE_DIR}/assets/fonts.json fonts)
   string(REGEX MATCHALL "\"file\": *\"[^\"]+\"" font_files "${fonts}")

@@ -2,6 +2,7 @@
 
 Each test prints one "ok"/"FAIL" line; figures are printed as "figure: ..." lines. Exit code 1 when
 any test failed."""
+import gzip
 import json
 import math
 import os
@@ -104,6 +105,26 @@ def test_menu_loads(page, figures):
     page.b.pump(1)
     status = page.b.evaluate("getComputedStyle(document.getElementById('status')).display")
     check(status == "none", f"the loading text still shows ({status})")
+
+
+DOWNLOAD_LIMIT_MB = 30
+
+
+def test_download_is_small(page, figures):
+    """What a phone fetches: the wasm, the preloaded data and the script, as a server compresses them."""
+    total = 0
+    for name in ("varnok.wasm", "varnok.data", "varnok.js"):
+        with open(os.path.join(WEB, name), "rb") as f:
+            size = len(gzip.compress(f.read(), compresslevel=9))
+        figures[f"download {name}, gzip -9 (MB)"] = round(size / 1e6, 2)
+        total += size
+    figures["download wasm + data + js, gzip -9 (MB)"] = round(total / 1e6, 2)
+    check(total <= DOWNLOAD_LIMIT_MB * 1e6, f"the page downloads {total / 1e6:.1f} MB compressed")
+    # The music is packed as Ogg Vorbis, which the scenes find by its extensionless names.
+    with open(os.path.join(WEB, "varnok.js"), encoding="utf-8", errors="replace") as f:
+        script = f.read()
+    check("/generated/audio/music_1.ogg" in script and "/generated/audio/music_1.wav" not in script,
+          "the page's package does not carry the music as Ogg Vorbis")
 
 
 def test_touches_reach_level1(page, figures):
@@ -275,7 +296,7 @@ def test_frames_look_like_desktop(page, figures):
             check(worst < 15 and mean < 3, f"{scene} differs from the desktop's frame: max {worst:.1f}, mean {mean:.1f}")
 
 
-TESTS = [test_menu_loads, test_touches_reach_level1, test_gas_and_wheel_held_together, test_tilt_follows_device_orientation, test_route_driver_matches_desktop,
+TESTS = [test_download_is_small, test_menu_loads, test_touches_reach_level1, test_gas_and_wheel_held_together, test_tilt_follows_device_orientation, test_route_driver_matches_desktop,
          test_progress_survives_reload, test_missing_assets_say_so, test_frames_look_like_desktop,
          test_level1_frame_time]
 

@@ -12,6 +12,8 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_decoding.h"
+#include "engine/core/reflection.h"
+#include "engine/core/scene.h"
 
 namespace {
 
@@ -332,6 +334,48 @@ TEST(AudioClipLoad, MusicStaysOnDiskAndShortClipsAreDecodedWhole) {
   ASSERT_NE(click, nullptr);
   EXPECT_FALSE(click->streamed());
   EXPECT_EQ(click->data().size(), click->samples());
+}
+
+// The browser's package carries the music as Ogg Vorbis where the desktop has WAV, so the music
+// player names its tracks without an extension: each must still be found, and streamed, here.
+TEST(AudioClipLoad, TheMusicPlayersTracksAreFoundWithoutAnExtension) {
+  engine::AudioClip::ResetStatics();
+  std::string text, error;
+  ASSERT_TRUE(engine::Assets::ReadText("prefabs/RandomMusicPlayer.json", text, &error)) << error;
+  size_t tracks = 0;
+  const engine::Json prefab = engine::Json::parse(text);
+  for (const auto& component : prefab.at("components")) {
+    if (component.at("type").get<std::string>() != "RandomMusicPlayer") continue;
+    for (const char* list : {"StartTracks", "MusicTracks"}) {
+      for (const auto& name : component.at(list)) {
+        SCOPED_TRACE(name.get<std::string>());
+        EXPECT_FALSE(std::filesystem::path(name.get<std::string>()).has_extension());
+        auto clip = engine::AudioClip::Load(name.get<std::string>());
+        ASSERT_NE(clip, nullptr);
+        EXPECT_TRUE(clip->streamed());
+        ++tracks;
+      }
+    }
+  }
+  EXPECT_GT(tracks, 0u) << "the prefab names no tracks";
+}
+
+TEST(AudioClipLoad, ANameWithoutExtensionFindsAnOggWhereThereIsNoWav) {
+  const std::string previousRoot = engine::Assets::Root();
+  const auto root = std::filesystem::temp_directory_path() / ("varnok-ogg-root-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root / "audio");
+  const auto bytes = ReadFixture("tone_left_440.ogg");
+  std::ofstream(root / "audio" / "web_only_tune.ogg", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  engine::Assets::SetRoot(root.string());
+  engine::AudioClip::ResetStatics();
+  auto clip = engine::AudioClip::Load("audio/web_only_tune");
+  engine::Assets::SetRoot(previousRoot);
+  engine::AudioClip::ResetStatics();
+  std::filesystem::remove_all(root);
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->channels(), 2);
+  EXPECT_EQ(clip->frequency(), 22050);
 }
 
 }  // namespace

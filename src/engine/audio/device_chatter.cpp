@@ -38,6 +38,10 @@ void AlsaError(const char* file, int line, const char* function, int err, const 
 }
 
 void CaptureAlsa() {
+#ifdef __EMSCRIPTEN__
+  // The page's sound is Web Audio: there is no ALSA, and the browser's runtime aborts on dlopen.
+  return;
+#endif
   // The same instance OpenAL's ALSA back end will load: the handler set here is the one it hits.
   void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
   if (!alsa) return;

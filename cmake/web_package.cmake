@@ -1,0 +1,86 @@
+# cmake -P: mirrors the desktop's generated content (SRC) into the browser build's package (DST), made
+# smaller for a download: the clips matching OGG_GLOBS become Ogg Vorbis beside their names (the
+# scenes name them without an extension, so either form is found), the pictures matching SHRINK_GLOBS
+# are scaled down to SHRINK_SIDE texels, everything else is copied as it is. Only what changed is
+# redone; STAMP is touched when anything did, so the page is packed again only then.
+# Also: OGGENC, OGG_QUALITY, SHRINK (the varnok_shrink_image program).
+cmake_minimum_required(VERSION 3.21)  # file(COPY_FILE), IN_LIST
+foreach(v SRC DST STAMP OGGENC OGG_QUALITY SHRINK SHRINK_SIDE)
+  if(NOT DEFINED ${v})
+    message(FATAL_ERROR "web_package.cmake needs -D${v}=...")
+  endif()
+endforeach()
+foreach(v SRC DST STAMP)
+  get_filename_component(${v} "${${v}}" ABSOLUTE)
+endforeach()
+if(NOT IS_DIRECTORY "${SRC}" OR NOT EXISTS "${SHRINK}")
+  message(FATAL_ERROR "No generated content at ${SRC} or no ${SHRINK}: build the desktop first")
+endif()
+
+function(matches rel globs out)
+  set(${out} FALSE PARENT_SCOPE)
+  foreach(g ${globs})
+    string(REPLACE "." "\\." re "${g}")
+    string(REPLACE "*" "[^/]*" re "${re}")
+    if(rel MATCHES "^${re}$")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
+# Runs a converter to a temporary name and moves its output into place, so an interrupted run never
+# leaves a file that looks up to date.
+function(convert target)
+  set(partial "${target}.partial")
+  execute_process(COMMAND ${ARGN} "${partial}" RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
+  if(NOT rc EQUAL 0 OR NOT EXISTS "${partial}")
+    file(REMOVE "${partial}")
+    message(FATAL_ERROR "Cannot make ${target}: ${err}")
+  endif()
+  file(RENAME "${partial}" "${target}")
+endfunction()
+
+set(changed FALSE)
+set(wanted "")
+file(GLOB_RECURSE sources RELATIVE "${SRC}" "${SRC}/*")
+foreach(rel ${sources})
+  set(from "${SRC}/${rel}")
+  matches("${rel}" "${OGG_GLOBS}" to_ogg)
+  matches("${rel}" "${SHRINK_GLOBS}" to_shrink)
+  if(to_ogg)
+    string(REGEX REPLACE "\\.[^./]*$" ".ogg" rel "${rel}")
+  endif()
+  set(to "${DST}/${rel}")
+  list(APPEND wanted "${rel}")
+  if(EXISTS "${to}" AND NOT "${from}" IS_NEWER_THAN "${to}")
+    continue()
+  endif()
+  get_filename_component(dir "${to}" DIRECTORY)
+  file(MAKE_DIRECTORY "${dir}")
+  if(to_ogg)
+    convert("${to}" "${OGGENC}" -Q -q "${OGG_QUALITY}" "${from}" -o)
+  elseif(to_shrink)
+    convert("${to}" "${SHRINK}" "${SHRINK_SIDE}" "${from}")
+  else()
+    file(COPY_FILE "${from}" "${to}")
+  endif()
+  # A copy or conversion carries the time it was made, so it is newer than its source from now on.
+  file(TOUCH_NOCREATE "${to}")
+  set(changed TRUE)
+endforeach()
+
+# What the desktop no longer makes leaves the package too.
+file(GLOB_RECURSE packed RELATIVE "${DST}" "${DST}/*")
+foreach(rel ${packed})
+  if(NOT rel IN_LIST wanted)
+    file(REMOVE "${DST}/${rel}")
+    set(changed TRUE)
+  endif()
+endforeach()
+
+if(changed OR NOT EXISTS "${STAMP}")
+  get_filename_component(dir "${STAMP}" DIRECTORY)
+  file(MAKE_DIRECTORY "${dir}")
+  file(TOUCH "${STAMP}")
+endif()
