@@ -1,5 +1,6 @@
 // The chase camera in a wood, drawn in a real window (Mesa's software rasteriser; skipped without
-// a display): it keeps a clear line to the truck, so no frame turns into a screen of crown.
+// a display, failed without one under CI=true): it keeps a clear line to the truck, so no frame
+// turns into a screen of crown.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "engine/render/window.h"
 #include "game/cameras/chase_cameras.h"
 #include "game/session/game_system.h"
+#include "support/display.h"
 #include "support/world_fixture.h"
 
 namespace {
@@ -57,14 +59,11 @@ std::string WoodScene() {
 
 class WoodView : public testsupport::WorldFixture {
  protected:
+  WoodView() { drawn_ = true; }
   void SetUp() override {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     WorldFixture::SetUp();
-    if (!engine::render::DisplayAvailable()) GTEST_SKIP() << "no display to open a window on";
-    engine::WorldConfig config = world_->config();
-    config.headless = false;
-    world_.reset();
-    world_ = std::make_unique<engine::World>(config);
+    VARNOK_NEED_DISPLAY(engine::render::DisplayAvailable());
   }
 };
 
