@@ -428,14 +428,20 @@ def test_finish_leaderboard_and_replay(page, figures):
     page.wait("the run's row", lambda: page.shown("Canvas/Rows/Row0"), 10)
     labels = page.command({"cmd": "objects", "component": "Text", "active": True})["paths"]
     texts = [page.text(p) for p in labels if p.startswith("Canvas/Rows/Row0")]
-    check(any("0:58" in t for t in texts), f"the run's row reads {texts}")
+    # The watched run's time follows the page's frame times, so only its form is known here.
+    check(any(re.search(r"\b[01]:\d\d\.\d\b.*3/3", t) for t in texts), f"the run's row reads {texts}")
     page.tap("Canvas/Rows/Row0")
     page.wait_scene("Level_1", 90)
     check(page.shown("ReplayDirector"), "Level1 loaded, but no replay plays")
     page.wait("the replayed truck moving", lambda: page.static("VehicleController", "Speed") > 5, 30)
     line = page.wait("the replay's start line",
                      lambda: next((l for l in page.b.console if l.startswith("replay: Level1")), None), 10)
-    figures["replay in the page"] = line
+    # Watched to its end, where the replay tells how the run ended and goes back to the board.
+    end = page.wait("the replay's end", lambda: next((l for l in page.b.console if l.startswith("replay level=")), None),
+                    180, step=1)
+    check("level=Level1 result=finished stars=3" in end, f"the replay ended: {end}")
+    page.wait_scene("Leaderboard", 60)
+    figures["replay in the page"] = f"{line}; {end}"
 
 
 def png_size(path):
