@@ -3,6 +3,7 @@
 // src/engine/physics includes this (or any Bullet header).
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btConvexPenetrationDepthSolver.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -281,6 +282,22 @@ class BoxCapsuleAlgorithm : public btConvexConvexAlgorithm {
  private:
   bool ownManifold_;  // no compound shares one with it: it refreshes its own, as the general one does
   bool perturbs_;
+};
+
+// The ground's height field, which first asks small blocks of cells for their height bounds and
+// walks its cells only when a box can reach a triangle (ground_bounds.cpp).
+class GroundField : public btHeightfieldTerrainShape {
+ public:
+  using btHeightfieldTerrainShape::btHeightfieldTerrainShape;
+  // Once the field's scaling is final.
+  void BuildBounds();
+  void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
+                           const btVector3& aabbMax) const override;
+
+ private:
+  static constexpr int kBlock = 2;  // cells a side
+  int blocksX_ = 0, blocksJ_ = 0;
+  std::vector<Range> bounds_;
 };
 
 class Dispatcher : public btCollisionDispatcher {
