@@ -49,8 +49,8 @@ Answer General(btCollisionDispatcher& dispatcher, const btCollisionObjectWrapper
                const btCollisionObjectWrapper& b) {
   btCollisionAlgorithmConstructionInfo ci(&dispatcher, 1);
   ci.m_manifold = nullptr;
-  btDefaultCollisionConfiguration& config = *static_cast<btDefaultCollisionConfiguration*>(
-      dispatcher.getCollisionConfiguration());
+  btDefaultCollisionConfiguration& config =
+      *static_cast<btDefaultCollisionConfiguration*>(dispatcher.getCollisionConfiguration());
   btCollisionAlgorithm* algo =
       config.getCollisionAlgorithmCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE)
           ->CreateCollisionAlgorithm(ci, &a, &b);
@@ -176,10 +176,9 @@ TEST_F(BoxCapsuleContact, ManifoldsStepByStepMatchTheGeneralAlgorithms) {
       const btTransform boxPose = Pose(0.2f, 1.0f, -3.0f, 0.1f + 0.2f * t, 0.05f * std::sin(9 * t), 0.04f);
       // Rolling across the floor towards a side, sliding aft, one end rising and falling.
       const float x = -0.6f + 1.35f * t;
-      const btTransform capsuleInBox =
-          Pose(x, 0.2f + 0.004f * std::sin(31 * t), 0.3f - 0.5f * t, 0.02f * std::sin(5 * t),
-               0.004f * std::sin(23 * t)) *
-          btTransform(btQuaternion(btVector3(0, 0, 1), x / 0.14f));
+      const btTransform capsuleInBox = Pose(x, 0.2f + 0.004f * std::sin(31 * t), 0.3f - 0.5f * t,
+                                            0.02f * std::sin(5 * t), 0.004f * std::sin(23 * t)) *
+                                       btTransform(btQuaternion(btVector3(0, 0, 1), x / 0.14f));
       const btTransform capsulePose = boxPose * capsuleInBox;
       boxA.setWorldTransform(boxPose);
       capA.setWorldTransform(capsulePose);

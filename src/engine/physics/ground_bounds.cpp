@@ -34,8 +34,8 @@ void GroundField::BuildBounds() {
 void GroundField::processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
                                       const btVector3& aabbMax) const {
   // Our fields are all of one kind: heights as floats, y up, each cell split the default way.
-  if (m_upAxis != 1 || bounds_.empty() || m_heightDataType != PHY_FLOAT || m_flipQuadEdges ||
-      m_useDiamondSubdivision || m_useZigzagSubdivision || m_flipTriangleWinding) {
+  if (m_upAxis != 1 || bounds_.empty() || m_heightDataType != PHY_FLOAT || m_flipQuadEdges || m_useDiamondSubdivision ||
+      m_useZigzagSubdivision || m_flipTriangleWinding) {
     btHeightfieldTerrainShape::processAllTriangles(callback, aabbMin, aabbMax);
     return;
   }
@@ -48,8 +48,11 @@ void GroundField::processAllTriangles(btTriangleCallback* callback, const btVect
   int lo[3], hi[3];
   quantizeWithClamp(lo, localMin, 0);
   quantizeWithClamp(hi, localMax, 1);
-  const int startX = std::max(0, lo[0] - 1), endX = std::min(m_heightStickWidth - 1, hi[0] + 1);
-  const int startJ = std::max(0, lo[2] - 1), endJ = std::min(m_heightStickLength - 1, hi[2] + 1);
+  // Written so that a box far outside the field (or not finite) cannot overflow the arithmetic.
+  const int startX = lo[0] > 0 ? lo[0] - 1 : 0,
+            endX = hi[0] < m_heightStickWidth - 1 ? hi[0] + 1 : m_heightStickWidth - 1;
+  const int startJ = lo[2] > 0 ? lo[2] - 1 : 0,
+            endJ = hi[2] < m_heightStickLength - 1 ? hi[2] + 1 : m_heightStickLength - 1;
   const Range up(aabbMin[1], aabbMax[1]);
 
   // A vertex as the field makes it, operation for operation.

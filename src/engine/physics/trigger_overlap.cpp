@@ -23,7 +23,7 @@ constexpr float kOverlapDepth = 0.01f;
 // products of their edges.
 bool BoxesOverlap(const btTransform& ta, const btVector3& ha, const btTransform& tb, const btVector3& hb) {
   const btMatrix3x3& ra = ta.getBasis();
-  const btMatrix3x3 r = ra.transposeTimes(tb.getBasis());  // b's axes in a's frame, as columns
+  const btMatrix3x3 r = ra.transposeTimes(tb.getBasis());      // b's axes in a's frame, as columns
   const btVector3 t = (tb.getOrigin() - ta.getOrigin()) * ra;  // in a's frame
   // Parallel edges make a cross product vanish; the small allowance keeps that case from
   // separating boxes that touch.
@@ -114,8 +114,8 @@ void TriggerOverlapAlgorithm::processCollision(const btCollisionObjectWrapper* a
   result->addContactPoint(btVector3(0, 1, 0), b->getWorldTransform().getOrigin(), separation);
 }
 
-btScalar TriggerOverlapAlgorithm::calculateTimeOfImpact(btCollisionObject*, btCollisionObject*,
-                                                        const btDispatcherInfo&, btManifoldResult*) {
+btScalar TriggerOverlapAlgorithm::calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
+                                                        btManifoldResult*) {
   return 1;
 }
 
