@@ -11,8 +11,10 @@
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/terrain.h"
 #include "game/core/cargo_counter.h"
 #include "game/session/game_system.h"
 #include "game/vehicle/axis_car_controller.h"
@@ -246,18 +248,26 @@ INSTANTIATE_TEST_SUITE_P(Trucks, EveryTruck, ::testing::Range(1, 8),
 
 namespace {
 
-class StuckDriver : public testsupport::WorldFixture {};
+// Truck 1 on Level1 with the route driver at the wheel, up to the moment it takes over.
+class DrivenOnLevel1 : public testsupport::WorldFixture {
+ protected:
+  void TakeTheWheel() {
+    DriveTruck(1);
+    std::string error;
+    ASSERT_TRUE(pilot.Start("Level1", error)) << error;
+    for (int i = 0; i < 60 * 60 && !pilot.driver(); ++i) {
+      world().Frame();
+      pilot.Update();
+    }
+    ASSERT_NE(pilot.driver(), nullptr);
+  }
+  LevelAutopilot pilot;
+};
+
+class StuckDriver : public DrivenOnLevel1 {};
 
 TEST_F(StuckDriver, ATruckPushingAgainstAWallBacksOffAndTriesAgain) {
-  DriveTruck(1);
-  LevelAutopilot pilot;
-  std::string error;
-  ASSERT_TRUE(pilot.Start("Level1", error)) << error;
-  for (int i = 0; i < 60 * 60 && !pilot.driver(); ++i) {
-    world().Frame();
-    pilot.Update();
-  }
-  ASSERT_NE(pilot.driver(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(TakeTheWheel());
   // A wall across the road 25 m ahead, wider than the road and taller than the truck.
   LevelRoute* route = LevelRoute::Active();
   ASSERT_NE(route, nullptr);
@@ -280,6 +290,68 @@ TEST_F(StuckDriver, ATruckPushingAgainstAWallBacksOffAndTriesAgain) {
   const float atWall = glm::length(truck->transform().position() - a);
   world().RunSeconds(1.5);
   EXPECT_GT(glm::length(truck->transform().position() - a), atWall + 0.5f);
+}
+
+}  // namespace
+
+namespace {
+
+class TreeTrunks : public DrivenOnLevel1 {};
+
+// The woods by the track are solid: a truck sent straight at the nearest tree stops against its
+// trunk instead of driving through it.
+TEST_F(TreeTrunks, ATruckDrivenAtATreeByTheTrackStopsAgainstIt) {
+  ASSERT_NO_FATAL_FAILURE(TakeTheWheel());
+  engine::Object* truck = world().Find("Truck");
+  ASSERT_NE(truck, nullptr);
+  const engine::Vec3 from = truck->transform().position();
+  auto* terrain = engine::Terrain::activeTerrain();
+  ASSERT_NE(terrain, nullptr);
+  // The tree most nearly straight ahead, far enough for the truck to get going and line up, whose
+  // trunk a ray at bumper height meets.
+  engine::Vec3 forward = truck->transform().rotation() * engine::Vec3(0, 0, 1);
+  forward.y = 0;
+  forward = glm::normalize(forward);
+  bool found = false;
+  float best = 0, straightest = 0.9f;  // within about 25 degrees
+  engine::Vec3 to{0, 0, 0};
+  for (const engine::TreeInstance& t : terrain->treeInstances()) {
+    const engine::Vec3 at = terrain->GetPosition() + t.position * terrain->size;
+    engine::Vec3 d = at - from;
+    d.y = 0;
+    const float dist = glm::length(d);
+    if (dist < 15 || dist > 60 || glm::dot(d / dist, forward) <= straightest) continue;
+    // From just ahead of the truck's nose, so the ray starts clear of the truck itself.
+    const engine::Vec3 along = d / dist;
+    const engine::Vec3 eye = engine::Vec3(from.x, at.y + 1, from.z) + along * 4.0f;
+    engine::RaycastHit hit;
+    if (!engine::Physics::Raycast(eye, along, dist, engine::Physics::DefaultRaycastLayers(), hit,
+                                  engine::QueryTriggerInteraction::Ignore) || hit.collider->object().name() != "TreeTrunks" ||
+        std::fabs(hit.distance - (dist - 4)) > 0.5f)
+      continue;
+    straightest = glm::dot(d / dist, forward);
+    best = dist;
+    to = at;
+    found = true;
+  }
+  ASSERT_TRUE(found) << "no solid tree ahead of the truck";
+  to.y = from.y;
+  const engine::Vec3 dir = glm::normalize(to - from);
+  LevelRoute* route = LevelRoute::Active();
+  ASSERT_NE(route, nullptr);
+  route->points.clear();
+  route->speedsKmh.clear();
+  for (float t = 0; t <= best + 25; t += 1) {  // on through the tree, were it a picture
+    route->points.push_back(from + dir * t);
+    route->speedsKmh.push_back(15);
+  }
+  float furthest = -1e9f;
+  for (int i = 0; i < 40 * 60 && !pilot.Update(); ++i) {
+    world().Frame();
+    furthest = std::max(furthest, glm::dot(truck->transform().position() - from, dir));
+  }
+  EXPECT_GT(furthest, best - 6) << "the truck reached the tree";
+  EXPECT_LT(furthest, best) << "the truck drove through the trunk at " << to.x << ", " << to.z;
 }
 
 }  // namespace

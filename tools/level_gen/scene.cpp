@@ -270,6 +270,39 @@ Json Rocks(const Description& d, const Ground& g) {
   return Json{{"name", "Rocks"}, {"children", list}};
 }
 
+// Trunks a truck can reach from the track stand for real, by the same rule as the rocks; trees
+// further out stay pictures. All of them make one static mesh, a six-sided column per trunk: one
+// entry for the physics to sort among its bodies rather than hundreds, and nothing that wakes.
+Json TreeTrunks(const Description& d, const Ground& g) {
+  constexpr double kTrunkRadius = 0.3, kTrunkHeight = 5, kBelow = 0.5;
+  constexpr int kSides = 6;
+  Json vertices = Json::array(), triangles = Json::array();
+  for (const V2& t : g.trees) {
+    const int xi = std::clamp(static_cast<int>(std::lround(t.x / g.spacing)), 0, g.n - 1);
+    const int zi = std::clamp(static_cast<int>(std::lround(t.z / g.spacing)), 0, g.n - 1);
+    const size_t k = static_cast<size_t>(zi) * g.n + xi;
+    if (g.nearest[k] < 0 || g.nearestDist[k] >= d.roadHalfWidth + 16) continue;
+    // The tree where the terrain draws it, to the centimetre.
+    const double cx = R2(t.x), cz = R2(t.z), y = R2(g.At(t.x, t.z));
+    const int base = static_cast<int>(vertices.size());
+    for (int i = 0; i < kSides; ++i) {
+      const double a = i * 2 * 3.14159265358979 / kSides;
+      const double x = cx + kTrunkRadius * std::cos(a), z = cz + kTrunkRadius * std::sin(a);
+      vertices.push_back(V(R3(x), R3(y - kBelow), R3(z)));
+      vertices.push_back(V(R3(x), R3(y + kTrunkHeight), R3(z)));
+    }
+    for (int i = 0; i < kSides; ++i) {
+      const int b0 = base + 2 * i, t0 = b0 + 1, b1 = base + 2 * ((i + 1) % kSides), t1 = b1 + 1;
+      for (int v : {b0, t0, b1, b1, t0, t1}) triangles.push_back(v);
+    }
+  }
+  Json trunks{{"name", "TreeTrunks"}};
+  if (!triangles.empty())
+    trunks["components"] = Json::array({{{"type", "MeshCollider"}, {"convex", false}, {"vertices", vertices},
+                                         {"triangles", triangles}}});
+  return trunks;
+}
+
 // The loads of a layout, as paths from the scene's root.
 std::vector<std::string> LoadPaths(const Layout& l, int which) {
   const std::string root = "Layout" + std::to_string(which + 1) + "/Cargo/";
@@ -407,6 +440,7 @@ Json MakeScene(const Description& d, const Ground& g) {
   objects.push_back(Water(d, g));
   objects.push_back(Bridges(g));
   objects.push_back(Rocks(d, g));
+  objects.push_back(TreeTrunks(d, g));
   objects.push_back(Obj("LevelConfig", V(0, 0, 0),
                         Json::array({{{"type", "LevelConfig"}, {"m_p1", "Layout1"}, {"m_p2", "Layout2"}}})));
   for (int i = 0; i < 2; ++i) objects.push_back(LayoutObject(d, g, i));
