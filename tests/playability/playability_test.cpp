@@ -373,4 +373,41 @@ TEST_F(TreeTrunks, ATruckDrivenAtATreeByTheTrackStopsAgainstIt) {
   EXPECT_LT(furthest, best) << "the truck drove through the trunk at " << to.x << ", " << to.z;
 }
 
+// What stops the truck is the bark it is seen to hit: felt from four sides at bumper height, each
+// solid trunk lies inside its drawn stem (at most 0.24 m round there) and is no mere stick; a bush
+// has nothing solid in it.
+TEST_F(TreeTrunks, EachSolidTrunkStandsInsideTheStemTheTreeIsDrawnWith) {
+  ASSERT_NO_FATAL_FAILURE(TakeTheWheel());
+  auto* terrain = engine::Terrain::activeTerrain();
+  ASSERT_NE(terrain, nullptr);
+  // From a metre out: near enough that a neighbour's trunk is seldom in the way (one nearer than
+  // half a metre is that neighbour's), far enough to feel a trunk put beside its tree.
+  constexpr float kFrom = 1, kBarkAtMost = 0.24f, kTrunkAtLeast = 0.1f, kNeighbour = 0.5f;
+  int felt = 0, bushes = 0;
+  for (const engine::TreeInstance& t : terrain->treeInstances()) {
+    const engine::Vec3 foot = terrain->TreeWorldPosition(t);
+    const bool bush = terrain->treeMeshes.at(static_cast<size_t>(t.kind)).find("bush") != std::string::npos;
+    bool solid = false;
+    for (const engine::Vec3 side : {engine::Vec3(1, 0, 0), engine::Vec3(-1, 0, 0), engine::Vec3(0, 0, 1), engine::Vec3(0, 0, -1)}) {
+      engine::RaycastHit hit;
+      const engine::Vec3 eye = foot + engine::Vec3(0, 1, 0) + side * kFrom;
+      if (!engine::Physics::Raycast(eye, -side, kFrom, engine::Physics::DefaultRaycastLayers(), hit,
+                                    engine::QueryTriggerInteraction::Ignore) ||
+          hit.collider->object().name() != "TreeTrunks" || hit.distance < kNeighbour)
+        continue;
+      if (bush) {
+        ADD_FAILURE() << "a solid bush at " << foot.x << ", " << foot.z;
+        continue;
+      }
+      solid = true;
+      EXPECT_GE(hit.distance, kFrom - kBarkAtMost) << "a trunk outside the bark at " << foot.x << ", " << foot.z;
+      EXPECT_LE(hit.distance, kFrom - kTrunkAtLeast) << "a trunk thinner than the tree at " << foot.x << ", " << foot.z;
+    }
+    felt += solid;
+    bushes += bush;
+  }
+  EXPECT_GT(felt, 50) << "the trees by the track of Level1 are solid";
+  EXPECT_GT(bushes, 0) << "Level1 has bushes to feel";
+}
+
 }  // namespace
