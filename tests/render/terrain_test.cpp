@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <random>
 
 #include "engine/core/log.h"
 #include "engine/render/camera.h"
@@ -100,6 +101,41 @@ TEST_F(Terrains, TreesArePlacedTheSameWayForTheSameSeedAndOnlyWhereAllowed) {
   Terrain& b = Load(fields);
   ASSERT_EQ(b.treeInstances().size(), first.size());
   for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(b.treeInstances()[i].position, first[i].position);
+}
+
+TEST_F(Terrains, TheTreesNearASpotAreEveryTreeWithinReachWhereverTheGroundStands) {
+  // A ground off the origin, trees on its very edges and corners among random ones, and spots
+  // inside, on the edges and off the ground, near and far.
+  Terrain& t = Load(R"("size": [300, 20, 180])", "[-120, 3, 40]");
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> unit(0, 1);
+  std::vector<engine::TreeInstance> trees;
+  for (int i = 0; i < 2000; ++i) {
+    engine::TreeInstance tree;
+    tree.position = {unit(rng), 0, unit(rng)};
+    if (i % 50 == 0) tree.position.x = static_cast<float>(i / 50 % 2);
+    if (i % 70 == 0) tree.position.z = 1;
+    trees.push_back(tree);
+  }
+  t.SetTreeInstances(trees);
+  std::vector<uint32_t> near;
+  for (int q = 0; q < 300; ++q) {
+    const Vec3 spot(-150 + 360 * unit(rng), 0, 10 + 240 * unit(rng));
+    const float radius = q % 3 == 0 ? 0 : 30 * unit(rng);
+    t.TreesNear(spot, radius, near);
+    ASSERT_TRUE(std::is_sorted(near.begin(), near.end()));
+    for (uint32_t i = 0; i < trees.size(); ++i) {
+      const Vec3 w = t.TreeWorldPosition(trees[i]);
+      const float dx = w.x - spot.x, dz = w.z - spot.z;
+      if (dx * dx + dz * dz <= radius * radius) {
+        ASSERT_TRUE(std::binary_search(near.begin(), near.end(), i)) << "tree " << i << " at spot " << q;
+      }
+    }
+  }
+  // The index follows a new list.
+  t.SetTreeInstances({trees[7]});
+  t.TreesNear(t.TreeWorldPosition(trees[7]), 1, near);
+  EXPECT_EQ(near, std::vector<uint32_t>{0});
 }
 
 // Trees in a row along +z in front of a camera at the origin looking along +z.

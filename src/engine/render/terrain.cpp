@@ -144,6 +144,57 @@ void Terrain::SetTreeInstances(std::vector<TreeInstance> trees) {
   ++version_;
 }
 
+namespace {
+constexpr float kTreeCellMetres = 8;
+constexpr int kMaxTreeCells = 512;  // a side; a huge ground gets larger cells rather than a huge table
+}  // namespace
+
+void Terrain::IndexTrees() const {
+  TreeCells& c = treeCells_;
+  c.version = version_;
+  c.size = size;
+  c.columns = std::clamp(static_cast<int>(std::ceil(size.x / kTreeCellMetres)), 1, kMaxTreeCells);
+  c.rows = std::clamp(static_cast<int>(std::ceil(size.z / kTreeCellMetres)), 1, kMaxTreeCells);
+  const auto cellOf = [&](const TreeInstance& t) {
+    const int cx = std::clamp(static_cast<int>(t.position.x * static_cast<float>(c.columns)), 0, c.columns - 1);
+    const int cz = std::clamp(static_cast<int>(t.position.z * static_cast<float>(c.rows)), 0, c.rows - 1);
+    return static_cast<size_t>(cz) * static_cast<size_t>(c.columns) + static_cast<size_t>(cx);
+  };
+  // Counted, then placed: every cell's indices stay in the list's order.
+  c.first.assign(static_cast<size_t>(c.columns) * static_cast<size_t>(c.rows) + 1, 0);
+  for (const TreeInstance& t : trees_) ++c.first[cellOf(t) + 1];
+  for (size_t i = 1; i < c.first.size(); ++i) c.first[i] += c.first[i - 1];
+  c.trees.resize(trees_.size());
+  std::vector<uint32_t> next(c.first.begin(), c.first.end() - 1);
+  for (uint32_t i = 0; i < trees_.size(); ++i) c.trees[next[cellOf(trees_[i])]++] = i;
+}
+
+void Terrain::TreesNear(const Vec3& worldPoint, float radius, std::vector<uint32_t>& out) const {
+  out.clear();
+  if (trees_.empty() || !(size.x > 0) || !(size.z > 0) || !(radius >= 0)) return;
+  if (treeCells_.version != version_ || treeCells_.size != size) IndexTrees();
+  const TreeCells& c = treeCells_;
+  const Vec3 origin = GetPosition();
+  // One cell more on each side: a tree's fraction and the cell it was filed under may round apart.
+  const auto range = [](float from, float to, float extent, int cells, int& lo, int& hi) {
+    lo = static_cast<int>(std::floor(from / extent * static_cast<float>(cells))) - 1;
+    hi = static_cast<int>(std::floor(to / extent * static_cast<float>(cells))) + 1;
+    lo = std::clamp(lo, 0, cells - 1);
+    hi = std::clamp(hi, 0, cells - 1);
+    return from <= extent && to >= 0;
+  };
+  int x0, x1, z0, z1;
+  const float lx = worldPoint.x - origin.x, lz = worldPoint.z - origin.z;
+  if (!range(lx - radius, lx + radius, size.x, c.columns, x0, x1)) return;
+  if (!range(lz - radius, lz + radius, size.z, c.rows, z0, z1)) return;
+  for (int z = z0; z <= z1; ++z)
+    for (int x = x0; x <= x1; ++x) {
+      const size_t cell = static_cast<size_t>(z) * static_cast<size_t>(c.columns) + static_cast<size_t>(x);
+      out.insert(out.end(), c.trees.begin() + c.first[cell], c.trees.begin() + c.first[cell + 1]);
+    }
+  std::sort(out.begin(), out.end());
+}
+
 void Terrain::PlaceTrees() {
   trees_.clear();
   std::mt19937 rng(static_cast<uint32_t>(treeSeed));

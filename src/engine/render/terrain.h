@@ -85,6 +85,11 @@ class Terrain : public Component {
 
   const std::vector<TreeInstance>& treeInstances() const { return trees_; }
   void SetTreeInstances(std::vector<TreeInstance> trees);
+  // The trees whose base may lie within `radius` of `worldPoint` across the ground (x and z), as
+  // indices into treeInstances() in ascending order: every tree that does is among them, a few
+  // just outside may be too. A per-frame question about the trees around one spot then costs the
+  // trees of a few cells of the ground, not the whole list.
+  void TreesNear(const Vec3& worldPoint, float radius, std::vector<uint32_t>& out) const;
   // Reads the height map and places the trees again (after code changed the fields).
   void Rebuild();
   int gridColumns() const { return gridColumns_; }
@@ -109,6 +114,17 @@ class Terrain : public Component {
   std::vector<float> grid_;
   std::vector<TreeInstance> trees_;
   uint64_t version_ = 0;
+
+  // The trees by cell of the ground, built on the first question after the trees or the size changed.
+  struct TreeCells {
+    uint64_t version = ~0ull;
+    Vec3 size{0, 0, 0};
+    int columns = 0, rows = 0;
+    std::vector<uint32_t> first;  // per cell, where its run of indices starts in `trees`; one more at the end
+    std::vector<uint32_t> trees;
+  };
+  mutable TreeCells treeCells_;
+  void IndexTrees() const;
 };
 
 }  // namespace engine

@@ -62,7 +62,13 @@ float TreesAlong(const engine::Terrain& terrain, const Vec3& from, const Vec3& d
   const Vec3 size = terrain.size;
   const float reach = length + kCrownRadius * 2 + kLensRadius;
   float clear = length;
-  for (const engine::TreeInstance& t : terrain.treeInstances()) {
+  // Each tree keeps its first hit along the line and the nearest wins, so which trees are asked
+  // and in what order changes nothing; asking only those around the line spares a wood's thousands.
+  std::vector<uint32_t> near;
+  terrain.TreesNear(from, reach, near);
+  const std::vector<engine::TreeInstance>& trees = terrain.treeInstances();
+  for (const uint32_t i : near) {
+    const engine::TreeInstance& t = trees[i];
     const Vec3 base = origin + Vec3(t.position.x * size.x, t.position.y * size.y, t.position.z * size.z);
     const float dx = base.x - from.x, dz = base.z - from.z;
     if (dx * dx + dz * dz > reach * reach) continue;
