@@ -272,11 +272,16 @@ def test_progress_survives_reload(page, figures):
     check(stars.get("value") == 3, f"stars after a reload: {stars}")
 
 
-def first_visit_menu(page):
-    page.forget_progress()
+def menu_after_reload(page):
+    """The page opened again, up to its main menu, ready for touches."""
     page.open()
     page.wait_scene("MainMenu", 90)
     page.b.pump(0.5)
+
+
+def first_visit_menu(page):
+    page.forget_progress()
+    menu_after_reload(page)
 
 
 def test_garage_buys_a_truck(page, figures):
@@ -316,9 +321,7 @@ def test_settings_survive_reload(page, figures):
     page.tap("Canvas/Back")
     page.wait("leaving the options", lambda: page.scene() not in (None, "Options"), 30)
     page.wait_synced()
-    page.open()
-    page.wait_scene("MainMenu", 90)
-    page.b.pump(0.5)
+    menu_after_reload(page)
     page.tap("Canvas/Buttons/Options")
     page.wait_scene("Options")
     page.b.pump(0.3)
@@ -420,9 +423,7 @@ def test_finish_leaderboard_and_replay(page, figures):
     page.b.pump(3)  # the route driver ends its run once the menu has shown, and the game saves
     page.wait_synced()
 
-    page.open()
-    page.wait_scene("MainMenu", 90)
-    page.b.pump(0.5)
+    menu_after_reload(page)
     page.tap("Canvas/Leaderboards")
     page.wait_scene("Leaderboard")
     page.wait("the run's row", lambda: page.shown("Canvas/Rows/Row0"), 10)
