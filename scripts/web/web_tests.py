@@ -232,11 +232,20 @@ def desktop_autopilot_line():
                              capture_output=True, text=True, timeout=600)
     lines = [l for l in out.stdout.splitlines() if l.startswith("autopilot ")]
     check(lines, "the desktop autopilot printed no result line")
-    return lines[-1]
+    return lines[-1], driven_rate(out.stderr.splitlines())
+
+
+def driven_rate(log):
+    """Game seconds per wall second of the route driver's driven loop (loading left out), from its log."""
+    for l in log:
+        m = re.search(r"driven loop game_seconds=([\d.]+) wall_seconds=([\d.]+)", l)
+        if m and float(m.group(2)) > 0:
+            return round(float(m.group(1)) / float(m.group(2)), 1)
+    return None
 
 
 def test_route_driver_matches_desktop(page, figures):
-    want = desktop_autopilot_line()
+    want, desktop_rate = desktop_autopilot_line()
     page.forget_progress()
     start = time.time()
     line = page.run_route_driver()
@@ -252,6 +261,8 @@ def test_route_driver_matches_desktop(page, figures):
     m = re.search(r"time=([\d.]+)", line)
     if m:
         figures["route driver in page, page load included (game s per wall s)"] = round(float(m.group(1)) / wall, 1)
+    figures["route driver's driven loop, page / desktop headless (game s per wall s)"] = \
+        f"{driven_rate(page.b.console)} / {desktop_rate}"
 
 
 def test_progress_survives_reload(page, figures):
