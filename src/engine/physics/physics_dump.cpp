@@ -1134,6 +1134,31 @@ int PlainWorld::awakeBodies() const {
   return n;
 }
 
+bool PlainWorld::MakeKinematic(int index) {
+  btRigidBody* b = btRigidBody::upcast(object(index));
+  if (!b) return false;
+  b->setMassProps(0, btVector3(0, 0, 0));
+  b->setCollisionFlags((b->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                       btCollisionObject::CF_KINEMATIC_OBJECT);
+  b->setLinearVelocity(btVector3(0, 0, 0));
+  b->setAngularVelocity(btVector3(0, 0, 0));
+  b->forceActivationState(DISABLE_DEACTIVATION);
+  return true;
+}
+
+namespace {
+btTransform FromPose(const Pose& p) {
+  return btTransform(btMatrix3x3(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]), btVector3(p[9], p[10], p[11]));
+}
+}  // namespace
+
+bool PlainWorld::SetPose(int index, const Pose& pose) {
+  btCollisionObject* o = object(index);
+  if (!o) return false;
+  o->setWorldTransform(FromPose(pose));
+  return true;
+}
+
 btDiscreteDynamicsWorld& PlainWorld::bullet() { return impl_->dynamics; }
 
 btCollisionObject* PlainWorld::object(int index) const {
@@ -1147,6 +1172,24 @@ bool Save(const PhysicsWorld& world, std::string& out, std::string& error) {
   const Impl& impl = world.impl();
   const EngineSource source(impl);
   return Writer(impl.dynamics, source).Write(out, error);
+}
+
+bool BulletPose(const Rigidbody& body, Pose& out) {
+  const BodyState* b = body.state();
+  if (!b || !b->rigid()) return false;
+  const btTransform& t = b->rigid()->getWorldTransform();
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) out[static_cast<size_t>(r * 3 + c)] = t.getBasis()[r][c];
+  for (int c = 0; c < 3; ++c) out[static_cast<size_t>(9 + c)] = t.getOrigin()[c];
+  return true;
+}
+
+int SavedIndex(const PhysicsWorld& world, const Rigidbody& body) {
+  const BodyState* b = body.state();
+  if (!b || !b->rigid() || !b->main.inWorld) return -1;
+  const int i = b->rigid()->getWorldArrayIndex();
+  const btCollisionObjectArray& all = world.impl().dynamics.getCollisionObjectArray();
+  return i >= 0 && i < all.size() && all[i] == b->rigid() ? i : -1;
 }
 
 bool SaveFile(const PhysicsWorld& world, const std::string& path, std::string& error) {

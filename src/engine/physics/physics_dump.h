@@ -9,6 +9,7 @@
 // inertia, surface and damping values, pose, velocities, sleep state, filter group and mask, the
 // body a follower rides on), the world's gravity, solver settings, fixed step and layer matrix,
 // and its constraints.
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@ class btCollisionObject;
 namespace engine {
 
 class PhysicsWorld;
+class Rigidbody;
 
 namespace physics_dump {
 
@@ -32,6 +34,14 @@ constexpr int kFormatVersion = 1;
 // format cannot express (a shape or constraint kind the engine never makes).
 bool Save(const PhysicsWorld& world, std::string& out, std::string& error);
 bool SaveFile(const PhysicsWorld& world, const std::string& path, std::string& error);
+
+// A body's pose in Bullet (basis rows, then origin: its centre of mass and principal axes), as a
+// saved world holds it.
+using Pose = std::array<float, 12>;
+// False when the body is not in the world.
+bool BulletPose(const Rigidbody& body, Pose& out);
+// The body's place among the objects a save of its world writes now; -1 when it is in none.
+int SavedIndex(const PhysicsWorld& world, const Rigidbody& body);
 
 struct PlainWorldOptions {
   // Leave out the objects that only report overlaps (trigger volumes).
@@ -63,6 +73,11 @@ class PlainWorld {
   float fixedStep() const;
   // The world written again in the same format.
   bool Save(std::string& out, std::string& error) const;
+
+  // Takes a body out of the simulation's hands: it moves only where SetPose puts it, and pushes
+  // what it meets as a moving kinematic body does.
+  bool MakeKinematic(int index);
+  bool SetPose(int index, const Pose& pose);
 
   int objectCount() const;
   int awakeBodies() const;  // dynamic bodies not asleep
