@@ -28,7 +28,8 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_dump.h"
 #include "engine/prefs/prefs.h"
-#include "engine/ui/ui_system.h"
+
+#include "headless_world.h"
 #include "game/vehicle/axis_car_controller.h"
 #include "game/vehicle/route_driver.h"
 #include "run_times.h"
@@ -70,7 +71,7 @@ struct Drive {
     config.headless = true;
     config.dataDir = DataDir();
     world = std::make_unique<engine::World>(config);
-    if (auto* ui = world->GetSystem<engine::ui::UiSystem>()) ui->SetDrawsWhenHeadless(false);
+    DrawNothingHeadless(*world);
     if (!pilot.Start(kLevel, error)) return false;
     double drivenFrom = -1;
     world->Frame();

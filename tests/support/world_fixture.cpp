@@ -10,6 +10,7 @@
 #include "engine/core/reflection.h"
 #include "engine/core/time.h"
 #include "engine/prefs/prefs.h"
+#include "engine/ui/ui_system.h"
 
 namespace fs = std::filesystem;
 
@@ -42,6 +43,11 @@ void WorldFixture::SetUp() {
   if (const char* assets = std::getenv("VARNOK_ASSETS")) config.assetsDir = assets;
   config.dataDir = dataDir_;
   world_ = std::make_unique<engine::World>(config);
+  ApplyUiDrawing();
+}
+
+void WorldFixture::ApplyUiDrawing() {
+  if (auto* ui = world_->GetSystem<engine::ui::UiSystem>()) ui->SetDrawsWhenHeadless(drawsUi_);
 }
 
 void WorldFixture::TearDown() {
@@ -57,6 +63,7 @@ void WorldFixture::RestartWorld() {
   world_.reset();
   engine::Statics::ResetAll();
   world_ = std::make_unique<engine::World>(config);
+  ApplyUiDrawing();
 }
 
 void WorldFixture::LoadScene(const std::string& name, const std::string& jsonText) {
