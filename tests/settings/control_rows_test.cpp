@@ -51,6 +51,16 @@ TEST_F(ControlRows, EachSchemeShowsItsNameAndTheOptionsThatApplyToIt) {
   EXPECT_EQ(Prefs::GetInt(SaveKeys::kControlType), 3) << "from the buttons back to the wheel";
 }
 
+TEST_F(ControlRows, WithNoSchemeStoredTheScreenNamesTheButtonsTheGameDrivesBy) {
+  Prefs::DeleteKey(SaveKeys::kControlType);
+  LoadOptions();
+  Frame(2);
+  EXPECT_TRUE(Shown("Scheme/Value/Buttons"));
+  EXPECT_FALSE(Shown("Scheme/Value/SteeringWheel")) << "one name, not two on top of each other";
+  EXPECT_FALSE(Shown("TiltOptions/TiltName"));
+  EXPECT_FALSE(Shown("Sensitivity/Slider"));
+}
+
 TEST_F(ControlRows, TheTiltSchemesGearboxAndReverseSwitchAndShowTheirState) {
   Prefs::SetInt(SaveKeys::kControlType, 2);
   Prefs::SetInt(SaveKeys::kAutoTransmission, 1);

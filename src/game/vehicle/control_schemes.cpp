@@ -160,7 +160,8 @@ void ControlRoundSwitcher::CheckValues() {
 }
 
 void ControlCheckerChanger::OnTick() {
-  switch (Stored(SaveKeys::kControlType)) {
+  // With nothing stored yet the game drives by the buttons, so that is the scheme the screen names.
+  switch (engine::Prefs::GetInt(SaveKeys::kControlType, ControlScheme::kButtons)) {
     case ControlScheme::kButtons:
       Show(Buttons, true);
       Show(Accelerometer, false);
