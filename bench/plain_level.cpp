@@ -12,6 +12,7 @@
 // our loop at most 1.10 times the plain world). A second plain figure leaves out the trigger
 // volumes (the counting volumes on the bed, the finish, the water): what they cost in plain Bullet.
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <chrono>
 #include <cstdio>
@@ -43,6 +44,8 @@ constexpr const char* kLevel = "Level20";
 constexpr double kAtDrivenSeconds = 60;
 constexpr double kWindowSeconds = 20;
 constexpr int kRounds = 5;
+// Loose pieces this close to the truck's centre of mass still ride on it.
+constexpr float kOnBoardMetres = 6;
 
 std::string DataDir() {
   static const std::string dir = [] {
@@ -106,6 +109,16 @@ struct Drive {
     return engine::Time::time - from;
   }
 
+  // Dynamic bodies other than the truck within kOnBoardMetres of it.
+  int PiecesOnBoard() const {
+    int n = 0;
+    for (engine::Rigidbody* rb : world->FindObjectsOfType<engine::Rigidbody>())
+      if (rb != truck && !rb->isKinematic() &&
+          glm::length(rb->worldCenterOfMass() - truck->worldCenterOfMass()) < kOnBoardMetres)
+        ++n;
+    return n;
+  }
+
   ~Drive() {
     world.reset();
     engine::Prefs::Close();
@@ -145,6 +158,7 @@ void BM_OurLoop(benchmark::State& state) {
     return;
   }
   double game = 0, wall = 0;
+  int onBoard = 0;
   for (auto _ : state) {
     Drive d;
     std::string error;
@@ -158,8 +172,21 @@ void BM_OurLoop(benchmark::State& state) {
     state.SetIterationTime(w / g);
     game += g;
     wall += w;
+    onBoard = d.PiecesOnBoard();
   }
   state.counters["game_s_per_wall_s"] = game / wall;
+  state.counters["pieces_on_board_at_end"] = onBoard;
+}
+
+// The plain world's counterpart of Drive::PiecesOnBoard.
+int PiecesOnBoard(const dump::PlainWorld& plain, int truckIndex) {
+  const btVector3 at = plain.object(truckIndex)->getWorldTransform().getOrigin();
+  int n = 0;
+  for (int i = 0; i < plain.objectCount(); ++i)
+    if (const btRigidBody* b = plain.object(i) ? btRigidBody::upcast(plain.object(i)) : nullptr;
+        b && i != truckIndex && b->getInvMass() > 0)
+      if ((b->getWorldTransform().getOrigin() - at).length() < kOnBoardMetres) ++n;
+  return n;
 }
 
 void PlainRun(benchmark::State& state, bool withoutTriggers) {
@@ -169,7 +196,7 @@ void PlainRun(benchmark::State& state, bool withoutTriggers) {
     return;
   }
   double game = 0, wall = 0;
-  int awake = 0, objects = 0;
+  int awake = 0, objects = 0, onBoard = 0;
   for (auto _ : state) {
     std::string error;
     dump::PlainWorldOptions options;
@@ -190,11 +217,13 @@ void PlainRun(benchmark::State& state, bool withoutTriggers) {
     game += g;
     wall += w;
     awake = plain->awakeBodies();
-    objects = plain->objectCount();
+    objects = plain->bullet().getNumCollisionObjects();
+    onBoard = PiecesOnBoard(*plain, saved.truckIndex);
   }
   state.counters["game_s_per_wall_s"] = game / wall;
   state.counters["objects"] = objects;
   state.counters["awake_bodies_at_end"] = awake;
+  state.counters["pieces_on_board_at_end"] = onBoard;
 }
 
 void RegisterRuns() {

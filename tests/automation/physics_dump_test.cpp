@@ -112,7 +112,7 @@ TEST_F(PhysicsDump, PlainWorldStepsOnLikeTheWorldItCameFrom) {
   btRigidBody* plainBall = nullptr;
   const Vec3 start = ball->transform().position();
   for (int i = 0; i < plain->objectCount(); ++i)
-    if (auto* b = btRigidBody::upcast(plain->object(i)))
+    if (auto* b = plain->object(i) ? btRigidBody::upcast(plain->object(i)) : nullptr)
       if (b->getInvMass() > 0 && (b->getWorldTransform().getOrigin() - btVector3(start.x, start.y, start.z)).length() < 1e-3f)
         plainBall = b;
   ASSERT_NE(plainBall, nullptr) << "the ball is not in the plain world where it was";
@@ -134,7 +134,7 @@ TEST_F(PhysicsDump, ConstraintsRoundTrip) {
   ASSERT_NE(plain, nullptr) << error;
   btRigidBody* a = nullptr;
   for (int i = 0; i < plain->objectCount() && !a; ++i)
-    if (auto* b = btRigidBody::upcast(plain->object(i)); b && b->getInvMass() > 0) a = b;
+    if (auto* b = plain->object(i) ? btRigidBody::upcast(plain->object(i)) : nullptr; b && b->getInvMass() > 0) a = b;
   ASSERT_NE(a, nullptr);
   btPoint2PointConstraint hook(*a, btVector3(0, 0.5f, 0));
   plain->bullet().addConstraint(&hook);

@@ -1124,7 +1124,7 @@ bool PlainWorld::Save(std::string& out, std::string& error) const {
   return Writer(impl_->dynamics, source).Write(out, error);
 }
 
-int PlainWorld::objectCount() const { return impl_->dynamics.getNumCollisionObjects(); }
+int PlainWorld::objectCount() const { return static_cast<int>(impl_->objects.size()); }
 
 int PlainWorld::awakeBodies() const {
   int n = 0;

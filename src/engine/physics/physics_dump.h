@@ -79,7 +79,7 @@ class PlainWorld {
   bool MakeKinematic(int index);
   bool SetPose(int index, const Pose& pose);
 
-  int objectCount() const;
+  int objectCount() const;  // the objects of the file, those left out included
   int awakeBodies() const;  // dynamic bodies not asleep
   btDiscreteDynamicsWorld& bullet();
   // The object saved at `index` (the order of the file), null when out of range or left out.
