@@ -66,6 +66,14 @@ std::string Sealed(const std::string& body) {
   return body + end;
 }
 
+// The first dynamic body of a plain world for which `pick` holds; null when none.
+template <class Pick> btRigidBody* DynamicBody(const dump::PlainWorld& plain, Pick pick) {
+  for (int i = 0; i < plain.objectCount(); ++i)
+    if (auto* b = plain.object(i) ? btRigidBody::upcast(plain.object(i)) : nullptr)
+      if (b->getInvMass() > 0 && pick(*b)) return b;
+  return nullptr;
+}
+
 class PhysicsDump : public testsupport::WorldFixture {
  protected:
   std::string Saved() {
@@ -109,12 +117,10 @@ TEST_F(PhysicsDump, PlainWorldStepsOnLikeTheWorldItCameFrom) {
   ASSERT_NE(plain, nullptr) << error;
   Object* ball = world().Find("Ball");
   ASSERT_NE(ball, nullptr);
-  btRigidBody* plainBall = nullptr;
   const Vec3 start = ball->transform().position();
-  for (int i = 0; i < plain->objectCount(); ++i)
-    if (auto* b = plain->object(i) ? btRigidBody::upcast(plain->object(i)) : nullptr)
-      if (b->getInvMass() > 0 && (b->getWorldTransform().getOrigin() - btVector3(start.x, start.y, start.z)).length() < 1e-3f)
-        plainBall = b;
+  btRigidBody* plainBall = DynamicBody(*plain, [&start](const btRigidBody& b) {
+    return (b.getWorldTransform().getOrigin() - btVector3(start.x, start.y, start.z)).length() < 1e-3f;
+  });
   ASSERT_NE(plainBall, nullptr) << "the ball is not in the plain world where it was";
   const int steps = static_cast<int>(0.3f / plain->fixedStep() + 0.5f);
   for (int i = 0; i < steps; ++i) plain->Step();
@@ -132,9 +138,7 @@ TEST_F(PhysicsDump, ConstraintsRoundTrip) {
   std::string error;
   auto plain = dump::PlainWorld::Parse(Saved(), error);
   ASSERT_NE(plain, nullptr) << error;
-  btRigidBody* a = nullptr;
-  for (int i = 0; i < plain->objectCount() && !a; ++i)
-    if (auto* b = plain->object(i) ? btRigidBody::upcast(plain->object(i)) : nullptr; b && b->getInvMass() > 0) a = b;
+  btRigidBody* a = DynamicBody(*plain, [](const btRigidBody&) { return true; });
   ASSERT_NE(a, nullptr);
   btPoint2PointConstraint hook(*a, btVector3(0, 0.5f, 0));
   plain->bullet().addConstraint(&hook);
@@ -173,7 +177,7 @@ TEST_F(PhysicsDump, DamagedOrForeignFilesAreRefused) {
       {"newer version", edited("varnok-physics 1", "varnok-physics 9"), "format version 9"},
       {"more objects than the file holds", edited("\nobjects ", "\nobjects 9999999"), "bad object count"},
       {"a word out of place", edited("\nbox dims", "\nbox dins"), "expected \"dims\""},
-      {"a number that is none", edited(" invmass ", " invmass x"), "bad inverse mass"},
+      {"a number that is none", edited(" invmass ", " invmass x"), "bad invmass"},
       {"a height field past the file", edited("heightfield columns 3 rows 3", "heightfield columns 60000 rows 60000"),
        "larger than the file"},
   };

@@ -512,6 +512,19 @@ class Reader {
     }
     return v;
   }
+  // A number, vector or whole number right after its keyword, named by it in a complaint.
+  float FloatAfter(const char* word) {
+    Expect(word);
+    return Float(word);
+  }
+  btVector3 VecAfter(const char* word) {
+    Expect(word);
+    return Vec(word);
+  }
+  long long IntAfter(const char* word, long long lo, long long hi) {
+    Expect(word);
+    return Int(lo, hi, word);
+  }
   btVector3 Vec(const char* what) {
     const float x = Float(what), y = Float(what), z = Float(what);
     return btVector3(x, y, z);
@@ -654,12 +667,9 @@ btCollisionShape* PlainWorld::Impl::ReadShape(Reader& r, int depth) {
   };
   const auto readConvex = [&r] {
     ConvexNumbers n;
-    r.Expect("dims");
-    n.dims = r.Vec("dimensions");
-    r.Expect("margin");
-    n.margin = r.Float("margin");
-    r.Expect("scale");
-    n.scale = r.Vec("scale");
+    n.dims = r.VecAfter("dims");
+    n.margin = r.FloatAfter("margin");
+    n.scale = r.VecAfter("scale");
     return n;
   };
   const auto setConvex = [](btConvexInternalShape* c, const ConvexNumbers& n) {
@@ -684,8 +694,7 @@ btCollisionShape* PlainWorld::Impl::ReadShape(Reader& r, int depth) {
     setConvex(s, n);
     made = s;
   } else if (kind == "capsule" || kind == "cylinder") {
-    r.Expect("axis");
-    const int axis = static_cast<int>(r.Int(0, 2, "axis"));
+    const int axis = static_cast<int>(r.IntAfter("axis", 0, 2));
     const ConvexNumbers n = readConvex();
     if (r.failed()) return nullptr;
     btConvexInternalShape* c = nullptr;
@@ -707,10 +716,8 @@ btCollisionShape* PlainWorld::Impl::ReadShape(Reader& r, int depth) {
   } else if (kind == "hull") {
     r.Expect("points");
     const int n = r.Count("point count", 6);
-    r.Expect("margin");
-    const float margin = r.Float("margin");
-    r.Expect("scale");
-    const btVector3 scale = r.Vec("scale");
+    const float margin = r.FloatAfter("margin");
+    const btVector3 scale = r.VecAfter("scale");
     auto* h = new btConvexHullShape();
     shapes.emplace_back(h);
     ReadLeaf(r, *h);
@@ -725,10 +732,8 @@ btCollisionShape* PlainWorld::Impl::ReadShape(Reader& r, int depth) {
     const int nv = r.Count("vertex count", 6);
     r.Expect("triangles");
     const int nt = r.Count("triangle count", 6);
-    r.Expect("meshscale");
-    const btVector3 meshScale = r.Vec("scale");
-    r.Expect("scale");
-    const btVector3 scale = r.Vec("scale");
+    const btVector3 meshScale = r.VecAfter("meshscale");
+    const btVector3 scale = r.VecAfter("scale");
     if (r.failed()) return nullptr;
     if (nt == 0) {
       r.Fail("a triangle mesh without triangles");
@@ -759,20 +764,14 @@ btCollisionShape* PlainWorld::Impl::ReadShape(Reader& r, int depth) {
     m->setUserPointer(info);
     made = m;
   } else if (kind == "heightfield") {
-    r.Expect("columns");
-    const int w = static_cast<int>(r.Int(2, 1 << 16, "column count"));
-    r.Expect("rows");
-    const int l = static_cast<int>(r.Int(2, 1 << 16, "row count"));
+    const int w = static_cast<int>(r.IntAfter("columns", 2, 1 << 16));
+    const int l = static_cast<int>(r.IntAfter("rows", 2, 1 << 16));
     r.Expect("range");
     const float lo = r.Float("height"), hi = r.Float("height");
-    r.Expect("up");
-    const int up = static_cast<int>(r.Int(0, 2, "up axis"));
-    r.Expect("flip");
-    const bool flip = r.Int(0, 1, "flip") != 0;
-    r.Expect("margin");
-    const float margin = r.Float("margin");
-    r.Expect("scale");
-    const btVector3 scale = r.Vec("scale");
+    const int up = static_cast<int>(r.IntAfter("up", 0, 2));
+    const bool flip = r.IntAfter("flip", 0, 1) != 0;
+    const float margin = r.FloatAfter("margin");
+    const btVector3 scale = r.VecAfter("scale");
     if (r.failed()) return nullptr;
     const size_t n = static_cast<size_t>(w) * static_cast<size_t>(l);
     if (n > r.remaining() / 2) {
@@ -804,12 +803,9 @@ btCollisionShape* PlainWorld::Impl::ReadShape(Reader& r, int depth) {
   } else if (kind == "compound") {
     r.Expect("children");
     const int n = r.Count("child count", 30);
-    r.Expect("tree");
-    const bool tree = r.Int(0, 1, "tree flag") != 0;
-    r.Expect("margin");
-    const float margin = r.Float("margin");
-    r.Expect("scale");
-    const btVector3 scale = r.Vec("scale");
+    const bool tree = r.IntAfter("tree", 0, 1) != 0;
+    const float margin = r.FloatAfter("margin");
+    const btVector3 scale = r.VecAfter("scale");
     auto* c = new btCompoundShape(tree, n);
     shapes.emplace_back(c);
     for (int i = 0; i < n && !r.failed(); ++i) {
@@ -864,38 +860,24 @@ bool PlainWorld::Impl::Parse(std::string_view text, std::string& error, const Op
     return false;
   }
   r.Expect("world");
-  r.Expect("gravity");
-  const btVector3 gravity = r.Vec("gravity");
-  r.Expect("step");
-  step = r.Float("step");
-  r.Expect("substeps");
-  substeps = static_cast<int>(r.Int(0, 1000, "substeps"));
-  r.Expect("deactivation");
-  deactivation = r.Float("deactivation time");
-  r.Expect("forceaabbs");
-  const bool forceAabbs = r.Int(0, 1, "flag") != 0;
+  const btVector3 gravity = r.VecAfter("gravity");
+  step = r.FloatAfter("step");
+  substeps = static_cast<int>(r.IntAfter("substeps", 0, 1000));
+  deactivation = r.FloatAfter("deactivation");
+  const bool forceAabbs = r.IntAfter("forceaabbs", 0, 1) != 0;
   r.Expect("solver");
   r.Expect("iterations");
   btContactSolverInfo& si = dynamics.getSolverInfo();
   si.m_numIterations = static_cast<int>(r.Int(1, 10000, "iterations"));
-  r.Expect("erp");
-  si.m_erp = r.Float("erp");
-  r.Expect("erp2");
-  si.m_erp2 = r.Float("erp2");
-  r.Expect("cfm");
-  si.m_globalCfm = r.Float("cfm");
-  r.Expect("split");
-  si.m_splitImpulse = static_cast<int>(r.Int(0, 1, "flag"));
-  r.Expect("splitthreshold");
-  si.m_splitImpulsePenetrationThreshold = r.Float("threshold");
-  r.Expect("mode");
-  si.m_solverMode = static_cast<int>(r.Int(0, 1 << 20, "solver mode"));
-  r.Expect("warmstart");
-  si.m_warmstartingFactor = r.Float("factor");
-  r.Expect("restitutionthreshold");
-  si.m_restingContactRestitutionThreshold = static_cast<int>(r.Int(-(1ll << 31), (1ll << 31) - 1, "threshold"));
-  r.Expect("slop");
-  si.m_linearSlop = r.Float("slop");
+  si.m_erp = r.FloatAfter("erp");
+  si.m_erp2 = r.FloatAfter("erp2");
+  si.m_globalCfm = r.FloatAfter("cfm");
+  si.m_splitImpulse = static_cast<int>(r.IntAfter("split", 0, 1));
+  si.m_splitImpulsePenetrationThreshold = r.FloatAfter("splitthreshold");
+  si.m_solverMode = static_cast<int>(r.IntAfter("mode", 0, 1 << 20));
+  si.m_warmstartingFactor = r.FloatAfter("warmstart");
+  si.m_restingContactRestitutionThreshold = static_cast<int>(r.IntAfter("restitutionthreshold", -(1ll << 31), (1ll << 31) - 1));
+  si.m_linearSlop = r.FloatAfter("slop");
   r.Expect("layers");
   for (int& m : layers) m = static_cast<int>(r.Int(-(1ll << 31), (1ll << 31) - 1, "layer mask"));
   if (!r.failed() && !(step > 0 && step <= 1)) r.Fail("a fixed step outside 0 to 1 s");
@@ -912,18 +894,12 @@ bool PlainWorld::Impl::Parse(std::string_view text, std::string& error, const Op
     const std::string_view kind = r.Token();
     const bool rigid = kind == "rigid";
     if (!rigid && kind != "plain") r.Fail("unknown object kind");
-    r.Expect("flags");
-    const int flags = static_cast<int>(r.Int(0, 1 << 16, "collision flags"));
-    r.Expect("group");
-    const int group = static_cast<int>(r.Int(-(1ll << 31), (1ll << 31) - 1, "group"));
-    r.Expect("mask");
-    const int mask = static_cast<int>(r.Int(-(1ll << 31), (1ll << 31) - 1, "mask"));
-    r.Expect("state");
-    const int state = static_cast<int>(r.Int(1, 5, "activation state"));
-    r.Expect("sleeptime");
-    const float sleepTime = r.Float("sleep time");
-    r.Expect("follows");
-    follows[static_cast<size_t>(i)] = static_cast<int>(r.Int(-1, count - 1, "body index"));
+    const int flags = static_cast<int>(r.IntAfter("flags", 0, 1 << 16));
+    const int group = static_cast<int>(r.IntAfter("group", -(1ll << 31), (1ll << 31) - 1));
+    const int mask = static_cast<int>(r.IntAfter("mask", -(1ll << 31), (1ll << 31) - 1));
+    const int state = static_cast<int>(r.IntAfter("state", 1, 5));
+    const float sleepTime = r.FloatAfter("sleeptime");
+    follows[static_cast<size_t>(i)] = static_cast<int>(r.IntAfter("follows", -1, count - 1));
     r.Expect("pose");
     const btTransform pose = r.Pose("pose");
     if (follows[static_cast<size_t>(i)] >= 0) {
@@ -931,36 +907,27 @@ bool PlainWorld::Impl::Parse(std::string_view text, std::string& error, const Op
       offsets[static_cast<size_t>(i)] = r.Pose("offset");
     }
     r.Expect("surface");
-    r.Expect("friction");
-    const float friction = r.Float("friction");
-    r.Expect("rolling");
-    const float rolling = r.Float("friction");
-    r.Expect("spinning");
-    const float spinning = r.Float("friction");
-    r.Expect("restitution");
-    const float restitution = r.Float("restitution");
-    r.Expect("processing");
-    const float processing = r.Float("threshold");
+    const float friction = r.FloatAfter("friction");
+    const float rolling = r.FloatAfter("rolling");
+    const float spinning = r.FloatAfter("spinning");
+    const float restitution = r.FloatAfter("restitution");
+    const float processing = r.FloatAfter("processing");
     r.Expect("ccd");
     const float ccdMotion = r.Float("ccd threshold"), ccdRadius = r.Float("ccd radius");
     std::unique_ptr<btCollisionObject> o;
     btRigidBody* body = nullptr;
     if (rigid) {
       r.Expect("body");
-      r.Expect("invmass");
-      const float invMass = r.Float("inverse mass");
-      r.Expect("invinertia");
-      const btVector3 invInertia = r.Vec("inverse inertia");
-      r.Expect("gravity");
-      const btVector3 bodyGravity = r.Vec("gravity");
+      const float invMass = r.FloatAfter("invmass");
+      const btVector3 invInertia = r.VecAfter("invinertia");
+      const btVector3 bodyGravity = r.VecAfter("gravity");
       r.Expect("damping");
       const float linDamp = r.Float("damping"), angDamp = r.Float("damping");
       r.Expect("sleep");
       const float linSleep = r.Float("threshold"), angSleep = r.Float("threshold");
       r.Expect("factors");
       const btVector3 linFactor = r.Vec("factor"), angFactor = r.Vec("factor");
-      r.Expect("bodyflags");
-      const int bodyFlags = static_cast<int>(r.Int(0, 1 << 16, "body flags"));
+      const int bodyFlags = static_cast<int>(r.IntAfter("bodyflags", 0, 1 << 16));
       r.Expect("velocity");
       const btVector3 v = r.Vec("velocity"), w = r.Vec("velocity");
       btCollisionShape* shape = ReadShape(r, 0);
@@ -1039,16 +1006,12 @@ bool PlainWorld::Impl::Parse(std::string_view text, std::string& error, const Op
   for (int i = 0; i < nc && !r.failed(); ++i) {
     r.Expect("constraint");
     r.Expect("point2point");
-    r.Expect("a");
-    const int a = static_cast<int>(r.Int(0, count - 1, "body index"));
-    r.Expect("b");
-    const int b = static_cast<int>(r.Int(-1, count - 1, "body index"));
+    const int a = static_cast<int>(r.IntAfter("a", 0, count - 1));
+    const int b = static_cast<int>(r.IntAfter("b", -1, count - 1));
     r.Expect("pivots");
     const btVector3 pa = r.Vec("pivot"), pb = r.Vec("pivot");
-    r.Expect("enabled");
-    const bool enabled = r.Int(0, 1, "flag") != 0;
-    r.Expect("breaking");
-    const float breaking = r.Float("threshold");
+    const bool enabled = r.IntAfter("enabled", 0, 1) != 0;
+    const float breaking = r.FloatAfter("breaking");
     if (r.failed()) break;
     btRigidBody* ra = btRigidBody::upcast(objects[static_cast<size_t>(a)].get());
     btRigidBody* rb = b >= 0 ? btRigidBody::upcast(objects[static_cast<size_t>(b)].get()) : nullptr;
