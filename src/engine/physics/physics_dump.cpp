@@ -77,50 +77,33 @@ class Writer {
     Int(kFormatVersion);
     End();
     // The world's step: ours is one Bullet step per fixed step, no substeps.
-    Word("world gravity");
-    Vec(world_.getGravity());
-    Word("step");
-    Float(src_.fixedStep());
-    Word("substeps");
-    Int(0);
-    Word("deactivation");
-    Float(src_.deactivationTime());
-    Word("forceaabbs");
-    Int(const_cast<btDiscreteDynamicsWorld&>(world_).getForceUpdateAllAabbs() ? 1 : 0);
+    Vec("world gravity", world_.getGravity());
+    Float("step", src_.fixedStep());
+    Int("substeps", 0);
+    Float("deactivation", src_.deactivationTime());
+    Int("forceaabbs", const_cast<btDiscreteDynamicsWorld&>(world_).getForceUpdateAllAabbs() ? 1 : 0);
     End();
     const btContactSolverInfo& si = const_cast<btDiscreteDynamicsWorld&>(world_).getSolverInfo();
-    Word("solver iterations");
-    Int(si.m_numIterations);
-    Word("erp");
-    Float(si.m_erp);
-    Word("erp2");
-    Float(si.m_erp2);
-    Word("cfm");
-    Float(si.m_globalCfm);
-    Word("split");
-    Int(si.m_splitImpulse);
-    Word("splitthreshold");
-    Float(si.m_splitImpulsePenetrationThreshold);
-    Word("mode");
-    Int(si.m_solverMode);
-    Word("warmstart");
-    Float(si.m_warmstartingFactor);
-    Word("restitutionthreshold");
-    Int(si.m_restingContactRestitutionThreshold);
-    Word("slop");
-    Float(si.m_linearSlop);
+    Int("solver iterations", si.m_numIterations);
+    Float("erp", si.m_erp);
+    Float("erp2", si.m_erp2);
+    Float("cfm", si.m_globalCfm);
+    Int("split", si.m_splitImpulse);
+    Float("splitthreshold", si.m_splitImpulsePenetrationThreshold);
+    Int("mode", si.m_solverMode);
+    Float("warmstart", si.m_warmstartingFactor);
+    Int("restitutionthreshold", si.m_restingContactRestitutionThreshold);
+    Float("slop", si.m_linearSlop);
     End();
     Word("layers");
     for (int i = 0; i < 32; ++i) Int(src_.layerMatrix()[i]);
     End();
     const btCollisionObjectArray& objects = world_.getCollisionObjectArray();
-    Word("objects");
-    Int(objects.size());
+    Int("objects", objects.size());
     End();
     for (int i = 0; i < objects.size(); ++i)
       if (!WriteObject(*objects[i], error)) return false;
-    Word("constraints");
-    Int(world_.getNumConstraints());
+    Int("constraints", world_.getNumConstraints());
     End();
     for (int i = 0; i < world_.getNumConstraints(); ++i)
       if (!WriteConstraint(*world_.getConstraint(i), error)) return false;
@@ -154,6 +137,19 @@ class Writer {
     Vec(t.getOrigin());
   }
   void End() { s_ += '\n'; }
+  // A keyword and the value it names.
+  void Float(const char* word, float v) {
+    Word(word);
+    Float(v);
+  }
+  void Int(const char* word, long long v) {
+    Word(word);
+    Int(v);
+  }
+  void Vec(const char* word, const btVector3& v) {
+    Word(word);
+    Vec(v);
+  }
 
   bool WriteObject(const btCollisionObject& o, std::string& error) {
     const btRigidBody* rb = btRigidBody::upcast(&o);
@@ -163,18 +159,12 @@ class Writer {
     const btCollisionObject* rides = src_.Follows(o, offset);
     Word("object");
     Word(rb ? "rigid" : "plain");
-    Word("flags");
-    Int(o.getCollisionFlags());
-    Word("group");
-    Int(group);
-    Word("mask");
-    Int(mask);
-    Word("state");
-    Int(o.getActivationState());
-    Word("sleeptime");
-    Float(o.getDeactivationTime());
-    Word("follows");
-    Int(rides ? rides->getWorldArrayIndex() : -1);
+    Int("flags", o.getCollisionFlags());
+    Int("group", group);
+    Int("mask", mask);
+    Int("state", o.getActivationState());
+    Float("sleeptime", o.getDeactivationTime());
+    Int("follows", rides ? rides->getWorldArrayIndex() : -1);
     End();
     Word("pose");
     Pose(o.getWorldTransform());
@@ -184,41 +174,27 @@ class Writer {
       Pose(offset);
       End();
     }
-    Word("surface friction");
-    Float(o.getFriction());
-    Word("rolling");
-    Float(o.getRollingFriction());
-    Word("spinning");
-    Float(o.getSpinningFriction());
-    Word("restitution");
-    Float(o.getRestitution());
-    Word("processing");
-    Float(o.getContactProcessingThreshold());
-    Word("ccd");
-    Float(o.getCcdMotionThreshold());
+    Float("surface friction", o.getFriction());
+    Float("rolling", o.getRollingFriction());
+    Float("spinning", o.getSpinningFriction());
+    Float("restitution", o.getRestitution());
+    Float("processing", o.getContactProcessingThreshold());
+    Float("ccd", o.getCcdMotionThreshold());
     Float(o.getCcdSweptSphereRadius());
     End();
     if (rb) {
-      Word("body invmass");
-      Float(rb->getInvMass());
-      Word("invinertia");
-      Vec(rb->getInvInertiaDiagLocal());
-      Word("gravity");
-      Vec(rb->getGravity());
-      Word("damping");
-      Float(rb->getLinearDamping());
+      Float("body invmass", rb->getInvMass());
+      Vec("invinertia", rb->getInvInertiaDiagLocal());
+      Vec("gravity", rb->getGravity());
+      Float("damping", rb->getLinearDamping());
       Float(rb->getAngularDamping());
-      Word("sleep");
-      Float(rb->getLinearSleepingThreshold());
+      Float("sleep", rb->getLinearSleepingThreshold());
       Float(rb->getAngularSleepingThreshold());
-      Word("factors");
-      Vec(rb->getLinearFactor());
+      Vec("factors", rb->getLinearFactor());
       Vec(rb->getAngularFactor());
-      Word("bodyflags");
-      Int(rb->getFlags());
+      Int("bodyflags", rb->getFlags());
       End();
-      Word("velocity");
-      Vec(rb->getLinearVelocity());
+      Vec("velocity", rb->getLinearVelocity());
       Vec(rb->getAngularVelocity());
       End();
     }
@@ -227,8 +203,7 @@ class Writer {
 
   void Leaf(const btCollisionShape& s) {
     if (const LeafInfo* info = src_.Leaf(s)) {
-      Word("material");
-      Float(info->friction);
+      Float("material", info->friction);
       Float(info->restitution);
       Int(info->layer);
     } else {
@@ -237,12 +212,9 @@ class Writer {
   }
 
   void Convex(const btConvexInternalShape& c) {
-    Word("dims");
-    Vec(c.getImplicitShapeDimensions());
-    Word("margin");
-    Float(c.getMargin());
-    Word("scale");
-    Vec(c.getLocalScaling());
+    Vec("dims", c.getImplicitShapeDimensions());
+    Float("margin", c.getMargin());
+    Vec("scale", c.getLocalScaling());
   }
 
   bool WriteShape(const btCollisionShape& shape, int depth, std::string& error) {
@@ -256,23 +228,18 @@ class Writer {
         Convex(static_cast<const btConvexInternalShape&>(shape));
         break;
       case CAPSULE_SHAPE_PROXYTYPE:
-        Word("capsule axis");
-        Int(static_cast<const btCapsuleShape&>(shape).getUpAxis());
+        Int("capsule axis", static_cast<const btCapsuleShape&>(shape).getUpAxis());
         Convex(static_cast<const btConvexInternalShape&>(shape));
         break;
       case CYLINDER_SHAPE_PROXYTYPE:
-        Word("cylinder axis");
-        Int(static_cast<const btCylinderShape&>(shape).getUpAxis());
+        Int("cylinder axis", static_cast<const btCylinderShape&>(shape).getUpAxis());
         Convex(static_cast<const btConvexInternalShape&>(shape));
         break;
       case CONVEX_HULL_SHAPE_PROXYTYPE: {
         const auto& hull = static_cast<const btConvexHullShape&>(shape);
-        Word("hull points");
-        Int(hull.getNumPoints());
-        Word("margin");
-        Float(hull.getMargin());
-        Word("scale");
-        Vec(hull.getLocalScaling());
+        Int("hull points", hull.getNumPoints());
+        Float("margin", hull.getMargin());
+        Vec("scale", hull.getLocalScaling());
         Leaf(shape);
         End();
         Word("p");
@@ -288,14 +255,10 @@ class Writer {
           return false;
         }
         const auto& c = static_cast<const btCompoundShape&>(shape);
-        Word("compound children");
-        Int(c.getNumChildShapes());
-        Word("tree");
-        Int(c.getDynamicAabbTree() ? 1 : 0);
-        Word("margin");
-        Float(c.getMargin());
-        Word("scale");
-        Vec(c.getLocalScaling());
+        Int("compound children", c.getNumChildShapes());
+        Int("tree", c.getDynamicAabbTree() ? 1 : 0);
+        Float("margin", c.getMargin());
+        Vec("scale", c.getLocalScaling());
         End();
         for (int i = 0; i < c.getNumChildShapes(); ++i) {
           Word("child");
@@ -341,14 +304,10 @@ class Writer {
         return false;
       }
     }
-    Word("mesh vertices");
-    Int(static_cast<long long>(verts.size()));
-    Word("triangles");
-    Int(static_cast<long long>(tris.size() / 3));
-    Word("meshscale");
-    Vec(mesh->getScaling());
-    Word("scale");
-    Vec(m.getLocalScaling());
+    Int("mesh vertices", static_cast<long long>(verts.size()));
+    Int("triangles", static_cast<long long>(tris.size() / 3));
+    Vec("meshscale", mesh->getScaling());
+    Vec("scale", m.getLocalScaling());
     Leaf(m);
     End();
     Word("v");
@@ -368,21 +327,14 @@ class Writer {
     }
     const int w = h.*F::kWidth, l = h.*F::kLength;
     const auto* data = reinterpret_cast<const float*>(h.getHeightfieldRawData());
-    Word("heightfield columns");
-    Int(w);
-    Word("rows");
-    Int(l);
-    Word("range");
-    Float(h.*F::kMin);
+    Int("heightfield columns", w);
+    Int("rows", l);
+    Float("range", h.*F::kMin);
     Float(h.*F::kMax);
-    Word("up");
-    Int(h.getUpAxis());
-    Word("flip");
-    Int(h.*F::kFlip ? 1 : 0);
-    Word("margin");
-    Float(h.getMargin());
-    Word("scale");
-    Vec(h.getLocalScaling());
+    Int("up", h.getUpAxis());
+    Int("flip", h.*F::kFlip ? 1 : 0);
+    Float("margin", h.getMargin());
+    Vec("scale", h.getLocalScaling());
     Leaf(h);
     End();
     Word("h");
@@ -402,17 +354,12 @@ class Writer {
       const btCollisionObjectArray& all = world_.getCollisionObjectArray();
       return i >= 0 && i < all.size() && all[i] == &b ? i : -1;
     };
-    Word("constraint point2point a");
-    Int(index(p.getRigidBodyA()));
-    Word("b");
-    Int(index(p.getRigidBodyB()));
-    Word("pivots");
-    Vec(p.getPivotInA());
+    Int("constraint point2point a", index(p.getRigidBodyA()));
+    Int("b", index(p.getRigidBodyB()));
+    Vec("pivots", p.getPivotInA());
     Vec(p.getPivotInB());
-    Word("enabled");
-    Int(p.isEnabled() ? 1 : 0);
-    Word("breaking");
-    Float(p.getBreakingImpulseThreshold());
+    Int("enabled", p.isEnabled() ? 1 : 0);
+    Float("breaking", p.getBreakingImpulseThreshold());
     End();
     return true;
   }
