@@ -189,8 +189,8 @@ TEST_F(PhysicsDump, DamagedOrForeignFilesAreRefused) {
   }
 }
 
-// The executable saves a level at the moment asked, and the saved level reads back to the same
-// bytes. A file too big for the reader, or not a plain file, is refused before it is read.
+// The executable saves a level at the moment asked (the route driver on its way, the cargo riding),
+// and the saved level reads back to the same bytes. A file too big for the reader, or not a plain file, is refused before it is read.
 class LevelDump : public testsupport::ExecutableTest {
  protected:
   LevelDump() : ExecutableTest("varnok-physics-dump") {}
@@ -199,10 +199,10 @@ class LevelDump : public testsupport::ExecutableTest {
 TEST_F(LevelDump, SavedLevelRoundTripsAndTheReaderGuardsItsInput) {
   const std::string file = dir_ + "/level.txt";
   const std::string cmd = "'" + testsupport::VarnokExecutable() + "' --headless --data-dir '" + dir_ +
-                          "/data' --scene Level_10 --seconds 2 --dump-physics '" + file + "' --at 1.5 > '" + dir_ +
-                          "/out.txt' 2>&1";
+                          "/data' --autopilot --level Level20 --dump-physics '" + file + "' --at 30 > '" +
+                          dir_ + "/out.txt' 2>&1";
   ASSERT_EQ(testsupport::ExitCode(std::system(cmd.c_str())), 0) << testsupport::ReadText(dir_ + "/out.txt");
-  EXPECT_NE(testsupport::ReadText(dir_ + "/out.txt").find("physics world saved at 1.5"), std::string::npos);
+  EXPECT_NE(testsupport::ReadText(dir_ + "/out.txt").find("physics world saved at 30.0"), std::string::npos);
   std::string error;
   auto plain = dump::PlainWorld::Load(file, error);
   ASSERT_NE(plain, nullptr) << error;
