@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
+#include <string>
 
 #include "engine/input/input.h"
 #include "engine/physics/collider.h"
@@ -33,9 +35,9 @@ class TruckReset : public OutcomeLevel {
     return *counters.front();
   }
   // A hard knock about the long axis: the truck goes over onto its side.
-  void TipOver() {
+  void TipOver(float spin = 5.5f) {
     Body().WakeUp();
-    Body().AddTorque(Truck()->transform().forward() * 5.5f, engine::ForceMode::VelocityChange);
+    Body().AddTorque(Truck()->transform().forward() * spin, engine::ForceMode::VelocityChange);
     Body().AddForce(Vec3(0, 3.5f, 0), engine::ForceMode::VelocityChange);
   }
   void PressR() {
@@ -68,14 +70,24 @@ class TruckReset : public OutcomeLevel {
   }
 };
 
-TEST_F(TruckReset, ATippedTruckIsOfferedAResetThatStandsItOnTheRouteBehindWithItsCargoForTenSeconds) {
-  ASSERT_NO_FATAL_FAILURE(LoadLevel("Level_1"));
+// How a truck goes over, and which pieces stay on, is chaotic: a table of knocks, to either side
+// and of crates or of logs and pipes, each judged on what its own roll left on the bed.
+struct Knock {
+  const char* level;
+  float spin;  // about the long axis, rad/s; the sign picks the side
+};
+void PrintTo(const Knock& k, std::ostream* os) { *os << k.level << " at " << k.spin << " rad/s"; }
+
+class TippedTruck : public TruckReset, public ::testing::WithParamInterface<Knock> {};
+
+TEST_P(TippedTruck, IsOfferedAResetThatStandsItOnTheRouteBehindWithItsCargoForTenSeconds) {
+  ASSERT_NO_FATAL_FAILURE(LoadLevel(GetParam().level));
   DriveAlong(20);
   const LevelRoute* route = LevelRoute::Active();
   ASSERT_NE(route, nullptr);
   Body().SetVelocity(Vec3(0, 0, 0));  // stopped, as a driver would before the knock
   Run(2);
-  TipOver();
+  TipOver(GetParam().spin);
   Run(1);
   EXPECT_EQ(Recovery().offered(), "") << "a truck still rolling over is not offered a reset yet";
   Run(3);
@@ -92,10 +104,15 @@ TEST_F(TruckReset, ATippedTruckIsOfferedAResetThatStandsItOnTheRouteBehindWithIt
   EXPECT_NEAR(GameSystem::Timer, timer - TruckRecovery::kResetCost, 0.1f) << "a reset costs ten seconds";
   // The pieces, brought in from the side wall the truck lay on, are put back beside or on top of
   // one another, never into one another: no two centres nearer than their boxes' thinnest halves.
-  const auto pieces = Load().object().GetComponentsInChildren<engine::BoxCollider>();
-  auto thinnest = [](const engine::BoxCollider* b) {
-    const Vec3 half = b->size() * b->transform().lossyScale() * 0.5f;
-    return std::min({half.x, half.y, half.z});
+  const auto pieces = Load().object().GetComponentsInChildren<engine::Collider>();
+  auto thinnest = [](const engine::Collider* c) {
+    const Vec3 scale = glm::abs(c->transform().lossyScale());
+    if (auto* b = dynamic_cast<const engine::BoxCollider*>(c)) {
+      const Vec3 half = b->size() * scale * 0.5f;
+      return std::min({half.x, half.y, half.z});
+    }
+    if (auto* k = dynamic_cast<const engine::CapsuleCollider*>(c)) return k->radius() * std::min({scale.x, scale.y, scale.z});
+    return 0.0f;
   };
   for (size_t i = 0; i < pieces.size(); ++i)
     for (size_t j = i + 1; j < pieces.size(); ++j) {
@@ -115,11 +132,19 @@ TEST_F(TruckReset, ATippedTruckIsOfferedAResetThatStandsItOnTheRouteBehindWithIt
   const float back = route->LengthTo(lyingAt) - route->LengthTo(standsAt);
   EXPECT_GT(back, 2.0f) << "behind where it lay";
   EXPECT_LT(back, 12.0f) << "a few metres behind, not the start";
-  EXPECT_FLOAT_EQ(Load().TrigerArraySumm, onBoard) << "every piece on board came along and stayed";
+  EXPECT_FLOAT_EQ(Load().TrigerArraySumm, onBoard) << "exactly the pieces the bed counted came along and stayed";
   EXPECT_FLOAT_EQ(GameSystem::trigerCountPercentageGS, percentage);
   EXPECT_FALSE(GameSystem::IsGameOver);
   EXPECT_EQ(EventCount("truck_reset", "reason", "overturned"), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Knocks, TippedTruck,
+                         ::testing::Values(Knock{"Level_1", 5.5f}, Knock{"Level_1", -5.5f}, Knock{"Level_1", 6.5f},
+                                           Knock{"Level_1", -4.5f}, Knock{"Level_6", 5.5f}, Knock{"Level_6", -5.5f}),
+                         [](const ::testing::TestParamInfo<Knock>& p) {
+                           return "Level" + std::string(p.param.level + 6) + (p.param.spin < 0 ? "Left" : "Right") +
+                                  std::to_string(static_cast<int>(std::fabs(p.param.spin) * 10));
+                         });
 
 TEST_F(TruckReset, ATruckLeftLyingEndsTheAttemptWithItsOwnReasonAndOverlay) {
   ASSERT_NO_FATAL_FAILURE(LoadLevel(kScene));

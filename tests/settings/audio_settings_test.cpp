@@ -10,6 +10,7 @@
 #include "game/session/game_system.h"
 #include "game/session/save_data.h"
 #include "game/settings/audio_settings.h"
+#include "game/vehicle/control_schemes.h"
 #include "options_fixture.h"
 
 namespace {
@@ -17,7 +18,11 @@ namespace {
 using engine::Prefs;
 using engine::ui::Slider;
 
-class AudioSettings : public settingstest::OptionsScreen {};
+class AudioSettings : public settingstest::OptionsScreen {
+ protected:
+  // The sensitivity row shows only for the schemes that steer by it.
+  void SteerByTheWheel() { Prefs::SetInt(SaveKeys::kControlType, ControlScheme::kWheel); }
+};
 
 TEST_F(AudioSettings, PercentagesRoundHalvesToEven) {
   struct Case {
@@ -36,6 +41,7 @@ TEST_F(AudioSettings, EachSliderShowsItsPercentage) {
   for (const Case& c : {Case{0.5f, 0.125f, 0.135f, "50%", "12%", "14%"}, Case{0.25f, 1, 0, "0%", "100%", "0%"},
                         Case{0.75f, 0.5f, 0.875f, "100%", "50%", "88%"}}) {
     SCOPED_TRACE(c.wantSensitivity);
+    SteerByTheWheel();
     Prefs::SetFloat(SaveKeys::kSensitivity, c.sensitivity);
     SaveData::SetMusicVolume(c.music);
     SaveData::SetSoundVolume(c.sound);
@@ -49,6 +55,7 @@ TEST_F(AudioSettings, EachSliderShowsItsPercentage) {
 }
 
 TEST_F(AudioSettings, TheSensitivitySliderWritesOnlyWhenMoved) {
+  SteerByTheWheel();
   Prefs::SetFloat(SaveKeys::kSensitivity, 0.5f);
   GameSystem::Sensitivity = -1;
   LoadOptions();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 
@@ -270,6 +271,54 @@ Json Rocks(const Description& d, const Ground& g) {
   return Json{{"name", "Rocks"}, {"children", list}};
 }
 
+// Trunks a truck can reach from the track stand for real, by the same rule as the rocks; trees
+// further out, and bushes, stay pictures. All of them make one static mesh, a six-sided column per
+// trunk: one entry for the physics to sort among its bodies rather than hundreds, and nothing that
+// wakes. Each column follows its tree's drawn stem, turned as the renderer turns that tree, a
+// little thinner so that the bark is what the truck is seen to touch.
+Json TreeTrunks(const Description& d, const Ground& g, const Json& kinds) {
+  constexpr double kInside = 0.85, kBelow = 0.5;
+  constexpr int kSides = 6;
+  Json vertices = Json::array(), triangles = Json::array();
+  for (size_t n = 0; n < g.trees.size(); ++n) {
+    const V2& t = g.trees[n];
+    const TreeStem stem = StemOf(static_cast<TreeKind>(kinds[n].get<int>()));
+    if (stem.base <= 0) continue;
+    const int xi = std::clamp(static_cast<int>(std::lround(t.x / g.spacing)), 0, g.n - 1);
+    const int zi = std::clamp(static_cast<int>(std::lround(t.z / g.spacing)), 0, g.n - 1);
+    const size_t k = static_cast<size_t>(zi) * g.n + xi;
+    if (g.nearest[k] < 0 || g.nearestDist[k] >= d.roadHalfWidth + 16) continue;
+    // Where the terrain draws the tree: its position is stored as a fraction of the ground's size.
+    const double cx = R3(t.x / g.size) * g.size, cz = R3(t.z / g.size) * g.size, y = g.At(cx, cz);
+    // The renderer's turn for the tree of this index, about the vertical.
+    const double yaw = static_cast<double>((static_cast<uint32_t>(n) * 2654435761u) % 360u) * 3.14159265358979 / 180;
+    const double c = std::cos(yaw), s = std::sin(yaw);
+    auto turned = [&](double x, double z) { return V2{x * c + z * s, -x * s + z * c}; };
+    // The stem's axis, carried on below the ground so no slope leaves a gap under it.
+    const double len = std::sqrt(stem.topX * stem.topX + stem.topY * stem.topY + stem.topZ * stem.topZ);
+    const double below = kBelow / (stem.topY / len);
+    const V2 top = turned(stem.topX, stem.topZ);
+    const double ax = top.x / len, ay = stem.topY / len, az = top.z / len;
+    const int base = static_cast<int>(vertices.size());
+    for (int i = 0; i < kSides; ++i) {
+      const double a = i * 2 * 3.14159265358979 / kSides;
+      const double ox = std::cos(a), oz = std::sin(a);
+      const double r0 = stem.base * kInside, r1 = stem.tip * kInside;
+      vertices.push_back(V(R3(cx - ax * below + r0 * ox), R3(y - ay * below), R3(cz - az * below + r0 * oz)));
+      vertices.push_back(V(R3(cx + top.x + r1 * ox), R3(y + stem.topY), R3(cz + top.z + r1 * oz)));
+    }
+    for (int i = 0; i < kSides; ++i) {
+      const int b0 = base + 2 * i, t0 = b0 + 1, b1 = base + 2 * ((i + 1) % kSides), t1 = b1 + 1;
+      for (int v : {b0, t0, b1, b1, t0, t1}) triangles.push_back(v);
+    }
+  }
+  Json trunks{{"name", "TreeTrunks"}};
+  if (!triangles.empty())
+    trunks["components"] = Json::array({{{"type", "MeshCollider"}, {"convex", false}, {"vertices", vertices},
+                                         {"triangles", triangles}}});
+  return trunks;
+}
+
 // The loads of a layout, as paths from the scene's root.
 std::vector<std::string> LoadPaths(const Layout& l, int which) {
   const std::string root = "Layout" + std::to_string(which + 1) + "/Cargo/";
@@ -407,6 +456,7 @@ Json MakeScene(const Description& d, const Ground& g) {
   objects.push_back(Water(d, g));
   objects.push_back(Bridges(g));
   objects.push_back(Rocks(d, g));
+  objects.push_back(TreeTrunks(d, g, treeKinds));
   objects.push_back(Obj("LevelConfig", V(0, 0, 0),
                         Json::array({{{"type", "LevelConfig"}, {"m_p1", "Layout1"}, {"m_p2", "Layout2"}}})));
   for (int i = 0; i < 2; ++i) objects.push_back(LayoutObject(d, g, i));

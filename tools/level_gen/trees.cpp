@@ -60,6 +60,10 @@ struct Builder {
     Cap(base, Add({0, y1, 0}), true, texel);
     Cap(base, Add({0, y0 + 0.15, 0}), false, texel);
   }
+  void MainStem(TreeKind kind, int texel) {
+    const TreeStem t = StemOf(kind);
+    Stem({0, 0, 0}, {t.topX, t.topY, t.topZ}, t.base, t.tip, 6, texel);
+  }
   // A tapering stem from `from` towards `to`, `sides` sided.
   void Stem(P3 from, P3 to, double r0, double r1, int sides, int texel) {
     // Rings square to the stem: two axes across it.
@@ -122,7 +126,7 @@ struct Builder {
 
 Builder Pine() {
   Builder b;
-  b.Stem({0, 0, 0}, {0, 1.9, 0}, 0.2, 0.14, 6, kBark);
+  b.MainStem(kPine, kBark);
   b.Cone(1.5, 1.6, 4.2, 8, 0.0, kNeedles);
   b.Cone(3.0, 1.25, 5.7, 8, 0.4, kNeedles);
   b.Cone(4.5, 0.85, 7.0, 7, 0.8, kNeedles);
@@ -131,7 +135,7 @@ Builder Pine() {
 
 Builder Broadleaf() {
   Builder b;
-  b.Stem({0, 0, 0}, {0.1, 3.4, 0}, 0.24, 0.16, 6, kBark);
+  b.MainStem(kBroadleaf, kBark);
   b.Stem({0.05, 2.4, 0}, {0.9, 3.8, 0.3}, 0.1, 0.06, 4, kBark);
   b.Blob({0.1, 4.5, 0}, 2.3, 1.9, 9, 5, 0.12, kLeavesA);
   b.Blob({0.9, 5.4, 0.5}, 1.4, 1.2, 7, 4, 0.1, kLeavesA);
@@ -141,7 +145,7 @@ Builder Broadleaf() {
 // A second broadleaf: taller and narrower, in the palette's second leaf colour.
 Builder BroadleafB() {
   Builder b;
-  b.Stem({0, 0, 0}, {0, 3.8, 0}, 0.2, 0.12, 6, kBark);
+  b.MainStem(kBroadleafB, kBark);
   b.Blob({0, 4.4, 0}, 1.6, 2.2, 8, 5, 0.14, kLeavesB);
   b.Blob({-0.4, 6.0, 0.2}, 1.1, 1.1, 7, 4, 0.1, kLeavesB);
   return b;
@@ -159,7 +163,7 @@ Builder Bush() {
 // A dead tree: a grey trunk and a few bare branches reaching up.
 Builder Dead() {
   Builder b;
-  b.Stem({0, 0, 0}, {0.2, 5.6, 0.1}, 0.24, 0.05, 6, kDeadWood);
+  b.MainStem(kDead, kDeadWood);
   b.Stem({0.08, 2.2, 0}, {1.5, 3.9, 0.3}, 0.1, 0.03, 4, kDeadWood);
   b.Stem({0.12, 3.1, 0.05}, {-1.2, 4.6, -0.4}, 0.08, 0.03, 4, kDeadWood);
   b.Stem({0.16, 4.0, 0.08}, {0.6, 5.2, -1.0}, 0.06, 0.02, 4, kDeadWood);
@@ -168,6 +172,18 @@ Builder Dead() {
 }
 
 }  // namespace
+
+TreeStem StemOf(TreeKind kind) {
+  switch (kind) {
+    case kPine: return {0, 1.9, 0, 0.2, 0.14};
+    case kBroadleaf: return {0.1, 3.4, 0, 0.24, 0.16};
+    case kBroadleafB: return {0, 3.8, 0, 0.2, 0.12};
+    case kDead: return {0.2, 5.6, 0.1, 0.24, 0.05};
+    case kBush:
+    case kTreeKinds: break;
+  }
+  return {};
+}
 
 const char* TreeMeshFile(TreeKind kind) {
   switch (kind) {

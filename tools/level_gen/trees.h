@@ -8,6 +8,15 @@
 
 namespace levelgen {
 
+// The main stem of a kind as its mesh draws it: from the ground at the tree's foot up to `top`
+// (metres, before the tree's own turn), `base` and `tip` its radius there. A kind too small to
+// stop a truck has none (radius 0).
+struct TreeStem {
+  double topX = 0, topY = 0, topZ = 0;
+  double base = 0, tip = 0;
+};
+TreeStem StemOf(TreeKind kind);
+
 // The mesh file of each tree kind, in TreeKind order.
 const char* TreeMeshFile(TreeKind kind);
 bool WriteTreeMeshes(const std::filesystem::path& meshesDir);

@@ -35,9 +35,8 @@ bool AttemptRunning() {
          !GameSystem::CarUnderWater && !GameSystem::CarStranded;
 }
 
-// Metres a piece may reach out of a counting volume and still count: the volumes count colliders
-// that touch them, not centres inside them.
-constexpr float kPieceReach = 0.5f;
+// Metres of slack in telling whether a piece touches a counting volume, for rounding only.
+constexpr float kTouchSlack = 0.005f;
 // How far in from the volume's sides a carried piece's centre is put: a piece that hung over the
 // side wall of a truck lying on its side would fall off the truck stood back up.
 constexpr float kPieceInset = 0.4f;
@@ -56,20 +55,98 @@ struct OnBoard {
   const engine::BoxCollider* volume;
 };
 
+// A piece's solid shape in a volume's frame, in metres from the volume's centre along its axes:
+// a box (half sizes along `axes`) or a capsule (the segment from `centre` - `axes[0]` * `length`
+// to `centre` + ..., of `radius`). A sphere is a capsule of no length.
+struct ShapeIn {
+  enum { Box, Capsule, Other } kind = Other;
+  Vec3 centre{0};
+  glm::mat3 axes{1};  // columns, unit length
+  Vec3 half{0};
+  float length = 0, radius = 0;
+};
+
+ShapeIn InVolumeFrame(const engine::BoxCollider& volume, const engine::Collider& c) {
+  ShapeIn s;
+  const engine::Transform& t = c.transform();
+  const Vec3 scale = glm::abs(t.lossyScale());
+  s.centre = InVolume(volume, t.TransformPoint(c.center()));
+  s.axes = glm::mat3_cast(glm::inverse(volume.transform().rotation()) * t.rotation());
+  if (auto* box = dynamic_cast<const engine::BoxCollider*>(&c)) {
+    s.kind = ShapeIn::Box;
+    s.half = glm::abs(box->size()) * scale * 0.5f;
+  } else if (auto* capsule = dynamic_cast<const engine::CapsuleCollider*>(&c)) {
+    // Sized as the physics sizes it: the radius by the larger of the two scales across the axis.
+    const int axis = std::clamp(static_cast<int>(capsule->direction()), 0, 2);
+    s.kind = ShapeIn::Capsule;
+    s.radius = std::fabs(capsule->radius()) * std::max(scale[(axis + 1) % 3], scale[(axis + 2) % 3]);
+    s.length = std::max(0.0f, std::fabs(capsule->height()) * scale[axis] * 0.5f - s.radius);
+    std::swap(s.axes[0], s.axes[axis]);
+  } else if (auto* sphere = dynamic_cast<const engine::SphereCollider*>(&c)) {
+    s.kind = ShapeIn::Capsule;
+    s.radius = std::fabs(sphere->radius()) * std::max({scale.x, scale.y, scale.z});
+  }
+  return s;
+}
+
 // Half the room a piece takes along a volume's axes, turned as it lies (so never less than it
-// takes), from its box colliders.
+// takes), from its solid shapes.
 Vec3 HalfRoomIn(const engine::BoxCollider& volume, const engine::Rigidbody& piece) {
-  const glm::mat3 turn = glm::mat3_cast(glm::inverse(volume.transform().rotation()) * piece.transform().rotation());
-  glm::mat3 across;
-  for (int c = 0; c < 3; ++c)
-    for (int r = 0; r < 3; ++r) across[c][r] = std::fabs(turn[c][r]);
+  const Vec3 at = InVolume(volume, piece.transform().position());
   Vec3 half(0);
-  for (const engine::BoxCollider* box : piece.object().GetComponentsInChildren<engine::BoxCollider>()) {
-    if (box->isTrigger()) continue;
-    const Vec3 scale = box->transform().lossyScale();
-    half = glm::max(half, across * (box->size() * scale * 0.5f) + glm::abs(turn * (box->center() * scale)));
+  for (const engine::Collider* c : piece.object().GetComponentsInChildren<engine::Collider>()) {
+    if (c->isTrigger()) continue;
+    const ShapeIn s = InVolumeFrame(volume, *c);
+    Vec3 reach(0);
+    if (s.kind == ShapeIn::Box) {
+      for (int k = 0; k < 3; ++k) reach += glm::abs(s.axes[k]) * s.half[k];
+    } else if (s.kind == ShapeIn::Capsule) {
+      reach = glm::abs(s.axes[0]) * s.length + Vec3(s.radius);
+    }
+    half = glm::max(half, reach + glm::abs(s.centre - at));
   }
   return half;
+}
+
+// Distance from a point to the box of half sizes `half` about the origin; 0 inside.
+float OutsideOf(const Vec3& half, const Vec3& p) { return glm::length(glm::max(glm::abs(p) - half, Vec3(0))); }
+
+// Whether a solid shape touches a counting volume, as the volume's trigger sees it: the volumes
+// count every collider that reaches into them, however little of it does.
+bool Touches(const engine::BoxCollider& volume, const engine::Collider& c) {
+  const Vec3 half = HalfSize(volume);
+  const ShapeIn s = InVolumeFrame(volume, c);
+  switch (s.kind) {
+    case ShapeIn::Box: {
+      // Separating axes: the volume's three, the shape's three and the nine crossings.
+      std::vector<Vec3> axes = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1), s.axes[0], s.axes[1], s.axes[2]};
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) axes.push_back(glm::cross(axes[static_cast<size_t>(i)], s.axes[j]));
+      for (const Vec3& l : axes) {
+        if (glm::dot(l, l) < 1e-8f) continue;  // parallel edges: their faces' axes decide
+        const Vec3 n = glm::normalize(l);
+        const float volumeReach = glm::dot(glm::abs(n), half);
+        float shapeReach = 0;
+        for (int k = 0; k < 3; ++k) shapeReach += std::fabs(glm::dot(n, s.axes[k])) * s.half[k];
+        if (std::fabs(glm::dot(n, s.centre)) > volumeReach + shapeReach + kTouchSlack) return false;
+      }
+      return true;
+    }
+    case ShapeIn::Capsule: {
+      // The distance to a box along a segment has one valley: a ternary search finds its floor.
+      const Vec3 from = s.centre - s.axes[0] * s.length, to = s.centre + s.axes[0] * s.length;
+      float lo = 0, hi = 1;
+      for (int i = 0; i < 40; ++i) {
+        const float a = lo + (hi - lo) / 3, b = hi - (hi - lo) / 3;
+        if (OutsideOf(half, from + (to - from) * a) < OutsideOf(half, from + (to - from) * b)) hi = b;
+        else lo = a;
+      }
+      return OutsideOf(half, from + (to - from) * (lo + hi) * 0.5f) <= s.radius + kTouchSlack;
+    }
+    case ShapeIn::Other: break;
+  }
+  // A mesh: by its centre, as near as it can be told without the mesh.
+  return OutsideOf(half, s.centre) <= kTouchSlack;
 }
 
 // The pieces of the loads in play that the bed counts: what the cargo count calls on board.
@@ -80,15 +157,16 @@ std::vector<OnBoard> CargoOnBoard(engine::World& world) {
     for (TrigerCounter* v : counter->TrigerCounter)
       if (v)
         if (auto* box = v->object().GetComponent<engine::BoxCollider>()) volumes.push_back(box);
+    // A piece is on board when the bed counts it: when any of its solid shapes touches a volume.
     for (engine::Rigidbody* piece : counter->object().GetComponentsInChildren<engine::Rigidbody>()) {
-      const Vec3 at = piece->transform().position();
-      for (const engine::BoxCollider* box : volumes) {
-        const Vec3 d = glm::abs(InVolume(*box, at)) - HalfSize(*box);
-        if (d.x <= kPieceReach && d.y <= kPieceReach && d.z <= kPieceReach) {
-          out.push_back({piece, box});
-          break;
-        }
+      const engine::BoxCollider* in = nullptr;
+      for (const engine::Collider* c : piece->object().GetComponentsInChildren<engine::Collider>()) {
+        if (c->isTrigger() || !c->isActiveAndEnabled()) continue;
+        for (const engine::BoxCollider* box : volumes)
+          if (Touches(*box, *c)) in = box;
+        if (in) break;
       }
+      if (in) out.push_back({piece, in});
     }
   }
   return out;
