@@ -21,7 +21,8 @@
 namespace {
 
 void Run(benchmark::State& state, const std::string& scene, int width = 1280, int height = 720) {
-  benchsupport::WindowedScene d(scene, [] { engine::Prefs::SetInt("CarNum", 1); }, {}, width, height);
+  benchsupport::WindowedScene d(
+      scene, [] { engine::Prefs::SetInt("CarNum", 1); }, {}, width, height);
   // Warm up: shaders, uploads, the shadow map, the truck built at its spawn and settled.
   if (!d.WarmUp(state, 30, "the window for " + scene + " could not be opened")) return;
   d.TimeFrames(state);

@@ -30,9 +30,9 @@
 #include "engine/physics/physics_dump.h"
 #include "engine/prefs/prefs.h"
 
-#include "headless_world.h"
 #include "game/vehicle/axis_car_controller.h"
 #include "game/vehicle/route_driver.h"
+#include "headless_world.h"
 #include "run_times.h"
 
 namespace fs = std::filesystem;
@@ -87,7 +87,8 @@ struct Drive {
       error = "the run ended before the moment: " + pilot.Line();
       return false;
     }
-    if (auto* car = world->FindObjectOfType<AxisCarController>()) truck = car->object().GetComponent<engine::Rigidbody>();
+    if (auto* car = world->FindObjectOfType<AxisCarController>())
+      truck = car->object().GetComponent<engine::Rigidbody>();
     if (!truck) error = "no truck in the level";
     return truck != nullptr;
   }
@@ -227,13 +228,12 @@ void PlainRun(benchmark::State& state, bool withoutTriggers) {
 }
 
 void RegisterRuns() {
-  benchsupport::RegisterRounds(kRounds,
-                               {{"BM_OurLoop", BM_OurLoop},
-                                {"BM_PlainWorld", [](benchmark::State& s) { PlainRun(s, false); }},
-                                {"BM_PlainWorldWithoutTriggers", [](benchmark::State& s) { PlainRun(s, true); }}},
-                               [](benchmark::internal::Benchmark* b) {
-                                 b->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
-                               });
+  benchsupport::RegisterRounds(
+      kRounds,
+      {{"BM_OurLoop", BM_OurLoop},
+       {"BM_PlainWorld", [](benchmark::State& s) { PlainRun(s, false); }},
+       {"BM_PlainWorldWithoutTriggers", [](benchmark::State& s) { PlainRun(s, true); }}},
+      [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime(); });
 }
 
 }  // namespace
@@ -248,11 +248,13 @@ int main(int argc, char** argv) {
     std::printf("%s saved %.0f s into the drive: %zu bytes, %zu steps of the truck's path after it\n", kLevel,
                 kAtDrivenSeconds, saved.bytes.size(), saved.path.size());
     const auto all = benchsupport::MedianRatioOfRounds(reporter, "BM_OurLoop", "BM_PlainWorld", kRounds);
-    const auto bare = benchsupport::MedianRatioOfRounds(reporter, "BM_OurLoop", "BM_PlainWorldWithoutTriggers", kRounds);
+    const auto bare =
+        benchsupport::MedianRatioOfRounds(reporter, "BM_OurLoop", "BM_PlainWorldWithoutTriggers", kRounds);
     if (all.rounds > 0)
-      std::printf("our %s loop / plain Bullet world of the same bodies, wall time per game second, median of %zu "
-                  "rounds: %.2f (goal at most 1.10)\n",
-                  kLevel, all.rounds, all.median);
+      std::printf(
+          "our %s loop / plain Bullet world of the same bodies, wall time per game second, median of %zu "
+          "rounds: %.2f (goal at most 1.10)\n",
+          kLevel, all.rounds, all.median);
     if (bare.rounds > 0)
       std::printf("our %s loop / the same plain world without its trigger volumes: %.2f\n", kLevel, bare.median);
   } else {

@@ -31,8 +31,7 @@ struct WindowedScene {
   // `seed` writes stored values before the scene loads; `prepare` changes the loaded scene before
   // its first frame.
   explicit WindowedScene(const std::string& scene, const std::function<void()>& seed = {},
-                         const std::function<void(engine::World&)>& prepare = {}, int width = 1280,
-                         int height = 720) {
+                         const std::function<void(engine::World&)>& prepare = {}, int width = 1280, int height = 720) {
     engine::Statics::ResetAll();
     engine::Prefs::OpenInMemory();
     if (seed) seed();

@@ -101,8 +101,8 @@ TEST_F(PhysicsDump, EveryShapeKindRoundTripsToTheSameBytes) {
   LoadScene("EveryShape", kEveryShape);
   RunFor(0.5f);  // moving, some pieces in contact, the trigger over the lift
   const std::string saved = Saved();
-  for (const char* kind : {"\nbox ", "\nsphere ", "\ncapsule ", "\nhull ", "\nmesh ", "\nheightfield ", "\ncompound ",
-                           "\noffset "})
+  for (const char* kind :
+       {"\nbox ", "\nsphere ", "\ncapsule ", "\nhull ", "\nmesh ", "\nheightfield ", "\ncompound ", "\noffset "})
     EXPECT_NE(saved.find(kind), std::string::npos) << "no " << kind << " in the saved world";
   EXPECT_EQ(Resaved(saved), saved);
 }
@@ -199,8 +199,8 @@ class LevelDump : public testsupport::ExecutableTest {
 TEST_F(LevelDump, SavedLevelRoundTripsAndTheReaderGuardsItsInput) {
   const std::string file = dir_ + "/level.txt";
   const std::string cmd = "'" + testsupport::VarnokExecutable() + "' --headless --data-dir '" + dir_ +
-                          "/data' --autopilot --level Level20 --dump-physics '" + file + "' --at 30 > '" +
-                          dir_ + "/out.txt' 2>&1";
+                          "/data' --autopilot --level Level20 --dump-physics '" + file + "' --at 30 > '" + dir_ +
+                          "/out.txt' 2>&1";
   ASSERT_EQ(testsupport::ExitCode(std::system(cmd.c_str())), 0) << testsupport::ReadText(dir_ + "/out.txt");
   EXPECT_NE(testsupport::ReadText(dir_ + "/out.txt").find("physics world saved at 30.0"), std::string::npos);
   std::string error;

@@ -52,8 +52,7 @@ void WorldFixture::ApplyUiDrawing() {
   // Every suite links this library, and only some link the UI module: it is looked up at run time
   // so that the others need none of it. Where it is loaded, the world has a UI system to set.
   using CurrentUi = engine::ui::UiSystem* (*)();
-  static const auto current =
-      reinterpret_cast<CurrentUi>(dlsym(RTLD_DEFAULT, "_ZN6engine2ui8UiSystem7CurrentEv"));
+  static const auto current = reinterpret_cast<CurrentUi>(dlsym(RTLD_DEFAULT, "_ZN6engine2ui8UiSystem7CurrentEv"));
   if (!current) return;
   if (engine::World::Current() != world_.get()) return;  // it answers for the current world
   if (engine::ui::UiSystem* ui = current()) ui->SetDrawsWhenHeadless(drawsUi_);

@@ -248,7 +248,8 @@ class Writer {
         return true;
       }
       case TRIANGLE_MESH_SHAPE_PROXYTYPE: return WriteMesh(static_cast<const btBvhTriangleMeshShape&>(shape), error);
-      case TERRAIN_SHAPE_PROXYTYPE: return WriteHeightfield(static_cast<const btHeightfieldTerrainShape&>(shape), error);
+      case TERRAIN_SHAPE_PROXYTYPE:
+        return WriteHeightfield(static_cast<const btHeightfieldTerrainShape&>(shape), error);
       case COMPOUND_SHAPE_PROXYTYPE: {
         if (depth >= kMaxShapeDepth) {
           error = "compound shapes nested deeper than " + std::to_string(kMaxShapeDepth);
@@ -268,9 +269,7 @@ class Writer {
         }
         return true;
       }
-      default:
-        error = std::string("a shape of kind ") + shape.getName() + " cannot be saved";
-        return false;
+      default: error = std::string("a shape of kind ") + shape.getName() + " cannot be saved"; return false;
     }
     Leaf(shape);
     End();
@@ -427,8 +426,7 @@ class Reader {
   void Expect(std::string_view word) {
     if (failed()) return;
     const std::string_view t = Token();
-    if (t != word)
-      Fail("expected \"" + std::string(word) + "\", found \"" + Printable(t) + "\"");
+    if (t != word) Fail("expected \"" + std::string(word) + "\", found \"" + Printable(t) + "\"");
   }
   long long Int(long long lo, long long hi, const char* what) {
     if (failed()) return lo;
@@ -823,7 +821,8 @@ bool PlainWorld::Impl::Parse(std::string_view text, std::string& error, const Op
   si.m_splitImpulsePenetrationThreshold = r.FloatAfter("splitthreshold");
   si.m_solverMode = static_cast<int>(r.IntAfter("mode", 0, 1 << 20));
   si.m_warmstartingFactor = r.FloatAfter("warmstart");
-  si.m_restingContactRestitutionThreshold = static_cast<int>(r.IntAfter("restitutionthreshold", -(1ll << 31), (1ll << 31) - 1));
+  si.m_restingContactRestitutionThreshold =
+      static_cast<int>(r.IntAfter("restitutionthreshold", -(1ll << 31), (1ll << 31) - 1));
   si.m_linearSlop = r.FloatAfter("slop");
   r.Expect("layers");
   for (int& m : layers) m = static_cast<int>(r.Int(-(1ll << 31), (1ll << 31) - 1, "layer mask"));
@@ -1072,8 +1071,9 @@ bool PlainWorld::SetPose(int index, const Pose& pose) {
 btDiscreteDynamicsWorld& PlainWorld::bullet() { return impl_->dynamics; }
 
 btCollisionObject* PlainWorld::object(int index) const {
-  return index >= 0 && index < static_cast<int>(impl_->objects.size()) ? impl_->objects[static_cast<size_t>(index)].get()
-                                                                        : nullptr;
+  return index >= 0 && index < static_cast<int>(impl_->objects.size())
+             ? impl_->objects[static_cast<size_t>(index)].get()
+             : nullptr;
 }
 
 // ---- the engine's world -----------------------------------------------------------------------------
