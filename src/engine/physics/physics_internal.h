@@ -3,11 +3,13 @@
 // src/engine/physics includes this (or any Bullet header).
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btConvexPenetrationDepthSolver.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -235,6 +237,69 @@ class TriggerOverlapAlgorithm : public btActivatingCollisionAlgorithm {
   btPersistentManifold* manifold_ = nullptr;
 };
 
+// Squared distance from a point to the box |x_i| <= h_i, both in the box's frame.
+inline float PointBoxDistance2(const btVector3& p, const btVector3& h) {
+  float d = 0;
+  for (int i = 0; i < 3; ++i) {
+    const float e = std::fabs(p[i]) - h[i];
+    if (e > 0) d += e * e;
+  }
+  return d;
+}
+
+// The point of the segment a..b nearest the box |x_i| <= h_i (as a fraction t along it) and its
+// squared distance, all in the box's frame; zero when the segment runs through the box
+// (box_capsule_contact.cpp).
+struct SegmentBoxClosest {
+  float t = 0;
+  float distance2 = 0;
+};
+SegmentBoxClosest ClosestOfSegmentAndBox(const btVector3& a, const btVector3& b, const btVector3& h);
+
+// Contacts of a box against a capsule, either way round and as children of compounds, given
+// exactly as Bullet's general convex algorithm gives them, without its iterative search where the
+// answer is single; where it is not, that algorithm answers (box_capsule_contact.cpp).
+class BoxCapsuleAlgorithm : public btConvexConvexAlgorithm {
+ public:
+  BoxCapsuleAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
+                      const btCollisionObjectWrapper* b, const btConvexConvexAlgorithm::CreateFunc& general);
+  void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                        const btDispatcherInfo& info, btManifoldResult* result) override;
+
+  // The single closest pair the general algorithm would report: the normal on b pointing towards
+  // a, the point on b's surface and the signed gap between the surfaces. False where that answer
+  // is the general algorithm's to give.
+  static bool Closest(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, btVector3& normalOnB,
+                      btVector3& pointOnB, float& distance);
+
+  struct CreateFunc : btCollisionAlgorithmCreateFunc {
+    const btConvexConvexAlgorithm::CreateFunc* general = nullptr;  // whose solver and settings it shares
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                   const btCollisionObjectWrapper* a,
+                                                   const btCollisionObjectWrapper* b) override;
+  };
+
+ private:
+  bool ownManifold_;  // no compound shares one with it: it refreshes its own, as the general one does
+  bool perturbs_;
+};
+
+// The ground's height field, which first asks small blocks of cells for their height bounds and
+// walks its cells only when a box can reach a triangle (ground_bounds.cpp).
+class GroundField : public btHeightfieldTerrainShape {
+ public:
+  using btHeightfieldTerrainShape::btHeightfieldTerrainShape;
+  // Once the field's scaling is final.
+  void BuildBounds();
+  void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
+                           const btVector3& aabbMax) const override;
+
+ private:
+  static constexpr int kBlock = 2;  // cells a side
+  int blocksX_ = 0, blocksJ_ = 0;
+  std::vector<Range> bounds_;
+};
+
 class Dispatcher : public btCollisionDispatcher {
  public:
   explicit Dispatcher(btCollisionConfiguration* config);
@@ -245,6 +310,7 @@ class Dispatcher : public btCollisionDispatcher {
   OverlapOnlyDepth overlapOnly_;
   btConvexConvexAlgorithm::CreateFunc triggerConvex_{&overlapOnly_};
   TriggerOverlapAlgorithm::CreateFunc triggerClosedForm_;
+  BoxCapsuleAlgorithm::CreateFunc boxCapsule_;
 };
 
 // Broad-phase filter: bodies never meet themselves, static never meets static, and the layer

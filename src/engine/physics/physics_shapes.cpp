@@ -326,11 +326,12 @@ bool Impl::BuildShape(ColliderState& s, const Vec3& rawScale) {
       s.heightData = *heights;
       auto [lo, hi] = std::minmax_element(s.heightData.begin(), s.heightData.end());
       const float minH = *lo, maxH = std::max(*hi, *lo + 1e-4f);
-      auto* field = new btHeightfieldTerrainShape(columns, rows, s.heightData.data(), minH, maxH, 1, false);
+      auto* field = new GroundField(columns, rows, s.heightData.data(), minH, maxH, 1, false);
       const Vec3 extent = AbsScale(h.size()) * scale;
       field->setLocalScaling(
           btVector3(extent.x / static_cast<float>(columns - 1), extent.y, extent.z / static_cast<float>(rows - 1)));
       field->buildAccelerator();
+      field->BuildBounds();
       // Bullet centres the grid on its origin; ours starts at the object's origin.
       s.shapeOrigin = c.center() + Vec3(std::fabs(h.size().x) * 0.5f, (minH + maxH) * 0.5f * std::fabs(h.size().y),
                                         std::fabs(h.size().z) * 0.5f);

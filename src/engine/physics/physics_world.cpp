@@ -4,6 +4,7 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+#include <LinearMath/btPoolAllocator.h>
 
 #include <algorithm>
 #include <cmath>
@@ -71,7 +72,16 @@ bool OverlapOnlyDepth::calcPenDepth(btVoronoiSimplexSolver&, const btConvexShape
   return true;
 }
 
-Dispatcher::Dispatcher(btCollisionConfiguration* config) : btCollisionDispatcher(config) {}
+Dispatcher::Dispatcher(btCollisionConfiguration* config) : btCollisionDispatcher(config) {
+  // Box against capsule: the load bed against logs and pipes. The algorithm shares the general
+  // one's depth solver and settings, and lives in the same pool, which must have room for it.
+  boxCapsule_.general = static_cast<const btConvexConvexAlgorithm::CreateFunc*>(
+      config->getCollisionAlgorithmCreateFunc(BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE));
+  if (config->getCollisionAlgorithmPool()->getElementSize() >= static_cast<int>(sizeof(BoxCapsuleAlgorithm))) {
+    registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE, &boxCapsule_);
+    registerCollisionCreateFunc(CAPSULE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &boxCapsule_);
+  }
+}
 
 btCollisionAlgorithm* Dispatcher::findAlgorithm(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
                                                 btPersistentManifold* manifold, ebtDispatcherQueryType type) {

@@ -19,62 +19,11 @@ namespace {
 // How deep an overlap is reported: the event code reads only that there is one.
 constexpr float kOverlapDepth = 0.01f;
 
-// Squared distance from a point to the box |x_i| <= h_i, both in the box's frame.
-float PointBoxDistance2(const btVector3& p, const btVector3& h) {
-  float d = 0;
-  for (int i = 0; i < 3; ++i) {
-    const float e = std::fabs(p[i]) - h[i];
-    if (e > 0) d += e * e;
-  }
-  return d;
-}
-
-// Squared distance from the segment a..b to the box |x_i| <= h_i, all in the box's frame. Along the
-// segment the squared distance is a convex quadratic between the points where the segment crosses
-// a face plane (on each such piece every axis is either inside its slab or outside it on one side),
-// so the least of the pieces' minima is exact without iterating.
-float SegmentBoxDistance2(const btVector3& a, const btVector3& b, const btVector3& h) {
-  const btVector3 d = b - a;
-  float cuts[8];
-  int n = 0;
-  cuts[n++] = 0;
-  cuts[n++] = 1;
-  for (int i = 0; i < 3; ++i) {
-    if (std::fabs(d[i]) < 1e-12f) continue;
-    for (float side : {-1.0f, 1.0f}) {
-      const float t = (side * h[i] - a[i]) / d[i];
-      if (t > 0 && t < 1) cuts[n++] = t;
-    }
-  }
-  for (int i = 1; i < n; ++i)  // at most eight: insertion keeps it plain
-    for (int j = i; j > 0 && cuts[j] < cuts[j - 1]; --j) std::swap(cuts[j], cuts[j - 1]);
-  float best = std::min(PointBoxDistance2(a, h), PointBoxDistance2(b, h));
-  for (int k = 0; k + 1 < n; ++k) {
-    const float t0 = cuts[k], t1 = cuts[k + 1];
-    if (t1 <= t0) continue;
-    const btVector3 mid = a + d * (0.5f * (t0 + t1));
-    float dd = 0, cd = 0;
-    bool outside = false;
-    for (int i = 0; i < 3; ++i) {
-      if (std::fabs(mid[i]) <= h[i]) continue;
-      outside = true;
-      const float c = a[i] - (mid[i] > 0 ? h[i] : -h[i]);
-      dd += d[i] * d[i];
-      cd += c * d[i];
-    }
-    if (!outside) return 0;  // this piece runs inside the box
-    // Parallel to every face it is outside of, the distance along the piece does not change.
-    const float t = dd > 0 ? std::clamp(-cd / dd, t0, t1) : t0;
-    best = std::min(best, PointBoxDistance2(a + d * t, h));
-  }
-  return best;
-}
-
 // Whether two boxes overlap: no separating axis among the two boxes' face normals and the nine
 // products of their edges.
 bool BoxesOverlap(const btTransform& ta, const btVector3& ha, const btTransform& tb, const btVector3& hb) {
   const btMatrix3x3& ra = ta.getBasis();
-  const btMatrix3x3 r = ra.transposeTimes(tb.getBasis());  // b's axes in a's frame, as columns
+  const btMatrix3x3 r = ra.transposeTimes(tb.getBasis());      // b's axes in a's frame, as columns
   const btVector3 t = (tb.getOrigin() - ta.getOrigin()) * ra;  // in a's frame
   // Parallel edges make a cross product vanish; the small allowance keeps that case from
   // separating boxes that touch.
@@ -144,7 +93,7 @@ float TriggerOverlapAlgorithm::Separation(const btCollisionShape* box, const btT
       axis[capsule->getUpAxis()] = capsule->getHalfHeight();
       const btVector3 a = boxPose.invXform(otherPose * axis);
       const btVector3 b = boxPose.invXform(otherPose * -axis);
-      return std::sqrt(SegmentBoxDistance2(a, b, h)) - capsule->getRadius();
+      return std::sqrt(ClosestOfSegmentAndBox(a, b, h).distance2) - capsule->getRadius();
     }
     default: return BT_LARGE_FLOAT;
   }
@@ -165,8 +114,8 @@ void TriggerOverlapAlgorithm::processCollision(const btCollisionObjectWrapper* a
   result->addContactPoint(btVector3(0, 1, 0), b->getWorldTransform().getOrigin(), separation);
 }
 
-btScalar TriggerOverlapAlgorithm::calculateTimeOfImpact(btCollisionObject*, btCollisionObject*,
-                                                        const btDispatcherInfo&, btManifoldResult*) {
+btScalar TriggerOverlapAlgorithm::calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
+                                                        btManifoldResult*) {
   return 1;
 }
 
