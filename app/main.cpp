@@ -18,6 +18,7 @@
 #include "app/automation_driver.h"
 #include "app/autopilot.h"
 #include "app/options.h"
+#include "app/physics_dump_option.h"
 #include "app/replay.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
@@ -198,6 +199,7 @@ int main(int argc, char** argv) {
                         (opt.scene.empty()
                              ? (world.buildList().count() > 0 && world.LoadSceneNow(world.buildList().NameOf(0)))
                              : world.LoadSceneNow(opt.scene));
+    if (loaded && !gStopSignal) app::WatchForPhysicsDump(world, opt);
     if (gStopSignal) {
       // Stopped before the session began: nothing to run.
     } else if (!loaded && !opt.automation) {
@@ -227,6 +229,11 @@ int main(int argc, char** argv) {
                          std::to_string(engine::Time::time) + " s of game time");
     }
     gRunning = nullptr;
+    std::string dumpError;
+    if (!gStopSignal && !app::PhysicsDumpDone(dumpError)) {
+      std::fprintf(stderr, "varnok: --dump-physics: %s\n", dumpError.c_str());
+      if (code == 0) code = 4;
+    }
   }
   if (gStopSignal) {
     engine::Log::Write("stopped by signal " + std::to_string(static_cast<int>(gStopSignal)) +

@@ -50,6 +50,10 @@ std::string Usage() {
          "  --height H       the window's height (default 720)\n"
          "  --fullscreen     opens the window full screen (F11 toggles it)\n"
          "  --quiet-log      --automation: keeps the debug log off standard error\n"
+         "  --dump-physics FILE\n"
+         "                   saves the physics world to FILE (docs/physics-dump.md) at the end of the\n"
+         "                   first frame at or past --at S seconds of game time (default 0)\n"
+         "  --at S           the moment for --dump-physics, in seconds of game time\n"
          "  -h, --help       prints this\n";
 }
 
@@ -123,6 +127,15 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         error = "--fps takes a whole number from 1 to 1000";
         return false;
       }
+    } else if (a == "--dump-physics") {
+      if (!value(v)) return false;
+      o.dumpPhysics = v;
+    } else if (a == "--at") {
+      if (!value(v) || !ParseNumber(v, o.dumpAt) || !std::isfinite(o.dumpAt) || o.dumpAt < 0 ||
+          o.dumpAt > kMaxSeconds) {
+        error = "--at takes a number of seconds from 0 to " + std::to_string(static_cast<int64_t>(kMaxSeconds));
+        return false;
+      }
     } else if (a == "--width") {
       if (!value(v) || !ParseNumber(v, o.width) || o.width < 64) {
         error = "--width takes a whole number of 64 or more";
@@ -152,6 +165,10 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
   }
   if (o.autopilotSpeed != 1 && !o.autopilot) {
     error = "--speed goes with --autopilot";
+    return false;
+  }
+  if (o.dumpAt >= 0 && o.dumpPhysics.empty()) {
+    error = "--at goes with --dump-physics FILE";
     return false;
   }
   if (o.autopilot && o.automation) {

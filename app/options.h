@@ -29,6 +29,9 @@ struct Options {
   int fps = 0;  // headless virtual clock: frames per game second
   int width = 1280;
   int height = 720;
+  // Saves the physics world to this file once `dumpAt` seconds of game time have passed.
+  std::string dumpPhysics;
+  double dumpAt = -1;
 };
 
 bool ParseOptions(int argc, char** argv, Options& out, std::string& error);

@@ -19,6 +19,8 @@
 #include "engine/core/world.h"
 #include "engine/prefs/prefs.h"
 
+#include "headless_world.h"
+
 namespace {
 
 using namespace engine;
@@ -33,6 +35,7 @@ double FirstFrameSeconds(const char* scene) {
   WorldConfig config;
   config.headless = true;
   World world(config);
+  DrawNothingHeadless(world);
   const auto t0 = Clock::now();
   if (!world.LoadSceneNow(scene)) return -1;
   world.Frame();

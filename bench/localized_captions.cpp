@@ -12,6 +12,8 @@
 #include "engine/core/world.h"
 #include "engine/prefs/prefs.h"
 
+#include "headless_world.h"
+
 namespace {
 
 std::string Labels(int n, bool captions) {
@@ -42,6 +44,7 @@ void BM_LabelsFrame(benchmark::State& state) {
   engine::WorldConfig config;
   config.headless = true;
   auto world = std::make_unique<engine::World>(config);
+  DrawNothingHeadless(*world);
   if (!world->LoadSceneFromJson("labels", engine::Json::parse(Labels(200, captions)))) {
     state.SkipWithError("the benchmark scene did not load");
     return;

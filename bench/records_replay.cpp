@@ -15,6 +15,8 @@
 #include "engine/core/world.h"
 #include "engine/input/input_record.h"
 #include "engine/prefs/prefs.h"
+
+#include "headless_world.h"
 #include "game/records/replay_run.h"
 #include "game/records/run_recorder.h"
 #include "game/vehicle/route_driver.h"
@@ -46,7 +48,9 @@ std::unique_ptr<engine::World> FreshWorld() {
   engine::WorldConfig config;
   config.headless = true;
   config.dataDir = DataDir();
-  return std::make_unique<engine::World>(config);
+  auto world = std::make_unique<engine::World>(config);
+  DrawNothingHeadless(*world);
+  return world;
 }
 
 // One live run; returns the replay written at its finish (empty when not recorded).

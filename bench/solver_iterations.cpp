@@ -22,6 +22,8 @@
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
 
+#include "headless_world.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -53,6 +55,7 @@ Run RunDrivingRange(const std::string& assets) {
   config.headless = true;
   config.assetsDir = assets;
   World world(config);
+  DrawNothingHeadless(world);
   Run run;
   if (!world.LoadSceneNow("DrivingRange")) return run;
   Object* truck = world.Find("Truck");

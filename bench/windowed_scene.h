@@ -1,5 +1,5 @@
 #pragma once
-// The frame-time benchmarks: a scene drawn in a real 1280 x 720 window with vsync off, from a fresh
+// The frame-time benchmarks: a scene drawn in a real window (1280 x 720 unless asked) with vsync off, from a fresh
 // process state and an in-memory store so every run starts alike, the runs taking turns, and the
 // program's main that finds the display and prints the ratios after the table. Needs a display.
 #include <benchmark/benchmark.h>
@@ -31,7 +31,7 @@ struct WindowedScene {
   // `seed` writes stored values before the scene loads; `prepare` changes the loaded scene before
   // its first frame.
   explicit WindowedScene(const std::string& scene, const std::function<void()>& seed = {},
-                         const std::function<void(engine::World&)>& prepare = {}) {
+                         const std::function<void(engine::World&)>& prepare = {}, int width = 1280, int height = 720) {
     engine::Statics::ResetAll();
     engine::Prefs::OpenInMemory();
     if (seed) seed();
@@ -43,8 +43,8 @@ struct WindowedScene {
     if (prepare) prepare(*world);
     window = std::make_unique<engine::render::GameWindow>(*world);
     engine::render::WindowOptions options;
-    options.width = 1280;
-    options.height = 720;
+    options.width = width;
+    options.height = height;
     ok = window->Open(options);
     if (ok) window->SetVSync(false);
   }

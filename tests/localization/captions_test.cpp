@@ -189,6 +189,8 @@ struct ScreenCase {
 
 class CaptionScreens : public testsupport::WorldFixture {
  protected:
+  // The screens are checked as drawn: with the glyphs drawing puts in the atlas.
+  CaptionScreens() { drawsUi_ = true; }
   void SetUp() override {
     engine::Screen::width = 1280;
     engine::Screen::height = 720;

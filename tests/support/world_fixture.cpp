@@ -1,5 +1,7 @@
 #include "world_fixture.h"
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include "engine/core/reflection.h"
 #include "engine/core/time.h"
 #include "engine/prefs/prefs.h"
+#include "engine/ui/ui_system.h"
 
 namespace fs = std::filesystem;
 
@@ -42,6 +45,17 @@ void WorldFixture::SetUp() {
   if (const char* assets = std::getenv("VARNOK_ASSETS")) config.assetsDir = assets;
   config.dataDir = dataDir_;
   world_ = std::make_unique<engine::World>(config);
+  ApplyUiDrawing();
+}
+
+void WorldFixture::ApplyUiDrawing() {
+  // Every suite links this library, and only some link the UI module: it is looked up at run time
+  // so that the others need none of it. Where it is loaded, the world has a UI system to set.
+  using CurrentUi = engine::ui::UiSystem* (*)();
+  static const auto current = reinterpret_cast<CurrentUi>(dlsym(RTLD_DEFAULT, "_ZN6engine2ui8UiSystem7CurrentEv"));
+  if (!current) return;
+  if (engine::World::Current() != world_.get()) return;  // it answers for the current world
+  if (engine::ui::UiSystem* ui = current()) ui->SetDrawsWhenHeadless(drawsUi_);
 }
 
 void WorldFixture::TearDown() {
@@ -57,6 +71,7 @@ void WorldFixture::RestartWorld() {
   world_.reset();
   engine::Statics::ResetAll();
   world_ = std::make_unique<engine::World>(config);
+  ApplyUiDrawing();
 }
 
 void WorldFixture::LoadScene(const std::string& name, const std::string& jsonText) {

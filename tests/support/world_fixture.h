@@ -38,6 +38,13 @@ class WorldFixture : public ::testing::Test {
   // Set in a constructor, before SetUp, for a world that would draw: no window is opened, but
   // what runs only where the game is seen (looks, interface sounds) runs.
   bool drawn_ = false;
+  // Set in a constructor, before SetUp, for a headless world that still draws its canvases into
+  // the draw lists (a test that reads them). Otherwise a headless world lays out and hit-tests its
+  // canvases but draws nothing, as the game's own headless runs do.
+  bool drawsUi_ = false;
+
+ private:
+  void ApplyUiDrawing();
 };
 
 // A fresh empty folder under the system's temporary folder.

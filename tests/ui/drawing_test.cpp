@@ -56,7 +56,11 @@ VARNOK_COMPONENT(GuiProbe, engine::Behaviour) {
   t.Field("Knob", &GuiProbe::Knob);
 }
 
-class DrawingTest : public UiSceneTest {};
+// These tests read what reaches the draw lists, so their headless world draws.
+class DrawingTest : public UiSceneTest {
+ protected:
+  DrawingTest() { drawsUi_ = true; }
+};
 
 TEST_F(DrawingTest, CanvasElementsDrawWithTintAndGroupAlpha) {
   LoadScene("draw", CanvasScene(R"({"name": "Faded", "components": [{"type": "CanvasGroup", "alpha": 0.5}],
