@@ -423,14 +423,16 @@ def test_fail_screen_leads_home(page, figures):
 
 
 def test_finish_leaderboard_and_replay(page, figures):
-    """The route driver finishes Level1 in the window; the finish menu shows; after a reload the
+    """The route driver finishes Level1 in the page's window (at the game's own speed: faster, it
+    steers too seldom on a slow machine's frames); the finish menu shows; after a reload the
     leaderboard (offline: no board service here) lists the run and a tap on it plays its replay."""
     page.forget_progress()
-    page.open("?arg=--autopilot&arg=--level&arg=Level1&arg=--speed&arg=4")
+    page.open("?arg=--autopilot&arg=--level&arg=Level1")
     page.wait("the finish menu", lambda: page.shown("LevelCommon/Canvas/FinishMenu"), 600, step=1)
     heading = page.text("LevelCommon/Canvas/FinishMenu/Panel/Heading")
     check(heading.strip(), "the finish menu has no heading")
-    check(page.pref("Unlocked_Level1") == 3, f"the finish gave {page.pref('Unlocked_Level1')} stars")
+    # The stars are kept as the menu shows them, which a slow page may draw a frame before.
+    page.wait("the finish's three stars kept", lambda: page.pref("Unlocked_Level1") == 3, 30)
     page.b.pump(3)  # the route driver ends its run once the menu has shown, and the game saves
     page.wait_synced()
 
@@ -440,8 +442,9 @@ def test_finish_leaderboard_and_replay(page, figures):
     page.wait("the run's row", lambda: page.shown("Canvas/Rows/Row0"), 10)
     labels = page.command({"cmd": "objects", "component": "Text", "active": True})["paths"]
     texts = [page.text(p) for p in labels if p.startswith("Canvas/Rows/Row0")]
-    # The watched run's time follows the page's frame times, so only its form is known here.
-    check(any(re.search(r"\b[01]:\d\d\.\d\b.*3/3", t) for t in texts), f"the run's row reads {texts}")
+    # In the window the route driver steers once a drawn frame, so its time follows how fast the
+    # page draws: only the row's form is known here.
+    check(any(re.search(r"\b\d+:\d\d\.\d\b.*3/3", t) for t in texts), f"the run's row reads {texts}")
     page.tap("Canvas/Rows/Row0")
     page.wait_scene("Level_1", 90)
     check(page.shown("ReplayDirector"), "Level1 loaded, but no replay plays")
