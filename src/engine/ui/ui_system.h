@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/ui/canvas.h"
@@ -68,13 +69,18 @@ class UiSystem : public System {
   // ---- hit-testing and layout ----
   // The topmost element with a hit-testable graphic under a screen point; nullptr when none.
   Object* Raycast(Vec2 screen);
-  // Every drawn element of the last layout, in drawing order.
-  const std::vector<UiNode>& nodes() const { return nodes_; }
+  // Every element with a graphic as laid out now, in drawing order.
+  const std::vector<UiNode>& nodes() {
+    EnsureLaidOut();
+    return nodes_;
+  }
   void Layout();
+  // Full layout passes so far: a world that draws nothing makes one only when asked.
+  int64_t layoutPasses() const { return layoutPasses_; }
 
   // Whether a headless world still draws its canvases into the draw lists (it does unless told
-  // otherwise: tests read them). A headless run of the game shows nothing and turns it off;
-  // layout, hit tests and the GUI pass run either way.
+  // otherwise: tests read them). A headless run of the game shows nothing and turns it off; hit
+  // tests, the layout they need and the GUI pass's buttons work either way.
   void SetDrawsWhenHeadless(bool draws) { drawsHeadless_ = draws; }
 
   // ---- state for the GUI pass and tests ----
@@ -107,6 +113,10 @@ class UiSystem : public System {
   EventSystem* eventSystem() const;
   void UpdateWidgets(float dt);
   void Draw();
+  // Lays out unless this frame's layout still stands.
+  void EnsureLaidOut() {
+    if (laidOutFrame_ != Time::frameCount) Layout();
+  }
   void LayoutSubtree(Object& o, const Rect& parentRect, const Affine2& parentToScreen, float alpha, bool raycast,
                      Vec2 clipMin, Vec2 clipMax);
 
@@ -119,7 +129,8 @@ class UiSystem : public System {
   std::vector<Scrollbar*> scrollbars_;
   std::vector<InputField*> inputFields_;
   std::vector<UiNode> nodes_;
-  int64_t laidOutFrame_ = -1;
+  int64_t laidOutFrame_ = -1;  // the frame nodes_ was laid out in; -1 once it may be stale
+  int64_t layoutPasses_ = 0;
   std::vector<PointerState> pointers_;
   std::vector<PointerRelease> released_;
   bool covered_ = false;  // a full-screen overlay claimed this frame's input
