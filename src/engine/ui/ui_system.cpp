@@ -417,7 +417,7 @@ void UiSystem::Navigate() {
   lastMove_ = move;
   size_t focusable = 0;
   for (Selectable* c : Selectable::all())
-    if (Live(*c) && c->IsInteractable() && c->navigation != Selectable::NavNone) ++focusable;
+    if (c->navigation != Selectable::NavNone && Live(*c) && c->IsInteractable()) ++focusable;
   if (focusable > focusable_) focusableSince_ = now;
   focusable_ = focusable;
   if (act) {
