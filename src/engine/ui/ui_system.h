@@ -5,6 +5,12 @@
 // renders it opens the Dear ImGui frame, updates and lays out every canvas and draws it into
 // ImGui's background draw list; after the behaviours' OnGui hooks it closes the ImGui frame.
 //
+// A headless world told not to draw (SetDrawsWhenHeadless(false)) opens no ImGui frame and lays
+// nothing out when it renders: its widgets still update, its GUI hooks still run (the Gui helpers
+// draw nothing then, but their buttons still take clicks), and the layout is made on demand, by
+// the first hit test or nodes() that asks after anything could have moved. A GUI hook there must
+// draw through the Gui helpers: with no frame open, ImGui's own calls are not allowed.
+//
 // Draw commands are built naming engine::Texture pointers; once the frame is closed, with a GL
 // renderer attached, they are swapped for the renderer's GL names, so the stock GL backend can draw
 // them. The font atlas keeps io.Fonts->TexID (rebuilt atlases bump FontAtlas::generation()).
