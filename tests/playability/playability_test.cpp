@@ -351,8 +351,8 @@ TEST_F(TreeTrunks, ATruckDrivenAtATreeByTheTrackStopsAgainstIt) {
     const engine::Vec3 eye = engine::Vec3(from.x, at.y + 1, from.z) + along * 4.0f;
     engine::RaycastHit hit;
     if (!engine::Physics::Raycast(eye, along, dist, engine::Physics::DefaultRaycastLayers(), hit,
-                                  engine::QueryTriggerInteraction::Ignore) || !IsTrunk(*hit.collider) ||
-        std::fabs(hit.distance - (dist - 4)) > 0.5f)
+                                  engine::QueryTriggerInteraction::Ignore) ||
+        !IsTrunk(*hit.collider) || std::fabs(hit.distance - (dist - 4)) > 0.5f)
       continue;
     straightest = glm::dot(d / dist, forward);
     best = dist;
