@@ -15,6 +15,7 @@ if(EMSCRIPTEN)
   set(VARNOK_SHARED_MODULES OFF CACHE BOOL "" FORCE)
 endif()
 option(VARNOK_SHARED_MODULES "Build the engine, outside and game modules as shared libraries" ON)
+option(VARNOK_DIRECT_CALLS "Bind a shared module's calls to its own functions at link time" ON)
 
 set_property(GLOBAL PROPERTY VARNOK_MODULES "")
 
@@ -32,6 +33,12 @@ function(varnok_module name)
                                              OUTPUT_NAME varnok_${name})
     # A module must name every module it uses: a missing dependency fails here, not at load time.
     target_link_options(${name} PRIVATE "LINKER:--no-undefined")
+    # Nothing replaces a module's functions from outside it, so its own calls need not go through
+    # the symbol table: they are direct and may be inlined, as in one static program.
+    if(VARNOK_DIRECT_CALLS)
+      target_compile_options(${name} PRIVATE -fno-semantic-interposition)
+      target_link_options(${name} PRIVATE "LINKER:-Bsymbolic-functions")
+    endif()
   else()
     add_library(${name} STATIC ${sources})
   endif()

@@ -317,6 +317,12 @@ namespace {
 
 class TreeTrunks : public DrivenOnLevel1 {};
 
+// The solid trunks are the meshes gathered under the level's "TreeTrunks".
+bool IsTrunk(const engine::Collider& c) {
+  const engine::Object* group = c.object().parent();
+  return group && group->name() == "TreeTrunks";
+}
+
 // The woods by the track are solid: a truck sent straight at the nearest tree stops against its
 // trunk instead of driving through it.
 TEST_F(TreeTrunks, ATruckDrivenAtATreeByTheTrackStopsAgainstIt) {
@@ -345,8 +351,8 @@ TEST_F(TreeTrunks, ATruckDrivenAtATreeByTheTrackStopsAgainstIt) {
     const engine::Vec3 eye = engine::Vec3(from.x, at.y + 1, from.z) + along * 4.0f;
     engine::RaycastHit hit;
     if (!engine::Physics::Raycast(eye, along, dist, engine::Physics::DefaultRaycastLayers(), hit,
-                                  engine::QueryTriggerInteraction::Ignore) || hit.collider->object().name() != "TreeTrunks" ||
-        std::fabs(hit.distance - (dist - 4)) > 0.5f)
+                                  engine::QueryTriggerInteraction::Ignore) ||
+        !IsTrunk(*hit.collider) || std::fabs(hit.distance - (dist - 4)) > 0.5f)
       continue;
     straightest = glm::dot(d / dist, forward);
     best = dist;
@@ -373,6 +379,33 @@ TEST_F(TreeTrunks, ATruckDrivenAtATreeByTheTrackStopsAgainstIt) {
   EXPECT_LT(furthest, best) << "the truck drove through the trunk at " << to.x << ", " << to.z;
 }
 
+// The trunks are gathered by squares of ground, so that a body meets only the meshes of the trees
+// near it: none spans more than a square and a trunk's lean, and a truck on the road overlaps few.
+TEST_F(TreeTrunks, EachTrunkMeshCoversOnlyItsOwnPatchOfGround) {
+  ASSERT_NO_FATAL_FAILURE(TakeTheWheel());
+  const engine::Object* group = world().Find("TreeTrunks");
+  ASSERT_NE(group, nullptr);
+  engine::Object* truck = world().Find("Truck");
+  ASSERT_NE(truck, nullptr);
+  engine::Vec3 tmin, tmax;
+  ASSERT_NE(truck->GetComponentInChildren<engine::Collider>(), nullptr);
+  truck->GetComponentInChildren<engine::Collider>()->GetBounds(tmin, tmax);
+  constexpr float kWidest = 32;
+  int meshes = 0, overlapping = 0;
+  for (const auto& child : group->children()) {
+    const auto* mesh = child->GetComponent<engine::Collider>();
+    ASSERT_NE(mesh, nullptr) << child->name();
+    engine::Vec3 lo, hi;
+    mesh->GetBounds(lo, hi);
+    EXPECT_LE(hi.x - lo.x, kWidest) << child->name();
+    EXPECT_LE(hi.z - lo.z, kWidest) << child->name();
+    ++meshes;
+    overlapping += lo.x <= tmax.x && tmin.x <= hi.x && lo.z <= tmax.z && tmin.z <= hi.z;
+  }
+  EXPECT_GT(meshes, 4) << "Level1's trunks stand along its whole track";
+  EXPECT_LE(overlapping, 4) << "a truck on the road meets only the trees beside it";
+}
+
 // What stops the truck is the bark it is seen to hit: felt from four sides at bumper height, each
 // solid trunk lies inside its drawn stem (at most 0.24 m round there) and is no mere stick; a bush
 // has nothing solid in it.
@@ -393,7 +426,7 @@ TEST_F(TreeTrunks, EachSolidTrunkStandsInsideTheStemTheTreeIsDrawnWith) {
       const engine::Vec3 eye = foot + engine::Vec3(0, 1, 0) + side * kFrom;
       if (!engine::Physics::Raycast(eye, -side, kFrom, engine::Physics::DefaultRaycastLayers(), hit,
                                     engine::QueryTriggerInteraction::Ignore) ||
-          hit.collider->object().name() != "TreeTrunks" || hit.distance < kNeighbour)
+          !IsTrunk(*hit.collider) || hit.distance < kNeighbour)
         continue;
       if (bush) {
         ADD_FAILURE() << "a solid bush at " << foot.x << ", " << foot.z;

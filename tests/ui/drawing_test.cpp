@@ -3,6 +3,8 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <stdexcept>
 
 #include "engine/core/log.h"
@@ -245,6 +247,159 @@ TEST_F(DrawingTest, UnbalancedGuiHooksAreClosedAndLoggedNotFatal) {
   EXPECT_TRUE(engine::Log::Contains("left ImGui unbalanced"));
   ASSERT_NE(ImGui::GetDrawData(), nullptr);
   EXPECT_TRUE(ImGui::GetDrawData()->Valid);
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// Runs one piece of test code inside the next frame's ticks, after that frame's input was hit-tested.
+class TickAction : public engine::Behaviour {
+ public:
+  static inline std::function<void()> next;
+  void OnTick() override {
+    if (auto f = std::move(next)) {
+      next = nullptr;
+      f();
+    }
+  }
+};
+VARNOK_COMPONENT(TickAction, engine::Behaviour) {}
+
+// A world that draws nothing lays out on demand; whatever is asked of it must be what a world
+// that lays out and draws every frame answers, also right after the ticks moved, hid or unlocked
+// elements that this frame's input had already been hit-tested against.
+class LazyLayoutTest : public UiSceneTest {
+ protected:
+  const std::string scene_ =
+      CanvasScene(ButtonJson("A", -300, 0) + R"(,
+      {"name": "Panel", "components": [{"type": "CanvasGroup"}], "children": [)" +
+                      ButtonJson("B", 200, 100) + "," + ButtonJson("C", 200, -150, 300, 80) + R"(]},
+      {"name": "Turned", "components": [{"type": "RectTransform", "sizeDelta": [160, 60], "anchoredPosition": [-200, -250]},
+          {"type": "Image"}]})",
+                  R"({"name": "Ticker", "components": [{"type": "TickAction"}]})");
+
+  // What a test or the automation driver can read of the layout: the element under points all
+  // over the screen, every laid-out element's screen corners, and the events so far.
+  std::vector<std::string> Snapshot() {
+    std::vector<std::string> out;
+    for (int y = 10; y < engine::Screen::height; y += 35)
+      for (int x = 10; x < engine::Screen::width; x += 35) {
+        engine::Object* hit = ui().Raycast(Vec2(x, y));
+        out.push_back(hit ? hit->Path() : "-");
+      }
+    for (const engine::ui::UiNode& n : ui().nodes()) {
+      std::string line = n.object->Path();
+      for (Vec2 p : {n.rect.min(), n.rect.max()}) {
+        const Vec2 s = n.toScreen.Apply(p);
+        line += " " + std::to_string(std::lround(s.x * 100)) + "," + std::to_string(std::lround(s.y * 100));
+      }
+      out.push_back(line);
+    }
+    out.insert(out.end(), UiProbe::events.begin(), UiProbe::events.end());
+    return out;
+  }
+
+  // The same taps and changes in a world that draws or in one that does not.
+  std::vector<std::vector<std::string>> Play(bool draws) {
+    TickAction::next = nullptr;
+    UiProbe::events.clear();
+    engine::Screen::width = 1280;
+    engine::Screen::height = 720;
+    LoadScene("lazy", scene_);
+    ui().SetDrawsWhenHeadless(draws);
+    std::vector<std::vector<std::string>> shots;
+    Frame();
+    shots.push_back(Snapshot());
+    // A finger lands on A, then the same frame's ticks move A away and turn another element.
+    Down(0, Centre("Canvas/A"));
+    TickAction::next = [this] {
+      Get<engine::ui::RectTransform>("Canvas/A").SetAnchoredPosition(Vec2(-100, 200));
+      Find("Canvas/Turned").transform().SetLocalRotation(glm::angleAxis(glm::radians(30.0f), engine::Vec3(0, 0, 1)));
+    };
+    Frame();
+    shots.push_back(Snapshot());
+    Up(0, Centre("Canvas/A"));  // lifted where A is now: a click
+    Frame();
+    shots.push_back(Snapshot());
+    // The panel lets pointers through, B goes away, and C is tapped through the panel.
+    Down(1, Centre("Canvas/Panel/C"));
+    TickAction::next = [this] {
+      Get<engine::ui::CanvasGroup>("Canvas/Panel").blocksRaycasts = false;
+      Find("Canvas/Panel/B").SetActive(false);
+    };
+    Frame();
+    shots.push_back(Snapshot());
+    Up(1, Centre("Canvas/Panel/C"));
+    Frame();
+    shots.push_back(Snapshot());
+    // A larger screen between frames: the canvas scales up.
+    engine::Screen::width = 1920;
+    engine::Screen::height = 1080;
+    Frame();
+    shots.push_back(Snapshot());
+    return shots;
+  }
+};
+
+TEST_F(LazyLayoutTest, HitsRectanglesAndClicksMatchAWorldThatDraws) {
+  const auto drawn = Play(true);
+  const auto lazy = Play(false);
+  ASSERT_EQ(drawn.size(), lazy.size());
+  for (size_t i = 0; i < drawn.size(); ++i) EXPECT_EQ(lazy[i], drawn[i]) << "after step " << i;
+  // Not agreement about nothing: A was hit where the ticks moved it and clicked there, and the
+  // panel's C took no press once its group let pointers through.
+  EXPECT_EQ(ui().Raycast(Centre("Canvas/A")), &Find("Canvas/A"));
+  EXPECT_NE(std::find(UiProbe::events.begin(), UiProbe::events.end(), "click A"), UiProbe::events.end());
+  EXPECT_EQ(std::find(UiProbe::events.begin(), UiProbe::events.end(), "click C"), UiProbe::events.end());
+  EXPECT_GT(std::count(lazy[1].begin(), lazy[1].end(), "Canvas/A"), 0);
+}
+
+TEST_F(LazyLayoutTest, FramesNobodyAsksAboutOpenNoGuiFrameAndLayNothingOut) {
+  LoadScene("idle", CanvasScene(ButtonJson("A", 0, 0), R"({"name": "Loader", "components": [{"type": "GuiProbe",
+      "Main": {"background": "#ff000080"}, "Knob": {"background": [0, 0.5, 0, 1]}}]})"));
+  ui().SetDrawsWhenHeadless(false);
+  Frame();
+  const int64_t passes = ui().layoutPasses();
+  const int imguiFrames = ImGui::GetFrameCount();
+  Frame(10);
+  EXPECT_EQ(ui().layoutPasses(), passes);
+  EXPECT_EQ(ImGui::GetFrameCount(), imguiFrames);
+  EXPECT_FALSE(ui().guiFrameOpen());
+  EXPECT_EQ(VerticesOfColour(engine::ui::PackColor({1, 0, 0, 128.0f / 255.0f})), 0);
+  // Rectangles asked from code and by the automation driver resolve their own chain.
+  const Vec2 centre = Centre("Canvas/A");
+  EXPECT_NEAR(centre.x, 640, 1e-3);
+  EXPECT_NEAR(centre.y, 360, 1e-3);
+  EXPECT_EQ(ui().layoutPasses(), passes);
+
+  // A tap is hit-tested: one pass in each frame that has a pointer event, none after.
+  Down(0, centre);
+  Frame();
+  EXPECT_EQ(ui().layoutPasses(), passes + 1);
+  Up(0, centre);
+  Frame();
+  EXPECT_EQ(ui().layoutPasses(), passes + 2);
+  Frame(5);
+  EXPECT_EQ(ui().layoutPasses(), passes + 2);
+  EXPECT_NE(std::find(UiProbe::events.begin(), UiProbe::events.end(), "click A"), UiProbe::events.end());
+  // The GUI pass still runs without a frame: its button takes a tap though it draws nothing.
+  auto& probe = Get<GuiProbe>("Loader");
+  Down(1, Vec2(150, 120));
+  Frame();
+  Up(1, Vec2(160, 130));
+  Frame();
+  EXPECT_EQ(probe.clicks, 1);
+
+  // Drawing again lays out and opens a GUI frame every frame.
+  ui().SetDrawsWhenHeadless(true);
+  const int64_t before = ui().layoutPasses();
+  Frame(3);
+  EXPECT_EQ(ui().layoutPasses(), before + 3);
+  EXPECT_EQ(ImGui::GetFrameCount(), imguiFrames + 3);
+  EXPECT_EQ(VerticesOfColour(engine::ui::PackColor({1, 0, 0, 128.0f / 255.0f})), 4);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "level_gen/noise.h"
 #include "level_gen/trees.h"
@@ -272,14 +274,20 @@ Json Rocks(const Description& d, const Ground& g) {
 }
 
 // Trunks a truck can reach from the track stand for real, by the same rule as the rocks; trees
-// further out, and bushes, stay pictures. All of them make one static mesh, a six-sided column per
-// trunk: one entry for the physics to sort among its bodies rather than hundreds, and nothing that
-// wakes. Each column follows its tree's drawn stem, turned as the renderer turns that tree, a
-// little thinner so that the bark is what the truck is seen to touch.
+// further out, and bushes, stay pictures. A six-sided column per trunk follows its tree's drawn
+// stem, turned as the renderer turns that tree, a little thinner so that the bark is what the
+// truck is seen to touch. The columns are gathered into one static mesh per square of ground:
+// nothing that wakes, and a body meets only the meshes whose trunks stand near it, where one mesh
+// over the whole level would be paired with every body on it at every step.
 Json TreeTrunks(const Description& d, const Ground& g, const Json& kinds) {
-  constexpr double kInside = 0.85, kBelow = 0.5;
+  // Squares of 24 m cost least among 16 to 64 m on the levels' loops: smaller ones add entries
+  // for the broad phase to keep, larger ones pair a body with trees it cannot reach.
+  constexpr double kInside = 0.85, kBelow = 0.5, kCell = 24;
   constexpr int kSides = 6;
-  Json vertices = Json::array(), triangles = Json::array();
+  struct Cell {
+    Json vertices = Json::array(), triangles = Json::array();
+  };
+  std::map<std::pair<int, int>, Cell> cells;  // by (x, z) square, so the order is the ground's
   for (size_t n = 0; n < g.trees.size(); ++n) {
     const V2& t = g.trees[n];
     const TreeStem stem = StemOf(static_cast<TreeKind>(kinds[n].get<int>()));
@@ -290,6 +298,9 @@ Json TreeTrunks(const Description& d, const Ground& g, const Json& kinds) {
     if (g.nearest[k] < 0 || g.nearestDist[k] >= d.roadHalfWidth + 16) continue;
     // Where the terrain draws the tree: its position is stored as a fraction of the ground's size.
     const double cx = R3(t.x / g.size) * g.size, cz = R3(t.z / g.size) * g.size, y = g.At(cx, cz);
+    Cell& cell = cells[{static_cast<int>(std::floor(cx / kCell)), static_cast<int>(std::floor(cz / kCell))}];
+    Json& vertices = cell.vertices;
+    Json& triangles = cell.triangles;
     // The renderer's turn for the tree of this index, about the vertical.
     const double yaw = static_cast<double>((static_cast<uint32_t>(n) * 2654435761u) % 360u) * 3.14159265358979 / 180;
     const double c = std::cos(yaw), s = std::sin(yaw);
@@ -312,11 +323,14 @@ Json TreeTrunks(const Description& d, const Ground& g, const Json& kinds) {
       for (int v : {b0, t0, b1, b1, t0, t1}) triangles.push_back(v);
     }
   }
-  Json trunks{{"name", "TreeTrunks"}};
-  if (!triangles.empty())
-    trunks["components"] = Json::array({{{"type", "MeshCollider"}, {"convex", false}, {"vertices", vertices},
-                                         {"triangles", triangles}}});
-  return trunks;
+  Json list = Json::array();
+  for (auto& [at, cell] : cells)
+    list.push_back(Json{{"name", "Trunks_" + std::to_string(at.first) + "_" + std::to_string(at.second)},
+                        {"components", Json::array({{{"type", "MeshCollider"},
+                                                     {"convex", false},
+                                                     {"vertices", std::move(cell.vertices)},
+                                                     {"triangles", std::move(cell.triangles)}}})}});
+  return Json{{"name", "TreeTrunks"}, {"children", list}};
 }
 
 // The loads of a layout, as paths from the scene's root.

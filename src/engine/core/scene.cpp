@@ -238,9 +238,9 @@ bool Assets::ReadFile(const std::string& path, size_t maxBytes, std::string& out
   return true;
 }
 
-std::FILE* Assets::OpenFile(const std::string& path, size_t maxBytes, std::string& error) {
+std::FILE* Assets::OpenFile(const std::string& path, size_t maxBytes, std::string& error, bool* missing) {
   struct stat st {};
-  const int fd = OpenPlainFile(path, maxBytes, st, error, nullptr);
+  const int fd = OpenPlainFile(path, maxBytes, st, error, missing);
   if (fd < 0) return nullptr;
   std::FILE* f = ::fdopen(fd, "rb");
   if (!f) {

@@ -88,7 +88,7 @@ class Assets {
                        bool* missing = nullptr);
   // The same checks for a file read piece by piece (streamed sound): an open stream positioned at
   // the start, or null and `error`. The caller closes it.
-  static std::FILE* OpenFile(const std::string& path, size_t maxBytes, std::string& error);
+  static std::FILE* OpenFile(const std::string& path, size_t maxBytes, std::string& error, bool* missing = nullptr);
   // No data file of the game comes near this.
   static constexpr size_t kMaxDataFileBytes = size_t{64} << 20;
   // Names that data files give (objects, components, axes, assets): longer ones are refused at load.

@@ -1,6 +1,7 @@
 #include "engine/ui/canvas.h"
 
 #include <cmath>
+#include <vector>
 
 #include "engine/core/screen.h"
 #include "engine/ui/component_cast.h"
@@ -37,8 +38,30 @@ Vec2 Canvas::ScreenToCanvas(Vec2 screen) const {
   return inv.Apply(screen);
 }
 
+namespace {
+// Every group in the process, live or not, in any world or scene being loaded. Never freed: a
+// group destroyed during the process's exit still takes itself out.
+std::vector<const CanvasGroup*>& Groups() {
+  static auto* groups = new std::vector<const CanvasGroup*>;
+  return *groups;
+}
+}  // namespace
+
+CanvasGroup::CanvasGroup() { Groups().push_back(this); }
+
+CanvasGroup::~CanvasGroup() { std::erase(Groups(), this); }
+
 bool GroupsAllowInteraction(const Object& o) {
-  // Asked for every button every frame (for its tint): no allocation, no dynamic_cast.
+  // Asked for every button every frame (for its tint and the navigation's count): most screens
+  // lock nothing, and when no group anywhere would, walking up cannot meet one.
+  bool anyLocks = false;
+  for (const CanvasGroup* g : Groups())
+    if (!g->interactable && g->enabled() && !g->destroyed()) {
+      anyLocks = true;
+      break;
+    }
+  if (!anyLocks) return true;
+  // No allocation, no dynamic_cast.
   for (const Object* p = &o; p; p = p->parent()) {
     for (const auto& c : p->components()) {
       const CanvasGroup* g = c->destroyed() ? nullptr : As<CanvasGroup>(c.get());

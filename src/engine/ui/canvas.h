@@ -4,6 +4,8 @@
 // A canvas lays its children out in reference units: with `ScaleWithScreenSize` the reference
 // resolution is stretched to the screen, blending between matching its width (0) and its height
 // (1) in log space, so a layout made for 1920 x 1080 keeps its proportions on 4:3 and 16:9 alike.
+#include <vector>
+
 #include "engine/core/object.h"
 #include "engine/ui/rect_transform.h"
 
@@ -32,6 +34,9 @@ class Canvas : public Component {
 // pass through it.
 class CanvasGroup : public Component {
  public:
+  CanvasGroup();
+  ~CanvasGroup() override;
+
   float alpha = 1;
   bool interactable = true;
   bool blocksRaycasts = true;

@@ -4,10 +4,15 @@
 #include <imgui_internal.h>
 #include <stb_truetype.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -268,11 +273,39 @@ constexpr size_t kMaxFonts = 16;
 
 // The first bytes of a TrueType or OpenType font or collection; anything else makes the
 // rasteriser read garbage.
-bool LooksLikeFont(const std::string& bytes) {
+bool LooksLikeFont(std::string_view bytes) {
   // The atlas asserts on a font of a hundred bytes or less; no real font is that small.
   if (bytes.size() <= 100) return false;
-  const std::string m = bytes.substr(0, 4);
-  return m == std::string("\0\1\0\0", 4) || m == "OTTO" || m == "true" || m == "ttcf";
+  const std::string_view m = bytes.substr(0, 4);
+  return m == std::string_view("\0\1\0\0", 4) || m == "OTTO" || m == "true" || m == "ttcf";
+}
+
+// Frees what the atlas was never handed.
+struct AtlasBytes {
+  void* data = nullptr;
+  size_t size = 0;
+  ~AtlasBytes() { IM_FREE(data); }
+  void* Release() { return std::exchange(data, nullptr); }
+};
+
+// A font file read straight into memory the atlas can own (it frees what it is given): read into
+// a string first and copied over, the largest face was held twice while it loaded, a fifth of a
+// headless run's peak memory. The guarded opener's checks hold: a plain file within the limit.
+bool ReadFontFile(const std::string& file, AtlasBytes& out, std::string& error, bool& missing) {
+  std::FILE* f = Assets::OpenFile(file, kMaxFontFileBytes, error, &missing);
+  if (!f) return false;
+  struct stat st {};
+  bool ok = ::fstat(::fileno(f), &st) == 0 && st.st_size >= 0 &&
+            static_cast<uintmax_t>(st.st_size) <= kMaxFontFileBytes;
+  if (ok) {
+    out.size = static_cast<size_t>(st.st_size);
+    out.data = IM_ALLOC(std::max<size_t>(out.size, 1));
+    // A file that changes size while it is read is not the font that was measured.
+    ok = std::fread(out.data, 1, out.size, f) == out.size && std::fgetc(f) == EOF;
+  }
+  std::fclose(f);
+  if (!ok) error = "cannot read " + file + " whole";
+  return ok;
 }
 
 bool BuildFromDocument(const Json& doc, std::string& error) {
@@ -330,16 +363,17 @@ bool BuildFromDocument(const Json& doc, std::string& error) {
       const Json& f = doc["fonts"][index];
       const std::string where = "fonts.json fonts[" + std::to_string(index) + "]";
       const std::string file = f["file"].get<std::string>();
-      std::string bytes, readError;
+      AtlasBytes bytes;
+      std::string readError;
       bool missing = false;
-      if (!Assets::ReadFile(file, kMaxFontFileBytes, bytes, &readError, &missing)) {
+      if (!ReadFontFile(file, bytes, readError, missing)) {
         if (missing)
           Log::Write("fonts: font file \"" + Assets::PrintableName(file) +
                      "\" is missing; its characters will show as boxes");
         else Log::Write("fonts: " + where + ": " + readError + "; its characters will show as boxes");
         continue;
       }
-      if (!LooksLikeFont(bytes)) {
+      if (!LooksLikeFont(std::string_view(static_cast<const char*>(bytes.data), bytes.size))) {
         Log::Write("fonts: " + where + ": " + file + " is not a TrueType or OpenType font; skipped");
         continue;
       }
@@ -382,10 +416,9 @@ bool BuildFromDocument(const Json& doc, std::string& error) {
       cfg.OversampleH = oversample;
       cfg.OversampleV = 1;
       cfg.PixelSnapH = false;
-      // The atlas owns and frees the copy it is given.
-      void* data = IM_ALLOC(bytes.size());
-      std::memcpy(data, bytes.data(), bytes.size());
-      if (!atlas.AddFontFromMemoryTTF(data, static_cast<int>(bytes.size()), size, &cfg, ranges->Data)) {
+      // From here the atlas owns the bytes and frees them.
+      const int length = static_cast<int>(bytes.size);
+      if (!atlas.AddFontFromMemoryTTF(bytes.Release(), length, size, &cfg, ranges->Data)) {
         Log::Write("fonts: cannot load " + file);
         continue;
       }

@@ -278,10 +278,11 @@ void UiSystem::Layout() {
     }
   }
   laidOutFrame_ = Time::frameCount;
+  ++layoutPasses_;
 }
 
 Object* UiSystem::Raycast(Vec2 screen) {
-  if (laidOutFrame_ != Time::frameCount) Layout();
+  EnsureLaidOut();
   for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) {
     const UiNode& n = *it;
     if (!n.raycast || !n.graphic->raycastTarget) continue;
@@ -416,7 +417,7 @@ void UiSystem::Navigate() {
   lastMove_ = move;
   size_t focusable = 0;
   for (Selectable* c : Selectable::all())
-    if (Live(*c) && c->IsInteractable() && c->navigation != Selectable::NavNone) ++focusable;
+    if (c->navigation != Selectable::NavNone && Live(*c) && c->IsInteractable()) ++focusable;
   if (focusable > focusable_) focusableSince_ = now;
   focusable_ = focusable;
   if (act) {
@@ -528,6 +529,16 @@ void UiSystem::Render() {
   // pay for an immediate-mode frame every frame.
   std::erase_if(guiHooks_, [](const Behaviour* b) { return (b->unusedHooks() & Behaviour::kGui) != 0; });
   if (world_.headless() && canvases_.empty() && guiHooks_.empty()) return;
+  if (world_.headless() && !drawsHeadless_) {
+    // Nothing is shown, so there is no ImGui frame and no layout pass: the ticks may have moved
+    // elements since a hit test laid them out, so the next question lays them out afresh.
+    UpdateWidgets(Time::unscaledDeltaTime);
+    laidOutFrame_ = -1;
+    // The last drawn frame's lists would otherwise still read as this frame's.
+    for (ImGuiViewportP* v : ImGui::GetCurrentContext()->Viewports)
+      if (v->DrawDataP.Valid) v->DrawDataP.Clear();
+    return;
+  }
 
   ImGuiIO& io = ImGui::GetIO();
   io.DisplaySize =
@@ -549,7 +560,7 @@ void UiSystem::Render() {
 
   UpdateWidgets(Time::unscaledDeltaTime);
   Layout();
-  if (!world_.headless() || drawsHeadless_) Draw();
+  Draw();
 }
 
 void UiSystem::Gui() {

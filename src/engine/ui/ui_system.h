@@ -5,6 +5,12 @@
 // renders it opens the Dear ImGui frame, updates and lays out every canvas and draws it into
 // ImGui's background draw list; after the behaviours' OnGui hooks it closes the ImGui frame.
 //
+// A headless world told not to draw (SetDrawsWhenHeadless(false)) opens no ImGui frame and lays
+// nothing out when it renders: its widgets still update, its GUI hooks still run (the Gui helpers
+// draw nothing then, but their buttons still take clicks), and the layout is made on demand, by
+// the first hit test or nodes() that asks after anything could have moved. A GUI hook there must
+// draw through the Gui helpers: with no frame open, ImGui's own calls are not allowed.
+//
 // Draw commands are built naming engine::Texture pointers; once the frame is closed, with a GL
 // renderer attached, they are swapped for the renderer's GL names, so the stock GL backend can draw
 // them. The font atlas keeps io.Fonts->TexID (rebuilt atlases bump FontAtlas::generation()).
@@ -13,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/ui/canvas.h"
@@ -68,13 +75,18 @@ class UiSystem : public System {
   // ---- hit-testing and layout ----
   // The topmost element with a hit-testable graphic under a screen point; nullptr when none.
   Object* Raycast(Vec2 screen);
-  // Every drawn element of the last layout, in drawing order.
-  const std::vector<UiNode>& nodes() const { return nodes_; }
+  // Every element with a graphic as laid out now, in drawing order.
+  const std::vector<UiNode>& nodes() {
+    EnsureLaidOut();
+    return nodes_;
+  }
   void Layout();
+  // Full layout passes so far: a world that draws nothing makes one only when asked.
+  int64_t layoutPasses() const { return layoutPasses_; }
 
   // Whether a headless world still draws its canvases into the draw lists (it does unless told
-  // otherwise: tests read them). A headless run of the game shows nothing and turns it off;
-  // layout, hit tests and the GUI pass run either way.
+  // otherwise: tests read them). A headless run of the game shows nothing and turns it off; hit
+  // tests, the layout they need and the GUI pass's buttons work either way.
   void SetDrawsWhenHeadless(bool draws) { drawsHeadless_ = draws; }
 
   // ---- state for the GUI pass and tests ----
@@ -107,6 +119,10 @@ class UiSystem : public System {
   EventSystem* eventSystem() const;
   void UpdateWidgets(float dt);
   void Draw();
+  // Lays out unless this frame's layout still stands.
+  void EnsureLaidOut() {
+    if (laidOutFrame_ != Time::frameCount) Layout();
+  }
   void LayoutSubtree(Object& o, const Rect& parentRect, const Affine2& parentToScreen, float alpha, bool raycast,
                      Vec2 clipMin, Vec2 clipMax);
 
@@ -119,7 +135,8 @@ class UiSystem : public System {
   std::vector<Scrollbar*> scrollbars_;
   std::vector<InputField*> inputFields_;
   std::vector<UiNode> nodes_;
-  int64_t laidOutFrame_ = -1;
+  int64_t laidOutFrame_ = -1;  // the frame nodes_ was laid out in; -1 once it may be stale
+  int64_t layoutPasses_ = 0;
   std::vector<PointerState> pointers_;
   std::vector<PointerRelease> released_;
   bool covered_ = false;  // a full-screen overlay claimed this frame's input
