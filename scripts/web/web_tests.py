@@ -472,9 +472,7 @@ def test_device_pixel_ratio(page, figures):
         for ratio, drawn in [(2, 2), (3, 2)]:
             page.b.call("Emulation.setDeviceMetricsOverride", width=WIDTH, height=HEIGHT,
                         deviceScaleFactor=ratio, mobile=False)
-            page.open()
-            page.wait_scene("MainMenu", 90)
-            page.b.pump(0.5)
+            first_visit_menu(page)  # PLAY leads a first visit to the difficulty choice
             size = page.b.evaluate("[document.getElementById('canvas').width, document.getElementById('canvas').height]")
             check(size == [WIDTH * drawn, HEIGHT * drawn], f"at a ratio of {ratio} the canvas is {size}")
             play = page.command({"cmd": "locate", "path": "Canvas/Buttons/Play"})
