@@ -229,6 +229,11 @@ int main(int argc, char** argv) {
                          std::to_string(engine::Time::time) + " s of game time");
     }
     gRunning = nullptr;
+#ifdef __EMSCRIPTEN__
+    // A run that ends (the headless route driver) leaves the page alive: its hook must not reach
+    // the world that is about to go.
+    gPageWorld = nullptr;
+#endif
     std::string dumpError;
     if (!gStopSignal && !app::PhysicsDumpDone(dumpError)) {
       std::fprintf(stderr, "varnok: --dump-physics: %s\n", dumpError.c_str());

@@ -7,6 +7,8 @@ import json
 import math
 import os
 import re
+import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -62,7 +64,7 @@ class Page:
         self.open("?arg=--autopilot&arg=--level&arg=Level1&arg=--headless")
         line = self.wait("the autopilot's result line",
                          lambda: next((l for l in self.b.console if l.startswith("autopilot ")), None), 600, step=1)
-        self.wait("the saved data written back", lambda: not self.b.evaluate("window.varnokSyncPending()"), 30)
+        self.wait_synced()
         return line
 
     def wait(self, what, predicate, seconds, step=0.25):
@@ -86,10 +88,56 @@ class Page:
         check(answer and answer.get("ok"), f"{command} answered {answer}")
         return answer
 
+    def pref(self, key):
+        answer = self.command({"cmd": "pref.get", "key": key})
+        return answer.get("value") if answer.get("exists") else None
+
+    def static(self, cls, field):
+        return self.command({"cmd": "static", "class": cls, "field": field})["value"]
+
+    def text(self, path):
+        return self.command({"cmd": "get", "path": path, "component": "Text", "field": "text"})["value"]
+
+    def shown(self, path):
+        answer = self.b.automation({"cmd": "find", "path": path})
+        return bool(answer and answer.get("ok") and answer.get("activeInHierarchy"))
+
+    def wait_synced(self):
+        self.wait("the saved data written back", lambda: not self.b.evaluate("window.varnokSyncPending()"), 30)
+
+    def where(self, path):
+        """The element's centre in CSS pixels, where a finger goes: the game lays out in the canvas's
+        own pixels, which are CSS pixels times the page's pixel ratio."""
+        at = self.command({"cmd": "locate", "path": path})
+        scale = self.b.evaluate("(() => { const c = document.getElementById('canvas');"
+                                " return c.width / c.getBoundingClientRect().width; })()")
+        return at["x"] / scale, at["y"] / scale
+
+    def settled(self, path):
+        """Where the element is once it has stopped moving (a page strip scrolls), and whether that
+        is inside the page."""
+        def still():
+            x, y = self.where(path)
+            self.b.pump(0.1)
+            return (x, y) if self.where(path) == (x, y) else None
+        x, y = self.wait(f"{path} standing still", still, 10)
+        width, height = self.b.evaluate("[innerWidth, innerHeight]")
+        return 0 < x < width and 0 < y < height
+
+    def watch_scenes(self):
+        """From now on the page notes every scene it shows, however briefly, one look a frame."""
+        self.b.evaluate("(() => { window.varnokScenesSeen = []; (function look() {"
+                        " const a = JSON.parse(varnokAutomation(JSON.stringify({cmd: 'scene'})));"
+                        " const seen = window.varnokScenesSeen;"
+                        " if (a.ok && seen[seen.length - 1] !== a.scene) seen.push(a.scene);"
+                        " requestAnimationFrame(look); })(); })()")
+
+    def scenes_seen(self):
+        return self.b.evaluate("window.varnokScenesSeen || []")
+
     def tap(self, path, hold=0.15):
         """A finger of the browser's own touch events on the element's centre."""
-        where = self.command({"cmd": "locate", "path": path})
-        x, y = where["x"], where["y"]
+        x, y = self.where(path)
         self.b.touch("touchStart", [(x, y)])
         self.b.pump(hold)
         self.b.touch("touchEnd", [])
@@ -131,10 +179,14 @@ def test_touches_reach_level1(page, figures):
     page.open()
     page.wait_scene("MainMenu", 90)
     page.b.pump(0.5)
+    page.watch_scenes()
     for button, next_scene in [("Canvas/Buttons/Play", "Difficult"), ("Canvas/Panel/SelectLevel", "LevelManager"),
                                ("Canvas/Viewport/Pages/Page1/Level1", "Level_1")]:
         page.tap(button)
         page.wait_scene(next_scene, 90)
+    # The level select leads through the loading screen, which shows while the level loads.
+    seen = page.scenes_seen()
+    check(seen[-3:] == ["LevelManager", "Loading", "Level_1"], f"the scenes shown were {seen}")
 
 
 def test_tilt_follows_device_orientation(page, figures):
@@ -154,14 +206,13 @@ def test_tilt_follows_device_orientation(page, figures):
 def test_gas_and_wheel_held_together(page, figures):
     page.start_level1_with_controls(3)  # pedals and wheel
     controls = "LevelCommon/Canvas/Controll/"
-    gas = page.command({"cmd": "locate", "path": controls + "Pedals/Throttle"})
-    wheel = page.command({"cmd": "locate", "path": controls + "SteeringWheelControl/Wheel"})
-    pedal = (gas["x"], gas["y"])
+    pedal = page.where(controls + "Pedals/Throttle")
+    wheel_x, wheel_y = page.where(controls + "SteeringWheelControl/Wheel")
     page.b.touch("touchStart", [pedal])
     current_speed = lambda: page.command({"cmd": "static", "class": "VehicleController", "field": "Speed"})["value"]
     speed = page.wait("the truck moving with GAS held", lambda: current_speed() > 2 and current_speed(), 20)
     # A second finger turns the wheel clockwise, from its top round to its right, the first still on GAS.
-    cx, cy, r = wheel["x"], wheel["y"], 60
+    cx, cy, r = wheel_x, wheel_y, 60
     path = [(cx + r * math.sin(a), cy - r * math.cos(a)) for a in [i * math.pi / 12 for i in range(7)]]
     page.b.touch("touchStart", [pedal, path[0]])
     for point in path[1:]:
@@ -181,11 +232,20 @@ def desktop_autopilot_line():
                              capture_output=True, text=True, timeout=600)
     lines = [l for l in out.stdout.splitlines() if l.startswith("autopilot ")]
     check(lines, "the desktop autopilot printed no result line")
-    return lines[-1]
+    return lines[-1], driven_rate(out.stderr.splitlines())
+
+
+def driven_rate(log):
+    """Game seconds per wall second of the route driver's driven loop (loading left out), from its log."""
+    for l in log:
+        m = re.search(r"driven loop game_seconds=([\d.]+) wall_seconds=([\d.]+)", l)
+        if m and float(m.group(2)) > 0:
+            return round(float(m.group(1)) / float(m.group(2)), 1)
+    return None
 
 
 def test_route_driver_matches_desktop(page, figures):
-    want = desktop_autopilot_line()
+    want, desktop_rate = desktop_autopilot_line()
     page.forget_progress()
     start = time.time()
     line = page.run_route_driver()
@@ -201,6 +261,8 @@ def test_route_driver_matches_desktop(page, figures):
     m = re.search(r"time=([\d.]+)", line)
     if m:
         figures["route driver in page, page load included (game s per wall s)"] = round(float(m.group(1)) / wall, 1)
+    figures["route driver's driven loop, page / desktop headless (game s per wall s)"] = \
+        f"{driven_rate(page.b.console)} / {desktop_rate}"
 
 
 def test_progress_survives_reload(page, figures):
@@ -219,6 +281,211 @@ def test_progress_survives_reload(page, figures):
     check(coins.get("value") == 1234, f"coins after a reload: {coins}")
     stars = page.command({"cmd": "pref.get", "key": "Unlocked_Level1"})
     check(stars.get("value") == 3, f"stars after a reload: {stars}")
+
+
+def menu_after_reload(page):
+    """The page opened again, up to its main menu, ready for touches."""
+    page.open()
+    page.wait_scene("MainMenu", 90)
+    page.b.pump(0.5)
+
+
+def first_visit_menu(page):
+    page.forget_progress()
+    menu_after_reload(page)
+
+
+def test_garage_buys_a_truck(page, figures):
+    first_visit_menu(page)
+    # Enough coins for the next truck: earning them is the route driver's part.
+    page.command({"cmd": "pref.set", "key": "Coins", "value": 100000, "type": "int"})
+    page.tap("Canvas/Buttons/Garage")
+    page.wait_scene("Garage")
+    page.b.pump(0.6)  # the garage refreshes its screen twice a second
+    check(page.pref("CarNum") in (None, 1), f"a first visit starts with truck {page.pref('CarNum')}")
+    page.tap("Canvas/Next")
+    page.wait("truck 2 on show", lambda: page.pref("CarNum") == 2, 10)
+    check((page.pref("CarUnlocked_2") or 0) >= 1, "truck 2 is not locked on a first visit")
+    page.wait("the unlock button", lambda: page.shown("Canvas/Unlock"), 5)
+    check(not page.shown("Canvas/Select"), "a locked truck can be selected")
+    page.tap("Canvas/Unlock")
+    page.wait("truck 2 bought", lambda: page.pref("CarUnlocked_2") == 0, 10)
+    coins = page.pref("Coins")
+    check(0 <= coins < 100000, f"buying truck 2 left {coins} of 100000 coins")
+    page.wait("the select button", lambda: page.shown("Canvas/Select"), 5)
+    page.tap("Canvas/Select")
+    page.wait("leaving the garage", lambda: page.scene() not in (None, "Garage"), 30)
+    check(page.pref("CarNum") == 2, f"the levels get truck {page.pref('CarNum')}")
+    figures["garage: truck 2 cost (coins)"] = 100000 - coins
+
+
+def test_settings_survive_reload(page, figures):
+    first_visit_menu(page)
+    page.tap("Canvas/Buttons/Options")
+    page.wait_scene("Options")
+    value, key = "Canvas/Graphics/ShadowQuality/Value/Text", "ShadowQualityNum"
+    before, stored_before = page.text(value), page.pref(key)
+    page.tap("Canvas/Graphics/ShadowQuality/Next")
+    page.wait("the shadow quality changed", lambda: page.text(value) != before, 10)
+    after, stored = page.text(value), page.pref(key)
+    check(stored is not None and stored != stored_before, f"{key} was {stored_before}, is {stored}")
+    page.tap("Canvas/Back")
+    page.wait("leaving the options", lambda: page.scene() not in (None, "Options"), 30)
+    page.wait_synced()
+    menu_after_reload(page)
+    page.tap("Canvas/Buttons/Options")
+    page.wait_scene("Options")
+    page.b.pump(0.3)
+    check(page.text(value) == after and page.pref(key) == stored,
+          f"after a reload the options show '{page.text(value)}' ({page.pref(key)}), not '{after}' ({stored})")
+
+
+def test_language_changes_the_texts(page, figures):
+    first_visit_menu(page)
+    label = "Canvas/Buttons/Play/Label"
+    english = page.text(label)
+    page.tap("Canvas/Buttons/Language")
+    page.wait_scene("LanguageMenu")
+    page.tap("Canvas/Ru")
+    page.b.pump(0.3)
+    if page.scene() == "LanguageMenu":
+        page.tap("Canvas/Back")
+    page.wait_scene("MainMenu")
+    page.b.pump(0.3)
+    russian = page.text(label)
+    check(russian != english and any("\u0400" <= ch <= "\u04ff" for ch in russian),
+          f"PLAY reads '{russian}' after choosing Russian (it read '{english}')")
+    # Back to English for whatever runs next on this origin's storage.
+    page.command({"cmd": "pref.set", "key": "LanguageNum", "value": 0, "type": "int"})
+
+
+LEVELS = range(1, 21)
+
+
+def test_every_level_loads_and_drives(page, figures):
+    """Each of the twenty levels from the level select: its scene loads, the truck stands on the
+    ground (at rest, then moving under GAS held by a finger) and the level's clock runs."""
+    first_visit_menu(page)
+    page.command({"cmd": "pref.set", "key": "ControlType", "value": 3, "type": "int"})  # pedals and wheel
+    for n in LEVELS:  # every level open, as finishing each one before it would leave them
+        page.command({"cmd": "pref.set", "key": f"Unlocked_Level{n}", "value": 0, "type": "int"})
+    failures, rows = [], []
+    for n in LEVELS:
+        try:
+            # Back to the level select the short way; the touches there are the player's.
+            page.command({"cmd": "load", "scene": "LevelManager"})
+            page.b.pump(0.3)
+            button = f"Canvas/Viewport/Pages/Page{(n - 1) // 10 + 1}/Level{n}"
+            # The level select opens on the page of the level played last.
+            if not page.settled(button):
+                page.tap("Canvas/NextPage" if n > 10 else "Canvas/PrevPage")
+                check(page.settled(button), f"the Level{n} button is off the screen")
+            start = time.time()
+            page.tap(button)
+            scene = page.wait("a level scene", lambda: (s := page.scene()) and s.startswith("Level_") and s, 120)
+            loaded = time.time() - start
+            page.wait("the truck at rest on the ground", lambda: abs(page.static("VehicleController", "Speed")) < 1, 20)
+            clock = page.static("GameSystem", "Timer")
+            page.b.touch("touchStart", [page.where("LevelCommon/Canvas/Controll/Pedals/Throttle")])
+            page.b.pump(3)
+            speed = page.static("VehicleController", "Speed")
+            page.b.touch("touchEnd", [])
+            ran = clock - page.static("GameSystem", "Timer")
+            check(page.scene() == scene, f"the level left for {page.scene()}")
+            check(speed > 2, f"the truck goes {speed:.1f} km/h after 3 s of GAS")
+            check(ran > 0.5, f"the level's clock ran {ran:.2f} s in 3 s")
+            check(not page.static("GameSystem", "IsGameOver") and not page.static("GameSystem", "CarUnderWater"),
+                  "the run is over already")
+            rows.append(f"Level{n} {scene} load {loaded:.1f} s, {speed:.0f} km/h, clock {ran:.1f} s")
+            print(f"     {rows[-1]}", flush=True)
+        except (Failure, RuntimeError) as e:
+            failures.append(f"Level{n}: {e}")
+            print(f"     Level{n}: {e}", flush=True)
+    figures["levels in the page (level, scene, load wall s, speed after 3 s of GAS, clock s run)"] = \
+        "; ".join(rows)
+    check(not failures, "; ".join(failures))
+
+
+def test_fail_screen_leads_home(page, figures):
+    first_visit_menu(page)
+    page.command({"cmd": "load", "scene": "Level_1"})
+    page.wait_scene("Level_1")
+    page.b.pump(1)
+    # A time-out, the short way: the level's clock is set to run out now.
+    page.command({"cmd": "static", "class": "GameSystem", "field": "Timer", "value": 0.05})
+    page.wait("the fail screen", lambda: page.shown("LevelCommon/Canvas/FailScreen"), 30)
+    heading = page.text("LevelCommon/Canvas/FailScreen/Panel/Heading")
+    check(heading.strip(), "the fail screen has no heading")
+    page.watch_scenes()
+    page.tap("LevelCommon/Canvas/FailScreen/Panel/MainMenu")
+    page.wait_scene("MainMenu", 90)
+    check("Loading" in page.scenes_seen(), f"the way home went through {page.scenes_seen()}")
+
+
+def test_finish_leaderboard_and_replay(page, figures):
+    """The route driver finishes Level1 in the page's window (at the game's own speed: faster, it
+    steers too seldom on a slow machine's frames); the finish menu shows; after a reload the
+    leaderboard (offline: no board service here) lists the run and a tap on it plays its replay."""
+    page.forget_progress()
+    page.open("?arg=--autopilot&arg=--level&arg=Level1")
+    page.wait("the finish menu", lambda: page.shown("LevelCommon/Canvas/FinishMenu"), 600, step=1)
+    heading = page.text("LevelCommon/Canvas/FinishMenu/Panel/Heading")
+    check(heading.strip(), "the finish menu has no heading")
+    # The stars are kept as the menu shows them, which a slow page may draw a frame before.
+    page.wait("the finish's three stars kept", lambda: page.pref("Unlocked_Level1") == 3, 30)
+    page.b.pump(3)  # the route driver ends its run once the menu has shown, and the game saves
+    page.wait_synced()
+
+    menu_after_reload(page)
+    page.tap("Canvas/Leaderboards")
+    page.wait_scene("Leaderboard")
+    page.wait("the run's row", lambda: page.shown("Canvas/Rows/Row0"), 10)
+    labels = page.command({"cmd": "objects", "component": "Text", "active": True})["paths"]
+    texts = [page.text(p) for p in labels if p.startswith("Canvas/Rows/Row0")]
+    # In the window the route driver steers once a drawn frame, so its time follows how fast the
+    # page draws: only the row's form is known here.
+    check(any(re.search(r"\b\d+:\d\d\.\d\b.*3/3", t) for t in texts), f"the run's row reads {texts}")
+    page.tap("Canvas/Rows/Row0")
+    page.wait_scene("Level_1", 90)
+    check(page.shown("ReplayDirector"), "Level1 loaded, but no replay plays")
+    page.wait("the replayed truck moving", lambda: page.static("VehicleController", "Speed") > 5, 30)
+    line = page.wait("the replay's start line",
+                     lambda: next((l for l in page.b.console if l.startswith("replay: Level1")), None), 10)
+    # Watched to its end, where the replay tells how the run ended and goes back to the board.
+    end = page.wait("the replay's end", lambda: next((l for l in page.b.console if l.startswith("replay level=")), None),
+                    180, step=1)
+    check("level=Level1 result=finished stars=3" in end, f"the replay ended: {end}")
+    page.wait_scene("Leaderboard", 60)
+    figures["replay in the page"] = f"{line}; {end}"
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    return struct.unpack(">II", head[16:24])
+
+
+def test_device_pixel_ratio(page, figures):
+    """A high-density screen: the canvas has the device's pixels (at most two to a CSS pixel), the
+    interface is laid out in them, and a finger on PLAY still presses PLAY."""
+    try:
+        for ratio, drawn in [(2, 2), (3, 2)]:
+            page.b.call("Emulation.setDeviceMetricsOverride", width=WIDTH, height=HEIGHT,
+                        deviceScaleFactor=ratio, mobile=False)
+            first_visit_menu(page)  # PLAY leads a first visit to the difficulty choice
+            size = page.b.evaluate("[document.getElementById('canvas').width, document.getElementById('canvas').height]")
+            check(size == [WIDTH * drawn, HEIGHT * drawn], f"at a ratio of {ratio} the canvas is {size}")
+            play = page.command({"cmd": "locate", "path": "Canvas/Buttons/Play"})
+            check(play["x"] > WIDTH * drawn / 8, f"PLAY is laid out at {play['x']}, {play['y']} of {size}")
+            if ratio == 2:
+                with tempfile.TemporaryDirectory() as scratch:
+                    shot = os.path.join(scratch, "menu.png")
+                    page.b.screenshot(shot)
+                    check(png_size(shot) == (WIDTH * 2, HEIGHT * 2), f"the frame is {png_size(shot)}")
+            page.tap("Canvas/Buttons/Play")
+            page.wait_scene("Difficult", 60)
+    finally:
+        page.b.call("Emulation.setDeviceMetricsOverride", width=WIDTH, height=HEIGHT, deviceScaleFactor=1, mobile=False)
 
 
 def test_missing_assets_say_so(page, figures):
@@ -296,12 +563,17 @@ def test_frames_look_like_desktop(page, figures):
             check(worst < 15 and mean < 3, f"{scene} differs from the desktop's frame: max {worst:.1f}, mean {mean:.1f}")
 
 
-TESTS = [test_download_is_small, test_menu_loads, test_touches_reach_level1, test_gas_and_wheel_held_together, test_tilt_follows_device_orientation, test_route_driver_matches_desktop,
-         test_progress_survives_reload, test_missing_assets_say_so, test_frames_look_like_desktop,
+TESTS = [test_download_is_small, test_menu_loads, test_touches_reach_level1, test_gas_and_wheel_held_together,
+         test_tilt_follows_device_orientation, test_garage_buys_a_truck, test_settings_survive_reload,
+         test_language_changes_the_texts, test_every_level_loads_and_drives, test_fail_screen_leads_home,
+         test_device_pixel_ratio, test_route_driver_matches_desktop, test_progress_survives_reload,
+         test_finish_leaderboard_and_replay, test_missing_assets_say_so, test_frames_look_like_desktop,
          test_level1_frame_time]
 
 
 def main():
+    # A run stopped from outside (a CI time-out) still closes its browser.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     only = sys.argv[1:]
     for f in ("varnok.js", "varnok.wasm", "varnok.data", "index.html"):
         if not os.path.exists(os.path.join(WEB, f)):

@@ -73,6 +73,8 @@ class FreshMachine : public ::testing::Test {
     // X is the machine's only way to a window: SDL would otherwise fall back to drawing off screen
     // where Mesa allows it, and the machine without xvfb-run would have a display after all.
     std::string cmd = "cd '" + dir_ + "' && env -i HOME='" + dir_ + "' PATH='" + bin_.string() + "' SDL_VIDEODRIVER=x11" +
+                      // The stand-in machine has no browser tool chain: the browser build is scripts/test-web's.
+                      " VARNOK_NO_WEB_TESTS=1" +
                       " VARNOK_BIN='" + std::getenv("VARNOK_BIN") + "' VARNOK_ASSETS='" + std::getenv("VARNOK_ASSETS") +
                       "' FRESH_XVFB_INSTALLABLE=" + (xvfbInstallable ? "1" : "0") + (ci ? " CI=true" : "") + " '" +
                       (root_ / "scripts" / "test").string() + "' > '" + out + "' 2>&1";

@@ -114,9 +114,16 @@ bool GameWindow::Open(const WindowOptions& options) {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
 
-  // No high-DPI drawable: pointer events arrive in window units, and the screen size the
-  // interface lays out in must be the same units as the picture.
+  // No high-DPI drawable on the desktop: pointer events arrive in window units, and the screen size
+  // the interface lays out in must be the same units as the picture.
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
+#ifdef __EMSCRIPTEN__
+  // A phone's screen has two or three device pixels to a CSS pixel: the canvas's backing store
+  // follows the page's device pixel ratio (which the page caps, app/web/index.html). Fingers come
+  // as fractions of the canvas and the mouse is scaled to pixels, so the interface, laid out in
+  // pixels, is still touched where it is drawn.
+  flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   d.window = SDL_CreateWindow("Varnok", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(64, options.width),
                               std::max(64, options.height), flags);
