@@ -13,6 +13,7 @@
 #include <deque>
 #include <fstream>
 
+#include "engine/core/hash.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/physics/physics_internal.h"
@@ -43,15 +44,6 @@ struct HeightfieldFields : btHeightfieldTerrainShape {
   static constexpr PHY_ScalarType btHeightfieldTerrainShape::*kType = &HeightfieldFields::m_heightDataType;
   static constexpr bool btHeightfieldTerrainShape::*kFlip = &HeightfieldFields::m_flipQuadEdges;
 };
-
-uint64_t Fnv1a(std::string_view bytes) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : bytes) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  return h;
-}
 
 // What the writer asks of the world it writes, beyond Bullet's own state.
 struct Source {

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "engine/core/application.h"
+#include "engine/core/hash.h"
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
 #include "engine/core/static_fields.h"
@@ -34,20 +35,11 @@ State& S() {
   return s;
 }
 
-uint64_t Fnv1a(std::string_view text) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
 // Made names start with "_" and carry a "." inside the stem: plain names may not start with "_"
 // and identifiers hold no ".", so a made name never takes another entry's file.
 std::string MadeName(std::string_view source) {
   char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Fnv1a(source)));
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(engine::Fnv1a(source)));
   return std::string("_") + hex + ".cached.mp4";
 }
 
