@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -356,6 +357,9 @@ bool BuildFromDocument(const Json& doc, std::string& error) {
       faces[index] = static_cast<FontFace>(kFontFaces);
     }
   }
+  // A file that fonts of both faces use is read once: the first of them hands the atlas its bytes,
+  // the others read the same bytes without owning them (the atlas frees each owned copy once).
+  std::map<std::string, std::pair<void*, int>> handed;
   for (int face = 0; face < kFontFaces; ++face) {
     int addedToFace = 0;
     for (size_t index = 0; index < doc["fonts"].size(); ++index) {
@@ -366,14 +370,17 @@ bool BuildFromDocument(const Json& doc, std::string& error) {
       AtlasBytes bytes;
       std::string readError;
       bool missing = false;
-      if (!ReadFontFile(file, bytes, readError, missing)) {
+      const auto earlier = handed.find(file);
+      if (earlier != handed.end()) {
+        // Already read, checked and in the atlas.
+      } else if (!ReadFontFile(file, bytes, readError, missing)) {
         if (missing)
           Log::Write("fonts: font file \"" + Assets::PrintableName(file) +
                      "\" is missing; its characters will show as boxes");
         else Log::Write("fonts: " + where + ": " + readError + "; its characters will show as boxes");
         continue;
       }
-      if (!LooksLikeFont(std::string_view(static_cast<const char*>(bytes.data), bytes.size))) {
+      if (earlier == handed.end() && !LooksLikeFont(std::string_view(static_cast<const char*>(bytes.data), bytes.size))) {
         Log::Write("fonts: " + where + ": " + file + " is not a TrueType or OpenType font; skipped");
         continue;
       }
@@ -417,11 +424,16 @@ bool BuildFromDocument(const Json& doc, std::string& error) {
       cfg.OversampleV = 1;
       cfg.PixelSnapH = false;
       // From here the atlas owns the bytes and frees them.
-      const int length = static_cast<int>(bytes.size);
-      if (!atlas.AddFontFromMemoryTTF(bytes.Release(), length, size, &cfg, ranges->Data)) {
+      const bool shared = earlier != handed.end();
+      const int length = shared ? earlier->second.second : static_cast<int>(bytes.size);
+      void* data = shared ? earlier->second.first : bytes.Release();
+      if (!atlas.AddFontFromMemoryTTF(data, length, size, &cfg, ranges->Data)) {
         Log::Write("fonts: cannot load " + file);
         continue;
       }
+      // Handed over as owned, so the atlas takes no copy of its own; the first font's entry frees it.
+      if (shared) atlas.ConfigData.back().FontDataOwnedByAtlas = false;
+      else handed.emplace(file, std::make_pair(data, length));
       A().ranges.push_back(std::move(ranges));
       if (addedToFace == 0) A().faceFont[face] = atlas.Fonts.Size - 1;
       ++addedToFace;
