@@ -1,5 +1,7 @@
 #include "game/core/cargo_counter.h"
 
+#include <algorithm>
+
 #include <climits>
 #include <string>
 
@@ -23,11 +25,20 @@ VARNOK_COMPONENT(Timer_and_Cargo_Counter, engine::Behaviour) {
 // Each collider counts by itself, so a piece made of two boxes counts twice; the level's
 // TrigersOnStart is set to match.
 void TrigerCounter::OnTriggerEnter(engine::Collider& other) {
-  if (other.object().CompareTag(kCargoTag)) TrigerCount += 1;
+  if (!other.object().CompareTag(kCargoTag)) return;
+  TrigerCount += 1;
+  inside_.emplace_back(&other);
 }
 
 void TrigerCounter::OnTriggerLeave(engine::Collider& other) {
-  if (other.object().CompareTag(kCargoTag)) TrigerCount -= 1;
+  if (!other.object().CompareTag(kCargoTag)) return;
+  TrigerCount -= 1;
+  const auto it = std::find_if(inside_.begin(), inside_.end(), [&](const auto& c) { return c.get() == &other; });
+  if (it != inside_.end()) inside_.erase(it);
+}
+
+bool TrigerCounter::Holds(const engine::Collider& collider) const {
+  return std::any_of(inside_.begin(), inside_.end(), [&](const auto& c) { return c.get() == &collider; });
 }
 
 int Timer_and_Cargo_Counter::StarsFor(float percentage) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/behaviour.h"
+#include "engine/core/ref.h"
 
 // The tag every cargo collider's object carries (given by TagGiver).
 inline constexpr const char* kCargoTag = "PlayerPrefToDisable";
@@ -16,6 +17,12 @@ class TrigerCounter : public engine::Behaviour {
 
   void OnTriggerEnter(engine::Collider& other) override;
   void OnTriggerLeave(engine::Collider& other) override;
+  // Whether the volume counts this collider now: what the count is made of, for those that must
+  // agree with it (a reset carries what the bed counts).
+  bool Holds(const engine::Collider& collider) const;
+
+ private:
+  std::vector<engine::Ref<engine::Collider>> inside_;
 };
 
 class Timer_and_Cargo_Counter : public engine::Behaviour {

@@ -35,8 +35,6 @@ bool AttemptRunning() {
          !GameSystem::CarUnderWater && !GameSystem::CarStranded;
 }
 
-// Metres of slack in telling whether a piece touches a counting volume, for rounding only.
-constexpr float kTouchSlack = 0.005f;
 // How far in from the volume's sides a carried piece's centre is put: a piece that hung over the
 // side wall of a truck lying on its side would fall off the truck stood back up.
 constexpr float kPieceInset = 0.4f;
@@ -108,62 +106,18 @@ Vec3 HalfRoomIn(const engine::BoxCollider& volume, const engine::Rigidbody& piec
   return half;
 }
 
-// Distance from a point to the box of half sizes `half` about the origin; 0 inside.
-float OutsideOf(const Vec3& half, const Vec3& p) { return glm::length(glm::max(glm::abs(p) - half, Vec3(0))); }
-
-// Whether a solid shape touches a counting volume, as the volume's trigger sees it: the volumes
-// count every collider that reaches into them, however little of it does.
-bool Touches(const engine::BoxCollider& volume, const engine::Collider& c) {
-  const Vec3 half = HalfSize(volume);
-  const ShapeIn s = InVolumeFrame(volume, c);
-  switch (s.kind) {
-    case ShapeIn::Box: {
-      // Separating axes: the volume's three, the shape's three and the nine crossings.
-      std::vector<Vec3> axes = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1), s.axes[0], s.axes[1], s.axes[2]};
-      for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) axes.push_back(glm::cross(axes[static_cast<size_t>(i)], s.axes[j]));
-      for (const Vec3& l : axes) {
-        if (glm::dot(l, l) < 1e-8f) continue;  // parallel edges: their faces' axes decide
-        const Vec3 n = glm::normalize(l);
-        const float volumeReach = glm::dot(glm::abs(n), half);
-        float shapeReach = 0;
-        for (int k = 0; k < 3; ++k) shapeReach += std::fabs(glm::dot(n, s.axes[k])) * s.half[k];
-        if (std::fabs(glm::dot(n, s.centre)) > volumeReach + shapeReach + kTouchSlack) return false;
-      }
-      return true;
-    }
-    case ShapeIn::Capsule: {
-      // The distance to a box along a segment has one valley: a ternary search finds its floor.
-      const Vec3 from = s.centre - s.axes[0] * s.length, to = s.centre + s.axes[0] * s.length;
-      float lo = 0, hi = 1;
-      for (int i = 0; i < 40; ++i) {
-        const float a = lo + (hi - lo) / 3, b = hi - (hi - lo) / 3;
-        if (OutsideOf(half, from + (to - from) * a) < OutsideOf(half, from + (to - from) * b)) hi = b;
-        else lo = a;
-      }
-      return OutsideOf(half, from + (to - from) * (lo + hi) * 0.5f) <= s.radius + kTouchSlack;
-    }
-    case ShapeIn::Other: break;
-  }
-  // A mesh: by its centre, as near as it can be told without the mesh.
-  return OutsideOf(half, s.centre) <= kTouchSlack;
-}
-
 // The pieces of the loads in play that the bed counts: what the cargo count calls on board.
 std::vector<OnBoard> CargoOnBoard(engine::World& world) {
   std::vector<OnBoard> out;
   for (Timer_and_Cargo_Counter* counter : world.FindObjectsOfType<Timer_and_Cargo_Counter>()) {
-    std::vector<const engine::BoxCollider*> volumes;
-    for (TrigerCounter* v : counter->TrigerCounter)
-      if (v)
-        if (auto* box = v->object().GetComponent<engine::BoxCollider>()) volumes.push_back(box);
-    // A piece is on board when the bed counts it: when any of its solid shapes touches a volume.
+    // A piece is on board when a volume counts one of its colliders, asked of the volumes
+    // themselves so that the reset carries exactly what the count is made of.
     for (engine::Rigidbody* piece : counter->object().GetComponentsInChildren<engine::Rigidbody>()) {
       const engine::BoxCollider* in = nullptr;
       for (const engine::Collider* c : piece->object().GetComponentsInChildren<engine::Collider>()) {
-        if (c->isTrigger() || !c->isActiveAndEnabled()) continue;
-        for (const engine::BoxCollider* box : volumes)
-          if (Touches(*box, *c)) in = box;
+        for (TrigerCounter* v : counter->TrigerCounter)
+          if (v && v->Holds(*c))
+            if (auto* box = v->object().GetComponent<engine::BoxCollider>()) in = box;
         if (in) break;
       }
       if (in) out.push_back({piece, in});
